@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QString>
+
+namespace vantrel {
+
+// The application-wide error: sixteen kinds, the first nine with a message.
+class AppError : public Error
+{
+public:
+    enum class Kind {
+        Storage,
+        Network,
+        Auth,
+        InvalidState,
+        InsufficientQuota,
+        BackendError,
+        AuthenticationFailed,
+        Validation,
+        Configuration,
+        MissingIDToken,
+        InvalidURL,
+        InvalidResponse,
+        NoData,
+        Unauthorized,
+        NotFound,
+        RateLimited,
+    };
+
+    static AppError storage(const QString &m) { return {Kind::Storage, m}; }
+    static AppError network(const QString &m) { return {Kind::Network, m}; }
+    static AppError auth(const QString &m) { return {Kind::Auth, m}; }
+    static AppError invalidState(const QString &m) { return {Kind::InvalidState, m}; }
+    static AppError insufficientQuota(const QString &m) { return {Kind::InsufficientQuota, m}; }
+    static AppError backendError(const QString &m) { return {Kind::BackendError, m}; }
+    static AppError authenticationFailed(const QString &m) { return {Kind::AuthenticationFailed, m}; }
+    static AppError validation(const QString &m) { return {Kind::Validation, m}; }
+    static AppError configuration(const QString &m) { return {Kind::Configuration, m}; }
+    static AppError missingIDToken() { return {Kind::MissingIDToken}; }
+    static AppError invalidURL() { return {Kind::InvalidURL}; }
+    static AppError invalidResponse() { return {Kind::InvalidResponse}; }
+    static AppError noData() { return {Kind::NoData}; }
+    static AppError unauthorized() { return {Kind::Unauthorized}; }
+    static AppError notFound() { return {Kind::NotFound}; }
+    static AppError rateLimited() { return {Kind::RateLimited}; }
+
+    Kind kind() const { return m_kind; }
+    // Empty for the kinds without a message.
+    QString message() const { return m_message; }
+    bool hasMessage() const { return int(m_kind) <= int(Kind::Configuration); }
+
+    QString errorDescription() const override;
+    QString userFriendlyMessage() const;
+    bool shouldRetry() const;
+
+    bool operator==(const AppError &other) const;
+
+private:
+    AppError(Kind kind, QString message = {});
+
+    Kind m_kind;
+    QString m_message;
+};
+
+} // namespace vantrel

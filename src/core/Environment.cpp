@@ -1,0 +1,107 @@
+#include "core/Environment.h"
+
+#include <QNetworkAccessManager>
+#include <QSettings>
+
+namespace vantrel {
+
+namespace {
+std::unique_ptr<Environment> &slot()
+{
+    static std::unique_ptr<Environment> environment;
+    return environment;
+}
+}
+
+QUrl Endpoints::backendRoot() const
+{
+    QUrl root;
+    root.setScheme(backendBaseUrl.scheme());
+    root.setHost(backendBaseUrl.host());
+    root.setPort(backendBaseUrl.port());
+    return root;
+}
+
+Environment::Environment(QObject *parent)
+    : QObject(parent)
+    , endpoints(productionEndpoints())
+{
+}
+
+Environment::~Environment()
+{
+    destroyInstances();
+}
+
+void Environment::destroyInstances()
+{
+    // Later services may hold on to earlier ones: tear down in reverse order of creation.
+    m_instances.clear();
+    while (!m_creationOrder.empty())
+        m_creationOrder.pop_back();
+}
+
+Environment &Environment::current()
+{
+    auto &environment = slot();
+    if (!environment)
+        environment = std::make_unique<Environment>();
+    return *environment;
+}
+
+bool Environment::hasCurrent()
+{
+    return slot() != nullptr;
+}
+
+void Environment::install(std::unique_ptr<Environment> environment)
+{
+    slot().reset();
+    slot() = std::move(environment);
+}
+
+void Environment::uninstall()
+{
+    slot().reset();
+}
+
+QNetworkAccessManager *Environment::network()
+{
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        // Our own code decides about redirects: a bearer token must not follow one elsewhere.
+        m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return m_network;
+}
+
+QSettings *Environment::settings()
+{
+    if (!m_settings) {
+        m_settings = m_settingsFile.isEmpty()
+            ? new QSettings(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"), this)
+            : new QSettings(m_settingsFile, QSettings::IniFormat, this);
+    }
+    return m_settings;
+}
+
+void Environment::setSettingsFile(const QString &path)
+{
+    delete m_settings;
+    m_settings = nullptr;
+    m_settingsFile = path;
+}
+
+Endpoints Environment::productionEndpoints()
+{
+    Endpoints e;
+    e.backendBaseUrl = QUrl(QStringLiteral(VANTREL_BACKEND_URL));
+    e.downloadPage = QUrl(QStringLiteral(VANTREL_DOWNLOAD_URL));
+    e.internetProbes = {QUrl(QStringLiteral(VANTREL_PROBE_URL_1)), QUrl(QStringLiteral(VANTREL_PROBE_URL_2))};
+    e.inputHelpPage = QUrl(QStringLiteral(VANTREL_HELP_URL));
+    e.tokenKeySet = QUrl(QStringLiteral("https://www.googleapis.com/service_accounts/v1/jwk/securetoken@system.gserviceaccount.com"));
+    e.generativeVendorBase = QUrl(QStringLiteral("https://generativelanguage.googleapis.com/v1beta"));
+    return e;
+}
+
+} // namespace vantrel

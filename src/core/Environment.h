@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+class QNetworkAccessManager;
+class QSettings;
+
+namespace vantrel {
+
+namespace platform {
+class SecretStore;
+class PathMonitor;
+class SystemEvents;
+class HotKeyCenter;
+class KeyTap;
+class KeyPoster;
+class Pasteboard;
+class Accessibility;
+}
+
+using std::chrono::milliseconds;
+using namespace std::chrono_literals;
+
+// Every interval a service waits for. Production uses the real figures; tests shrink them.
+struct Intervals {
+    milliseconds versionCheck = 1800s;
+    milliseconds requestTimeout = 60s;
+    milliseconds internetProbeTimeout = 5s;
+    milliseconds backendProbeTimeout = 10s;
+    milliseconds firstPathUpdateWait = 1s;
+    milliseconds networkClientRetryDelay = 2s;
+
+    // Accounts
+    milliseconds sessionValidationTimeout = 15s;
+    milliseconds sessionCheck = 30s;
+    milliseconds sessionRestoreAfterStart = 1s;
+    milliseconds sessionWakeDelay = 2s;
+    milliseconds sessionRetryFirst = 2s;
+    milliseconds sessionRetrySecond = 4s;
+
+    // Shortcuts
+    milliseconds shortcutSync = 300s;
+
+    // Execution
+    milliseconds conversationCleanup = 300s;
+    milliseconds loadingShowDelay = 150ms;
+    milliseconds loadingMinimumDisplay = 200ms;
+
+    // Desktop
+    milliseconds hotKeyRegistration = 30s;
+    milliseconds accessibilityPoll = 1s;
+    milliseconds selectionCopyWait = 100ms;
+    milliseconds keySequenceWindow = 2500ms;
+};
+
+// Addresses that are settings rather than code.
+struct Endpoints {
+    QUrl backendBaseUrl;            // scheme + host + "/vantrel-api"
+    QUrl downloadPage;
+    QList<QUrl> internetProbes;     // the public probes, the backend root is appended by the monitor
+    QUrl inputHelpPage;
+    QUrl tokenKeySet;               // the issuer's public key set
+    QUrl generativeVendorBase;      // direct generation client
+
+    // The backend root ("scheme://host[:port]") without the API path or a trailing slash.
+    QUrl backendRoot() const;
+};
+
+struct PlatformLayers {
+    platform::SecretStore *secretStore = nullptr;
+    platform::PathMonitor *pathMonitor = nullptr;
+    platform::SystemEvents *systemEvents = nullptr;
+    platform::HotKeyCenter *hotKeys = nullptr;
+    platform::KeyTap *keyTap = nullptr;
+    platform::KeyPoster *keyPoster = nullptr;
+    platform::Pasteboard *pasteboard = nullptr;
+    platform::Accessibility *accessibility = nullptr;
+};
+
+// What services need from outside: addresses, network access, settings, clock, timings and
+// the desktop layers. One is installed at start-up; each test installs its own, and services
+// reached through shared() live and die with the environment that made them.
+class Environment : public QObject
+{
+    Q_OBJECT
+public:
+    Environment(QObject *parent = nullptr);
+    ~Environment() override;
+
+    static Environment &current();
+    static bool hasCurrent();
+    // Takes ownership; the previous environment and every service it made are destroyed first.
+    static void install(std::unique_ptr<Environment> environment);
+    static void uninstall();
+
+    Endpoints endpoints;
+    Intervals intervals;
+    PlatformLayers platform;
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
+    QString applicationVersion = QStringLiteral(VANTREL_VERSION);
+    bool debugLogging = false;
+
+    QDateTime now() const { return clock(); }
+    QNetworkAccessManager *network();
+    QSettings *settings();
+    void setSettingsFile(const QString &path);
+
+    // The process-wide instance of a service type, made on first use.
+    template<typename T>
+    T *instance()
+    {
+        auto it = m_instances.find(std::type_index(typeid(T)));
+        if (it != m_instances.end())
+            return static_cast<T *>(it->second.get());
+        auto created = std::make_shared<T>();
+        T *raw = created.get();
+        m_instances.emplace(std::type_index(typeid(T)), created);
+        m_creationOrder.push_back(created);
+        return raw;
+    }
+    template<typename T>
+    bool hasInstance() const
+    {
+        return m_instances.count(std::type_index(typeid(T))) != 0;
+    }
+
+    // Platform layers become children so they die with the environment.
+    template<typename T>
+    T *adopt(T *layer)
+    {
+        if (layer)
+            layer->setParent(this);
+        return layer;
+    }
+
+    static Endpoints productionEndpoints();
+
+private:
+    void destroyInstances();
+
+    QNetworkAccessManager *m_network = nullptr;
+    QSettings *m_settings = nullptr;
+    QString m_settingsFile;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_instances;
+    std::vector<std::shared_ptr<void>> m_creationOrder;
+};
+
+} // namespace vantrel

@@ -1,0 +1,184 @@
+#include "core/HttpTransport.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoroNetworkReply>
+
+namespace vantrel {
+
+namespace Transport {
+
+QString description(TransportError error)
+{
+    switch (error) {
+    case TransportError::None:
+        return {};
+    case TransportError::InvalidUrl:
+        return QStringLiteral("unsupported URL");
+    case TransportError::NotConnected:
+        return QStringLiteral("The Internet connection appears to be offline.");
+    case TransportError::ConnectionLost:
+        return QStringLiteral("The network connection was lost.");
+    case TransportError::TimedOut:
+        return QStringLiteral("The request timed out.");
+    case TransportError::CannotFindHost:
+        return QStringLiteral("A server with the specified hostname could not be found.");
+    case TransportError::CannotConnect:
+        return QStringLiteral("Could not connect to the server.");
+    case TransportError::Cancelled:
+        return QStringLiteral("cancelled");
+    case TransportError::Other:
+        break;
+    }
+    return QStringLiteral("An unknown network error occurred.");
+}
+
+QString userText(TransportError error)
+{
+    switch (error) {
+    case TransportError::NotConnected:
+    case TransportError::ConnectionLost:
+        return QStringLiteral("No internet connection");
+    case TransportError::TimedOut:
+        return QStringLiteral("Request timed out");
+    case TransportError::CannotFindHost:
+    case TransportError::CannotConnect:
+        return QStringLiteral("Cannot connect to server");
+    default:
+        return description(error);
+    }
+}
+
+bool isAcceptableUrl(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace Transport
+
+namespace {
+
+TransportError classify(QNetworkReply::NetworkError error, bool timedOut)
+{
+    if (timedOut)
+        return TransportError::TimedOut;
+    switch (error) {
+    case QNetworkReply::NoError:
+        return TransportError::Other; // a reply without status and without error: not HTTP
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return TransportError::CannotConnect;
+    case QNetworkReply::HostNotFoundError:
+        return TransportError::CannotFindHost;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return TransportError::TimedOut;
+    case QNetworkReply::OperationCanceledError:
+        return TransportError::Cancelled;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return TransportError::ConnectionLost;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return TransportError::NotConnected;
+    default:
+        return TransportError::Other;
+    }
+}
+
+} // namespace
+
+HttpRequest &HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
+{
+    for (auto &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) {
+            h = {name, value};
+            return *this;
+        }
+    }
+    headers.append({name, value});
+    return *this;
+}
+
+QByteArray HttpRequest::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
+{
+    HttpResponse response;
+    if (!Transport::isAcceptableUrl(request.url)) {
+        response.error = TransportError::InvalidUrl;
+        co_return response;
+    }
+
+    QNetworkRequest nreq(request.url);
+    for (const auto &h : request.headers)
+        nreq.setRawHeader(h.first, h.second);
+    nreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    QNetworkAccessManager *nam = Environment::current().network();
+    QNetworkReply *reply = nullptr;
+    if (request.method == "GET" && request.body.isEmpty())
+        reply = nam->get(nreq);
+    else if (request.method == "HEAD")
+        reply = nam->head(nreq);
+    else if (request.method == "DELETE" && request.body.isEmpty())
+        reply = nam->deleteResource(nreq);
+    else
+        reply = nam->sendCustomRequest(nreq, request.method, request.body);
+
+    // Our own timer, so a time-out is told apart from any other abort.
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply] {
+        timedOut = true;
+        reply->abort();
+    });
+    if (request.timeout.count() > 0)
+        timer.start(request.timeout);
+
+    QPointer<QNetworkReply> guard(reply);
+    if (!reply->isFinished())
+        co_await qCoro(reply).waitForFinished();
+    timer.stop();
+    if (!guard) {
+        response.error = TransportError::Cancelled;
+        co_return response;
+    }
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && !timedOut) {
+        response.status = status.toInt();
+        response.body = reply->readAll();
+        for (const auto &pair : reply->rawHeaderPairs())
+            response.headers.insert(pair.first.toLower(), pair.second);
+    } else {
+        response.error = classify(reply->error(), timedOut);
+    }
+    reply->deleteLater();
+    co_return response;
+}
+
+} // namespace vantrel

@@ -1,0 +1,38 @@
+#include "core/Log.h"
+
+#include <atomic>
+
+namespace vantrel::Log {
+
+Q_LOGGING_CATEGORY(appCategory, "com.vantrel.app.app")
+Q_LOGGING_CATEGORY(uiCategory, "com.vantrel.app.ui")
+Q_LOGGING_CATEGORY(authCategory, "com.vantrel.app.auth")
+Q_LOGGING_CATEGORY(storageCategory, "com.vantrel.app.storage")
+Q_LOGGING_CATEGORY(networkCategory, "com.vantrel.app.network")
+Q_LOGGING_CATEGORY(geminiCategory, "com.vantrel.app.gemini")
+
+namespace {
+std::atomic_bool debugEnabled{false};
+}
+
+const QLoggingCategory &app() { return appCategory(); }
+const QLoggingCategory &ui() { return uiCategory(); }
+const QLoggingCategory &auth() { return authCategory(); }
+const QLoggingCategory &storage() { return storageCategory(); }
+const QLoggingCategory &network() { return networkCategory(); }
+const QLoggingCategory &gemini() { return geminiCategory(); }
+
+QString priv(const QString &value)
+{
+    return debugEnabled ? value : QStringLiteral("<private>");
+}
+
+QString priv(qint64 value)
+{
+    return debugEnabled ? QString::number(value) : QStringLiteral("<private>");
+}
+
+void setDebugLogging(bool enabled) { debugEnabled = enabled; }
+bool debugLogging() { return debugEnabled; }
+
+} // namespace vantrel::Log

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QString>
+
+namespace vantrel {
+
+// The application's log channels, "com.vantrel.app.<channel>".
+namespace Log {
+const QLoggingCategory &app();
+const QLoggingCategory &ui();
+const QLoggingCategory &auth();
+const QLoggingCategory &storage();
+const QLoggingCategory &network();
+const QLoggingCategory &gemini();
+
+// Dynamic values in log lines are kept private unless debug logging is switched on:
+// what reaches a persisted log never carries user text by accident.
+QString priv(const QString &value);
+QString priv(qint64 value);
+void setDebugLogging(bool enabled);
+bool debugLogging();
+}
+
+} // namespace vantrel

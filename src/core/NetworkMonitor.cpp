@@ -1,0 +1,140 @@
+#include "core/NetworkMonitor.h"
+
+#include "core/Console.h"
+#include "core/Environment.h"
+#include "core/HttpTransport.h"
+#include "core/NotificationCenter.h"
+#include "platform/QtPathMonitor.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QTimer>
+
+namespace vantrel {
+
+NetworkMonitor::NetworkMonitor()
+{
+    auto &env = Environment::current();
+    if (!env.platform.pathMonitor)
+        env.platform.pathMonitor = env.adopt(new platform::QtPathMonitor());
+    connect(env.platform.pathMonitor, &platform::PathMonitor::pathUpdated, this,
+            [this](const platform::NetworkPath &path) { updateConnectionStatus(path); }, Qt::QueuedConnection);
+    env.platform.pathMonitor->start();
+}
+
+NetworkMonitor::~NetworkMonitor() = default;
+
+NetworkMonitor *NetworkMonitor::shared()
+{
+    return Environment::current().instance<NetworkMonitor>();
+}
+
+QString NetworkMonitor::name(ConnectionType type)
+{
+    switch (type) {
+    case ConnectionType::Wifi: return QStringLiteral("wifi");
+    case ConnectionType::Cellular: return QStringLiteral("cellular");
+    case ConnectionType::Ethernet: return QStringLiteral("ethernet");
+    case ConnectionType::Unknown: break;
+    }
+    return QStringLiteral("unknown");
+}
+
+void NetworkMonitor::updateConnectionStatus(const platform::NetworkPath &path)
+{
+    using Interface = platform::NetworkPath::Interface;
+    const bool previous = m_isConnected;
+    m_isConnected = path.satisfied;
+    m_hasPath = true;
+
+    ConnectionType type = ConnectionType::Unknown;
+    for (Interface candidate : {Interface::Wifi, Interface::Cellular, Interface::Ethernet}) {
+        if (path.interfaces.contains(candidate)) {
+            type = candidate == Interface::Wifi ? ConnectionType::Wifi
+                 : candidate == Interface::Cellular ? ConnectionType::Cellular
+                                                    : ConnectionType::Ethernet;
+            break;
+        }
+    }
+    const bool typeChanged = type != m_connectionType;
+    m_connectionType = type;
+
+    Console::line(QStringLiteral("NetworkMonitor: Connection status changed - Connected: %1, Type: %2")
+                      .arg(m_isConnected ? QStringLiteral("true") : QStringLiteral("false"), name(m_connectionType)));
+    if (previous != m_isConnected)
+        Q_EMIT isConnectedChanged(m_isConnected);
+    if (typeChanged)
+        Q_EMIT connectionTypeChanged(m_connectionType);
+    Q_EMIT pathApplied();
+
+    if (!previous && m_isConnected) {
+        Console::line(QStringLiteral("NetworkMonitor: Network connection restored, notifying for auth recovery"));
+        NotificationCenter::shared()->post(Notifications::NetworkConnectionRestored);
+    }
+}
+
+QCoro::Task<void> NetworkMonitor::awaitFirstPath()
+{
+    // A probe asked right after start-up waits briefly for the first path instead of
+    // answering "offline" before the monitor has reported anything.
+    if (m_hasPath)
+        co_return;
+    co_await qCoro(this, &NetworkMonitor::pathApplied, Environment::current().intervals.firstPathUpdateWait);
+}
+
+QCoro::Task<bool> NetworkMonitor::checkInternetConnectivity()
+{
+    co_await awaitFirstPath();
+    if (!m_isConnected) {
+        Console::line(QStringLiteral("NetworkMonitor: No network path available"));
+        co_return false;
+    }
+    auto &env = Environment::current();
+    QList<QUrl> probes = env.endpoints.internetProbes;
+    probes.append(env.endpoints.backendRoot());
+    const auto timeout = env.intervals.internetProbeTimeout;
+    for (const QUrl &address : probes) {
+        if (!address.isValid() || address.host().isEmpty())
+            continue;
+        HttpRequest request;
+        request.method = "HEAD";
+        request.url = address;
+        request.timeout = timeout;
+        const HttpResponse response = co_await HttpTransport::send(request);
+        if (response.isHttp()) {
+            if (*response.status == 200 || *response.status == 404) {
+                Console::line(QStringLiteral("NetworkMonitor: Internet connectivity confirmed via %1").arg(address.toString()));
+                co_return true;
+            }
+            continue;
+        }
+        if (response.error == TransportError::InvalidUrl)
+            continue;
+        Console::line(QStringLiteral("NetworkMonitor: Connectivity check failed for %1: %2")
+                          .arg(address.toString(), response.errorDescription()));
+    }
+    Console::line(QStringLiteral("NetworkMonitor: All connectivity checks failed"));
+    co_return false;
+}
+
+QCoro::Task<bool> NetworkMonitor::checkBackendConnectivity()
+{
+    auto &env = Environment::current();
+    HttpRequest request;
+    request.url = QUrl(env.endpoints.backendBaseUrl.toString() + QStringLiteral("/v2/auth/validate"));
+    request.setHeader("Accept", "application/json");
+    request.timeout = env.intervals.backendProbeTimeout;
+    const HttpResponse response = co_await HttpTransport::send(request);
+    if (!response.isHttp()) {
+        Console::line(QStringLiteral("NetworkMonitor: Backend connectivity check failed: %1").arg(response.errorDescription()));
+        co_return false;
+    }
+    const int status = *response.status;
+    const bool reachable = status == 200 || status == 401;
+    Console::line(QStringLiteral("NetworkMonitor: Backend connectivity check: %1 (status: %2)")
+                      .arg(reachable ? QStringLiteral("reachable") : QStringLiteral("unreachable"))
+                      .arg(status));
+    co_return reachable;
+}
+
+} // namespace vantrel

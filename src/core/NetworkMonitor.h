@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/PathMonitor.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+namespace vantrel {
+
+// Watches the network path, posts "NetworkConnectionRestored" when it turns usable, and
+// offers two probes that never fail: does the internet answer, does the backend answer.
+class NetworkMonitor : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
+    Q_PROPERTY(ConnectionType connectionType READ connectionType NOTIFY connectionTypeChanged)
+public:
+    enum class ConnectionType { Wifi, Cellular, Ethernet, Unknown };
+    Q_ENUM(ConnectionType)
+
+    NetworkMonitor();
+    ~NetworkMonitor() override;
+
+    static NetworkMonitor *shared();
+
+    bool isConnected() const { return m_isConnected; }
+    ConnectionType connectionType() const { return m_connectionType; }
+    static QString name(ConnectionType type);
+
+    QCoro::Task<bool> checkInternetConnectivity();
+    QCoro::Task<bool> checkBackendConnectivity();
+
+Q_SIGNALS:
+    void isConnectedChanged(bool connected);
+    void connectionTypeChanged(vantrel::NetworkMonitor::ConnectionType type);
+    void pathApplied();
+
+private:
+    void updateConnectionStatus(const platform::NetworkPath &path);
+    QCoro::Task<void> awaitFirstPath();
+
+    bool m_isConnected = false;
+    ConnectionType m_connectionType = ConnectionType::Unknown;
+    bool m_hasPath = false;
+};
+
+} // namespace vantrel

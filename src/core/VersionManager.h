@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace vantrel {
+
+struct UpdateInfo {
+    QString minimumVersion;
+    QString latestVersion;
+    QString updateURL;
+    QString message;
+    std::optional<QString> gracePeriodEnd;
+
+    bool operator==(const UpdateInfo &) const = default;
+};
+
+// The backend's answer to the version check.
+struct VersionCheckResult {
+    QString status;
+    std::optional<QString> minimumVersion;
+    std::optional<QString> latestVersion;
+    std::optional<QString> updateUrl;
+    std::optional<QString> message;
+    std::optional<QString> gracePeriodEnd;
+    std::optional<QString> requestId;
+
+    static VersionCheckResult fromJson(const QJsonObject &object);
+    QJsonObject toJson() const;
+    QString describe() const;
+};
+
+// Asks the backend whether this version may still be used and publishes the verdict. It
+// fails open: a check that fails never blocks the application.
+class VersionManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isUpdateRequired READ isUpdateRequired WRITE setIsUpdateRequired NOTIFY isUpdateRequiredChanged)
+    Q_PROPERTY(bool isInGracePeriod READ isInGracePeriod WRITE setIsInGracePeriod NOTIFY isInGracePeriodChanged)
+    Q_PROPERTY(bool isOffline READ isOffline WRITE setIsOffline NOTIFY isOfflineChanged)
+public:
+    VersionManager();
+    ~VersionManager() override;
+
+    static VersionManager *shared();
+
+    static QString currentVersion();
+    static QString currentPlatform() { return QStringLiteral("mac"); }
+    static QMap<QByteArray, QByteArray> getVersionHeaders();
+
+    QCoro::Task<void> performVersionCheck();
+    QCoro::Task<void> checkVersionOnLaunch();
+
+    bool isUpdateRequired() const { return m_isUpdateRequired; }
+    bool isInGracePeriod() const { return m_isInGracePeriod; }
+    bool isOffline() const { return m_isOffline; }
+    std::optional<UpdateInfo> updateInfo() const { return m_updateInfo; }
+    void setIsUpdateRequired(bool value);
+    void setIsInGracePeriod(bool value);
+    void setIsOffline(bool value);
+    void setUpdateInfo(const std::optional<UpdateInfo> &value);
+
+Q_SIGNALS:
+    void isUpdateRequiredChanged(bool value);
+    void isInGracePeriodChanged(bool value);
+    void isOfflineChanged(bool value);
+    void updateInfoChanged();
+
+private:
+    struct CheckOutcome;
+    QCoro::Task<CheckOutcome> checkVersion();
+    void handleVersionCheckResult(const VersionCheckResult &result);
+    void handleVersionCheckError(const CheckOutcome &failure);
+    void logVersionEvent(const QString &event, const QMap<QString, QString> &properties);
+
+    bool m_isUpdateRequired = false;
+    bool m_isInGracePeriod = false;
+    bool m_isOffline = false;
+    std::optional<UpdateInfo> m_updateInfo;
+    QTimer m_checkTimer;
+    quint64 m_checkGeneration = 0;
+};
+
+} // namespace vantrel

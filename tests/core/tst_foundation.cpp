@@ -1,0 +1,170 @@
+#include "core/AppError.h"
+#include "core/IsoDate.h"
+#include "core/Json.h"
+#include "core/NotificationCenter.h"
+#include "TestEnvironment.h"
+
+#include <QtTest>
+
+using namespace vantrel;
+
+class FoundationTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void appErrorDescriptions_data();
+    void appErrorDescriptions();
+    void appErrorEquality();
+    void isoDateParsing_data();
+    void isoDateParsing();
+    void isoDateFormatting();
+    void jsonReaderTypes();
+    void notificationsFollowTheirContext();
+};
+
+void FoundationTest::appErrorDescriptions_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("friendly");
+    QTest::addColumn<bool>("retry");
+    using K = AppError::Kind;
+    QTest::newRow("validation empty") << int(K::Validation) << "" << "Validation error: " << "Please check your input and try again." << false;
+    QTest::newRow("configuration") << int(K::Configuration) << "Version upgrade required" << "Configuration error: Version upgrade required"
+                                   << "There was a configuration issue. Please restart the app." << false;
+    QTest::newRow("network empty") << int(K::Network) << "" << "" << "Please check your internet connection and try again." << true;
+    QTest::newRow("backend") << int(K::BackendError) << " Boom " << " Boom " << "Server error. Please try again later." << true;
+    QTest::newRow("missing token") << int(K::MissingIDToken) << "" << "Authentication required. Please sign in again." << "Please sign in again to continue." << false;
+    QTest::newRow("rate limited") << int(K::RateLimited) << "" << "Rate limited. Please try again later." << "Too many requests. Please wait a moment and try again." << true;
+    QTest::newRow("not found") << int(K::NotFound) << "" << "Resource not found" << "Something went wrong. Please try again." << false;
+    QTest::newRow("quota") << int(K::InsufficientQuota) << "x" << "x" << "You've reached your usage limit. Please upgrade your plan." << false;
+}
+
+namespace {
+AppError make(AppError::Kind kind, const QString &m)
+{
+    using K = AppError::Kind;
+    switch (kind) {
+    case K::Storage: return AppError::storage(m);
+    case K::Network: return AppError::network(m);
+    case K::Auth: return AppError::auth(m);
+    case K::InvalidState: return AppError::invalidState(m);
+    case K::InsufficientQuota: return AppError::insufficientQuota(m);
+    case K::BackendError: return AppError::backendError(m);
+    case K::AuthenticationFailed: return AppError::authenticationFailed(m);
+    case K::Validation: return AppError::validation(m);
+    case K::Configuration: return AppError::configuration(m);
+    case K::MissingIDToken: return AppError::missingIDToken();
+    case K::InvalidURL: return AppError::invalidURL();
+    case K::InvalidResponse: return AppError::invalidResponse();
+    case K::NoData: return AppError::noData();
+    case K::Unauthorized: return AppError::unauthorized();
+    case K::NotFound: return AppError::notFound();
+    case K::RateLimited: return AppError::rateLimited();
+    }
+    return AppError::noData();
+}
+}
+
+void FoundationTest::appErrorDescriptions()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    const AppError e = make(AppError::Kind(kind), message);
+    QTEST(e.errorDescription(), "description");
+    QTEST(e.userFriendlyMessage(), "friendly");
+    QTEST(e.shouldRetry(), "retry");
+    QCOMPARE(QString::fromUtf8(e.what()), e.errorDescription());
+}
+
+void FoundationTest::appErrorEquality()
+{
+    QVERIFY(AppError::network(QStringLiteral("a")) == AppError::network(QStringLiteral("a")));
+    QVERIFY(!(AppError::network(QStringLiteral("a")) == AppError::network(QStringLiteral("A"))));
+    QVERIFY(!(AppError::network(QStringLiteral("a")) == AppError::backendError(QStringLiteral("a"))));
+    QVERIFY(AppError::missingIDToken() == AppError::missingIDToken());
+    QVERIFY(!(AppError::missingIDToken() == AppError::unauthorized()));
+}
+
+void FoundationTest::isoDateParsing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("msecsSinceEpoch");
+    QTest::newRow("zulu") << "2025-03-01T00:00:00Z" << true << qint64(1740787200000);
+    QTest::newRow("millis") << "2025-03-01T00:00:00.123Z" << true << qint64(1740787200123);
+    QTest::newRow("micros") << "2025-03-01T00:00:00.123456Z" << true << qint64(1740787200123);
+    QTest::newRow("offset") << "2025-03-01T02:00:00+02:00" << true << qint64(1740787200000);
+    QTest::newRow("date only") << "2025-03-01" << false << qint64(0);
+    QTest::newRow("no zone") << "2025-03-01T00:00:00" << false << qint64(0);
+    QTest::newRow("space") << "2025-03-01 00:00:00Z" << false << qint64(0);
+    QTest::newRow("month 13") << "2025-13-01T00:00:00Z" << false << qint64(0);
+    QTest::newRow("empty") << "" << false << qint64(0);
+}
+
+void FoundationTest::isoDateParsing()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    const auto parsed = IsoDate::parse(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QTEST(parsed->toMSecsSinceEpoch(), "msecsSinceEpoch");
+}
+
+void FoundationTest::isoDateFormatting()
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(1740787200123, QTimeZone::utc());
+    QCOMPARE(IsoDate::formatWithMilliseconds(t), QStringLiteral("2025-03-01T00:00:00.123Z"));
+    QCOMPARE(IsoDate::format(t.toOffsetFromUtc(3600)), QStringLiteral("2025-03-01T00:00:00Z"));
+    QVERIFY(!IsoDate::parseWithoutFraction(QStringLiteral("2025-03-01T00:00:00.5Z")));
+}
+
+void FoundationTest::jsonReaderTypes()
+{
+    const QJsonObject o = Json::parseObject(R"({"s":"x","i":3,"f":3.0,"d":2.5,"big":1e30,"b":true,"n":null,"arr":["a"]})");
+    const JsonReader r(o);
+    QCOMPARE(r.string(QStringLiteral("s")), QStringLiteral("x"));
+    QCOMPARE(r.int64(QStringLiteral("i")), 3);
+    QCOMPARE(r.int64(QStringLiteral("f")), 3);
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, r.int64(QStringLiteral("d")));
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, r.int64(QStringLiteral("big")));
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, r.int64(QStringLiteral("i"), 0, 2));
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, r.string(QStringLiteral("i")));
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, r.string(QStringLiteral("n")));
+    QVERIFY(!r.optString(QStringLiteral("n")));
+    QVERIFY(!r.optString(QStringLiteral("missing")));
+    QCOMPARE(r.stringList(QStringLiteral("arr")), QStringList{QStringLiteral("a")});
+    QVERIFY(Json::isInteger(o.value(QStringLiteral("i"))));
+    QVERIFY(!Json::isInteger(o.value(QStringLiteral("d"))));
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, Json::parseObject("not json"));
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, Json::parseObject("[1]"));
+    QVERIFY_THROWS_EXCEPTION(JsonEncodeError, Json::finite(qQNaN(), QStringLiteral("x")));
+    QCOMPARE(Json::saturatingAdd(std::numeric_limits<qint64>::max(), 1), std::numeric_limits<qint64>::max());
+    QVERIFY(!Json::toInt64(qInf()));
+    QVERIFY(!Json::toInt64(1e19));
+}
+
+void FoundationTest::notificationsFollowTheirContext()
+{
+    testing::TestEnvironment world(false);
+    auto *center = NotificationCenter::shared();
+    int received = 0;
+    QVariant object;
+    {
+        QObject context;
+        center->observe(QStringLiteral("X"), &context, [&](const Notification &n) {
+            ++received;
+            object = n.object;
+        });
+        center->post(QStringLiteral("X"), 42);
+        center->post(QStringLiteral("Y"));
+    }
+    center->post(QStringLiteral("X"));
+    QCOMPARE(received, 1);
+    QCOMPARE(object.toInt(), 42);
+}
+
+QTEST_GUILESS_MAIN(FoundationTest)
+#include "tst_foundation.moc"

@@ -1,0 +1,254 @@
+#include "StandInBackend.h"
+
+#include "StandInCoreRoutes.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUuid>
+
+namespace vantrel::testing {
+
+namespace {
+const QString apiBase = QStringLiteral("/vantrel-api");
+
+QByteArray methodName(QHttpServerRequest::Method m)
+{
+    switch (m) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "UNKNOWN";
+    }
+}
+
+QString overrideKey(const QByteArray &method, const QString &pattern)
+{
+    return QString::fromLatin1(method) + QLatin1Char(' ') + pattern;
+}
+}
+
+QJsonObject RecordedRequest::json() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+QByteArray RecordedRequest::bearer() const
+{
+    const QByteArray auth = header("authorization");
+    if (!auth.startsWith("Bearer "))
+        return {};
+    return auth.mid(7);
+}
+
+StandInReply StandInReply::json(const QJsonObject &object, int status)
+{
+    return raw(QJsonDocument(object).toJson(QJsonDocument::Compact), status);
+}
+
+StandInReply StandInReply::json(const QJsonArray &array, int status)
+{
+    return raw(QJsonDocument(array).toJson(QJsonDocument::Compact), status);
+}
+
+StandInReply StandInReply::raw(const QByteArray &body, int status, const QByteArray &contentType)
+{
+    StandInReply r;
+    r.status = status;
+    r.body = body;
+    if (!contentType.isEmpty())
+        r.headers.append({"Content-Type", contentType});
+    return r;
+}
+
+StandInReply StandInReply::empty(int status)
+{
+    StandInReply r;
+    r.status = status;
+    return r;
+}
+
+StandInReply StandInReply::error(int status, const QString &error, const QString &message)
+{
+    return json(QJsonObject{{"error", error}, {"message", message},
+                            {"requestId", QUuid::createUuid().toString(QUuid::WithoutBraces)}},
+                status);
+}
+
+StandInBackend::StandInBackend(QObject *parent)
+    : QAbstractHttpServer(parent)
+{
+    installModules();
+}
+
+StandInBackend::~StandInBackend() = default;
+
+void StandInBackend::installModules()
+{
+    addModule<StandInCoreRoutes>();
+}
+
+bool StandInBackend::start(quint16 port)
+{
+    m_port = listen(QHostAddress::LocalHost, port);
+    return m_port != 0;
+}
+
+QUrl StandInBackend::rootUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+QUrl StandInBackend::baseUrl() const
+{
+    return QUrl(rootUrl().toString() + apiBase);
+}
+
+void StandInBackend::route(const QByteArray &method, const QString &pattern, Handler handler)
+{
+    m_routes.push_back({method, pattern, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), false, std::move(handler)});
+}
+
+void StandInBackend::routeAbsolute(const QByteArray &method, const QString &pattern, Handler handler)
+{
+    m_routes.push_back({method, pattern, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), true, std::move(handler)});
+}
+
+void StandInBackend::overrideRoute(const QByteArray &method, const QString &pattern, RouteOverride how)
+{
+    m_overrides.insert(overrideKey(method, pattern), how);
+}
+
+void StandInBackend::clearOverrides()
+{
+    m_overrides.clear();
+}
+
+QList<RecordedRequest> StandInBackend::requestsTo(const QByteArray &method, const QString &pathPrefix) const
+{
+    QList<RecordedRequest> out;
+    const QByteArray prefix = (apiBase + pathPrefix).toUtf8();
+    for (const auto &r : m_requests)
+        if (r.method == method && r.path.startsWith(prefix))
+            out.append(r);
+    return out;
+}
+
+int StandInBackend::countOf(const QByteArray &method, const QString &pathPrefix) const
+{
+    return int(requestsTo(method, pathPrefix).size());
+}
+
+QString StandInBackend::issueToken(const QString &userId)
+{
+    const QString token = QStringLiteral("tok-%1-%2").arg(++m_tokenCounter).arg(QUuid::createUuid().toString(QUuid::Id128));
+    m_tokens.insert(token, userId);
+    return token;
+}
+
+void StandInBackend::revokeToken(const QString &token)
+{
+    m_tokens.remove(token);
+}
+
+void StandInBackend::revokeTokensOf(const QString &userId)
+{
+    for (auto it = m_tokens.begin(); it != m_tokens.end();) {
+        if (it.value() == userId)
+            it = m_tokens.erase(it);
+        else
+            ++it;
+    }
+}
+
+QString StandInBackend::userFor(const RecordedRequest &request) const
+{
+    return m_tokens.value(QString::fromUtf8(request.bearer()));
+}
+
+bool StandInBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    RecordedRequest rec;
+    rec.method = methodName(request.method());
+    rec.target = request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    rec.path = request.url().path(QUrl::FullyEncoded).toUtf8();
+    rec.query = request.query();
+    for (const auto &h : request.headers())
+        rec.headers.insert(h.first.toLower(), h.second);
+    rec.body = request.body();
+    m_requests.append(rec);
+    Q_EMIT requestRecorded(rec.method, rec.target);
+
+    const QString path = QString::fromUtf8(rec.path);
+    const bool underApi = path == apiBase || path.startsWith(apiBase + QLatin1Char('/'));
+    const QStringList rawSegments = (underApi ? path.mid(apiBase.size()) : path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+
+    for (const Route &route : m_routes) {
+        if (route.method != rec.method || route.absolute == underApi || route.segments.size() != rawSegments.size())
+            continue;
+        QStringList params;
+        bool match = true;
+        for (qsizetype i = 0; i < route.segments.size() && match; ++i) {
+            if (route.segments[i].startsWith(QLatin1Char(':')))
+                params.append(QUrl::fromPercentEncoding(rawSegments[i].toUtf8()));
+            else
+                match = route.segments[i] == rawSegments[i];
+        }
+        if (!match)
+            continue;
+
+        auto ov = m_overrides.find(overrideKey(route.method, route.pattern));
+        if (ov != m_overrides.end()) {
+            RouteOverride how = *ov;
+            if (ov->times > 0 && --ov->times == 0)
+                m_overrides.erase(ov);
+            if (how.drop) {
+                socket->abort();
+                return true;
+            }
+            if (how.status || how.body) {
+                StandInReply reply = StandInReply::raw(how.body.value_or(QByteArray()), how.status.value_or(200));
+                respond(request, socket, reply, how.delayMs);
+                return true;
+            }
+            respond(request, socket, route.handler(rec, params), how.delayMs);
+            return true;
+        }
+        respond(request, socket, route.handler(rec, params), 0);
+        return true;
+    }
+    respond(request, socket, StandInReply::error(404, QStringLiteral("not_found"), QStringLiteral("No such route")), 0);
+    return true;
+}
+
+void StandInBackend::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    respond(request, socket, StandInReply::empty(404), 0);
+}
+
+void StandInBackend::respond(const QHttpServerRequest &request, QTcpSocket *socket, const StandInReply &reply, int delayMs)
+{
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    auto write = [responder, reply, socket = QPointer<QTcpSocket>(socket)] {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        for (const auto &h : reply.headers)
+            responder->writeHeader(h.first, h.second);
+        responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        responder->writeBody(reply.body);
+    };
+    if (delayMs > 0)
+        QTimer::singleShot(delayMs, this, write);
+    else
+        write();
+}
+
+} // namespace vantrel::testing

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace vantrel::testing {
+
+// One request as it reached the stand-in.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target;                     // raw path and query as sent
+    QByteArray path;                       // raw (still percent-encoded) path
+    QUrlQuery query;
+    QMap<QByteArray, QByteArray> headers;  // names lower-cased
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    QJsonObject json() const;
+    QByteArray bearer() const;             // the token after "Bearer ", empty when absent
+};
+
+struct StandInReply {
+    int status = 200;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    static StandInReply json(const QJsonObject &object, int status = 200);
+    static StandInReply json(const QJsonArray &array, int status = 200);
+    static StandInReply raw(const QByteArray &body, int status = 200, const QByteArray &contentType = "application/json");
+    static StandInReply empty(int status);
+    static StandInReply error(int status, const QString &error, const QString &message);
+};
+
+// What a test tells one route to do instead of its normal answer.
+struct RouteOverride {
+    std::optional<int> status;        // with body (or empty) replaces the answer
+    std::optional<QByteArray> body;
+    int delayMs = 0;                  // answer late (the normal answer unless status/body is set)
+    bool drop = false;                // close the connection without an answer
+    int times = -1;                   // how many requests it applies to; -1: until cleared
+};
+
+class StandInBackend;
+
+// A group of routes with its own state (accounts, shortcuts, billing, …).
+class StandInModule
+{
+public:
+    virtual ~StandInModule() = default;
+    virtual void install(StandInBackend &backend) = 0;
+};
+
+// In-memory stand-in for the product's backend, on 127.0.0.1, under "/vantrel-api".
+class StandInBackend : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<StandInReply(const RecordedRequest &, const QStringList &params)>;
+
+    explicit StandInBackend(QObject *parent = nullptr);
+    ~StandInBackend() override;
+
+    bool start(quint16 port = 0);
+    quint16 port() const { return m_port; }
+    QUrl rootUrl() const;                 // http://127.0.0.1:<port>
+    QUrl baseUrl() const;                 // rootUrl + "/vantrel-api"
+
+    // Routes under the API base path; ":name" matches one (decoded) path segment.
+    void route(const QByteArray &method, const QString &pattern, Handler handler);
+    // Routes outside the API base path (the host root for the connectivity probe).
+    void routeAbsolute(const QByteArray &method, const QString &pattern, Handler handler);
+
+    // Keyed by method and the route's pattern as registered (e.g. "/v2/shortcuts/:id").
+    void overrideRoute(const QByteArray &method, const QString &pattern, RouteOverride how);
+    void clearOverrides();
+
+    QList<RecordedRequest> requests() const { return m_requests; }
+    QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &pathPrefix) const;
+    int countOf(const QByteArray &method, const QString &pathPrefix) const;
+    void clearRequests() { m_requests.clear(); }
+
+    // Tokens: accounts issue them, every route checks them.
+    QString issueToken(const QString &userId);
+    void revokeToken(const QString &token);
+    void revokeTokensOf(const QString &userId);
+    // The user the request's bearer token belongs to; empty when missing or unknown.
+    QString userFor(const RecordedRequest &request) const;
+
+    template<typename T>
+    T &module()
+    {
+        auto it = m_modules.find(std::type_index(typeid(T)));
+        Q_ASSERT(it != m_modules.end());
+        return *static_cast<T *>(it->second.get());
+    }
+
+    QMap<QString, QString> tokens() const { return m_tokens; }
+
+Q_SIGNALS:
+    void requestRecorded(const QByteArray &method, const QByteArray &target);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Route {
+        QByteArray method;
+        QString pattern;
+        QStringList segments;
+        bool absolute = false;
+        Handler handler;
+    };
+
+    template<typename T>
+    void addModule()
+    {
+        auto module = std::make_unique<T>();
+        module->install(*this);
+        m_modules.emplace(std::type_index(typeid(T)), std::move(module));
+    }
+    void installModules();
+    void respond(const QHttpServerRequest &request, QTcpSocket *socket, const StandInReply &reply, int delayMs);
+
+    quint16 m_port = 0;
+    std::vector<Route> m_routes;
+    QHash<QString, RouteOverride> m_overrides;
+    QList<RecordedRequest> m_requests;
+    QMap<QString, QString> m_tokens;   // token → user id
+    int m_tokenCounter = 0;
+    std::unordered_map<std::type_index, std::unique_ptr<StandInModule>> m_modules;
+};
+
+} // namespace vantrel::testing

@@ -1,0 +1,23 @@
+#include "StandInCoreRoutes.h"
+
+namespace vantrel::testing {
+
+void StandInCoreRoutes::install(StandInBackend &backend)
+{
+    for (const char *method : {"GET", "HEAD"}) {
+        backend.routeAbsolute(method, QStringLiteral("/"), [](const RecordedRequest &, const QStringList &) {
+            return StandInReply::raw("Vantrel stand-in backend\n", 200, "text/plain");
+        });
+    }
+    backend.route("GET", QStringLiteral("/v1/version/check"), [this](const RecordedRequest &, const QStringList &) {
+        return StandInReply::json(versionBody, versionStatus);
+    });
+    backend.route("GET", QStringLiteral("/v2/auth/validate"), [&backend](const RecordedRequest &request, const QStringList &) {
+        const QString user = backend.userFor(request);
+        if (user.isEmpty())
+            return StandInReply::error(401, QStringLiteral("unauthorized"), QStringLiteral("Invalid or expired token"));
+        return StandInReply::json(QJsonObject{{"valid", true}, {"userId", user}});
+    });
+}
+
+} // namespace vantrel::testing

@@ -1,0 +1,85 @@
+#include "TestEnvironment.h"
+
+#include "platform/fake/FakePathMonitor.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace vantrel::testing {
+
+Intervals TestEnvironment::shortIntervals()
+{
+    Intervals i;
+    i.versionCheck = 3600s; // timers that a test does not drive stay out of the way
+    i.requestTimeout = 2s;
+    i.internetProbeTimeout = 1s;
+    i.backendProbeTimeout = 1s;
+    i.firstPathUpdateWait = 200ms;
+    i.networkClientRetryDelay = 20ms;
+    i.sessionValidationTimeout = 2s;
+    i.sessionCheck = 3600s;
+    i.sessionRestoreAfterStart = 3600s;
+    i.sessionWakeDelay = 20ms;
+    i.sessionRetryFirst = 20ms;
+    i.sessionRetrySecond = 40ms;
+    i.shortcutSync = 3600s;
+    i.conversationCleanup = 3600s;
+    i.loadingShowDelay = 150ms;
+    i.loadingMinimumDisplay = 200ms;
+    i.hotKeyRegistration = 3600s;
+    i.accessibilityPoll = 50ms;
+    i.selectionCopyWait = 100ms;
+    i.keySequenceWindow = 2500ms;
+    return i;
+}
+
+TestEnvironment::TestEnvironment(bool startBackend)
+{
+    if (startBackend) {
+        m_backend = std::make_unique<StandInBackend>();
+        m_backend->start();
+    }
+    auto env = std::make_unique<Environment>();
+    m_env = env.get();
+    m_env->intervals = shortIntervals();
+    m_env->setSettingsFile(m_dir.filePath(QStringLiteral("settings.ini")));
+    if (m_backend) {
+        m_env->endpoints.backendBaseUrl = m_backend->baseUrl();
+        // Only loopback: the public probes point at the stand-in too.
+        m_env->endpoints.internetProbes = {m_backend->rootUrl()};
+        m_env->endpoints.downloadPage = QUrl(m_backend->rootUrl().toString() + QStringLiteral("/download"));
+    } else {
+        m_env->endpoints.backendBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:9/vantrel-api"));
+        m_env->endpoints.internetProbes = {};
+    }
+    m_env->endpoints.inputHelpPage = QUrl(QStringLiteral("http://127.0.0.1:9/help"));
+    m_env->endpoints.tokenKeySet = QUrl(m_env->endpoints.backendBaseUrl.toString() + QStringLiteral("/v2/auth/keys"));
+    m_env->endpoints.generativeVendorBase = QUrl(QStringLiteral("http://127.0.0.1:9/vendor"));
+    m_pathMonitor = m_env->adopt(new platform::FakePathMonitor(true));
+    m_env->platform.pathMonitor = m_pathMonitor;
+    Environment::install(std::move(env));
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    Environment::uninstall();
+    // Let replies and deferred deletions of the finished test settle before the next one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    m_backend.reset();
+}
+
+bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!predicate()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace vantrel::testing

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "StandInBackend.h"
+
+#include "core/Environment.h"
+
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace vantrel::platform {
+class FakePathMonitor;
+}
+
+namespace vantrel::testing {
+
+// One test's world: a fresh environment (temporary settings, short intervals, fake desktop
+// layers) pointed at a started stand-in backend. Services made through shared() during the
+// test die with it.
+class TestEnvironment
+{
+public:
+    explicit TestEnvironment(bool startBackend = true);
+    ~TestEnvironment();
+
+    Environment &env() { return *m_env; }
+    StandInBackend &backend() { return *m_backend; }
+    platform::FakePathMonitor *pathMonitor() const { return m_pathMonitor; }
+    QString dataDir() const { return m_dir.path(); }
+
+    // Timers shrink to milliseconds so tests do not wait.
+    static Intervals shortIntervals();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<StandInBackend> m_backend;
+    Environment *m_env = nullptr;
+    platform::FakePathMonitor *m_pathMonitor = nullptr;
+};
+
+// Waits on the event loop until the predicate holds or the time is up.
+bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
+
+// Runs a task to completion on the event loop and returns its value.
+template<typename T>
+T await(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+} // namespace vantrel::testing
