@@ -1,0 +1,130 @@
+#include "core/NetworkClient.h"
+
+#include "core/Environment.h"
+#include "core/HttpTransport.h"
+#include "core/VersionManager.h"
+
+#include <QCoroTimer>
+
+namespace vantrel {
+
+namespace {
+
+struct Failure {
+    std::optional<AppError> error;
+    TransportError transport = TransportError::None;
+};
+
+// Whether another attempt may run without repeating a side effect the server already saw.
+bool mayRetry(const QByteArray &method, const Failure &failure, const std::optional<int> &status)
+{
+    const bool idempotentRead = method == "GET";
+    if (failure.transport != TransportError::None) {
+        switch (failure.transport) {
+        case TransportError::NotConnected:
+        case TransportError::CannotConnect:
+        case TransportError::CannotFindHost:
+            return true; // nothing reached the server
+        case TransportError::ConnectionLost:
+        case TransportError::TimedOut:
+            return idempotentRead;
+        default:
+            return false;
+        }
+    }
+    if (!idempotentRead || !failure.error || !failure.error->shouldRetry())
+        return false;
+    // Client errors repeat the same way; only "request timeout" and "too many requests" may pass.
+    if (status && *status >= 400 && *status <= 499)
+        return *status == 408 || *status == 429;
+    return true;
+}
+
+AppError mapTransport(TransportError error)
+{
+    switch (error) {
+    case TransportError::InvalidUrl:
+        return AppError::invalidURL();
+    case TransportError::NotConnected:
+    case TransportError::ConnectionLost:
+    case TransportError::TimedOut:
+    case TransportError::CannotFindHost:
+    case TransportError::CannotConnect:
+        return AppError::network(Transport::userText(error));
+    default:
+        return AppError::network(Transport::description(error));
+    }
+}
+
+} // namespace
+
+NetworkClient::NetworkClient(QString baseURL)
+    : m_baseURL(std::move(baseURL))
+{
+}
+
+NetworkClient *NetworkClient::shared()
+{
+    struct Shared : NetworkClient {
+        Shared() : NetworkClient(Environment::current().endpoints.backendBaseUrl.toString()) {}
+    };
+    return Environment::current().instance<Shared>();
+}
+
+std::optional<AppError> NetworkClient::handleHTTPStatus(int status)
+{
+    if (status >= 200 && status <= 299)
+        return std::nullopt;
+    if (status == 401 || status == 403)
+        return AppError::unauthorized();
+    if (status == 404)
+        return AppError::notFound();
+    if (status == 426)
+        return AppError::configuration(QStringLiteral("Version upgrade required"));
+    if (status == 429)
+        return AppError::rateLimited();
+    if (status >= 500 && status <= 599)
+        return AppError::backendError(QStringLiteral("Server error: %1").arg(status));
+    return AppError::network(QStringLiteral("HTTP %1").arg(status));
+}
+
+QCoro::Task<NetworkClient::Answer> NetworkClient::performRequest(QByteArray method, QString path,
+                                                                 std::optional<QByteArray> body, Headers headers,
+                                                                 int retryCount)
+{
+    auto &env = Environment::current();
+    const QUrl url(m_baseURL + path, QUrl::StrictMode);
+    if (!url.isValid() || !Transport::isAcceptableUrl(url))
+        throw AppError::invalidURL();
+
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.timeout = env.intervals.requestTimeout;
+    request.setHeader("Content-Type", "application/json");
+    request.setHeader("Accept", "application/json");
+    for (auto it = headers.begin(); it != headers.end(); ++it)
+        request.setHeader(it.key(), it.value());
+    const auto versionHeaders = VersionManager::getVersionHeaders();
+    for (auto it = versionHeaders.begin(); it != versionHeaders.end(); ++it)
+        request.setHeader(it.key(), it.value());
+    if (body)
+        request.body = *body;
+
+    for (int attemptsLeft = std::max(0, retryCount);; --attemptsLeft) {
+        const HttpResponse response = co_await HttpTransport::send(request);
+        Failure failure;
+        if (!response.isHttp()) {
+            failure.transport = response.error;
+        } else if (auto error = handleHTTPStatus(*response.status)) {
+            failure.error = error;
+        } else {
+            co_return Answer{*response.status, response.body};
+        }
+        if (attemptsLeft < 1 || !mayRetry(method, failure, response.status))
+            throw failure.error ? *failure.error : mapTransport(failure.transport);
+        co_await QCoro::sleepFor(env.intervals.networkClientRetryDelay);
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,65 @@
+#include "core/ServiceLocator.h"
+
+#include "core/AppConfiguration.h"
+#include "core/Environment.h"
+#include "core/Error.h"
+
+namespace vantrel {
+
+ServiceLocator *ServiceLocator::shared()
+{
+    return Environment::current().instance<ServiceLocator>();
+}
+
+void ServiceLocator::registerCoreServices()
+{
+    registerInstance(std::make_shared<AppConfiguration>());
+    registerInstance(LoggingService::shared());
+}
+
+namespace LogLevels {
+
+QString rawValue(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Debug: return QStringLiteral("debug");
+    case LogLevel::Info: return QStringLiteral("info");
+    case LogLevel::Warning: return QStringLiteral("warning");
+    case LogLevel::Error: break;
+    }
+    return QStringLiteral("error");
+}
+
+std::optional<LogLevel> fromRaw(const QString &raw)
+{
+    for (LogLevel level : allCases)
+        if (rawValue(level) == raw)
+            return level;
+    return std::nullopt;
+}
+
+} // namespace LogLevels
+
+std::shared_ptr<LoggingService> LoggingService::shared()
+{
+    struct Holder {
+        std::shared_ptr<LoggingService> service = std::make_shared<LoggingService>();
+    };
+    return Environment::current().instance<Holder>()->service;
+}
+
+void LoggingService::log(const QString &, LogLevel, const QString &)
+{
+}
+
+void LoggingService::logError(const QString &message, const Error *error, const QString &category)
+{
+    log(composeErrorText(message, error), LogLevel::Error, category);
+}
+
+QString LoggingService::composeErrorText(const QString &message, const Error *error)
+{
+    return error ? message + QStringLiteral(" - ") + error->errorDescription() : message;
+}
+
+} // namespace vantrel

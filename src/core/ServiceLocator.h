@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <any>
+#include <cxxabi.h>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <typeinfo>
+
+namespace vantrel {
+
+// A registry of services keyed by their type's name (without namespaces): instances or
+// factories. Nothing in the application resolves through it at present.
+class ServiceLocator
+{
+public:
+    static ServiceLocator *shared();
+
+    template<typename T>
+    static QString key()
+    {
+        int status = 0;
+        char *demangled = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
+        QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(T).name());
+        std::free(demangled);
+        const qsizetype cut = name.lastIndexOf(QLatin1String("::"));
+        return cut < 0 ? name : name.mid(cut + 2);
+    }
+
+    template<typename T>
+    void registerInstance(std::shared_ptr<T> instance)
+    {
+        m_services.insert(key<T>(), std::any(std::move(instance)));
+    }
+    template<typename T>
+    void registerFactory(std::function<std::shared_ptr<T>()> factory)
+    {
+        m_services.insert(key<T>(), std::any(std::move(factory)));
+    }
+
+    // A factory-registered type is made anew on every resolve.
+    template<typename T>
+    std::shared_ptr<T> resolve() const
+    {
+        const auto it = m_services.constFind(key<T>());
+        if (it == m_services.constEnd())
+            return nullptr;
+        if (auto *instance = std::any_cast<std::shared_ptr<T>>(&it.value()))
+            return *instance;
+        if (auto *factory = std::any_cast<std::function<std::shared_ptr<T>()>>(&it.value()))
+            return (*factory)();
+        return nullptr;
+    }
+    template<typename T>
+    std::shared_ptr<T> resolve(std::shared_ptr<T> fallback) const
+    {
+        auto found = resolve<T>();
+        return found ? found : fallback;
+    }
+
+    template<typename T>
+    void remove()
+    {
+        m_services.remove(key<T>());
+    }
+    void clear() { m_services.clear(); }
+
+    void registerCoreServices();
+
+private:
+    QHash<QString, std::any> m_services;
+};
+
+enum class LogLevel { Debug, Info, Warning, Error };
+
+namespace LogLevels {
+QString rawValue(LogLevel level);
+std::optional<LogLevel> fromRaw(const QString &raw);
+inline constexpr LogLevel allCases[] = {LogLevel::Debug, LogLevel::Info, LogLevel::Warning, LogLevel::Error};
+}
+
+class Error;
+
+// A logging service that drops what it is given; the application logs through its channels.
+class LoggingService
+{
+public:
+    static std::shared_ptr<LoggingService> shared();
+
+    void log(const QString &message, LogLevel level, const QString &category);
+    void logError(const QString &message, const Error *error, const QString &category);
+    static QString composeErrorText(const QString &message, const Error *error);
+};
+
+} // namespace vantrel
