@@ -1,5 +1,6 @@
 #include "StandInBackend.h"
 
+#include "StandInBilling.h"
 #include "StandInCoreRoutes.h"
 
 #include <QHttpServerRequest>
@@ -93,6 +94,7 @@ StandInBackend::~StandInBackend() = default;
 void StandInBackend::installModules()
 {
     addModule<StandInCoreRoutes>();
+    addModule<StandInBilling>();
 }
 
 bool StandInBackend::start(quint16 port)
