@@ -12,12 +12,6 @@ void StandInCoreRoutes::install(StandInBackend &backend)
     backend.route("GET", QStringLiteral("/v1/version/check"), [this](const RecordedRequest &, const QStringList &) {
         return StandInReply::json(versionBody, versionStatus);
     });
-    backend.route("GET", QStringLiteral("/v2/auth/validate"), [&backend](const RecordedRequest &request, const QStringList &) {
-        const QString user = backend.userFor(request);
-        if (user.isEmpty())
-            return StandInReply::error(401, QStringLiteral("unauthorized"), QStringLiteral("Invalid or expired token"));
-        return StandInReply::json(QJsonObject{{"valid", true}, {"userId", user}});
-    });
 }
 
 } // namespace vantrel::testing
