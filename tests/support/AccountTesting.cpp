@@ -14,7 +14,7 @@ FirebaseUser signInTestUser(TestEnvironment &world, const QString &email, const 
     if (!accounts.hasAccount(email))
         accounts.createAccount(email, password);
     auto *manager = FirebaseAuthManager::shared();
-    QCoro::waitFor(manager->signIn(email, password));
+    await(manager->signIn(email, password));
     const auto user = manager->currentUser();
     if (!user)
         throw std::runtime_error("signInTestUser: sign-in adopted no user");
