@@ -154,13 +154,13 @@ QCoro::Task<QString> FirebaseAuthManager::getIdToken()
     if (!m_currentUser)
         throw FirebaseAuthError::notAuthenticated();
     if (m_currentUser->idToken)
-        co_return *m_currentUser->idToken;
+        co_return QString(*m_currentUser->idToken);
     QPointer<FirebaseAuthManager> self(this);
     logDebug(QStringLiteral("No ID token available, attempting session recovery..."));
     co_await attemptSessionRecovery();
     if (!self || !m_currentUser || !m_currentUser->idToken)
         throw FirebaseAuthError::notAuthenticated();
-    co_return *m_currentUser->idToken;
+    co_return QString(*m_currentUser->idToken);
 }
 
 QCoro::Task<QString> FirebaseAuthManager::getIdTokenForNonCriticalOperation()
@@ -169,7 +169,7 @@ QCoro::Task<QString> FirebaseAuthManager::getIdTokenForNonCriticalOperation()
         throw FirebaseAuthError::notAuthenticated();
     if (m_currentUser->idToken) {
         logDebug(QStringLiteral("Using stored token for non-critical operation"));
-        co_return *m_currentUser->idToken;
+        co_return QString(*m_currentUser->idToken);
     }
     QPointer<FirebaseAuthManager> self(this);
     logDebug(QStringLiteral("No stored token, attempting session refresh for non-critical operation"));
@@ -177,7 +177,7 @@ QCoro::Task<QString> FirebaseAuthManager::getIdTokenForNonCriticalOperation()
     if (!self || !m_currentUser || !m_currentUser->idToken)
         throw FirebaseAuthError::notAuthenticated();
     logDebug(QStringLiteral("Successfully obtained token after refresh"));
-    co_return *m_currentUser->idToken;
+    co_return QString(*m_currentUser->idToken);
 }
 
 QCoro::Task<void> FirebaseAuthManager::attemptSessionRecovery()

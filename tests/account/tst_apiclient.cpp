@@ -8,6 +8,7 @@
 #include "account/KeychainManager.h"
 #include "core/Console.h"
 #include "core/Json.h"
+#include "core/NetworkMonitor.h"
 #include "core/TransportFailure.h"
 #include "platform/PathMonitor.h"
 #include "platform/fake/FakePathMonitor.h"
@@ -72,8 +73,10 @@ QString apiError(APIError::Kind kind, const QString &description)
 
 void goOffline(TestEnvironment &world)
 {
-    world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
+    auto *monitor = NetworkMonitor::shared();
     QCoreApplication::processEvents();
+    world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
+    QVERIFY(waitUntil([monitor] { return !monitor->isConnected(); }));
 }
 
 } // namespace
