@@ -18,6 +18,32 @@ void connectionLost(Display *, void *userData)
     // Returning here keeps the process alive; the display is then dead and only closed.
     *static_cast<bool *>(userData) = true;
 }
+
+// The I/O error handler is process-wide and the usual one ends the process: the observers'
+// own connections are let through to their exit handler, every other goes to the previous one.
+QSet<Display *> &observerDisplays()
+{
+    static QSet<Display *> displays;
+    return displays;
+}
+XIOErrorHandler previousIOErrorHandler = nullptr;
+
+int onIOError(Display *display)
+{
+    if (observerDisplays().contains(display))
+        return 0;
+    return previousIOErrorHandler ? previousIOErrorHandler(display) : 0;
+}
+
+void watchForIOErrors(Display *display)
+{
+    static const bool installed = [] {
+        previousIOErrorHandler = XSetIOErrorHandler(onIOError);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    observerDisplays().insert(display);
+}
 } // namespace
 
 X11KeyTap::X11KeyTap(QObject *parent)
@@ -72,6 +98,7 @@ bool X11KeyTap::start()
         return false;
     m_ioError = false;
     XSetIOErrorExitHandler(m_display, connectionLost, &m_ioError);
+    watchForIOErrors(m_display);
 
     const Window root = DefaultRootWindow(m_display);
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -156,6 +183,7 @@ void X11KeyTap::teardown(bool lost)
         return;
     delete m_notifier;
     m_notifier = nullptr;
+    observerDisplays().remove(m_display);
     XCloseDisplay(m_display);
     m_display = nullptr;
     m_held.clear();
