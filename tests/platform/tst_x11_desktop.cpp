@@ -149,6 +149,7 @@ private Q_SLOTS:
     void brokenKeyObserverComesBack();
     void selectionIsCapturedAndClipboardRestored();
     void noSelectionLeavesClipboardAlone();
+    void hotKeyStillHeldCapturesTheSelection();
     void sessionIsTrusted();
 
 private:
@@ -284,6 +285,31 @@ void X11DesktopTest::noSelectionLeavesClipboardAlone()
     QCOMPARE(helper.line(), QByteArray("ready"));
     QVERIFY(helper.own());
     QCOMPARE(testing::await(SelectionService::currentSelection()), QString());
+    const auto after = helper.dump();
+    for (const auto &[format, bytes] : kOriginalFormats)
+        QCOMPARE(after.value(format), bytes);
+}
+
+void X11DesktopTest::hotKeyStillHeldCapturesTheSelection()
+{
+    Helper helper("words under the hot key");
+    QCOMPARE(helper.line(), QByteArray("ready"));
+    QVERIFY(helper.own());
+    std::optional<QString> selection;
+    HotkeyManager::shared()->registerShortcut({"s1", 40, cmd | shift, "⌘+⇧+K"}, [&] {
+        [](std::optional<QString> *out) -> QCoro::Task<> {
+            *out = co_await SelectionService::currentSelection();
+        }(&selection);
+    });
+    // The user still holds the combination (and so our grab) while the copy keystroke goes out.
+    keyboard::press("Super_L");
+    keyboard::press("Shift_L");
+    keyboard::press("k");
+    QVERIFY(testing::waitUntil([&] { return selection.has_value(); }));
+    keyboard::release("k");
+    keyboard::release("Shift_L");
+    keyboard::release("Super_L");
+    QCOMPARE(*selection, QStringLiteral("words under the hot key"));
     const auto after = helper.dump();
     for (const auto &[format, bytes] : kOriginalFormats)
         QCOMPARE(after.value(format), bytes);

@@ -13,10 +13,15 @@
 
 namespace vantrel::platform {
 
+namespace {
+constexpr qint64 kQueuedRepeatWindowMs = 20;
+}
+
 X11HotKeyCenter::X11HotKeyCenter(QObject *parent)
     : HotKeyCenter(parent)
     , m_connection(x11::qtConnection())
 {
+    m_clock.start();
     m_heldCheck.setInterval(25);
     connect(&m_heldCheck, &QTimer::timeout, this, &X11HotKeyCenter::checkHeldKeys);
     if (!m_connection)
@@ -113,6 +118,7 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
     const std::uint16_t state = key->state & std::uint16_t(~m_keymap.lockBits()) & 0xff;
     if (type == XCB_KEY_RELEASE) {
         m_held.remove(key->detail);
+        m_seenUp.remove(key->detail);
         if (m_held.isEmpty())
             m_heldCheck.stop();
         return false;
@@ -121,14 +127,23 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
         if (it.value().keycode != key->detail || it.value().state != state)
             continue;
         // One long press is one run: repeats of a held key arrive as presses only.
-        if (!m_held.contains(key->detail)) {
+        if (!m_held.contains(key->detail) || isNewPress(key->detail)) {
             m_held.insert(key->detail);
+            m_seenUp.remove(key->detail);
             m_heldCheck.start();
             Q_EMIT hotKeyPressed(it.key());
         }
         return true;
     }
     return false;
+}
+
+bool X11HotKeyCenter::isNewPress(std::uint8_t keycode) const
+{
+    // A key seen up since it fired was released where we could not see it (the grab was
+    // given up). Repeats that were already queued when we looked arrive right after the look.
+    const auto up = m_seenUp.constFind(keycode);
+    return up != m_seenUp.cend() && m_clock.elapsed() - up.value() > kQueuedRepeatWindowMs;
 }
 
 void X11HotKeyCenter::checkHeldKeys()
@@ -140,9 +155,21 @@ void X11HotKeyCenter::checkHeldKeys()
     auto *reply = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
     if (!reply)
         return;
+    const qint64 now = m_clock.elapsed();
     for (auto it = m_held.begin(); it != m_held.end();) {
-        const bool down = reply->keys[*it / 8] & (1 << (*it % 8));
-        it = down ? std::next(it) : m_held.erase(it);
+        const std::uint8_t code = *it;
+        if (reply->keys[code / 8] & (1 << (code % 8))) {
+            m_seenUp.remove(code);
+            ++it;
+        } else if (!m_seenUp.contains(code)) {
+            m_seenUp.insert(code, now);
+            ++it;
+        } else if (now - m_seenUp.value(code) > kQueuedRepeatWindowMs) {
+            m_seenUp.remove(code);
+            it = m_held.erase(it);
+        } else {
+            ++it;
+        }
     }
     std::free(reply);
     if (m_held.isEmpty())

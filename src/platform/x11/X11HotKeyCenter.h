@@ -4,6 +4,7 @@
 #include "platform/x11/X11Keymap.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QTimer>
@@ -33,12 +34,15 @@ private:
     void ungrab(const Grab &grab, const QList<std::uint16_t> &states);
     // Forgets held keys that are up: a release can go elsewhere once the grab is given up.
     void checkHeldKeys();
+    bool isNewPress(std::uint8_t keycode) const;
 
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_root = 0;
     X11Keymap m_keymap;
     QHash<quint32, Grab> m_grabs;
     QSet<std::uint8_t> m_held; // keys whose press fired and that are not released yet
+    QHash<std::uint8_t, qint64> m_seenUp; // held keys the server reported up, and when
+    QElapsedTimer m_clock;
     QTimer m_heldCheck;
 };
 
