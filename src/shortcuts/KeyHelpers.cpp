@@ -72,17 +72,17 @@ QString keyPart(const QString &label, qint64 *mask = nullptr)
     return rest.trimmed();
 }
 
-// The pieces of a sequence text. A "," is the comma key, not a separator, when the step it
+// The step labels of a sequence text. A "," is the comma key, not a separator, when the step it
 // stands in names no key yet and only blanks lie between it and the next "," or the end:
 // so "⌘+," and "," stay whole, while a leading, trailing or doubled separator yields nothing.
 QStringList splitSequence(const QString &text)
 {
-    QStringList pieces;
+    QStringList labels;
     QString current;
     auto flush = [&] {
-        const QString piece = trimBlanks(current);
-        if (!piece.isEmpty())
-            pieces.append(piece);
+        const QString label = trimBlanks(current);
+        if (!label.isEmpty())
+            labels.append(label);
         current.clear();
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -101,7 +101,7 @@ QStringList splitSequence(const QString &text)
             flush();
     }
     flush();
-    return pieces;
+    return labels;
 }
 
 } // namespace
@@ -194,8 +194,8 @@ std::optional<KeyStep> KeyHelpers::parseStepLabel(const QString &label)
 QList<KeyStep> KeyHelpers::parseSequenceLabels(const QString &text)
 {
     QList<KeyStep> steps;
-    for (const QString &piece : splitSequence(text)) {
-        if (const auto step = parseStepLabel(piece))
+    for (const QString &label : splitSequence(text)) {
+        if (const auto step = parseStepLabel(label))
             steps.append(*step);
     }
     return steps;

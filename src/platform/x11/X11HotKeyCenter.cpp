@@ -1,6 +1,5 @@
 #include "platform/x11/X11HotKeyCenter.h"
 
-#include "core/Log.h"
 #include "platform/x11/X11Display.h"
 
 #include <QCoreApplication>
