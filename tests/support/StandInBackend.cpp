@@ -1,5 +1,6 @@
 #include "StandInBackend.h"
 
+#include "StandInAccounts.h"
 #include "StandInCoreRoutes.h"
 
 #include <QHttpServerRequest>
@@ -93,6 +94,7 @@ StandInBackend::~StandInBackend() = default;
 void StandInBackend::installModules()
 {
     addModule<StandInCoreRoutes>();
+    addModule<StandInAccounts>();
 }
 
 bool StandInBackend::start(quint16 port)
