@@ -2,6 +2,7 @@
 
 #include "StandInAccounts.h"
 #include "StandInCoreRoutes.h"
+#include "StandInHistory.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -95,6 +96,7 @@ void StandInBackend::installModules()
 {
     addModule<StandInCoreRoutes>();
     addModule<StandInAccounts>();
+    addModule<StandInHistory>();
 }
 
 bool StandInBackend::start(quint16 port)
