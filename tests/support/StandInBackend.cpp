@@ -3,6 +3,7 @@
 #include "StandInAccounts.h"
 #include "StandInBilling.h"
 #include "StandInCoreRoutes.h"
+#include "StandInHistory.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -97,6 +98,7 @@ void StandInBackend::installModules()
     addModule<StandInCoreRoutes>();
     addModule<StandInAccounts>();
     addModule<StandInBilling>();
+    addModule<StandInHistory>();
 }
 
 bool StandInBackend::start(quint16 port)
