@@ -3,6 +3,7 @@
 #include "core/Json.h"
 
 #include <QJsonArray>
+#include <QLocale>
 
 namespace vantrel::billingv3 {
 
@@ -207,10 +208,10 @@ QString WalletStatusV3::describe() const
         .arg(total_credits)
         .arg(eligibility_this_month ? QStringLiteral("true") : QStringLiteral("false"))
         .arg(plans.join(QStringLiteral(", ")))
-        .arg(QString::number(subscription_options.monthly, 'g', 17))
-        .arg(QString::number(subscription_options.yearly, 'g', 17))
+        .arg(QString::number(subscription_options.monthly, 'g', QLocale::FloatingPointShortest))
+        .arg(QString::number(subscription_options.yearly, 'g', QLocale::FloatingPointShortest))
         .arg(buy_more_options.credits)
-        .arg(QString::number(buy_more_options.price_usd, 'g', 17));
+        .arg(QString::number(buy_more_options.price_usd, 'g', QLocale::FloatingPointShortest));
 }
 
 ModelInfo ModelInfo::fromJson(const QJsonObject &object)

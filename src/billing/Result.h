@@ -74,9 +74,11 @@ struct CompletionState {
     std::coroutine_handle<> waiter;
 };
 
+// Holds a plain pointer and is awaited as a named object: g++ 12 can destroy a temporary
+// awaiter of a co_await twice, which must not touch a reference count.
 template<typename T>
 struct CompletionAwaiter {
-    std::shared_ptr<CompletionState<T>> state;
+    CompletionState<T> *state;
     bool await_ready() const noexcept { return state->result.has_value(); }
     void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
     Result<T> await_resume() { return std::move(*state->result); }
@@ -97,7 +99,8 @@ QCoro::Task<T> awaitCompletion(std::function<void(Completion<T>)> start)
         if (auto waiter = std::exchange(state->waiter, {}))
             waiter.resume();
     });
-    Result<T> result = co_await detail::CompletionAwaiter<T>{state};
+    detail::CompletionAwaiter<T> awaiter{state.get()};
+    Result<T> result = co_await awaiter;
     co_return result.take();
 }
 

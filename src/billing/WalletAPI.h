@@ -1,0 +1,16 @@
+#pragma once
+
+#include "billing/BillingV3Client.h"
+
+#include <QCoroTask>
+
+namespace vantrel {
+
+// The wallet as the settings read it: through the generic backend client (status 200 only,
+// its version headers, its session recovery and its APIError failures), not the billing
+// pipeline. Both decode the same record.
+namespace WalletAPI {
+QCoro::Task<BillingV3Client::WalletStatusV3> fetchWalletStatus();
+}
+
+} // namespace vantrel
