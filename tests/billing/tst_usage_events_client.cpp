@@ -1,0 +1,221 @@
+#include "AccountTesting.h"
+#include "StandInBilling.h"
+#include "TestEnvironment.h"
+
+#include "account/FirebaseAuthManager.h"
+#include "account/KeychainManager.h"
+#include "billing/UsageEventsClient.h"
+#include "core/AppError.h"
+#include "core/Console.h"
+#include "core/Json.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(vantrel::testing::RouteOverride)
+
+using namespace vantrel;
+using namespace vantrel::testing;
+using Client = UsageEventsClient;
+
+namespace {
+template<typename T>
+struct Outcome {
+    std::optional<Result<T>> result;
+    bool beforeReturn = false;
+};
+
+template<typename T>
+std::shared_ptr<Outcome<T>> run(const std::function<void(Completion<T>)> &start)
+{
+    auto out = std::make_shared<Outcome<T>>();
+    auto returned = std::make_shared<bool>(false);
+    start([out, returned](Result<T> r) {
+        out->result.emplace(std::move(r));
+        out->beforeReturn = !*returned;
+    });
+    *returned = true;
+    waitUntil([&] { return out->result.has_value(); }, 10000);
+    return out;
+}
+
+auto page(qint64 limit, qint64 offset)
+{
+    return run<Client::UsageEventsResponse>(
+        [=](Completion<Client::UsageEventsResponse> c) { Client::shared()->getUsageEvents(limit, offset, std::move(c)); });
+}
+
+auto post(double cost)
+{
+    return run<Client::UsageEventResponse>([=](Completion<Client::UsageEventResponse> c) {
+        Client::shared()->logUsageEvent("sid-1", "gemini-2.5-flash", "req-1", 10, 20, cost, std::move(c));
+    });
+}
+
+template<typename T>
+std::pair<std::optional<AppError::Kind>, QString> failureOf(const Result<T> &result)
+{
+    try {
+        result.value();
+    } catch (const AppError &e) {
+        return {e.kind(), e.errorDescription()};
+    } catch (...) {
+    }
+    return {std::nullopt, QString()};
+}
+
+const QString route = QStringLiteral("/v2/billing/usage-events");
+}
+
+class UsageEventsClientTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void signedOutFailsBeforeReturning();
+    void postThenReadPageByPage();
+    void queryIsSentAsGiven();
+    void eventsWithAndWithoutOptionals();
+    void failures_data();
+    void failures();
+    void tokenFailureIsAnAuthenticationFailure();
+    void unencodableCostIsNotSent();
+};
+
+void UsageEventsClientTest::signedOutFailsBeforeReturning()
+{
+    TestEnvironment world;
+    ConsoleCapture console;
+    const auto out = page(50, 0);
+    QVERIFY(out->beforeReturn);
+    QCOMPARE(failureOf(*out->result), std::make_pair(std::optional(AppError::Kind::AuthenticationFailed), QStringLiteral("Authentication required")));
+    QVERIFY(console.contains(QStringLiteral("UsageEventsClient: No Firebase user - returning authentication error")));
+    QCOMPARE(world.backend().requests().size(), 0);
+}
+
+void UsageEventsClientTest::postThenReadPageByPage()
+{
+    TestEnvironment world;
+    const FirebaseUser user = signInTestUser(world);
+    ConsoleCapture console;
+    world.backend().clearRequests();
+
+    for (int i = 0; i < 3; ++i) {
+        const auto posted = post(2.5);
+        QVERIFY(!posted->beforeReturn);
+        QVERIFY(posted->result->value().success);
+        QVERIFY(!posted->result->value().eventId.isEmpty());
+    }
+    QVERIFY(console.contains(QStringLiteral("UsageEventsClient: Firebase user found: ") + user.email));
+    const QJsonObject body = world.backend().requestsTo("POST", route).value(0).json();
+    QCOMPARE(body, (QJsonObject{{"sid", "sid-1"}, {"model_id", "gemini-2.5-flash"}, {"request_id", "req-1"}, {"tokens_in", 10},
+                                {"tokens_out", 20}, {"debited_credits", 2.5}, {"status", "debited"}}));
+
+    const auto first = page(2, 0)->result->value();
+    QCOMPARE(first.events.size(), 2);
+    QCOMPARE(first.total, 3);
+    QVERIFY(first.has_more);
+    QCOMPARE(first.events[0].cost, std::optional<double>(2.5));
+    QCOMPARE(first.events[0].tokens_used, std::optional<qint64>(30));
+    const auto second = page(2, 2)->result->value();
+    QCOMPARE(second.events.size(), 1);
+    QVERIFY(!second.has_more);
+    const auto sent = world.backend().requestsTo("GET", route).value(0);
+    QCOMPARE(sent.header("content-type"), QByteArray("application/json"));
+    QVERIFY(sent.header("x-vantrel-version").isEmpty());
+}
+
+void UsageEventsClientTest::queryIsSentAsGiven()
+{
+    TestEnvironment world;
+    signInTestUser(world);
+    world.backend().clearRequests();
+    QVERIFY(page(50, 0)->result->isSuccess());
+    page(-1, 7);
+    const auto sent = world.backend().requestsTo("GET", route);
+    QCOMPARE(sent.value(0).target, QByteArray("/vantrel-api/v2/billing/usage-events?limit=50&offset=0"));
+    QCOMPARE(sent.value(1).target, QByteArray("/vantrel-api/v2/billing/usage-events?limit=-1&offset=7"));
+}
+
+void UsageEventsClientTest::eventsWithAndWithoutOptionals()
+{
+    const auto bare = Client::UsageEvent::fromJson(QJsonObject{{"id", "e"}, {"event_type", "debit"}, {"shortcut_id", QJsonValue::Null},
+                                                               {"status", "debited"}, {"created_at", "yesterday"}});
+    QVERIFY(!bare.shortcut_id && !bare.model && !bare.tokens_used && !bare.cost);
+    QCOMPARE(bare.created_at, QStringLiteral("yesterday"));
+    QCOMPARE(Client::UsageEvent::fromJson(bare.toJson()), bare);
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, Client::UsageEvent::fromJson(QJsonObject{
+        {"id", "e"}, {"event_type", "debit"}, {"status", "debited"}, {"created_at", "x"}, {"tokens_used", 1.5}}));
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, Client::UsageEvent::fromJson(QJsonObject{
+        {"id", "e"}, {"event_type", "debit"}, {"status", "debited"}, {"created_at", "x"}, {"model", 3}}));
+    const Client::UsageEventRequest request{"s", "m", "r", 1, 2, 0.5, "debited"};
+    QCOMPARE(Client::UsageEventRequest::fromJson(request.toJson()), request);
+}
+
+void UsageEventsClientTest::failures_data()
+{
+    QTest::addColumn<RouteOverride>("how");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("consoleLine");
+    QTest::newRow("204") << RouteOverride{.status = 204} << "HTTP error: 204" << "UsageEventsClient: HTTP error: 204";
+    QTest::newRow("401 is not recovered") << RouteOverride{.status = 401, .body = QByteArray("{}")} << "HTTP error: 401"
+                                          << "UsageEventsClient: HTTP error: 401";
+    const QByteArray lacking = R"({"events":[{"id":"e","event_type":"debit","status":"debited"}],"total":1,"has_more":false})";
+    QTest::newRow("event lacks created_at")
+        << RouteOverride{.status = 200, .body = lacking}
+        << "Failed to decode response: Field \"UsageEvent.created_at\": expected a value, found none"
+        << "UsageEventsClient: Decoding error: ";
+    QTest::newRow("empty body") << RouteOverride{.status = 200, .body = QByteArray()}
+                                << "Failed to decode response: The data couldn't be read because it isn't in the correct format."
+                                << "UsageEventsClient: Decoding error: ";
+    QTest::newRow("dropped") << RouteOverride{.drop = true} << "Network error: The network connection was lost."
+                             << "UsageEventsClient: Network error: The network connection was lost.";
+}
+
+void UsageEventsClientTest::failures()
+{
+    QFETCH(RouteOverride, how);
+    QFETCH(QString, text);
+    QFETCH(QString, consoleLine);
+    TestEnvironment world;
+    signInTestUser(world);
+    world.backend().clearRequests();
+    world.backend().overrideRoute("GET", route, how);
+    ConsoleCapture console;
+    const auto out = page(50, 0);
+    QCOMPARE(failureOf(*out->result), std::make_pair(std::optional(AppError::Kind::BackendError), text));
+    QVERIFY2(console.contains(consoleLine), qPrintable(console.lines().join('\n')));
+    if (!how.drop)
+        QCOMPARE(world.backend().countOf("GET", route), 1);
+    QCOMPARE(world.backend().countOf("GET", "/v2/auth/validate"), 0);
+}
+
+void UsageEventsClientTest::tokenFailureIsAnAuthenticationFailure()
+{
+    TestEnvironment world;
+    FirebaseUser user = signInTestUser(world);
+    KeychainManager::shared()->clearSession();
+    user.idToken.reset();
+    FirebaseAuthManager::shared()->setCurrentUser(user);
+    world.backend().clearRequests();
+    ConsoleCapture console;
+    const auto out = page(50, 0);
+    QVERIFY(!out->beforeReturn);
+    QCOMPARE(failureOf(*out->result),
+             std::make_pair(std::optional(AppError::Kind::AuthenticationFailed), QStringLiteral("Failed to get authentication token")));
+    QVERIFY(console.contains(QStringLiteral("UsageEventsClient: Failed to get ID token: User is not authenticated")));
+    QCOMPARE(world.backend().countOf("GET", route), 0);
+}
+
+void UsageEventsClientTest::unencodableCostIsNotSent()
+{
+    TestEnvironment world;
+    signInTestUser(world);
+    world.backend().clearRequests();
+    const auto out = post(std::nan(""));
+    QCOMPARE(failureOf(*out->result), std::make_pair(std::optional(AppError::Kind::BackendError), QStringLiteral("Failed to encode request body")));
+    QCOMPARE(world.backend().countOf("POST", route), 0);
+}
+
+QTEST_GUILESS_MAIN(UsageEventsClientTest)
+#include "tst_usage_events_client.moc"
