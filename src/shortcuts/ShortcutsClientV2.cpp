@@ -37,6 +37,13 @@ QString endpointFor(const QString &id)
     return QStringLiteral("/v2/shortcuts/") + pathSegment(id);
 }
 
+// An id that cannot stand as one path segment ("", ".", ".."): URL handling would fold it
+// into another endpoint, so such a request is never sent.
+bool isSendableId(const QString &id)
+{
+    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
+}
+
 QString render(const ShortcutV2 &s)
 {
     return QStringLiteral("ShortcutV2(id: %1, name: %2, version: %3)").arg(s.id, s.name).arg(s.version);
@@ -207,6 +214,8 @@ QCoro::Task<ShortcutV2> ShortcutsClientV2::createShortcut(CreateShortcutRequest 
 
 QCoro::Task<ShortcutV2> ShortcutsClientV2::updateShortcut(QString id, UpdateShortcutRequest request)
 {
+    if (!isSendableId(id))
+        throw ShortcutsV2Error::invalidData();
     const QByteArray body = Json::serialize(request.toJson());
     const ShortcutResponse response = co_await makeAuthenticatedRequest<ShortcutResponse>(endpointFor(id), "PUT", body);
     co_return response.shortcut;
@@ -214,6 +223,8 @@ QCoro::Task<ShortcutV2> ShortcutsClientV2::updateShortcut(QString id, UpdateShor
 
 QCoro::Task<ShortcutsClientV2::Done> ShortcutsClientV2::deleteShortcut(QString id)
 {
+    if (!isSendableId(id))
+        throw ShortcutsV2Error::invalidData();
     co_await makeAuthenticatedRequest<DeleteResponse>(endpointFor(id), "DELETE", std::nullopt);
     co_return Done{};
 }
@@ -239,6 +250,8 @@ QCoro::Task<QList<ShortcutV2>> ShortcutsClientV2::getUserShortcuts()
 
 QCoro::Task<ShortcutV2> ShortcutsClientV2::getShortcut(QString id)
 {
+    if (!isSendableId(id))
+        throw ShortcutsV2Error::invalidData();
     const ShortcutResponse response = co_await makeAuthenticatedRequest<ShortcutResponse>(endpointFor(id), "GET", std::nullopt);
     co_return response.shortcut;
 }

@@ -297,7 +297,9 @@ void ShortcutsClientTest::idsAreOnePathSegment_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QByteArray>("path");
     QTest::newRow("slash, query, fragment") << "a/b?c#d" << QByteArray("/vantrel-api/v2/shortcuts/a%2Fb%3Fc%23d");
-    QTest::newRow("dot-dot") << ".." << QByteArray("/vantrel-api/v2/shortcuts/%2E%2E");
+    QTest::newRow("dot-dot") << ".." << QByteArray();
+    QTest::newRow("dot") << "." << QByteArray();
+    QTest::newRow("empty") << "" << QByteArray();
     QTest::newRow("migrate") << "migrate" << QByteArray("/vantrel-api/v2/shortcuts/migrate");
     QTest::newRow("space and unicode") << "a b€" << QByteArray("/vantrel-api/v2/shortcuts/a%20b%E2%82%AC");
 }
@@ -307,8 +309,15 @@ void ShortcutsClientTest::idsAreOnePathSegment()
     QFETCH(QString, id);
     TestEnvironment world;
     signIn(world, "u1", "ann@example.com");
+    QFETCH(QByteArray, path);
     const auto outcome = waitFor<ShortcutsClientV2::Done>([&](auto done) { ShortcutsClientV2::shared()->deleteShortcut(id, done); });
     QVERIFY(!outcome.succeeded());
+    if (path.isEmpty()) {
+        // Folded into another endpoint by URL handling: refused before anything is sent.
+        QCOMPARE(failureOf<ShortcutsV2Error>(outcome)->kind(), ShortcutsV2Error::Kind::InvalidData);
+        QCOMPARE(world.backend().requests().size(), 0);
+        return;
+    }
     QCOMPARE(world.backend().requests().size(), 1);
     QTEST(world.backend().requests().at(0).path, "path");
     QCOMPARE(world.backend().requests().at(0).method, "DELETE");
