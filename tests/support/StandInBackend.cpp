@@ -1,6 +1,7 @@
 #include "StandInBackend.h"
 
 #include "StandInAccounts.h"
+#include "StandInBilling.h"
 #include "StandInCoreRoutes.h"
 #include "StandInShortcuts.h"
 
@@ -97,6 +98,7 @@ void StandInBackend::installModules()
     addModule<StandInCoreRoutes>();
     addModule<StandInAccounts>();
     addModule<StandInShortcuts>();
+    addModule<StandInBilling>();
 }
 
 bool StandInBackend::start(quint16 port)
