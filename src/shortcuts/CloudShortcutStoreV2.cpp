@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QSettings>
 
+#include <QCoroSignal>
+
 namespace vantrel {
 
 const QString CloudShortcutStoreV2::signedOutText
@@ -778,15 +780,26 @@ void CloudShortcutStoreV2::followTheDay()
 QCoro::Task<void> CloudShortcutStoreV2::refreshActionsToday()
 {
     QPointer<CloudShortcutStoreV2> self(this);
-    std::optional<AnalyticsClient::ExecutionStats> stats;
-    std::exception_ptr failure;
-    try {
-        stats = co_await AnalyticsClient::shared()->getExecutionStats();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // The answer is taken up on a later turn of the event loop, not inside the analytics
+    // client's own callback: what follows may start further requests of that client.
+    auto answer = std::make_shared<std::optional<Result<AnalyticsClient::ExecutionStats>>>();
+    QTimer relay;
+    relay.setSingleShot(true);
+    QPointer<QTimer> relayGuard(&relay);
+    AnalyticsClient::shared()->getExecutionStats([answer, relayGuard](Result<AnalyticsClient::ExecutionStats> result) {
+        answer->emplace(std::move(result));
+        if (relayGuard)
+            relayGuard->start(0);
+    });
+    co_await qCoro(&relay, &QTimer::timeout);
     if (!self)
         co_return;
+    std::optional<AnalyticsClient::ExecutionStats> stats;
+    std::exception_ptr failure;
+    if ((*answer)->isSuccess())
+        stats = (*answer)->value();
+    else
+        failure = (*answer)->error();
     followTheDay();
     if (!stats) {
         error(QStringLiteral("Failed to refresh actions today count: %1").arg(describe(failure)));
