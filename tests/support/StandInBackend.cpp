@@ -1,7 +1,9 @@
 #include "StandInBackend.h"
 
 #include "StandInAccounts.h"
+#include "StandInBilling.h"
 #include "StandInCoreRoutes.h"
+#include "StandInShortcuts.h"
 #include "StandInHistory.h"
 
 #include <QHttpServerRequest>
@@ -96,6 +98,8 @@ void StandInBackend::installModules()
 {
     addModule<StandInCoreRoutes>();
     addModule<StandInAccounts>();
+    addModule<StandInShortcuts>();
+    addModule<StandInBilling>();
     addModule<StandInHistory>();
 }
 
