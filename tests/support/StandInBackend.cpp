@@ -1,6 +1,7 @@
 #include "StandInBackend.h"
 
 #include "StandInCoreRoutes.h"
+#include "StandInGeneration.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -93,6 +94,7 @@ StandInBackend::~StandInBackend() = default;
 void StandInBackend::installModules()
 {
     addModule<StandInCoreRoutes>();
+    addModule<StandInGeneration>();
 }
 
 bool StandInBackend::start(quint16 port)
