@@ -47,8 +47,8 @@ struct StandInReply {
 
 // What a test tells one route to do instead of its normal answer.
 struct RouteOverride {
-    std::optional<int> status;        // with body (or empty) replaces the answer
-    std::optional<QByteArray> body;
+    std::optional<int> status{};      // with body (or empty) replaces the answer
+    std::optional<QByteArray> body{};
     int delayMs = 0;                  // answer late (the normal answer unless status/body is set)
     bool drop = false;                // close the connection without an answer
     int times = -1;                   // how many requests it applies to; -1: until cleared

@@ -12,6 +12,12 @@ void StandInCoreRoutes::install(StandInBackend &backend)
     backend.route("GET", QStringLiteral("/v1/version/check"), [this](const RecordedRequest &, const QStringList &) {
         return StandInReply::json(versionBody, versionStatus);
     });
+    // A route with no meaning of its own, for tests of the client plumbing.
+    for (const char *method : {"GET", "POST", "PUT", "DELETE"}) {
+        backend.route(method, QStringLiteral("/v0/echo"), [](const RecordedRequest &request, const QStringList &) {
+            return StandInReply::json(QJsonObject{{"ok", true}, {"method", QString::fromLatin1(request.method)}});
+        });
+    }
     backend.route("GET", QStringLiteral("/v2/auth/validate"), [&backend](const RecordedRequest &request, const QStringList &) {
         const QString user = backend.userFor(request);
         if (user.isEmpty())

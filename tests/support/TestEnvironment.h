@@ -4,12 +4,16 @@
 
 #include "core/Environment.h"
 
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
 
 #include <functional>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace vantrel::platform {
 class FakePathMonitor;
@@ -44,11 +48,36 @@ private:
 // Waits on the event loop until the predicate holds or the time is up.
 bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
 
-// Runs a task to completion on the event loop and returns its value.
+// Runs a task to completion on the event loop and returns its value; an exception thrown by
+// the task is rethrown here (QCoro::waitFor would wait forever on one).
 template<typename T>
 T await(QCoro::Task<T> &&task)
 {
-    return QCoro::waitFor(std::move(task));
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    auto runner = [&](QCoro::Task<T> inner) -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await inner;
+                result.emplace(true);
+            } else {
+                result.emplace(co_await inner);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner(std::move(task));
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
 }
 
 } // namespace vantrel::testing
