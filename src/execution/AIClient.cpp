@@ -10,6 +10,7 @@
 #include "core/VersionManager.h"
 #include "execution/ModelInfo.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 
 namespace vantrel {
@@ -58,7 +59,11 @@ QCoro::Task<void> deliver(QCoro::Task<AIClient::GenerateResponse> work, AIClient
     } catch (...) {
         outcome.error = std::current_exception();
     }
-    completion(outcome);
+    // Always on a later turn of the event loop, so a caller never sees its completion run
+    // inside the call that started the work.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [completion = std::move(completion), outcome] { completion(outcome); },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -167,8 +172,11 @@ void AIClient::generate(const QString &prompt, Completion completion)
 QCoro::Task<AIClient::GenerateResponse> AIClient::generateAsync(QString prompt, QString model, std::optional<qint64> maxTokens,
                                                                 std::optional<double> temperature)
 {
-    co_return co_await makeAuthenticatedRequest(QStringLiteral("/v2/ai/generate"), "POST",
-                                                GenerateRequest{prompt, model, maxTokens, temperature});
+    // Named locals: GCC 12 destroys temporaries inside a co_await expression twice.
+    const QString endpoint = QStringLiteral("/v2/ai/generate");
+    const QByteArray method = "POST";
+    const GenerateRequest body{prompt, model, maxTokens, temperature};
+    co_return co_await makeAuthenticatedRequest(endpoint, method, body);
 }
 
 QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QString endpoint, QByteArray method,
