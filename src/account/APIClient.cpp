@@ -1,11 +1,251 @@
-// Placeholder definitions; the accounts work replaces this file.
 #include "account/APIClient.h"
 
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthManager.h"
+#include "account/KeychainManager.h"
+#include "core/Console.h"
 #include "core/Environment.h"
+#include "core/NetworkMonitor.h"
+#include "core/TransportFailure.h"
+#include "core/VersionManager.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+#include <QStringDecoder>
+
+#include <cxxabi.h>
+#include <cstdlib>
 
 namespace vantrel {
 
+namespace {
+
+const QString kAuthenticationFailed = QStringLiteral("Authentication failed. Please sign in again.");
+const QString kNoInternet = QStringLiteral("No internet connection. Please check your network and try again.");
+
+QByteArray methodName(APIClient::Method method)
+{
+    switch (method) {
+    case APIClient::Method::Get: return "GET";
+    case APIClient::Method::Post: return "POST";
+    case APIClient::Method::Put: return "PUT";
+    case APIClient::Method::Delete: return "DELETE";
+    }
+    return "GET";
+}
+
+bool isSuccess(APIClient::Method method, int status)
+{
+    if (method == APIClient::Method::Get)
+        return status == 200;
+    return status >= 200 && status <= 299;
+}
+
+std::optional<QString> utf8Text(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+// ---- APIError, ErrorResponse ----
+
+APIError APIError::httpError(int status) { return APIError(Kind::HttpError, status, {}); }
+APIError APIError::serverError(const QString &message) { return APIError(Kind::ServerError, 0, message); }
+APIError APIError::encodingError(const QString &underlying) { return APIError(Kind::EncodingError, 0, underlying); }
+APIError APIError::decodingError(const QString &underlying) { return APIError(Kind::DecodingError, 0, underlying); }
+APIError APIError::networkError(const QString &underlying) { return APIError(Kind::NetworkError, 0, underlying); }
+APIError APIError::invalidResponse() { return APIError(Kind::InvalidResponse, 0, {}); }
+
+QString APIError::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::HttpError: return QStringLiteral("HTTP error: %1").arg(m_status);
+    case Kind::ServerError: return m_message;
+    case Kind::EncodingError: return QStringLiteral("Encoding error: ") + m_message;
+    case Kind::DecodingError: return QStringLiteral("Decoding error: ") + m_message;
+    case Kind::NetworkError: return QStringLiteral("Network error: ") + m_message;
+    case Kind::InvalidResponse: break;
+    }
+    return QStringLiteral("Invalid response from server");
+}
+
+ErrorResponse ErrorResponse::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("ErrorResponse"));
+    ErrorResponse e;
+    e.error = r.string(QStringLiteral("error"));
+    e.message = r.string(QStringLiteral("message"));
+    e.requestId = r.optString(QStringLiteral("requestId"));
+    return e;
+}
+
+QJsonObject ErrorResponse::toJson() const
+{
+    QJsonObject o{{"error", error}, {"message", message}};
+    if (requestId)
+        o.insert(QStringLiteral("requestId"), *requestId);
+    return o;
+}
+
+// ---- APIClient ----
+
 APIClient::APIClient() = default;
-APIClient *APIClient::shared() { return Environment::current().instance<APIClient>(); }
+
+APIClient *APIClient::shared()
+{
+    return Environment::current().instance<APIClient>();
+}
+
+QString APIClient::typeName(const std::type_info &type)
+{
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    QString name = status == 0 && demangled ? QString::fromLatin1(demangled) : QString::fromLatin1(type.name());
+    std::free(demangled);
+    const qsizetype cut = name.lastIndexOf(QLatin1String("::"));
+    return cut >= 0 ? name.mid(cut + 2) : name;
+}
+
+bool APIClient::isEmptyAnswer(const QByteArray &body)
+{
+    return body.trimmed().isEmpty();
+}
+
+bool APIClient::isAnyJson(const QByteArray &body)
+{
+    QJsonParseError error;
+    QJsonDocument::fromJson(body, &error);
+    return error.error == QJsonParseError::NoError;
+}
+
+void APIClient::printDecoded(Method method, const QString &path) const
+{
+    if (method == Method::Get)
+        Console::line(QStringLiteral("✅ [APIClient] Successfully decoded response for ") + path);
+}
+
+void APIClient::printDecodingDiagnostics(Method method, const QString &path, const QByteArray &body, const QString &type,
+                                         const QString &error) const
+{
+    if (method != Method::Get && method != Method::Post)
+        return;
+    const auto text = utf8Text(body);
+    if (!text) {
+        Console::line(QStringLiteral("APIClient: Could not convert response data to string"));
+        return;
+    }
+    if (method == Method::Get)
+        Console::line(QStringLiteral("APIClient: Decoding error for path: ") + path);
+    Console::line(QStringLiteral("APIClient: Response data: ") + *text);
+    Console::line(QStringLiteral("APIClient: Decoding error: ") + error);
+    Console::line(QStringLiteral("APIClient: Expected type: ") + type);
+    if (method != Method::Get)
+        return;
+    if (text->isEmpty())
+        Console::line(QStringLiteral("APIClient: Response data is empty"));
+    else if (*text == QLatin1String("null"))
+        Console::line(QStringLiteral("APIClient: Response data is null"));
+    else if (!text->startsWith(QLatin1Char('{')) && !text->startsWith(QLatin1Char('[')))
+        Console::line(QStringLiteral("APIClient: Response data doesn't appear to be valid JSON"));
+}
+
+QCoro::Task<std::optional<QByteArray>> APIClient::bearerToken(Method method)
+{
+    QPointer<APIClient> self(this);
+    auto *manager = FirebaseAuthManager::shared();
+    bool tryStored = false;
+    if (manager->currentUser()) {
+        try {
+            const QString token = co_await manager->getIdToken();
+            co_return token.toUtf8();
+        } catch (const std::exception &) {
+            // A failed token call is dropped: the backend's 401 leads to the recovery.
+            tryStored = method == Method::Get;
+        }
+    } else if (method == Method::Get) {
+        tryStored = AuthContext::shared()->isAuthenticated();
+    }
+    if (!self || !tryStored)
+        co_return std::nullopt;
+    if (const auto stored = KeychainManager::shared()->loadSession(); stored && stored->idToken)
+        co_return stored->idToken->toUtf8();
+    co_return std::nullopt;
+}
+
+QCoro::Task<HttpResponse> APIClient::sendOnce(Method method, const QString &path, const std::optional<QByteArray> &body)
+{
+    QPointer<APIClient> self(this);
+    auto &env = Environment::current();
+    HttpRequest request;
+    request.method = methodName(method);
+    request.url = QUrl(env.endpoints.backendBaseUrl.toString() + path, QUrl::StrictMode);
+    request.timeout = env.intervals.requestTimeout;
+    if (method == Method::Post || method == Method::Put)
+        request.setHeader("Content-Type", "application/json");
+    request.setHeader("Accept", "application/json");
+    if (method == Method::Get || method == Method::Post) {
+        const auto headers = VersionManager::getVersionHeaders();
+        for (auto it = headers.begin(); it != headers.end(); ++it)
+            request.setHeader(it.key(), it.value());
+    }
+    const auto token = co_await bearerToken(method);
+    if (!self)
+        co_return HttpResponse{std::nullopt, {}, {}, TransportError::Cancelled};
+    if (token)
+        request.setHeader("Authorization", "Bearer " + *token);
+    if (body)
+        request.body = *body;
+    co_return co_await HttpTransport::send(request);
+}
+
+QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::optional<QByteArray> body, Options options)
+{
+    QPointer<APIClient> self(this);
+    const QUrl url(Environment::current().endpoints.backendBaseUrl.toString() + path, QUrl::StrictMode);
+    if (!url.isValid() || !Transport::isAcceptableUrl(url))
+        throw TransportFailure(TransportError::InvalidUrl);
+
+    for (int attempt = 1;; ++attempt) {
+        const HttpResponse response = co_await sendOnce(method, path, body);
+        if (!self)
+            throw TransportFailure(TransportError::Cancelled);
+        if (!response.isHttp())
+            throw TransportFailure(response.error);
+        const int status = *response.status;
+        if (isSuccess(method, status))
+            co_return response.body;
+
+        if (status == 401 && options.recoverOn401) {
+            if (attempt > 1)
+                throw APIError::serverError(kAuthenticationFailed);
+            if (method != Method::Delete) {
+                const bool online = co_await NetworkMonitor::shared()->checkInternetConnectivity();
+                if (!self)
+                    throw TransportFailure(TransportError::Cancelled);
+                if (!online)
+                    throw APIError::networkError(kNoInternet);
+            }
+            auto *manager = FirebaseAuthManager::shared();
+            co_await manager->attemptSessionRecovery();
+            if (!self)
+                throw TransportFailure(TransportError::Cancelled);
+            if (!FirebaseAuthManager::shared()->isAuthenticated())
+                throw APIError::serverError(kAuthenticationFailed);
+            continue;
+        }
+        if (status == 401 || method == Method::Get)
+            throw APIError::httpError(status);
+        try {
+            throw APIError::serverError(ErrorResponse::fromJson(Json::parseObject(response.body)).message);
+        } catch (const JsonDecodeError &) {
+            throw APIError::httpError(status);
+        }
+    }
+}
 
 } // namespace vantrel

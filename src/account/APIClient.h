@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/Error.h"
+#include "core/HttpTransport.h"
+#include "core/Json.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -10,6 +12,7 @@
 #include <QCoroTask>
 
 #include <optional>
+#include <typeinfo>
 
 namespace vantrel {
 
@@ -78,7 +81,107 @@ public:
     template<typename Response>
     QCoro::Task<Response> del(const QString &path);
 
-    // (Implementation section: completed by the accounts work.)
+    // How a call treats a 401 answer. Calls that present credentials (sign-in, sign-up,
+    // password reset, account link) must not recover: a refused password is not an expired
+    // session, and recovering could adopt the previously stored user and send the password
+    // twice. Without recovery a 401 fails as httpError(401).
+    struct Options {
+        bool recoverOn401 = true;
+    };
+    template<typename Response, typename Body>
+    QCoro::Task<Response> post(const QString &path, const Body &body, Options options);
+
+    enum class Method { Get, Post, Put, Delete };
+
+private:
+    template<typename Body>
+    static QByteArray encodeBody(const Body &body);
+    template<typename Response>
+    Response decodeAnswer(Method method, const QString &path, const QByteArray &body) const;
+
+    // Sends the request (with the one recovery and re-send after a 401) and returns the body of
+    // a success answer; throws APIError or TransportFailure.
+    QCoro::Task<QByteArray> send(Method method, QString path, std::optional<QByteArray> body, Options options);
+    QCoro::Task<HttpResponse> sendOnce(Method method, const QString &path, const std::optional<QByteArray> &body);
+    QCoro::Task<std::optional<QByteArray>> bearerToken(Method method);
+    static bool isEmptyAnswer(const QByteArray &body);
+    static bool isAnyJson(const QByteArray &body);
+    void printDecodingDiagnostics(Method method, const QString &path, const QByteArray &body, const QString &typeName,
+                                  const QString &error) const;
+    void printDecoded(Method method, const QString &path) const;
+    static QString typeName(const std::type_info &type);
 };
+
+// ---- templates ----
+
+template<typename Body>
+QByteArray APIClient::encodeBody(const Body &body)
+{
+    try {
+        return Json::serialize(body.toJson());
+    } catch (const std::exception &e) {
+        throw APIError::encodingError(QString::fromUtf8(e.what()));
+    }
+}
+
+template<typename Response>
+Response APIClient::decodeAnswer(Method method, const QString &path, const QByteArray &body) const
+{
+    if constexpr (std::is_same_v<Response, EmptyResponse>) {
+        // Nothing to read: an empty 2xx answer (204) is success, any JSON text is accepted.
+        if (isEmptyAnswer(body) || isAnyJson(body)) {
+            printDecoded(method, path);
+            return EmptyResponse{};
+        }
+    }
+    try {
+        Response value = Response::fromJson(Json::parseObject(body));
+        printDecoded(method, path);
+        return value;
+    } catch (const JsonDecodeError &e) {
+        printDecodingDiagnostics(method, path, body, typeName(typeid(Response)), e.message());
+        throw APIError::decodingError(e.message());
+    }
+}
+
+template<typename Response>
+QCoro::Task<Response> APIClient::get(const QString &path)
+{
+    const QString p = path;
+    const QByteArray answer = co_await send(Method::Get, p, std::nullopt, Options{});
+    co_return decodeAnswer<Response>(Method::Get, p, answer);
+}
+
+template<typename Response, typename Body>
+QCoro::Task<Response> APIClient::post(const QString &path, const Body &body)
+{
+    return post<Response>(path, body, Options{});
+}
+
+template<typename Response, typename Body>
+QCoro::Task<Response> APIClient::post(const QString &path, const Body &body, Options options)
+{
+    const QString p = path;
+    const QByteArray bytes = encodeBody(body);
+    const QByteArray answer = co_await send(Method::Post, p, bytes, options);
+    co_return decodeAnswer<Response>(Method::Post, p, answer);
+}
+
+template<typename Response, typename Body>
+QCoro::Task<Response> APIClient::put(const QString &path, const Body &body)
+{
+    const QString p = path;
+    const QByteArray bytes = encodeBody(body);
+    const QByteArray answer = co_await send(Method::Put, p, bytes, Options{});
+    co_return decodeAnswer<Response>(Method::Put, p, answer);
+}
+
+template<typename Response>
+QCoro::Task<Response> APIClient::del(const QString &path)
+{
+    const QString p = path;
+    const QByteArray answer = co_await send(Method::Delete, p, std::nullopt, Options{});
+    co_return decodeAnswer<Response>(Method::Delete, p, answer);
+}
 
 } // namespace vantrel

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "account/FirebaseUser.h"
+#include "account/MigrationRecords.h"
 
+#include <QDateTime>
 #include <QObject>
+#include <QTimer>
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace vantrel {
@@ -34,19 +38,75 @@ public:
     QCoro::Task<QString> getIdToken();
     QCoro::Task<QString> getIdTokenForNonCriticalOperation();
     QCoro::Task<void> attemptSessionRecovery();
-    // Adopts the stored session after checking it; never throws.
+    // Adopts the stored session after checking it; never throws. A call made while a
+    // restoration runs waits for that one and answers its result.
     QCoro::Task<bool> restoreSession();
     QCoro::Task<void> signOut();
 
-    // Sign-up, sign-in, password reset, seeding: see the accounts work.
+    // Sign-up, sign-in and password reset set isLoading and errorMessage, and rethrow the
+    // failure after setting errorMessage to its user text.
+    QCoro::Task<void> signUp(const QString &email, const QString &password, const std::optional<QString> &name = std::nullopt);
+    QCoro::Task<void> signIn(const QString &email, const QString &password);
+    QCoro::Task<void> sendPasswordReset(const QString &email);
+
+    // Legacy accounts. The link answer carries no token, so a successful link signs nobody
+    // in: the user then signs in with the new account's e-mail and password.
+    QCoro::Task<UserMigrationStatusResponse> checkMigrationStatus(const QString &legacyGoogleUid);
+    QCoro::Task<LinkLegacyUserResponse> linkLegacyUser(const QString &legacyGoogleUid, const QString &email,
+                                                       const QString &password, const std::optional<QString> &name);
+
+    // The e-mail and password rules (throw FirebaseAuthError).
+    static void validateEmail(const QString &email);
+    static void validatePassword(const QString &password);
+
+    // When the session was last adopted or confirmed (invalid: never).
+    QDateTime lastSessionCheck() const { return m_lastSessionCheck; }
+    bool isRefreshing() const { return m_restoring || m_refreshing; }
+    bool hasRefreshTimer() const { return m_refreshTimer != nullptr; }
+    static constexpr int maxRetryAttempts = 3;
 
 Q_SIGNALS:
     void isAuthenticatedChanged(bool value);
     void currentUserChanged();
     void isLoadingChanged(bool value);
     void errorMessageChanged();
+    // A restoration ended with this result (callers that asked meanwhile wait for it).
+    void restorationFinished(bool result);
 
-    // (Implementation section: completed by the accounts work.)
+private:
+    enum class TokenVerdict { Valid, Invalid, Rejected };
+
+    void setIsLoading(bool value);
+    void setErrorMessage(const std::optional<QString> &value);
+
+    QCoro::Task<bool> runRestoration();
+    QCoro::Task<TokenVerdict> validateStoredToken(std::optional<QString> token);
+    void restoreValidSession(const FirebaseUser &user);
+    void startSessionMonitoring();
+    void clearSession();
+    QCoro::Task<void> refreshSessionIfNeeded();
+    QCoro::Task<void> performPeriodicSessionCheck();
+    QCoro::Task<void> validateCurrentSession();
+    QCoro::Task<void> rejectSession();
+
+    QCoro::Task<void> setAuthenticatedUser(const FirebaseUser &user);
+    QCoro::Task<void> seedDefaultShortcutsIfNeeded();
+
+    void setupSessionMonitoring();
+    void setupNetworkMonitoring();
+    QCoro::Task<void> handleAppBecameActive();
+    QCoro::Task<void> handleWakeFromSleep();
+    QCoro::Task<void> handleNetworkRestored();
+
+    bool m_isAuthenticated = false;
+    std::optional<FirebaseUser> m_currentUser;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    std::unique_ptr<QTimer> m_refreshTimer;
+    QTimer m_monitorTimer;
+    bool m_restoring = false;
+    bool m_refreshing = false;
+    QDateTime m_lastSessionCheck;
 };
 
 } // namespace vantrel

@@ -99,8 +99,8 @@ Endpoints Environment::productionEndpoints()
     e.downloadPage = QUrl(QStringLiteral(VANTREL_DOWNLOAD_URL));
     e.internetProbes = {QUrl(QStringLiteral(VANTREL_PROBE_URL_1)), QUrl(QStringLiteral(VANTREL_PROBE_URL_2))};
     e.inputHelpPage = QUrl(QStringLiteral(VANTREL_HELP_URL));
-    e.tokenKeySet = QUrl(QStringLiteral("https://www.googleapis.com/service_accounts/v1/jwk/securetoken@system.gserviceaccount.com"));
-    e.generativeVendorBase = QUrl(QStringLiteral("https://generativelanguage.googleapis.com/v1beta"));
+    e.tokenKeySet = QUrl(QStringLiteral(VANTREL_TOKEN_KEYS_URL));
+    e.generativeVendorBase = QUrl(QStringLiteral(VANTREL_VENDOR_URL));
     return e;
 }
 

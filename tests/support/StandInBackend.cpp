@@ -1,5 +1,6 @@
 #include "StandInBackend.h"
 
+#include "StandInAccounts.h"
 #include "StandInCoreRoutes.h"
 #include "StandInGeneration.h"
 
@@ -94,6 +95,7 @@ StandInBackend::~StandInBackend() = default;
 void StandInBackend::installModules()
 {
     addModule<StandInCoreRoutes>();
+    addModule<StandInAccounts>();
     addModule<StandInGeneration>();
 }
 

@@ -18,12 +18,6 @@ void StandInCoreRoutes::install(StandInBackend &backend)
             return StandInReply::json(QJsonObject{{"ok", true}, {"method", QString::fromLatin1(request.method)}});
         });
     }
-    backend.route("GET", QStringLiteral("/v2/auth/validate"), [&backend](const RecordedRequest &request, const QStringList &) {
-        const QString user = backend.userFor(request);
-        if (user.isEmpty())
-            return StandInReply::error(401, QStringLiteral("unauthorized"), QStringLiteral("Invalid or expired token"));
-        return StandInReply::json(QJsonObject{{"valid", true}, {"userId", user}});
-    });
 }
 
 } // namespace vantrel::testing

@@ -4,7 +4,7 @@
 
 namespace vantrel::testing {
 
-// The host root (connectivity probe), the version check and the token check.
+// The host root (connectivity probe) and the version check.
 class StandInCoreRoutes : public StandInModule
 {
 public:

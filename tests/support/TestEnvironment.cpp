@@ -1,6 +1,8 @@
 #include "TestEnvironment.h"
 
 #include "platform/fake/FakePathMonitor.h"
+#include "platform/fake/FakeSystemEvents.h"
+#include "platform/fake/MemorySecretStore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -58,6 +60,10 @@ TestEnvironment::TestEnvironment(bool startBackend)
     m_env->endpoints.generativeVendorBase = QUrl(QStringLiteral("http://127.0.0.1:9/vendor"));
     m_pathMonitor = m_env->adopt(new platform::FakePathMonitor(true));
     m_env->platform.pathMonitor = m_pathMonitor;
+    m_secretStore = m_env->adopt(new platform::MemorySecretStore());
+    m_env->platform.secretStore = m_secretStore;
+    m_systemEvents = m_env->adopt(new platform::FakeSystemEvents());
+    m_env->platform.systemEvents = m_systemEvents;
     Environment::install(std::move(env));
 }
 

@@ -17,6 +17,8 @@
 
 namespace vantrel::platform {
 class FakePathMonitor;
+class FakeSystemEvents;
+class MemorySecretStore;
 }
 
 namespace vantrel::testing {
@@ -33,6 +35,8 @@ public:
     Environment &env() { return *m_env; }
     StandInBackend &backend() { return *m_backend; }
     platform::FakePathMonitor *pathMonitor() const { return m_pathMonitor; }
+    platform::MemorySecretStore *secretStore() const { return m_secretStore; }
+    platform::FakeSystemEvents *systemEvents() const { return m_systemEvents; }
     QString dataDir() const { return m_dir.path(); }
 
     // Timers shrink to milliseconds so tests do not wait.
@@ -43,6 +47,8 @@ private:
     std::unique_ptr<StandInBackend> m_backend;
     Environment *m_env = nullptr;
     platform::FakePathMonitor *m_pathMonitor = nullptr;
+    platform::MemorySecretStore *m_secretStore = nullptr;
+    platform::FakeSystemEvents *m_systemEvents = nullptr;
 };
 
 // Waits on the event loop until the predicate holds or the time is up.

@@ -1,0 +1,144 @@
+#include "account/AuthRecords.h"
+
+#include "core/Json.h"
+
+namespace vantrel {
+
+QJsonObject SignUpRequest::toJson() const
+{
+    QJsonObject o{{"email", email}, {"password", password}};
+    if (name)
+        o.insert(QStringLiteral("name"), *name);
+    return o;
+}
+
+SignUpRequest SignUpRequest::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("SignUpRequest"));
+    return {r.string(QStringLiteral("email")), r.string(QStringLiteral("password")), r.optString(QStringLiteral("name"))};
+}
+
+QJsonObject SignInRequest::toJson() const
+{
+    return {{"email", email}, {"password", password}};
+}
+
+SignInRequest SignInRequest::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("SignInRequest"));
+    return {r.string(QStringLiteral("email")), r.string(QStringLiteral("password"))};
+}
+
+QJsonObject PasswordResetRequest::toJson() const
+{
+    return {{"email", email}};
+}
+
+PasswordResetRequest PasswordResetRequest::fromJson(const QJsonObject &object)
+{
+    return {JsonReader(object, QStringLiteral("PasswordResetRequest")).string(QStringLiteral("email"))};
+}
+
+QJsonObject UserResponse::toJson() const
+{
+    QJsonObject o{{"userId", userId}, {"email", email}, {"emailVerified", emailVerified}};
+    if (name)
+        o.insert(QStringLiteral("name"), *name);
+    if (idToken)
+        o.insert(QStringLiteral("idToken"), *idToken);
+    if (refreshToken)
+        o.insert(QStringLiteral("refreshToken"), *refreshToken);
+    return o;
+}
+
+UserResponse UserResponse::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("UserResponse"));
+    UserResponse u;
+    u.userId = r.string(QStringLiteral("userId"));
+    u.email = r.string(QStringLiteral("email"));
+    u.name = r.optString(QStringLiteral("name"));
+    u.emailVerified = r.boolean(QStringLiteral("emailVerified"));
+    u.idToken = r.optString(QStringLiteral("idToken"));
+    u.refreshToken = r.optString(QStringLiteral("refreshToken"));
+    return u;
+}
+
+namespace {
+template<typename T>
+T decodeAccountAnswer(const QJsonObject &object, const QString &context, bool messageRequired)
+{
+    const JsonReader r(object, context);
+    T a;
+    a.success = r.boolean(QStringLiteral("success"));
+    // Only an acceptance must carry the user (and, for sign-up, the message).
+    if (a.success) {
+        a.user = UserResponse::fromJson(r.obj(QStringLiteral("user")));
+        a.message = messageRequired ? std::optional<QString>(r.string(QStringLiteral("message"))) : r.optString(QStringLiteral("message"));
+    } else {
+        if (const auto user = r.optObj(QStringLiteral("user")))
+            a.user = UserResponse::fromJson(*user);
+        a.message = r.optString(QStringLiteral("message"));
+    }
+    return a;
+}
+
+template<typename T>
+QJsonObject encodeAccountAnswer(const T &a)
+{
+    QJsonObject o{{"success", a.success}};
+    if (a.user)
+        o.insert(QStringLiteral("user"), a.user->toJson());
+    if (a.message)
+        o.insert(QStringLiteral("message"), *a.message);
+    return o;
+}
+} // namespace
+
+QJsonObject SignUpResponse::toJson() const { return encodeAccountAnswer(*this); }
+SignUpResponse SignUpResponse::fromJson(const QJsonObject &object)
+{
+    return decodeAccountAnswer<SignUpResponse>(object, QStringLiteral("SignUpResponse"), true);
+}
+
+QJsonObject SignInResponse::toJson() const { return encodeAccountAnswer(*this); }
+SignInResponse SignInResponse::fromJson(const QJsonObject &object)
+{
+    return decodeAccountAnswer<SignInResponse>(object, QStringLiteral("SignInResponse"), false);
+}
+
+QJsonObject PasswordResetResponse::toJson() const
+{
+    return {{"success", success}, {"message", message}};
+}
+
+PasswordResetResponse PasswordResetResponse::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("PasswordResetResponse"));
+    return {r.boolean(QStringLiteral("success")), r.string(QStringLiteral("message"))};
+}
+
+QJsonObject SeedResult::toJson() const
+{
+    return {{"created", created}, {"skipped", skipped}, {"errors", errors}};
+}
+
+SeedResult SeedResult::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("SeedResult"));
+    return {r.int64(QStringLiteral("created")), r.int64(QStringLiteral("skipped")), r.int64(QStringLiteral("errors"))};
+}
+
+QJsonObject SeedDefaultsResponse::toJson() const
+{
+    return {{"success", success}, {"message", message}, {"result", result.toJson()}};
+}
+
+SeedDefaultsResponse SeedDefaultsResponse::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("SeedDefaultsResponse"));
+    return {r.boolean(QStringLiteral("success")), r.string(QStringLiteral("message")),
+            SeedResult::fromJson(r.obj(QStringLiteral("result")))};
+}
+
+} // namespace vantrel

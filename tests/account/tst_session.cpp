@@ -1,0 +1,264 @@
+#include "AccountTesting.h"
+#include "StandInAccounts.h"
+#include "TestEnvironment.h"
+
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthError.h"
+#include "account/FirebaseAuthManager.h"
+#include "account/KeychainManager.h"
+#include "core/Console.h"
+#include "core/NetworkMonitor.h"
+#include "core/NotificationCenter.h"
+#include "platform/fake/FakePathMonitor.h"
+#include "platform/fake/FakeSystemEvents.h"
+#include "platform/fake/MemorySecretStore.h"
+
+#include <QtTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+// Records the notifications posted while alive.
+struct Posted {
+    QStringList names;
+    QObject context;
+    Posted()
+    {
+        for (const QString &name : {Notifications::AuthenticationChanged, Notifications::SignInRequired})
+            NotificationCenter::shared()->observe(name, &context, [this](const Notification &n) { names.append(n.name); });
+    }
+};
+
+// A session the stand-in knows, stored in the keychain as a previous run left it.
+FirebaseUser storeKnownSession(TestEnvironment &world, const QString &email = kTestEmail)
+{
+    const QString userId = world.backend().module<StandInAccounts>().createAccount(email, kTestPassword);
+    FirebaseUser user{userId, email, QStringLiteral("Tess"), true, world.backend().issueToken(userId), QStringLiteral("refresh")};
+    KeychainManager::shared()->storeSession(user);
+    return user;
+}
+
+void goOffline(TestEnvironment &world)
+{
+    auto *monitor = NetworkMonitor::shared();
+    QCoreApplication::processEvents();
+    world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
+    QVERIFY(waitUntil([monitor] { return !monitor->isConnected(); }));
+}
+
+int validations(TestEnvironment &world)
+{
+    int n = 0;
+    for (const auto &r : world.backend().requestsTo("GET", "/v2/auth/validate"))
+        n += r.bearer().isEmpty() ? 0 : 1;
+    return n;
+}
+
+} // namespace
+
+class SessionTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void tokenWithoutUser();
+    void tokenIsReturnedAsStored();
+    void restoreWithoutStoredSession();
+    void restoreValidSession();
+    void restoreEmailMismatchClearsStoredSession();
+    void restoreOfflineAdoptsWithoutValidation();
+    void restoreRetries_data();
+    void restoreRetries();
+    void rejectedTokenIsNotAdopted();
+    void rejectedTokenSignsOutSignedInUser();
+    void concurrentRestorationsShareOne();
+    void signOutClearsEverything();
+    void restartRestoresStoredSession();
+};
+
+void SessionTest::tokenWithoutUser()
+{
+    TestEnvironment world;
+    try {
+        await(FirebaseAuthManager::shared()->getIdToken());
+        QFAIL("expected NotAuthenticated");
+    } catch (const FirebaseAuthError &e) {
+        QCOMPARE(e.kind(), FirebaseAuthError::Kind::NotAuthenticated);
+        QCOMPARE(e.errorDescription(), QStringLiteral("User is not authenticated"));
+    }
+    QVERIFY(world.backend().requests().isEmpty());
+}
+
+void SessionTest::tokenIsReturnedAsStored()
+{
+    TestEnvironment world;
+    const FirebaseUser user = signInTestUser(world);
+    world.backend().revokeTokensOf(user.userId);
+    world.backend().clearRequests();
+    // Handing the token out must not consume the one in memory.
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(await(FirebaseAuthManager::shared()->getIdToken()), *user.idToken);
+        QCOMPARE(await(FirebaseAuthManager::shared()->getIdTokenForNonCriticalOperation()), *user.idToken);
+    }
+    QCOMPARE(FirebaseAuthManager::shared()->currentUser()->idToken, user.idToken);
+    QVERIFY(world.backend().requests().isEmpty());
+}
+
+void SessionTest::restoreWithoutStoredSession()
+{
+    TestEnvironment world;
+    auto *manager = FirebaseAuthManager::shared();
+    QCOMPARE(await(manager->restoreSession()), false);
+    QVERIFY(!manager->isAuthenticated());
+    QVERIFY(!manager->isRefreshing());
+}
+
+void SessionTest::restoreValidSession()
+{
+    TestEnvironment world;
+    const FirebaseUser stored = storeKnownSession(world);
+    Posted posted;
+    auto *manager = FirebaseAuthManager::shared();
+    QCOMPARE(await(manager->restoreSession()), true);
+    QVERIFY(manager->isAuthenticated());
+    QCOMPARE(manager->currentUser(), std::optional<FirebaseUser>(stored));
+    QCOMPARE(AuthContext::shared()->currentUserEmail(), std::optional<QString>(stored.email));
+    QCOMPARE(posted.names, QStringList{Notifications::AuthenticationChanged});
+    QCOMPARE(validations(world), 1);
+    QVERIFY(manager->hasRefreshTimer());
+    QVERIFY(manager->lastSessionCheck().isValid());
+}
+
+void SessionTest::restoreEmailMismatchClearsStoredSession()
+{
+    TestEnvironment world;
+    const FirebaseUser current = signInTestUser(world);
+    storeKnownSession(world, QStringLiteral("Tester@example.com")); // another letter case is another user
+    auto *manager = FirebaseAuthManager::shared();
+    QCOMPARE(await(manager->restoreSession()), false);
+    QVERIFY(!KeychainManager::shared()->hasSession());
+    QCOMPARE(manager->currentUser(), std::optional<FirebaseUser>(current));
+    QVERIFY(manager->isAuthenticated());
+}
+
+void SessionTest::restoreOfflineAdoptsWithoutValidation()
+{
+    TestEnvironment world;
+    storeKnownSession(world);
+    goOffline(world);
+    world.backend().clearRequests();
+    QCOMPARE(await(FirebaseAuthManager::shared()->restoreSession()), true);
+    QVERIFY(FirebaseAuthManager::shared()->isAuthenticated());
+    QCOMPARE(validations(world), 0);
+}
+
+void SessionTest::restoreRetries_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("attempts");
+    QTest::newRow("500 then 200") << QList<int>{500, 200} << 2;
+    QTest::newRow("500 three times: preserved") << QList<int>{500, 500, 500} << 3;
+    QTest::newRow("502, 503, 200") << QList<int>{502, 503, 200} << 3;
+}
+
+void SessionTest::restoreRetries()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(int, attempts);
+    TestEnvironment world;
+    storeKnownSession(world);
+    world.backend().module<StandInAccounts>().scriptedValidations = answers;
+    QCOMPARE(await(FirebaseAuthManager::shared()->restoreSession()), true);
+    QVERIFY(FirebaseAuthManager::shared()->isAuthenticated());
+    QCOMPARE(validations(world), attempts);
+}
+
+void SessionTest::rejectedTokenIsNotAdopted()
+{
+    TestEnvironment world;
+    const FirebaseUser stored = storeKnownSession(world);
+    world.backend().revokeToken(*stored.idToken);
+    Posted posted;
+    auto *manager = FirebaseAuthManager::shared();
+    QCOMPARE(await(manager->restoreSession()), false);
+    QVERIFY(!manager->isAuthenticated());
+    QVERIFY(!manager->currentUser());
+    // A definite refusal ends the restoration at once: no retries.
+    QCOMPARE(validations(world), 1);
+    QVERIFY(posted.names.isEmpty());
+
+    world.backend().module<StandInAccounts>().scriptedValidations = {403};
+    QCOMPARE(await(manager->restoreSession()), false);
+    QCOMPARE(validations(world), 2);
+}
+
+void SessionTest::rejectedTokenSignsOutSignedInUser()
+{
+    TestEnvironment world;
+    const FirebaseUser user = signInTestUser(world);
+    world.backend().revokeTokensOf(user.userId);
+    Posted posted;
+    auto *manager = FirebaseAuthManager::shared();
+    QCOMPARE(await(manager->restoreSession()), false);
+    QVERIFY(!manager->isAuthenticated());
+    QVERIFY(!AuthContext::shared()->isAuthenticated());
+    QVERIFY(!KeychainManager::shared()->hasSession());
+    QCOMPARE(posted.names, (QStringList{Notifications::AuthenticationChanged, Notifications::SignInRequired}));
+}
+
+void SessionTest::concurrentRestorationsShareOne()
+{
+    TestEnvironment world;
+    storeKnownSession(world);
+    auto *manager = FirebaseAuthManager::shared();
+    ConsoleCapture console;
+    std::optional<bool> first, second;
+    auto run = [](FirebaseAuthManager *m, std::optional<bool> &out) -> QCoro::Task<void> { out = co_await m->restoreSession(); };
+    auto a = run(manager, first);
+    auto b = run(manager, second);
+    QVERIFY(waitUntil([&] { return first && second; }));
+    QCOMPARE(*first, true);
+    QCOMPARE(*second, true); // not the "signed out" that the state showed when it asked
+    QCOMPARE(validations(world), 1);
+}
+
+void SessionTest::signOutClearsEverything()
+{
+    TestEnvironment world;
+    signInTestUser(world);
+    Posted posted;
+    ConsoleCapture console;
+    auto *manager = FirebaseAuthManager::shared();
+    QSignalSpy loading(manager, &FirebaseAuthManager::isLoadingChanged);
+    await(manager->signOut());
+    QVERIFY(!manager->isAuthenticated());
+    QVERIFY(!manager->currentUser());
+    QVERIFY(!manager->hasRefreshTimer());
+    QVERIFY(!KeychainManager::shared()->hasSession());
+    QCOMPARE(posted.names, QStringList{Notifications::AuthenticationChanged});
+    QVERIFY(console.contains(QStringLiteral("📚 PromptHistoryManager: Clearing all cached data")));
+    QCOMPARE(loading.size(), 2);
+    QCOMPARE(loading.at(0).at(0).toBool(), true);
+    QCOMPARE(loading.at(1).at(0).toBool(), false);
+}
+
+void SessionTest::restartRestoresStoredSession()
+{
+    TestEnvironment world;
+    auto *manager = FirebaseAuthManager::shared();
+    world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
+    await(manager->signIn(kTestEmail, kTestPassword));
+    const auto signedIn = manager->currentUser();
+    QVERIFY(signedIn);
+
+    // The next run: a new manager finds the session in the keychain and checks it.
+    FirebaseAuthManager restarted;
+    QVERIFY(!restarted.isAuthenticated());
+    QCOMPARE(await(restarted.restoreSession()), true);
+    QCOMPARE(restarted.currentUser(), signedIn);
+    QCOMPARE(world.backend().requestsTo("GET", "/v2/auth/validate").last().bearer(), signedIn->idToken->toUtf8());
+}
+
+QTEST_GUILESS_MAIN(SessionTest)
+#include "tst_session.moc"

@@ -1,0 +1,24 @@
+#include "AccountTesting.h"
+
+#include "StandInAccounts.h"
+
+#include "account/FirebaseAuthManager.h"
+
+#include <stdexcept>
+
+namespace vantrel::testing {
+
+FirebaseUser signInTestUser(TestEnvironment &world, const QString &email, const QString &password)
+{
+    auto &accounts = world.backend().module<StandInAccounts>();
+    if (!accounts.hasAccount(email))
+        accounts.createAccount(email, password);
+    auto *manager = FirebaseAuthManager::shared();
+    await(manager->signIn(email, password));
+    const auto user = manager->currentUser();
+    if (!user)
+        throw std::runtime_error("signInTestUser: sign-in adopted no user");
+    return *user;
+}
+
+} // namespace vantrel::testing
