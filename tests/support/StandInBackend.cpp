@@ -1,6 +1,7 @@
 #include "StandInBackend.h"
 
 #include "StandInAccounts.h"
+#include "StandInBilling.h"
 #include "StandInCoreRoutes.h"
 #include "StandInGeneration.h"
 
@@ -96,6 +97,7 @@ void StandInBackend::installModules()
 {
     addModule<StandInCoreRoutes>();
     addModule<StandInAccounts>();
+    addModule<StandInBilling>();
     addModule<StandInGeneration>();
 }
 

@@ -1,0 +1,195 @@
+#include "billing/AnalyticsClient.h"
+
+#include "account/FirebaseAuthManager.h"
+#include "billing/RequestSupport.h"
+#include "core/AppError.h"
+#include "core/Console.h"
+#include "core/Environment.h"
+#include "core/HttpTransport.h"
+#include "core/Json.h"
+
+#include <QJsonArray>
+
+namespace vantrel {
+
+namespace {
+using Response = AnalyticsClient::UsageAnalyticsResponse;
+
+template<typename T>
+QJsonArray toArray(const QList<T> &items)
+{
+    QJsonArray a;
+    for (const auto &item : items)
+        a.append(item.toJson());
+    return a;
+}
+
+AppError requestFailed(const QString &description)
+{
+    Console::line(QStringLiteral("AnalyticsClient: Error: ") + description);
+    return AppError::backendError(QStringLiteral("Request failed: ") + description);
+}
+}
+
+AnalyticsClient::ExecutionStats AnalyticsClient::ExecutionStats::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("ExecutionStats"));
+    return {r.int64(QStringLiteral("shortcutsExecutedToday")), r.int64(QStringLiteral("totalShortcutsExecuted"))};
+}
+
+QJsonObject AnalyticsClient::ExecutionStats::toJson() const
+{
+    return {{"shortcutsExecutedToday", shortcutsExecutedToday}, {"totalShortcutsExecuted", totalShortcutsExecuted}};
+}
+
+Response::ShortcutUsage Response::ShortcutUsage::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("ShortcutUsage"));
+    return {r.string(QStringLiteral("sid")), r.string(QStringLiteral("name")), r.int64(QStringLiteral("totalUsage"))};
+}
+
+QJsonObject Response::ShortcutUsage::toJson() const
+{
+    return {{"sid", sid}, {"name", name}, {"totalUsage", totalUsage}};
+}
+
+Response::DailyConsumption Response::DailyConsumption::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("DailyConsumption"));
+    return {r.string(QStringLiteral("date")), r.int64(QStringLiteral("credits")), r.int64(QStringLiteral("tokensIn")),
+            r.int64(QStringLiteral("tokensOut"))};
+}
+
+QJsonObject Response::DailyConsumption::toJson() const
+{
+    return {{"date", date}, {"credits", credits}, {"tokensIn", tokensIn}, {"tokensOut", tokensOut}};
+}
+
+Response Response::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("UsageAnalyticsResponse"));
+    Response out;
+    out.totalCreditsUsed = r.int64(QStringLiteral("totalCreditsUsed"));
+    out.totalTokensIn = r.int64(QStringLiteral("totalTokensIn"));
+    out.totalTokensOut = r.int64(QStringLiteral("totalTokensOut"));
+    out.shortcuts = r.list<ShortcutUsage>(QStringLiteral("shortcuts"), &ShortcutUsage::fromJson);
+    out.dailyConsumption = r.list<DailyConsumption>(QStringLiteral("dailyConsumption"), &DailyConsumption::fromJson);
+    out.shortcutsExecutedToday = r.int64(QStringLiteral("shortcutsExecutedToday"));
+    out.totalShortcutsExecuted = r.int64(QStringLiteral("totalShortcutsExecuted"));
+    return out;
+}
+
+QJsonObject Response::toJson() const
+{
+    return {{"totalCreditsUsed", totalCreditsUsed},
+            {"totalTokensIn", totalTokensIn},
+            {"totalTokensOut", totalTokensOut},
+            {"shortcuts", toArray(shortcuts)},
+            {"dailyConsumption", toArray(dailyConsumption)},
+            {"shortcutsExecutedToday", shortcutsExecutedToday},
+            {"totalShortcutsExecuted", totalShortcutsExecuted}};
+}
+
+AnalyticsClient::AnalyticsClient()
+    : AnalyticsClient(Environment::current().endpoints.backendBaseUrl.toString())
+{
+}
+
+AnalyticsClient::AnalyticsClient(QString baseURL)
+    : m_baseURL(std::move(baseURL))
+{
+}
+
+AnalyticsClient *AnalyticsClient::shared()
+{
+    return Environment::current().instance<AnalyticsClient>();
+}
+
+void AnalyticsClient::getExecutionStats(Completion<ExecutionStats> completion)
+{
+    if (!FirebaseAuthManager::shared()->currentUser()) {
+        Console::line(QStringLiteral("AnalyticsClient: No authenticated user"));
+        completion(Result<ExecutionStats>::failure(AppError::authenticationFailed(QStringLiteral("No authenticated user"))));
+        return;
+    }
+    makeAuthenticatedRequest(QStringLiteral("/v3/analytics/usage"), "GET",
+                             [completion = std::move(completion)](Result<UsageAnalyticsResponse> result) {
+                                 if (!result.isSuccess()) {
+                                     completion(Result<ExecutionStats>::failure(result.error()));
+                                     return;
+                                 }
+                                 const auto &answer = result.value();
+                                 completion(Result<ExecutionStats>::success(
+                                     {answer.shortcutsExecutedToday, answer.totalShortcutsExecuted}));
+                             });
+}
+
+QCoro::Task<AnalyticsClient::ExecutionStats> AnalyticsClient::getExecutionStats()
+{
+    return awaitCompletion<ExecutionStats>(
+        [this](Completion<ExecutionStats> completion) { getExecutionStats(std::move(completion)); });
+}
+
+void AnalyticsClient::makeAuthenticatedRequest(const QString &endpoint, const QByteArray &method,
+                                               Completion<UsageAnalyticsResponse> completion)
+{
+    run(m_baseURL, endpoint, method, QPointer<AnalyticsClient>(this), std::move(completion));
+}
+
+QCoro::Task<void> AnalyticsClient::run(QString baseURL, QString endpoint, QByteArray method,
+                                       QPointer<AnalyticsClient> client, Completion<UsageAnalyticsResponse> completion)
+{
+    // Every result reaches the completion through the event loop, never inline.
+    const auto finish = [client, completion](Result<UsageAnalyticsResponse> result) {
+        if (client)
+            RequestSupport::post(client, [completion, result] { completion(result); });
+    };
+
+    QString token;
+    std::optional<AppError> failure;
+    try {
+        token = co_await FirebaseAuthManager::shared()->getIdToken();
+    } catch (...) {
+        failure = requestFailed(errorText(std::current_exception()));
+    }
+    if (failure) {
+        finish(Result<UsageAnalyticsResponse>::failure(*failure));
+        co_return;
+    }
+
+    const auto url = RequestSupport::requestUrl(baseURL, endpoint);
+    if (!url) {
+        Console::line(QStringLiteral("AnalyticsClient: Invalid URL: ") + baseURL + endpoint);
+        finish(Result<UsageAnalyticsResponse>::failure(AppError::backendError(QStringLiteral("Invalid URL"))));
+        co_return;
+    }
+
+    HttpRequest request;
+    request.method = method;
+    request.url = *url;
+    request.timeout = Environment::current().intervals.requestTimeout;
+    request.setHeader("Authorization", "Bearer " + token.toUtf8());
+    request.setHeader("Content-Type", "application/json");
+    const QString version = Environment::current().applicationVersion;
+    if (!version.isEmpty())
+        request.setHeader("x-vantrel-version", version.toUtf8());
+
+    const HttpResponse response = co_await HttpTransport::send(std::move(request));
+    if (!response.isHttp()) {
+        finish(Result<UsageAnalyticsResponse>::failure(requestFailed(response.errorDescription())));
+        co_return;
+    }
+    if (*response.status != 200) {
+        Console::line(QStringLiteral("AnalyticsClient: HTTP error: %1").arg(*response.status));
+        finish(Result<UsageAnalyticsResponse>::failure(
+            AppError::backendError(QStringLiteral("HTTP error: %1").arg(*response.status))));
+        co_return;
+    }
+    try {
+        finish(Result<UsageAnalyticsResponse>::success(UsageAnalyticsResponse::fromJson(Json::parseObject(response.body))));
+    } catch (const JsonDecodeError &e) {
+        finish(Result<UsageAnalyticsResponse>::failure(requestFailed(e.message())));
+    }
+}
+
+} // namespace vantrel

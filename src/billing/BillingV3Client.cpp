@@ -1,0 +1,153 @@
+#include "billing/BillingV3Client.h"
+
+#include "account/FirebaseAuthManager.h"
+#include "account/AuthContext.h"
+#include "core/Environment.h"
+#include "core/HttpTransport.h"
+
+namespace vantrel {
+
+namespace {
+
+// A request that got no HTTP answer.
+struct TransportFailure {
+    TransportError error;
+};
+
+AppError transportError(TransportError error)
+{
+    switch (error) {
+    case TransportError::NotConnected:
+    case TransportError::ConnectionLost:
+        return AppError::network(QStringLiteral("No internet connection. Please check your network and try again."));
+    case TransportError::TimedOut:
+        return AppError::network(QStringLiteral("Request timed out. Please try again."));
+    case TransportError::CannotConnect:
+    case TransportError::CannotFindHost:
+        return AppError::network(QStringLiteral("Cannot connect to server. Please try again later."));
+    default:
+        break;
+    }
+    return AppError::network(QStringLiteral("Network error. Please check your connection and try again."));
+}
+
+QCoro::Task<HttpResponse> performRequest(const QString &url, const QByteArray &method,
+                                         const std::optional<std::function<QByteArray()>> &body, const QString &token)
+{
+    HttpRequest request;
+    request.method = method;
+    request.url = QUrl(url, QUrl::StrictMode);
+    request.timeout = Environment::current().intervals.requestTimeout;
+    request.setHeader("Content-Type", "application/json");
+    request.setHeader("Authorization", "Bearer " + token.toUtf8());
+    if (body)
+        request.body = (*body)(); // an encoding failure throws before anything is sent
+    HttpResponse response = co_await HttpTransport::send(std::move(request));
+    if (!response.isHttp())
+        throw TransportFailure{response.error};
+    co_return response;
+}
+
+} // namespace
+
+BillingV3Client::BillingV3Client()
+    : BillingV3Client(Environment::current().endpoints.backendBaseUrl.toString())
+{
+}
+
+BillingV3Client::BillingV3Client(QString baseURL)
+    : m_baseURL(std::move(baseURL))
+{
+}
+
+BillingV3Client *BillingV3Client::shared()
+{
+    return Environment::current().instance<BillingV3Client>();
+}
+
+bool BillingV3Client::hasSessionUser()
+{
+    return FirebaseAuthManager::shared()->currentUser().has_value();
+}
+
+AppError BillingV3Client::unableToLoad()
+{
+    return AppError::network(QStringLiteral("Unable to load billing information. Please try again."));
+}
+
+QCoro::Task<BillingV3Client::Exchange> BillingV3Client::exchange(QString url, QByteArray method, std::optional<BodyEncoder> body)
+{
+    try {
+        QString token = co_await FirebaseAuthManager::shared()->getIdToken();
+        HttpResponse response = co_await performRequest(url, method, body, token);
+        if (response.status == 401) {
+            // One restoration and one re-send; a second 401 is reported, not retried.
+            if (co_await FirebaseAuthManager::shared()->restoreSession()) {
+                token = co_await FirebaseAuthManager::shared()->getIdToken();
+                response = co_await performRequest(url, method, body, token);
+            }
+        }
+        if (!response.isSuccess())
+            co_return Exchange{{}, AppError::network(QStringLiteral("Server error: %1").arg(*response.status))};
+        co_return Exchange{response.body, std::nullopt};
+    } catch (const AppError &e) {
+        co_return Exchange{{}, e};
+    } catch (const TransportFailure &f) {
+        co_return Exchange{{}, transportError(f.error)};
+    } catch (...) {
+        // No token, a body that cannot be encoded.
+        co_return Exchange{{}, unableToLoad()};
+    }
+}
+
+void BillingV3Client::preflightCheck(const QString &modelId, qint64 expectedMaxTokens, const QString &shortcutId,
+                                     Completion<PreflightResponseV3> completion)
+{
+    const auto email = AuthContext::shared()->currentUserEmail();
+    if (!email) {
+        completion(Result<PreflightResponseV3>::failure(AppError::authenticationFailed(QStringLiteral("Authentication required"))));
+        return;
+    }
+    const PreflightRequestV3 body{*email, shortcutId, modelId, expectedMaxTokens};
+    makeAuthenticatedRequest<PreflightResponseV3>(QStringLiteral("/v3/preflight"), "POST", encoderFor(body), std::move(completion));
+}
+
+void BillingV3Client::settleUsage(const QString &sid, const QString &modelId, qint64 tokensIn, qint64 tokensOut,
+                                  const QString &requestId, const QString &requestToken,
+                                  Completion<SettlementResponseV3> completion)
+{
+    const auto email = AuthContext::shared()->currentUserEmail();
+    if (!email) {
+        completion(Result<SettlementResponseV3>::failure(AppError::authenticationFailed(QStringLiteral("Authentication required"))));
+        return;
+    }
+    const SettlementRequestV3 body{*email, sid, modelId, tokensIn, tokensOut, requestId, requestToken};
+    makeAuthenticatedRequest<SettlementResponseV3>(QStringLiteral("/v3/settle"), "POST", encoderFor(body), std::move(completion));
+}
+
+void BillingV3Client::getWalletStatus(Completion<WalletStatusV3> completion)
+{
+    makeAuthenticatedRequest<WalletStatusV3>(QStringLiteral("/v3/wallet"), "GET", std::nullopt, std::move(completion));
+}
+
+QCoro::Task<BillingV3Client::WalletStatusV3> BillingV3Client::getWalletStatus()
+{
+    return makeAuthenticatedGetRequest<WalletStatusV3>(QStringLiteral("/v3/wallet"));
+}
+
+void BillingV3Client::getModels(Completion<ModelsResponse> completion)
+{
+    makeAuthenticatedRequest<ModelsResponse>(QStringLiteral("/v2/billing/models"), "GET", std::nullopt, std::move(completion));
+}
+
+QCoro::Task<BillingV3Client::ModelsResponse> BillingV3Client::getModels()
+{
+    return awaitCompletion<ModelsResponse>([this](Completion<ModelsResponse> completion) { getModels(std::move(completion)); });
+}
+
+void BillingV3Client::forceReAuthentication()
+{
+    QTimer::singleShot(0, this, [] { FirebaseAuthManager::shared()->signOut(); });
+}
+
+} // namespace vantrel

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "billing/BillingV3Records.h"
+#include "billing/Result.h"
+#include "core/AppError.h"
+#include "core/Json.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace vantrel {
+
+// The client of the credit and billing endpoints. Every request travels one pipeline: it
+// needs a signed-in session, sends the bearer token, answers a 401 with one session
+// restoration and one re-send, and turns every failure into an AppError whose text the user
+// can be shown. A decodable answer is a success whatever it says; callers judge it.
+//
+// Completion forms call their completion exactly once: before they return when nobody is
+// signed in, otherwise later on the main thread. Awaitable forms rethrow the same error.
+class BillingV3Client : public QObject
+{
+    Q_OBJECT
+public:
+    using PreflightRequestV3 = billingv3::PreflightRequestV3;
+    using PreflightResponseV3 = billingv3::PreflightResponseV3;
+    using PreflightStatusV3 = billingv3::PreflightStatusV3;
+    using SettlementRequestV3 = billingv3::SettlementRequestV3;
+    using SettlementResponseV3 = billingv3::SettlementResponseV3;
+    using DebitedFrom = billingv3::DebitedFrom;
+    using WalletStatusV3 = billingv3::WalletStatusV3;
+    using ActivePlan = billingv3::ActivePlan;
+    using SubscriptionOptions = billingv3::SubscriptionOptions;
+    using BuyMoreOptions = billingv3::BuyMoreOptions;
+    using ModelInfo = billingv3::ModelInfo;
+    using ModelsResponse = billingv3::ModelsResponse;
+
+    // On the environment's backend base URL.
+    BillingV3Client();
+    explicit BillingV3Client(QString baseURL);
+    static BillingV3Client *shared();
+
+    QString baseURL() const { return m_baseURL; }
+
+    void preflightCheck(const QString &modelId, qint64 expectedMaxTokens, const QString &shortcutId,
+                        Completion<PreflightResponseV3> completion);
+    void settleUsage(const QString &sid, const QString &modelId, qint64 tokensIn, qint64 tokensOut,
+                     const QString &requestId, const QString &requestToken, Completion<SettlementResponseV3> completion);
+
+    void getWalletStatus(Completion<WalletStatusV3> completion);
+    QCoro::Task<WalletStatusV3> getWalletStatus();
+    void getModels(Completion<ModelsResponse> completion);
+    QCoro::Task<ModelsResponse> getModels();
+
+    // Signs out in the background; returns at once.
+    void forceReAuthentication();
+
+    // GET of any record through the pipeline; errors are rethrown unchanged.
+    template<typename Response>
+    QCoro::Task<Response> makeAuthenticatedGetRequest(const QString &endpoint)
+    {
+        return awaitCompletion<Response>([this, endpoint](Completion<Response> completion) {
+            makeAuthenticatedRequest<Response>(endpoint, "GET", std::nullopt, std::move(completion));
+        });
+    }
+
+private:
+    // The answer body of a 2xx exchange, or the error the caller sees.
+    struct Exchange {
+        QByteArray body;
+        std::optional<AppError> error;
+    };
+    using BodyEncoder = std::function<QByteArray()>;
+
+    template<typename Response>
+    void makeAuthenticatedRequest(const QString &endpoint, const QByteArray &method,
+                                  std::optional<BodyEncoder> body, Completion<Response> completion)
+    {
+        if (!hasSessionUser()) {
+            completion(Result<Response>::failure(AppError::authenticationFailed(QStringLiteral("Authentication required"))));
+            return;
+        }
+        // Started on a later turn of the event loop, so the completion never runs inside the call.
+        const QString url = m_baseURL + endpoint;
+        QTimer::singleShot(0, this, [url, method, body = std::move(body), completion = std::move(completion)]() mutable {
+            deliver<Response>(exchange(url, method, std::move(body)), std::move(completion));
+        });
+    }
+
+    template<typename Response>
+    static QCoro::Task<void> deliver(QCoro::Task<Exchange> pending, Completion<Response> completion)
+    {
+        Exchange result = co_await std::move(pending);
+        if (result.error) {
+            completion(Result<Response>::failure(*result.error));
+            co_return;
+        }
+        std::optional<Response> decoded;
+        try {
+            decoded.emplace(Response::fromJson(Json::parseObject(result.body)));
+        } catch (const JsonDecodeError &) {
+            completion(Result<Response>::failure(unableToLoad()));
+            co_return;
+        }
+        completion(Result<Response>::success(std::move(*decoded)));
+    }
+
+    template<typename Record>
+    static BodyEncoder encoderFor(Record record)
+    {
+        return [record = std::move(record)] { return Json::serialize(record.toJson()); };
+    }
+
+    static bool hasSessionUser();
+    static AppError unableToLoad();
+    static QCoro::Task<Exchange> exchange(QString url, QByteArray method, std::optional<BodyEncoder> body);
+
+    const QString m_baseURL;
+};
+
+} // namespace vantrel

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace vantrel {
+
+// The outcome a completion callback receives: the value, or the error exactly as it was
+// thrown (an AppError, or whatever a pass-through client hands on unchanged).
+template<typename T>
+class Result
+{
+public:
+    static Result success(T value)
+    {
+        Result r;
+        r.m_value.emplace(std::move(value));
+        return r;
+    }
+    static Result failure(std::exception_ptr error)
+    {
+        Result r;
+        r.m_error = std::move(error);
+        return r;
+    }
+    template<typename E>
+    static Result failure(E error)
+    {
+        return failure(std::make_exception_ptr(std::move(error)));
+    }
+
+    bool isSuccess() const { return m_value.has_value(); }
+    // The value; a failure rethrows its error.
+    const T &value() const
+    {
+        if (!m_value)
+            std::rethrow_exception(m_error);
+        return *m_value;
+    }
+    T take()
+    {
+        if (!m_value)
+            std::rethrow_exception(m_error);
+        return std::move(*m_value);
+    }
+    std::exception_ptr error() const { return m_error; }
+
+private:
+    Result() = default;
+    std::optional<T> m_value;
+    std::exception_ptr m_error;
+};
+
+template<typename T>
+using Completion = std::function<void(Result<T>)>;
+
+// The text an error shows: its description for our own errors, else what() of the exception.
+QString errorText(const std::exception_ptr &error);
+
+namespace detail {
+template<typename T>
+struct CompletionState {
+    std::optional<Result<T>> result;
+    std::coroutine_handle<> waiter;
+};
+
+template<typename T>
+struct CompletionAwaiter {
+    std::shared_ptr<CompletionState<T>> state;
+    bool await_ready() const noexcept { return state->result.has_value(); }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
+    Result<T> await_resume() { return std::move(*state->result); }
+};
+}
+
+// The awaitable twin of a completion-form operation: starts it and waits for its one result.
+// The completion may already have run before the wait begins (the guard failures call it
+// before the operation returns), so the result is kept until the waiter asks for it.
+template<typename T>
+QCoro::Task<T> awaitCompletion(std::function<void(Completion<T>)> start)
+{
+    auto state = std::make_shared<detail::CompletionState<T>>();
+    start([state](Result<T> result) {
+        if (state->result)
+            return;
+        state->result.emplace(std::move(result));
+        if (auto waiter = std::exchange(state->waiter, {}))
+            waiter.resume();
+    });
+    Result<T> result = co_await detail::CompletionAwaiter<T>{state};
+    co_return result.take();
+}
+
+} // namespace vantrel
