@@ -51,18 +51,18 @@ std::optional<QString> lenientString(const QJsonObject &object, const QString &k
     return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
 
-QCoro::Task<void> deliver(QCoro::Task<AIClient::GenerateResponse> work, AIClient::Completion completion)
+QCoro::Task<void> deliver(QCoro::Task<AIClient::GenerateResponse> work, Completion<AIClient::GenerateResponse> completion)
 {
-    Outcome<AIClient::GenerateResponse> outcome;
+    std::optional<Result<AIClient::GenerateResponse>> outcome;
     try {
-        outcome.value = co_await std::move(work);
+        outcome = Result<AIClient::GenerateResponse>::success(co_await std::move(work));
     } catch (...) {
-        outcome.error = std::current_exception();
+        outcome = Result<AIClient::GenerateResponse>::failure(std::current_exception());
     }
     // Always on a later turn of the event loop, so a caller never sees its completion run
     // inside the call that started the work.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [completion = std::move(completion), outcome] { completion(outcome); },
+        QCoreApplication::instance(), [completion = std::move(completion), outcome = *outcome] { completion(outcome); },
         Qt::QueuedConnection);
 }
 
@@ -159,12 +159,12 @@ AIClient *AIClient::shared()
 }
 
 void AIClient::generate(const QString &prompt, const QString &model, std::optional<qint64> maxTokens,
-                        std::optional<double> temperature, Completion completion)
+                        std::optional<double> temperature, Completion<GenerateResponse> completion)
 {
     deliver(generateAsync(prompt, model, maxTokens, temperature), std::move(completion));
 }
 
-void AIClient::generate(const QString &prompt, Completion completion)
+void AIClient::generate(const QString &prompt, Completion<GenerateResponse> completion)
 {
     generate(prompt, defaultModelId, std::nullopt, std::nullopt, std::move(completion));
 }

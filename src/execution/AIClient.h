@@ -1,6 +1,7 @@
 #pragma once
 
-#include "execution/Outcome.h"
+#include "billing/Result.h"
+#include "core/Error.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -73,8 +74,6 @@ public:
         QString m_description;
     };
 
-    using Completion = std::function<void(const Outcome<GenerateResponse> &)>;
-
     AIClient();
     explicit AIClient(QUrl baseUrl);
     static AIClient *shared();
@@ -84,8 +83,8 @@ public:
     // Completion forms: the completion is called exactly once, on the calling thread, and
     // after the call has returned whenever a request is sent.
     void generate(const QString &prompt, const QString &model, std::optional<qint64> maxTokens,
-                  std::optional<double> temperature, Completion completion);
-    void generate(const QString &prompt, Completion completion);
+                  std::optional<double> temperature, Completion<GenerateResponse> completion);
+    void generate(const QString &prompt, Completion<GenerateResponse> completion);
 
     // The awaitable form; throws what the completion form would report.
     QCoro::Task<GenerateResponse> generateAsync(QString prompt, QString model, std::optional<qint64> maxTokens,

@@ -31,12 +31,12 @@ QString signIn(TestEnvironment &world, bool withToken = true)
 }
 
 // Runs the completion form and returns what it delivered.
-Outcome<AIClient::GenerateResponse> generate(AIClient &client, const QString &prompt, std::optional<qint64> maxTokens = 2048,
+Result<AIClient::GenerateResponse> generate(AIClient &client, const QString &prompt, std::optional<qint64> maxTokens = 2048,
                                              std::optional<double> temperature = std::nullopt)
 {
-    std::optional<Outcome<AIClient::GenerateResponse>> result;
+    std::optional<Result<AIClient::GenerateResponse>> result;
     int calls = 0;
-    client.generate(prompt, "gemini-2.5-flash", maxTokens, temperature, [&](const Outcome<AIClient::GenerateResponse> &o) {
+    client.generate(prompt, "gemini-2.5-flash", maxTokens, temperature, [&](Result<AIClient::GenerateResponse> o) {
         ++calls;
         result = o;
     });
@@ -44,7 +44,7 @@ Outcome<AIClient::GenerateResponse> generate(AIClient &client, const QString &pr
     [&] { QVERIFY(testing::waitUntil([&] { return result.has_value(); }, 10000)); }();
     QTest::qWait(20);
     [&] { QCOMPARE(calls, 1); }();
-    return result.value_or(Outcome<AIClient::GenerateResponse>{});
+    return result.value_or(Result<AIClient::GenerateResponse>::failure(std::make_exception_ptr(std::runtime_error("no completion"))));
 }
 }
 
@@ -72,10 +72,10 @@ void AIClientTest::sendsPromptWithTokenAndVersionHeaders()
     ConsoleCapture console;
     AIClient client;
     const auto outcome = generate(client, "Hello there");
-    QVERIFY2(outcome.ok(), qPrintable(describeError(outcome.error)));
-    QCOMPARE(outcome.value->text, StandInGeneration::answerFor("Hello there"));
-    QCOMPARE(outcome.value->requestId, std::optional<QString>("gen_1"));
-    QCOMPARE(outcome.value->model, std::optional<QString>("gemini-2.5-flash"));
+    QVERIFY2(outcome.isSuccess(), qPrintable(errorText(outcome.error())));
+    QCOMPARE(outcome.value().text, StandInGeneration::answerFor("Hello there"));
+    QCOMPARE(outcome.value().requestId, std::optional<QString>("gen_1"));
+    QCOMPARE(outcome.value().model, std::optional<QString>("gemini-2.5-flash"));
 
     const auto requests = world.backend().requestsTo("POST", route);
     QCOMPARE(requests.size(), 1);
@@ -97,15 +97,15 @@ void AIClientTest::optionalFieldsAreLeftOut()
     TestEnvironment world;
     signIn(world);
     AIClient client;
-    QVERIFY(generate(client, "a", std::nullopt, std::nullopt).ok());
-    QVERIFY(generate(client, "b", 10, 0.5).ok());
+    QVERIFY(generate(client, "a", std::nullopt, std::nullopt).isSuccess());
+    QVERIFY(generate(client, "b", 10, 0.5).isSuccess());
     const auto requests = world.backend().requestsTo("POST", route);
     QCOMPARE(requests[0].json().keys(), (QStringList{"model", "prompt"}));
     QCOMPARE(requests[1].json().value("temperature").toDouble(), 0.5);
 
     // The short form: the default model and no limits.
-    std::optional<Outcome<AIClient::GenerateResponse>> result;
-    client.generate("c", [&](const Outcome<AIClient::GenerateResponse> &o) { result = o; });
+    std::optional<Result<AIClient::GenerateResponse>> result;
+    client.generate("c", [&](Result<AIClient::GenerateResponse> o) { result = o; });
     QVERIFY(testing::waitUntil([&] { return result.has_value(); }));
     QCOMPARE(world.backend().requestsTo("POST", route).last().json(), (QJsonObject{{"prompt", "c"}, {"model", "gemini-2.5-flash"}}));
 }
@@ -129,8 +129,8 @@ void AIClientTest::signedOut()
     QCOMPARE(monitor->isConnected(), online);
     AIClient client;
     const auto outcome = generate(client, "x");
-    QVERIFY(!outcome.ok());
-    QTEST(describeError(outcome.error), "text");
+    QVERIFY(!outcome.isSuccess());
+    QTEST(errorText(outcome.error()), "text");
     QCOMPARE(world.backend().countOf("POST", route), 0);
 }
 
@@ -140,7 +140,7 @@ void AIClientTest::missingTokenSendsNothing()
     signIn(world, false);
     AIClient client;
     const auto outcome = generate(client, "x");
-    QCOMPARE(describeError(outcome.error), QString("User is not authenticated"));
+    QCOMPARE(errorText(outcome.error()), QString("User is not authenticated"));
     QCOMPARE(world.backend().countOf("POST", route), 0);
 }
 
@@ -164,11 +164,11 @@ void AIClientTest::statusJudgement()
     world.backend().overrideRoute("POST", route, RouteOverride{status, QByteArray(R"({"text":"ok"})")});
     AIClient client;
     const auto outcome = generate(client, "x");
-    QCOMPARE(describeError(outcome.error), error);
+    QCOMPARE(errorText(outcome.error()), error);
     if (error.isEmpty())
-        QCOMPARE(outcome.value->text, QString("ok"));
+        QCOMPARE(outcome.value().text, QString("ok"));
     else
-        QVERIFY_THROWS_EXCEPTION(AppError, std::rethrow_exception(outcome.error));
+        QVERIFY_THROWS_EXCEPTION(AppError, std::rethrow_exception(outcome.error()));
     QCOMPARE(world.backend().countOf("POST", route), 1); // a 401 is not repeated
 }
 
@@ -198,12 +198,12 @@ void AIClientTest::answerDecoding()
     world.backend().overrideRoute("POST", route, RouteOverride{200, body});
     AIClient client;
     const auto outcome = generate(client, "x");
-    QCOMPARE(describeError(outcome.error), error);
+    QCOMPARE(errorText(outcome.error()), error);
     if (error.isEmpty()) {
-        QCOMPARE(outcome.value->text, text);
+        QCOMPARE(outcome.value().text, text);
         if (QTest::currentDataTag() == QByteArray("odd model")) {
-            QVERIFY(!outcome.value->model);
-            QVERIFY(!outcome.value->requestId);
+            QVERIFY(!outcome.value().model);
+            QVERIFY(!outcome.value().requestId);
         }
     }
 }
@@ -236,7 +236,7 @@ void AIClientTest::transportFailures()
         world.backend().overrideRoute("POST", route, RouteOverride{std::nullopt, std::nullopt, 0, true});
     AIClient client = base.isEmpty() ? AIClient() : AIClient(QUrl(base));
     const auto outcome = generate(client, "x");
-    QTEST(describeError(outcome.error), "error");
+    QTEST(errorText(outcome.error()), "error");
 }
 
 QTEST_GUILESS_MAIN(AIClientTest)

@@ -1,4 +1,4 @@
-#include "execution/Outcome.h"
+#include "execution/ErrorTypeName.h"
 
 #include <QByteArray>
 
@@ -8,21 +8,6 @@
 #include <typeinfo>
 
 namespace vantrel {
-
-QString describeError(const std::exception_ptr &error)
-{
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error &e) {
-        return e.errorDescription();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 namespace {
 QString demangledName(const std::type_info &type)
