@@ -577,6 +577,7 @@ QCoro::Task<void> FirebaseAuthManager::setAuthenticatedUser(const FirebaseUser &
     setIsAuthenticated(true);
     setErrorMessage(std::nullopt);
     keychain->storeSession(user);
+    m_lastSessionCheck = Environment::current().now();
     startSessionMonitoring();
     AuthContext::shared()->setAuthenticated(user.email, AuthContext::AuthProvider::Firebase);
     seedDefaultShortcutsIfNeeded();

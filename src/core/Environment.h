@@ -61,6 +61,7 @@ struct Intervals {
     milliseconds accessibilityPoll = 1s;
     milliseconds selectionCopyWait = 100ms;
     milliseconds keySequenceWindow = 2500ms;
+    milliseconds keyTapRetry = 2s;
 };
 
 // Addresses that are settings rather than code.

@@ -57,6 +57,14 @@ bool isAcceptableUrl(const QUrl &url)
 {
     if (!url.isValid() || url.host().isEmpty())
         return false;
+    // QUrl decodes "%2E" back to "." and the network stack then resolves dot segments, so an
+    // id of "." or ".." would move a request to another endpoint: such a URL is never sent.
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    for (const QString &segment : segments) {
+        const QString decoded = QUrl::fromPercentEncoding(segment.toLatin1());
+        if (decoded == QLatin1String(".") || decoded == QLatin1String(".."))
+            return false;
+    }
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return true;

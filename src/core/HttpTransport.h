@@ -33,7 +33,7 @@ QString description(TransportError error);
 // The four fixed texts users see for transport failures: "No internet connection",
 // "Request timed out", "Cannot connect to server", else the description.
 QString userText(TransportError error);
-// http(s) with a host; plain http only for loopback hosts.
+// http(s) with a host, no "." or ".." path segment; plain http only for loopback hosts.
 bool isAcceptableUrl(const QUrl &url);
 }
 

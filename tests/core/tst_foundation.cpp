@@ -1,4 +1,6 @@
 #include "core/AppError.h"
+#include "core/HttpTransport.h"
+#include "core/UrlPath.h"
 #include "core/IsoDate.h"
 #include "core/Json.h"
 #include "core/NotificationCenter.h"
@@ -20,6 +22,8 @@ private Q_SLOTS:
     void isoDateFormatting();
     void jsonReaderTypes();
     void notificationsFollowTheirContext();
+    void urlsThatAreNeverSent_data();
+    void urlsThatAreNeverSent();
 };
 
 void FoundationTest::appErrorDescriptions_data()
@@ -164,6 +168,26 @@ void FoundationTest::notificationsFollowTheirContext()
     center->post(QStringLiteral("X"));
     QCOMPARE(received, 1);
     QCOMPARE(object.toInt(), 42);
+}
+
+void FoundationTest::urlsThatAreNeverSent_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("sendable");
+    QTest::newRow("plain") << "abc" << true;
+    QTest::newRow("slash and query") << "a/../b?c#d" << true;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+}
+
+void FoundationTest::urlsThatAreNeverSent()
+{
+    QFETCH(QString, id);
+    const QUrl url(QStringLiteral("https://api.example/vantrel-api/v2/prompt-history/") + pathSegment(id) + QStringLiteral("/hide"));
+    QTEST(Transport::isAcceptableUrl(url), "sendable");
+    QCOMPARE(isUsablePathSegment(id), id.size() > 2 || (id != "." && id != ".."));
+    QVERIFY(!Transport::isAcceptableUrl(QUrl(QStringLiteral("http://example.com/vantrel-api"))));
+    QVERIFY(Transport::isAcceptableUrl(QUrl(QStringLiteral("http://127.0.0.1:1/vantrel-api"))));
 }
 
 QTEST_GUILESS_MAIN(FoundationTest)

@@ -1,5 +1,7 @@
 #include "AccountTesting.h"
 
+#include "core/NetworkMonitor.h"
+
 #include "StandInAccounts.h"
 
 #include "account/FirebaseAuthManager.h"
@@ -13,6 +15,10 @@ FirebaseUser signInTestUser(TestEnvironment &world, const QString &email, const 
     auto &accounts = world.backend().module<StandInAccounts>();
     if (!accounts.hasAccount(email))
         accounts.createAccount(email, password);
+    // Let the connectivity monitor report its first path before anyone is signed in: its
+    // "network restored" would otherwise start a restoration in the middle of the test.
+    auto *monitor = NetworkMonitor::shared();
+    waitUntil([monitor] { return monitor->isConnected(); }, 1000);
     auto *manager = FirebaseAuthManager::shared();
     await(manager->signIn(email, password));
     const auto user = manager->currentUser();

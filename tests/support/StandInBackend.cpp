@@ -4,6 +4,7 @@
 #include "StandInBilling.h"
 #include "StandInCoreRoutes.h"
 #include "StandInGeneration.h"
+#include "StandInHistory.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -99,6 +100,7 @@ void StandInBackend::installModules()
     addModule<StandInAccounts>();
     addModule<StandInBilling>();
     addModule<StandInGeneration>();
+    addModule<StandInHistory>();
 }
 
 bool StandInBackend::start(quint16 port)

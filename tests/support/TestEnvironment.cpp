@@ -33,6 +33,7 @@ Intervals TestEnvironment::shortIntervals()
     i.accessibilityPoll = 50ms;
     i.selectionCopyWait = 100ms;
     i.keySequenceWindow = 2500ms;
+    i.keyTapRetry = 50ms;
     return i;
 }
 

@@ -1,0 +1,167 @@
+#include "account/UserManagementClient.h"
+
+#include "account/FirebaseAuthManager.h"
+#include "core/AppError.h"
+#include "core/Console.h"
+#include "core/Environment.h"
+#include "core/HttpTransport.h"
+#include "core/Json.h"
+#include "core/TransportFailure.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace vantrel {
+
+namespace {
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.errorDescription();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+} // namespace
+
+UserManagementClient::PseudonymizeAccountResponse UserManagementClient::PseudonymizeAccountResponse::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("PseudonymizeAccountResponse"));
+    PseudonymizeAccountResponse p;
+    p.success = r.boolean(QStringLiteral("success"));
+    p.message = r.string(QStringLiteral("message"));
+    p.pseudonymizedUserId = r.string(QStringLiteral("pseudonymizedUserId"));
+    p.pseudonymizedEmail = r.string(QStringLiteral("pseudonymizedEmail"));
+    p.pseudonymizedName = r.string(QStringLiteral("pseudonymizedName"));
+    p.updatedDocuments = r.int64(QStringLiteral("updatedDocuments"));
+    p.timestamp = r.string(QStringLiteral("timestamp"));
+    return p;
+}
+
+QJsonObject UserManagementClient::PseudonymizeAccountResponse::toJson() const
+{
+    return {{"success", success}, {"message", message}, {"pseudonymizedUserId", pseudonymizedUserId},
+            {"pseudonymizedEmail", pseudonymizedEmail}, {"pseudonymizedName", pseudonymizedName},
+            {"updatedDocuments", updatedDocuments}, {"timestamp", timestamp}};
+}
+
+UserManagementClient::DeleteAccountResponse UserManagementClient::DeleteAccountResponse::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("DeleteAccountResponse"));
+    return {r.boolean(QStringLiteral("success")), r.string(QStringLiteral("message")),
+            r.int64(QStringLiteral("deletedDocuments")), r.string(QStringLiteral("timestamp"))};
+}
+
+QJsonObject UserManagementClient::DeleteAccountResponse::toJson() const
+{
+    return {{"success", success}, {"message", message}, {"deletedDocuments", deletedDocuments}, {"timestamp", timestamp}};
+}
+
+UserManagementClient::UserManagementClient()
+    : UserManagementClient(Environment::current().endpoints.backendBaseUrl)
+{
+}
+
+UserManagementClient::UserManagementClient(QUrl baseUrl)
+    : m_baseUrl(std::move(baseUrl))
+{
+}
+
+UserManagementClient *UserManagementClient::shared()
+{
+    return Environment::current().instance<UserManagementClient>();
+}
+
+namespace {
+AppError noUserError()
+{
+    return AppError::authenticationFailed(QStringLiteral("Authentication required. Please sign in to pseudonymize your account."));
+}
+} // namespace
+
+bool UserManagementClient::announce()
+{
+    Console::line(QStringLiteral("UserManagementClient: Pseudonymizing user account..."));
+    Console::line(QStringLiteral("UserManagementClient: Checking authentication state..."));
+    const auto user = FirebaseAuthManager::shared()->currentUser();
+    if (!user) {
+        Console::line(QStringLiteral("UserManagementClient: No Firebase user - returning authentication error"));
+        return false;
+    }
+    Console::line(QStringLiteral("UserManagementClient: Firebase user found: ") + user->email);
+    return true;
+}
+
+void UserManagementClient::pseudonymizeUserAccount(Completion completion)
+{
+    if (!announce()) {
+        completion(std::make_exception_ptr(noUserError()));
+        return;
+    }
+    [](QCoro::Task<PseudonymizeAccountResponse> task, Completion done) -> QCoro::Task<void> {
+        std::optional<Result> result;
+        try {
+            result = Result(co_await task);
+        } catch (...) {
+            result = Result(std::current_exception());
+        }
+        done(*result);
+    }(perform(), std::move(completion));
+}
+
+QCoro::Task<UserManagementClient::PseudonymizeAccountResponse> UserManagementClient::pseudonymizeUserAccount()
+{
+    if (!announce())
+        throw noUserError();
+    co_return co_await perform();
+}
+
+QCoro::Task<UserManagementClient::PseudonymizeAccountResponse> UserManagementClient::perform()
+{
+    QPointer<UserManagementClient> self(this);
+    try {
+        const QString token = co_await FirebaseAuthManager::shared()->getIdToken();
+        if (!self)
+            throw TransportFailure(TransportError::Cancelled);
+        Console::line(QStringLiteral("UserManagementClient: Got ID token, making pseudonymization request..."));
+        HttpRequest request;
+        request.method = "DELETE";
+        request.url = QUrl(m_baseUrl.toString() + QStringLiteral("/v2/user/account"));
+        request.timeout = Environment::current().intervals.requestTimeout;
+        request.setHeader("Authorization", "Bearer " + token.toUtf8());
+        request.setHeader("Accept", "application/json");
+        const HttpResponse response = co_await HttpTransport::send(request);
+        if (!response.isHttp())
+            throw TransportFailure(response.error);
+        if (*response.status != 200) {
+            Console::line(QStringLiteral("UserManagementClient: Pseudonymization failed with status: %1").arg(*response.status));
+            throw AppError::network(QStringLiteral("Server error: %1").arg(*response.status));
+        }
+        PseudonymizeAccountResponse record;
+        try {
+            record = PseudonymizeAccountResponse::fromJson(Json::parseObject(response.body));
+        } catch (const JsonDecodeError &e) {
+            Console::line(QStringLiteral("UserManagementClient: JSON decoding failed: ") + e.message());
+            throw AppError::network(QStringLiteral("Invalid response format from server"));
+        }
+        if (!record.success) {
+            // A refusal must not read as a deletion: the caller would sign out and drop the
+            // local session of an account that still exists.
+            throw AppError::backendError(record.message.isEmpty() ? QStringLiteral("Account deletion failed. Please try again.")
+                                                                  : record.message);
+        }
+        Console::line(QStringLiteral("UserManagementClient: Account pseudonymization successful: ") + record.message);
+        Console::line(QStringLiteral("UserManagementClient: Updated %1 documents").arg(record.updatedDocuments));
+        co_return record;
+    } catch (...) {
+        Console::line(QStringLiteral("UserManagementClient: Pseudonymization failed: ") + describe(std::current_exception()));
+        throw;
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,118 @@
+#include "account/UserMigrationManager.h"
+
+#include "account/APIClient.h"
+#include "account/MigrationRecords.h"
+#include "account/UserProfileStore.h"
+#include "core/Environment.h"
+#include "core/UrlPath.h"
+
+#include <QPointer>
+
+namespace vantrel {
+
+QString MigrationError::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::ServerError: return QStringLiteral("Server error: ") + m_message;
+    case Kind::InvalidState: return QStringLiteral("Migration is not available in the current state");
+    case Kind::NetworkError: return QStringLiteral("Network error occurred during migration");
+    case Kind::UnknownError: break;
+    }
+    return QStringLiteral("An unknown error occurred during migration");
+}
+
+UserMigrationManager::UserMigrationManager() = default;
+
+UserMigrationManager *UserMigrationManager::shared()
+{
+    return Environment::current().instance<UserMigrationManager>();
+}
+
+void UserMigrationManager::setStatus(MigrationStatus::Kind kind, const QString &value)
+{
+    m_status = {kind, value};
+    Q_EMIT migrationStatusChanged();
+}
+
+void UserMigrationManager::setChecking(bool value)
+{
+    m_isChecking = value;
+    Q_EMIT isCheckingMigrationChanged(value);
+}
+
+void UserMigrationManager::setMigrating(bool value)
+{
+    m_isMigrating = value;
+    Q_EMIT isMigratingChanged(value);
+}
+
+void UserMigrationManager::setError(const std::optional<QString> &value)
+{
+    m_error = value;
+    Q_EMIT migrationErrorChanged();
+}
+
+QCoro::Task<void> UserMigrationManager::checkMigrationStatus()
+{
+    QPointer<UserMigrationManager> self(this);
+    setChecking(true);
+    setError(std::nullopt);
+    const auto profile = UserProfileStore::shared()->currentProfile();
+    if (!profile) {
+        setStatus(MigrationStatus::Kind::NotNeeded);
+        setChecking(false);
+        co_return;
+    }
+    const QString uid = profile->googleSub;
+    try {
+        const auto answer = co_await APIClient::shared()->get<UserMigrationStatusResponse>(
+            QStringLiteral("/v2/auth/migration-status/") + pathSegment(uid));
+        if (!self)
+            co_return;
+        if (answer.isMigrated)
+            setStatus(MigrationStatus::Kind::Completed, answer.newUserId.value_or(QString()));
+        else
+            setStatus(MigrationStatus::Kind::Available, uid);
+    } catch (const Error &e) {
+        if (!self)
+            co_return;
+        setError(QStringLiteral("Failed to check migration status: ") + e.errorDescription());
+        setStatus(MigrationStatus::Kind::Failed, e.errorDescription());
+    }
+    setChecking(false);
+}
+
+QCoro::Task<void> UserMigrationManager::startMigration(const QString &email, const QString &password, const std::optional<QString> &name)
+{
+    QPointer<UserMigrationManager> self(this);
+    setMigrating(true);
+    setError(std::nullopt);
+    const MigrationStatus status = m_status;
+    try {
+        if (status.kind != MigrationStatus::Kind::Available)
+            throw MigrationError(MigrationError::Kind::InvalidState);
+        const LinkLegacyUserRequest body{status.value, email, password, name};
+        // Presents a password: a 401 is a refusal, not an expired session.
+        const auto answer = co_await APIClient::shared()->post<LinkLegacyUserResponse>(
+            QStringLiteral("/v2/auth/link-legacy"), body, APIClient::Options{false});
+        if (!self)
+            co_return;
+        setStatus(MigrationStatus::Kind::Completed, answer.newUserId);
+        setMigrating(false);
+    } catch (const Error &e) {
+        if (self) {
+            setError(e.errorDescription());
+            setStatus(MigrationStatus::Kind::Failed, e.errorDescription());
+            setMigrating(false);
+        }
+        throw;
+    }
+}
+
+void UserMigrationManager::resetMigrationStatus()
+{
+    setStatus(MigrationStatus::Kind::Unknown);
+    setError(std::nullopt);
+}
+
+} // namespace vantrel

@@ -1,0 +1,81 @@
+#include "app/AccessibilityService.h"
+
+#include "core/Console.h"
+#include "core/Environment.h"
+#include "platform/Accessibility.h"
+#include "platform/x11/X11Accessibility.h"
+
+namespace vantrel {
+
+namespace {
+constexpr auto kRecheckAfterRequest = std::chrono::milliseconds(500);
+}
+
+AccessibilityService::AccessibilityService()
+{
+    Environment &env = Environment::current();
+    if (!env.platform.accessibility)
+        env.platform.accessibility = env.adopt(new platform::X11Accessibility(env.endpoints.inputHelpPage));
+    m_accessibility = env.platform.accessibility;
+    updateAccessibilityStatus();
+}
+
+AccessibilityService::~AccessibilityService()
+{
+    stopMonitoring();
+}
+
+AccessibilityService *AccessibilityService::shared()
+{
+    return Environment::current().instance<AccessibilityService>();
+}
+
+bool AccessibilityService::checkAccessibilityStatus()
+{
+    return m_accessibility && m_accessibility->isTrusted(false);
+}
+
+void AccessibilityService::refreshAccessibilityStatus()
+{
+    updateAccessibilityStatus();
+}
+
+void AccessibilityService::requestAccessibilityPermissions()
+{
+    if (m_accessibility)
+        m_accessibility->isTrusted(true);
+    QTimer::singleShot(kRecheckAfterRequest, this, &AccessibilityService::refreshAccessibilityStatus);
+}
+
+void AccessibilityService::startMonitoring()
+{
+    stopMonitoring();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(Environment::current().intervals.accessibilityPoll);
+    connect(m_timer, &QTimer::timeout, this, &AccessibilityService::updateAccessibilityStatus);
+    m_timer->start();
+}
+
+void AccessibilityService::stopMonitoring()
+{
+    delete m_timer;
+    m_timer = nullptr;
+}
+
+void AccessibilityService::openAccessibilityPreferences()
+{
+    if (m_accessibility)
+        m_accessibility->openSettings();
+}
+
+void AccessibilityService::updateAccessibilityStatus()
+{
+    const bool granted = checkAccessibilityStatus();
+    if (granted == m_granted)
+        return;
+    m_granted = granted;
+    Console::line(QStringLiteral("AccessibilityService: Status changed to %1").arg(granted ? "true" : "false"));
+    Q_EMIT isAccessibilityGrantedChanged(granted);
+}
+
+} // namespace vantrel

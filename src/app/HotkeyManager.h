@@ -1,0 +1,102 @@
+#pragma once
+
+#include "shortcuts/KeyHelpers.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace vantrel {
+
+namespace platform {
+class HotKeyCenter;
+class KeyTap;
+}
+
+// Turns key presses anywhere in the session into calls of the application's handlers: a
+// global hot key per single-step shortcut, and sequence matching on the key observer for
+// shortcuts of several steps. Also hands key presses to the shortcut editor while it
+// captures a key.
+class HotkeyManager : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<void()>;
+    using CaptureCallback = std::function<void(qint64 keyCode, qint64 modifiers)>;
+
+    // What registration needs of a shortcut.
+    struct ShortcutKeys {
+        QString id;
+        qint64 keyCode = 0;
+        qint64 modifiers = 0;
+        QString keySequence;
+    };
+    enum class Registration { None, HotKey, Sequence, Failed };
+
+    // "VNHK", first character in the most significant byte.
+    static constexpr quint32 signature = 0x564E484B;
+
+    HotkeyManager();
+    ~HotkeyManager() override;
+    static HotkeyManager *shared();
+
+    // One shortcut, one registration: a shortcut of one step gets a hot key, a sequence of
+    // several steps gets sequence matching only, and a shortcut without keys gets nothing.
+    Registration registerShortcut(const ShortcutKeys &shortcut, Handler handler);
+
+    bool registerHotkey(const QString &id, quint32 keyCode, quint32 modifiers, Handler handler);
+    void registerSequence(const QString &id, const QList<KeyStep> &sequence, Handler handler);
+    // Removes that shortcut's hot key, sequence and handler.
+    void unregisterHotkey(const QString &id);
+    void unregisterAll();
+
+    void startKeyCapture(CaptureCallback callback);
+    void stopKeyCapture();
+    bool isKeyCaptureMode() const { return m_captureMode; }
+
+    bool ensureEventTapInstalled();
+    bool requestInputMonitoringPermission();
+
+    // The number that identifies the shortcut's hot key for the life of this manager.
+    quint32 hotKeyId(const QString &id);
+    bool hasSequence(const QString &id) const { return m_sequences.contains(id); }
+    bool hasHotkey(const QString &id) const { return m_hotKeys.contains(id); }
+
+private:
+    struct Press {
+        KeyStep step;
+        QDateTime time;
+    };
+    struct HotKey {
+        quint32 number = 0;
+        KeyStep combination;
+    };
+
+    void onHotKeyPressed(quint32 number);
+    void onKeyPressed(qint64 keyCode, qint64 modifiers);
+    void onTapInterrupted();
+    bool isGrabbed(const KeyStep &press) const;
+
+    QPointer<platform::HotKeyCenter> m_hotKeyCenter;
+    QPointer<platform::KeyTap> m_keyTap;
+    QHash<QString, HotKey> m_hotKeys;
+    QHash<quint32, Handler> m_handlers;
+    QMap<QString, QList<KeyStep>> m_sequences;
+    QHash<QString, quint32> m_numbers;
+    quint32 m_nextNumber = 1;
+    QList<Press> m_recent;
+    bool m_captureMode = false;
+    CaptureCallback m_captureCallback;
+    bool m_tapInstalled = false;
+    QTimer m_tapRetry;
+};
+
+} // namespace vantrel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vantrel {
+
+// The fixed date ranges the history window offers.
+enum class DateRangePreset { Last1d, Last7d, Last30d, Custom };
+
+namespace DateRangePresets {
+QList<DateRangePreset> allCases();
+QString rawValue(DateRangePreset preset);
+std::optional<DateRangePreset> fromRawValue(const QString &raw);
+QString displayName(DateRangePreset preset);
+// Now moved back by whole calendar days in local time (the time of day kept across
+// daylight-saving changes); absent for Custom.
+std::optional<QDateTime> dateFrom(DateRangePreset preset);
+// As above from a given moment, in that moment's own time zone.
+std::optional<QDateTime> dateFrom(DateRangePreset preset, const QDateTime &now);
+}
+
+} // namespace vantrel

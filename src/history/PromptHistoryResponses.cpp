@@ -1,0 +1,29 @@
+#include "history/PromptHistoryResponses.h"
+
+#include "core/Json.h"
+
+#include <QJsonArray>
+
+namespace vantrel {
+
+CreatePromptHistoryResponse CreatePromptHistoryResponse::fromJson(const QJsonObject &object)
+{
+    return {JsonReader(object, QStringLiteral("CreatePromptHistoryResponse")).string(QStringLiteral("id"))};
+}
+
+QJsonObject CreatePromptHistoryResponse::toJson() const
+{
+    return {{QStringLiteral("id"), id}};
+}
+
+DistinctShortcutsResponse DistinctShortcutsResponse::fromJson(const QJsonObject &object)
+{
+    return {JsonReader(object, QStringLiteral("DistinctShortcutsResponse")).stringList(QStringLiteral("shortcutIds"))};
+}
+
+QJsonObject DistinctShortcutsResponse::toJson() const
+{
+    return {{QStringLiteral("shortcutIds"), QJsonArray::fromStringList(shortcutIds)}};
+}
+
+} // namespace vantrel

@@ -1,0 +1,40 @@
+#include "platform/x11/X11Accessibility.h"
+
+#include "core/Log.h"
+#include "platform/x11/X11Display.h"
+
+#include <QDesktopServices>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace vantrel::platform {
+
+X11Accessibility::X11Accessibility(QUrl helpPage, QObject *parent)
+    : Accessibility(parent)
+    , m_helpPage(std::move(helpPage))
+{
+}
+
+bool X11Accessibility::isTrusted(bool prompt)
+{
+    bool trusted = false;
+    if (Display *display = x11::qtDisplay()) {
+        int event = 0;
+        int error = 0;
+        int major = 0;
+        int minor = 0;
+        trusted = XTestQueryExtension(display, &event, &error, &major, &minor);
+    }
+    if (prompt && !trusted)
+        qCInfo(Log::app) << "Synthetic input is not available in this session (an X11 session is needed)";
+    return trusted;
+}
+
+void X11Accessibility::openSettings()
+{
+    if (m_helpPage.isValid())
+        QDesktopServices::openUrl(m_helpPage);
+}
+
+} // namespace vantrel::platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+
+#include <QUrl>
+
+namespace vantrel::platform {
+
+// An X11 session lets any client post keys when the server offers XTest; a session without
+// an X server (native Wayland) closes synthetic input, and nothing can grant it.
+class X11Accessibility : public Accessibility
+{
+    Q_OBJECT
+public:
+    explicit X11Accessibility(QUrl helpPage, QObject *parent = nullptr);
+
+    bool isTrusted(bool prompt) override;
+    void openSettings() override;
+
+private:
+    QUrl m_helpPage;
+};
+
+} // namespace vantrel::platform

@@ -1,0 +1,178 @@
+#include "platform/x11/X11HotKeyCenter.h"
+
+#include "platform/x11/X11Display.h"
+
+#include <QCoreApplication>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace vantrel::platform {
+
+namespace {
+constexpr qint64 kQueuedRepeatWindowMs = 20;
+}
+
+X11HotKeyCenter::X11HotKeyCenter(QObject *parent)
+    : HotKeyCenter(parent)
+    , m_connection(x11::qtConnection())
+{
+    m_clock.start();
+    m_heldCheck.setInterval(25);
+    connect(&m_heldCheck, &QTimer::timeout, this, &X11HotKeyCenter::checkHeldKeys);
+    if (!m_connection)
+        return;
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    // A held key then repeats as presses without releases, which the filter folds into one.
+    if (Display *display = x11::qtDisplay()) {
+        Bool supported = False;
+        XkbSetDetectableAutoRepeat(display, True, &supported);
+    }
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11HotKeyCenter::~X11HotKeyCenter()
+{
+    if (!m_connection)
+        return;
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    for (const Grab &grab : std::as_const(m_grabs))
+        ungrab(grab, lockVariants(grab.state));
+    xcb_flush(m_connection);
+}
+
+QList<std::uint16_t> X11HotKeyCenter::lockVariants(std::uint16_t state) const
+{
+    const std::uint16_t caps = XCB_MOD_MASK_LOCK;
+    const std::uint16_t num = m_keymap.numLockBit();
+    QList<std::uint16_t> states{state, std::uint16_t(state | caps)};
+    if (num)
+        states << std::uint16_t(state | num) << std::uint16_t(state | caps | num);
+    return states;
+}
+
+void X11HotKeyCenter::ungrab(const Grab &grab, const QList<std::uint16_t> &states)
+{
+    for (const auto state : states)
+        xcb_ungrab_key(m_connection, grab.keycode, m_root, state);
+}
+
+int X11HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers)
+{
+    if (!m_connection || xcb_connection_has_error(m_connection))
+        return Unavailable;
+    if (m_grabs.contains(id))
+        return Duplicate;
+    // Read the layout afresh: keysym-based, so a changed layout is followed at the next registration.
+    m_keymap = X11Keymap::fromXcb(m_connection);
+    Grab grab;
+    grab.keycode = m_keymap.keycode(X11Keymap::keysymForKeyCode(keyCode));
+    if (!grab.keycode || !m_keymap.toState(modifiers, &grab.state))
+        return UnknownKey;
+    for (const Grab &held : std::as_const(m_grabs)) {
+        if (held.keycode == grab.keycode && held.state == grab.state)
+            return Taken;
+    }
+    const QList<std::uint16_t> states = lockVariants(grab.state);
+    QList<std::uint16_t> done;
+    for (const auto state : states) {
+        const auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, state, grab.keycode,
+                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
+            // Another client holds the combination (BadAccess): take back what we grabbed.
+            std::free(error);
+            ungrab(grab, done);
+            xcb_flush(m_connection);
+            return Taken;
+        }
+        done << state;
+    }
+    m_grabs.insert(id, grab);
+    return NoError;
+}
+
+void X11HotKeyCenter::unregisterHotKey(quint32 id)
+{
+    const auto it = m_grabs.constFind(id);
+    if (it == m_grabs.cend() || !m_connection)
+        return;
+    ungrab(it.value(), lockVariants(it.value().state));
+    xcb_flush(m_connection);
+    m_grabs.erase(it);
+}
+
+bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t" || m_grabs.isEmpty())
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    const auto type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        return false;
+    auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
+    const std::uint16_t state = key->state & std::uint16_t(~m_keymap.lockBits()) & 0xff;
+    if (type == XCB_KEY_RELEASE) {
+        m_held.remove(key->detail);
+        m_seenUp.remove(key->detail);
+        if (m_held.isEmpty())
+            m_heldCheck.stop();
+        return false;
+    }
+    for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
+        if (it.value().keycode != key->detail || it.value().state != state)
+            continue;
+        // One long press is one run: repeats of a held key arrive as presses only.
+        if (!m_held.contains(key->detail) || isNewPress(key->detail)) {
+            m_held.insert(key->detail);
+            m_seenUp.remove(key->detail);
+            m_heldCheck.start();
+            Q_EMIT hotKeyPressed(it.key());
+        }
+        return true;
+    }
+    return false;
+}
+
+bool X11HotKeyCenter::isNewPress(std::uint8_t keycode) const
+{
+    // A key seen up since it fired was released where we could not see it (the grab was
+    // given up). Repeats that were already queued when we looked arrive right after the look.
+    const auto up = m_seenUp.constFind(keycode);
+    return up != m_seenUp.cend() && m_clock.elapsed() - up.value() > kQueuedRepeatWindowMs;
+}
+
+void X11HotKeyCenter::checkHeldKeys()
+{
+    if (!m_connection || m_held.isEmpty()) {
+        m_heldCheck.stop();
+        return;
+    }
+    auto *reply = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
+    if (!reply)
+        return;
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        const std::uint8_t code = *it;
+        if (reply->keys[code / 8] & (1 << (code % 8))) {
+            m_seenUp.remove(code);
+            ++it;
+        } else if (!m_seenUp.contains(code)) {
+            m_seenUp.insert(code, now);
+            ++it;
+        } else if (now - m_seenUp.value(code) > kQueuedRepeatWindowMs) {
+            m_seenUp.remove(code);
+            it = m_held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::free(reply);
+    if (m_held.isEmpty())
+        m_heldCheck.stop();
+}
+
+} // namespace vantrel::platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/HotKeyCenter.h"
+#include "platform/x11/X11Keymap.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+
+namespace vantrel::platform {
+
+// Global hot keys as passive key grabs on the root window, on Qt's own X11 connection.
+class X11HotKeyCenter : public HotKeyCenter, public QAbstractNativeEventFilter
+{
+    Q_OBJECT
+public:
+    explicit X11HotKeyCenter(QObject *parent = nullptr);
+    ~X11HotKeyCenter() override;
+
+    int registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) override;
+    void unregisterHotKey(quint32 id) override;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    struct Grab {
+        std::uint8_t keycode = 0;
+        std::uint16_t state = 0;
+    };
+    // Every state a combination is grabbed in: with and without Caps Lock and Num Lock.
+    QList<std::uint16_t> lockVariants(std::uint16_t state) const;
+    void ungrab(const Grab &grab, const QList<std::uint16_t> &states);
+    // Forgets held keys that are up: a release can go elsewhere once the grab is given up.
+    void checkHeldKeys();
+    bool isNewPress(std::uint8_t keycode) const;
+
+    xcb_connection_t *m_connection = nullptr;
+    std::uint32_t m_root = 0;
+    X11Keymap m_keymap;
+    QHash<quint32, Grab> m_grabs;
+    QSet<std::uint8_t> m_held; // keys whose press fired and that are not released yet
+    QHash<std::uint8_t, qint64> m_seenUp; // held keys the server reported up, and when
+    QElapsedTimer m_clock;
+    QTimer m_heldCheck;
+};
+
+} // namespace vantrel::platform

@@ -1,0 +1,106 @@
+#include "AccountTesting.h"
+#include "TestEnvironment.h"
+
+#include "account/FirebaseAuthManager.h"
+#include "account/KeychainManager.h"
+#include "account/UserManagementClient.h"
+#include "core/AppError.h"
+#include "core/Console.h"
+#include "core/TransportFailure.h"
+
+#include <QtTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+QString failureOf()
+{
+    try {
+        await(UserManagementClient::shared()->pseudonymizeUserAccount());
+        return {};
+    } catch (const Error &e) {
+        return e.errorDescription();
+    }
+}
+} // namespace
+
+class AccountDeletionTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void noUserCompletesAtOnce();
+    void deletes();
+    void failures_data();
+    void failures();
+};
+
+void AccountDeletionTest::noUserCompletesAtOnce()
+{
+    TestEnvironment world;
+    bool called = false;
+    QString text;
+    UserManagementClient::shared()->pseudonymizeUserAccount([&](const UserManagementClient::Result &result) {
+        called = true;
+        try {
+            std::rethrow_exception(std::get<std::exception_ptr>(result));
+        } catch (const AppError &e) {
+            text = e.errorDescription();
+        }
+    });
+    QVERIFY(called);
+    QCOMPARE(text, QStringLiteral("Authentication required. Please sign in to pseudonymize your account."));
+    QVERIFY(world.backend().requests().isEmpty());
+}
+
+void AccountDeletionTest::deletes()
+{
+    TestEnvironment world;
+    const FirebaseUser user = signInTestUser(world);
+    ConsoleCapture console;
+    const auto record = await(UserManagementClient::shared()->pseudonymizeUserAccount());
+    QVERIFY(record.success);
+    QCOMPARE(record.updatedDocuments, 3);
+    const auto request = world.backend().requestsTo("DELETE", "/v2/user/account").value(0);
+    QCOMPARE(request.bearer(), user.idToken->toUtf8());
+    QVERIFY(request.header("content-type").isEmpty());
+    QVERIFY(console.contains(QStringLiteral("UserManagementClient: Updated 3 documents")));
+    // The local session is the caller's business.
+    QVERIFY(FirebaseAuthManager::shared()->isAuthenticated());
+}
+
+void AccountDeletionTest::failures_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    const QByteArray complete = R"({"success":%1,"message":"%2","pseudonymizedUserId":"p","pseudonymizedEmail":"e","pseudonymizedName":"n","updatedDocuments":1,"timestamp":"t"})";
+    QTest::newRow("204") << 204 << QByteArray() << "Server error: 204";
+    QTest::newRow("401") << 401 << QByteArray("{}") << "Server error: 401";
+    QTest::newRow("missing timestamp") << 200 << QByteArray(R"({"success":true,"message":"m","pseudonymizedUserId":"p","pseudonymizedEmail":"e","pseudonymizedName":"n","updatedDocuments":1})")
+                                       << "Invalid response format from server";
+    QTest::newRow("success false") << 200 << QByteArray(complete).replace("%1", "false").replace("%2", "Deletion is blocked while a payment is pending")
+                                   << "Deletion is blocked while a payment is pending";
+    QTest::newRow("dropped") << -1 << QByteArray() << "The network connection was lost.";
+}
+
+void AccountDeletionTest::failures()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    TestEnvironment world;
+    const FirebaseUser user = signInTestUser(world);
+    RouteOverride how{status, body};
+    if (status < 0)
+        how = RouteOverride{std::nullopt, std::nullopt, 0, true};
+    world.backend().overrideRoute("DELETE", QStringLiteral("/v2/user/account"), how);
+    QCOMPARE(failureOf(), text);
+    if (status >= 0) // Qt itself re-sends an idempotent request once after a dropped connection
+        QCOMPARE(world.backend().countOf("DELETE", "/v2/user/account"), 1);
+    QCOMPARE(KeychainManager::shared()->loadSession(), std::optional<FirebaseUser>(user));
+    QVERIFY(FirebaseAuthManager::shared()->isAuthenticated());
+}
+
+QTEST_GUILESS_MAIN(AccountDeletionTest)
+#include "tst_account_deletion.moc"

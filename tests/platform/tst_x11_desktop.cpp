@@ -1,0 +1,333 @@
+#include "app/HotkeyManager.h"
+#include "app/SelectionService.h"
+#include "core/Console.h"
+#include "platform/QtPasteboard.h"
+#include "platform/x11/X11Accessibility.h"
+#include "TestEnvironment.h"
+#include "X11Keyboard.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace vantrel;
+
+namespace {
+
+constexpr qint64 cmd = 256;
+constexpr qint64 shift = 512;
+constexpr qint64 control = 4096;
+
+const QList<std::pair<QString, QByteArray>> kOriginalFormats{
+    {"text/plain", "the user's earlier clipboard"},
+    {"text/html", "<i>the user's</i> earlier clipboard"},
+    {"application/x-vantrel-test", QByteArray("\x00\x01\x02binary\xff", 10)},
+};
+
+// The other application: a window whose line edit holds selected text and copies it on the
+// desktop's copy keystroke. Commands on stdin: "own" puts several formats on the clipboard,
+// "dump" prints the clipboard's formats.
+int runSelectionHelper(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString text = QString::fromUtf8(argv[2]);
+    QLineEdit edit(text);
+    edit.setWindowTitle("selection helper");
+    edit.resize(400, 40);
+    edit.show();
+    edit.activateWindow();
+    edit.setFocus();
+    if (!text.isEmpty())
+        edit.selectAll();
+    else
+        edit.deselect();
+
+    auto say = [](const QByteArray &line) {
+        std::fwrite(line.constData(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const auto n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        const QByteArray commands(buffer, n);
+        for (const QByteArray &command : commands.split('\n')) {
+            if (command == "own") {
+                auto *data = new QMimeData;
+                for (const auto &[format, bytes] : kOriginalFormats)
+                    data->setData(format, bytes);
+                QGuiApplication::clipboard()->setMimeData(data);
+                say("owned");
+            } else if (command == "dump") {
+                const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+                for (const QString &format : data ? data->formats() : QStringList())
+                    say(format.toUtf8() + ' ' + data->data(format).toBase64());
+                say("end");
+            }
+        }
+    });
+    QTimer readiness;
+    QObject::connect(&readiness, &QTimer::timeout, [&] {
+        if (edit.isActiveWindow() && edit.hasFocus()) {
+            readiness.stop();
+            say("ready");
+        }
+    });
+    readiness.start(20);
+    return app.exec();
+}
+
+class Helper
+{
+public:
+    explicit Helper(const QString &selectedText)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), {"--selection-helper", selectedText});
+    }
+    ~Helper()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+    // Waits for a line, answering the helper's clipboard requests meanwhile; empty when none came.
+    QByteArray line(int timeoutMs = 8000)
+    {
+        testing::waitUntil([&] { return m_process.canReadLine(); }, timeoutMs);
+        return m_process.canReadLine() ? m_process.readLine().trimmed() : QByteArray();
+    }
+    // Makes the helper own the clipboard with the original formats, and waits until this
+    // process has seen the change, as it has long before a real hot-key press.
+    bool own()
+    {
+        QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::changed);
+        m_process.write("own\n");
+        return line() == "owned" && testing::waitUntil([&] { return !changed.isEmpty(); });
+    }
+    QHash<QString, QByteArray> dump()
+    {
+        QHash<QString, QByteArray> formats;
+        m_process.write("dump\n");
+        for (QByteArray l = line(); !l.isEmpty() && l != "end"; l = line()) {
+            const auto parts = l.split(' ');
+            formats.insert(QString::fromUtf8(parts.value(0)), QByteArray::fromBase64(parts.value(1)));
+        }
+        return formats;
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+class X11DesktopTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void hotKeyFiresOncePerPress();
+    void hotKeyHeldByAnotherClientFailsCleanly();
+    void hotKeyIgnoresLocks();
+    void twoStepSequence();
+    void keyCapture();
+    void brokenKeyObserverComesBack();
+    void selectionIsCapturedAndClipboardRestored();
+    void noSelectionLeavesClipboardAlone();
+    void hotKeyStillHeldCapturesTheSelection();
+    void sessionIsTrusted();
+
+private:
+    std::unique_ptr<testing::TestEnvironment> m_world;
+};
+
+void X11DesktopTest::init()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // The real desktop layers: services fall back to X11 when nothing is installed.
+    m_world = std::make_unique<testing::TestEnvironment>(false);
+}
+
+void X11DesktopTest::cleanup()
+{
+    m_world.reset();
+    QTest::qWait(50);
+}
+
+void X11DesktopTest::hotKeyFiresOncePerPress()
+{
+    int runs = 0;
+    QCOMPARE(HotkeyManager::shared()->registerShortcut({"s1", 40, cmd, "⌘+K"}, [&] { ++runs; }),
+             HotkeyManager::Registration::HotKey);
+    keyboard::chord({"Super_L"}, "k");
+    QVERIFY(testing::waitUntil([&] { return runs == 1; }));
+
+    // A long press that repeats is one run.
+    keyboard::press("Super_L");
+    keyboard::press("k");
+    QTest::qWait(900);
+    keyboard::release("k");
+    keyboard::release("Super_L");
+    QTest::qWait(200);
+    QCOMPARE(runs, 2);
+
+    // Another modifier, another combination.
+    keyboard::chord({"Super_L", "Shift_L"}, "k");
+    QTest::qWait(200);
+    QCOMPARE(runs, 2);
+}
+
+void X11DesktopTest::hotKeyHeldByAnotherClientFailsCleanly()
+{
+    {
+        keyboard::Rival rival("j");
+        QVERIFY(rival.held());
+        QVERIFY(!HotkeyManager::shared()->registerHotkey("s1", 38, cmd, [] {}));
+    }
+    {
+        // Refused half-way (the rival holds only the Caps Lock variant): nothing stays grabbed.
+        keyboard::Rival rival("j", true);
+        QVERIFY(rival.held());
+        QVERIFY(!HotkeyManager::shared()->registerHotkey("s1", 38, cmd, [] {}));
+    }
+    keyboard::Rival plain("j");
+    QVERIFY(plain.held());
+}
+
+void X11DesktopTest::hotKeyIgnoresLocks()
+{
+    int runs = 0;
+    QVERIFY(HotkeyManager::shared()->registerHotkey("s1", 40, cmd | shift, [&] { ++runs; }));
+    keyboard::chord({}, "Num_Lock");
+    keyboard::chord({"Super_L", "Shift_L"}, "k");
+    keyboard::chord({}, "Num_Lock");
+    QVERIFY(testing::waitUntil([&] { return runs == 1; }));
+}
+
+void X11DesktopTest::twoStepSequence()
+{
+    ConsoleCapture console;
+    int runs = 0;
+    QCOMPARE(HotkeyManager::shared()->registerShortcut({"s1", 40, cmd, "⌘+K, J"}, [&] { ++runs; }),
+             HotkeyManager::Registration::Sequence);
+    keyboard::chord({"Super_L"}, "k");
+    keyboard::chord({}, "j");
+    QVERIFY(testing::waitUntil([&] { return runs == 1; }));
+    QTest::qWait(200);
+    QCOMPARE(runs, 1);
+    keyboard::chord({}, "k"); // without the modifier: no match
+    keyboard::chord({}, "j");
+    QTest::qWait(200);
+    QCOMPARE(runs, 1);
+    // The observer writes nothing about ordinary presses.
+    for (const QString &line : console.lines())
+        QVERIFY2(!line.contains("keyCode=38"), qPrintable(line));
+}
+
+void X11DesktopTest::keyCapture()
+{
+    QList<KeyStep> captured;
+    HotkeyManager::shared()->startKeyCapture([&](qint64 code, qint64 mask) { captured.append({code, mask}); });
+    keyboard::chord({"Control_L", "Shift_L"}, "a");
+    keyboard::chord({}, "space");
+    keyboard::chord({"Alt_L"}, "comma");
+    keyboard::chord({}, "F5");
+    QVERIFY(testing::waitUntil([&] { return captured.size() >= 4; }));
+    HotkeyManager::shared()->stopKeyCapture();
+    QCOMPARE(captured, (QList<KeyStep>{{0, control | shift}, {49, 0}, {43, 2048}, {96, 0}}));
+}
+
+void X11DesktopTest::brokenKeyObserverComesBack()
+{
+    int runs = 0;
+    HotkeyManager::shared()->registerShortcut({"s1", 40, 0, "K, J"}, [&] { ++runs; });
+    QVERIFY(keyboard::killClientOwning("vantrel key observer"));
+    QTest::qWait(300);
+    keyboard::chord({}, "k");
+    keyboard::chord({}, "j");
+    QVERIFY(testing::waitUntil([&] { return runs == 1; }));
+}
+
+void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
+{
+    Helper helper("the selected words");
+    QCOMPARE(helper.line(), QByteArray("ready"));
+    QVERIFY(helper.own());
+    const auto before = helper.dump();
+    for (const auto &[format, bytes] : kOriginalFormats)
+        QCOMPARE(before.value(format), bytes);
+
+    QCOMPARE(testing::await(SelectionService::currentSelection()), QStringLiteral("the selected words"));
+
+    const auto after = helper.dump();
+    for (const auto &[format, bytes] : kOriginalFormats)
+        QCOMPARE(after.value(format), bytes);
+}
+
+void X11DesktopTest::noSelectionLeavesClipboardAlone()
+{
+    Helper helper("");
+    QCOMPARE(helper.line(), QByteArray("ready"));
+    QVERIFY(helper.own());
+    QCOMPARE(testing::await(SelectionService::currentSelection()), QString());
+    const auto after = helper.dump();
+    for (const auto &[format, bytes] : kOriginalFormats)
+        QCOMPARE(after.value(format), bytes);
+}
+
+void X11DesktopTest::hotKeyStillHeldCapturesTheSelection()
+{
+    Helper helper("words under the hot key");
+    QCOMPARE(helper.line(), QByteArray("ready"));
+    QVERIFY(helper.own());
+    std::optional<QString> selection;
+    HotkeyManager::shared()->registerShortcut({"s1", 40, cmd | shift, "⌘+⇧+K"}, [&] {
+        [](std::optional<QString> *out) -> QCoro::Task<> {
+            *out = co_await SelectionService::currentSelection();
+        }(&selection);
+    });
+    // The user still holds the combination (and so our grab) while the copy keystroke goes out.
+    keyboard::press("Super_L");
+    keyboard::press("Shift_L");
+    keyboard::press("k");
+    QVERIFY(testing::waitUntil([&] { return selection.has_value(); }));
+    keyboard::release("k");
+    keyboard::release("Shift_L");
+    keyboard::release("Super_L");
+    QCOMPARE(*selection, QStringLiteral("words under the hot key"));
+    const auto after = helper.dump();
+    for (const auto &[format, bytes] : kOriginalFormats)
+        QCOMPARE(after.value(format), bytes);
+}
+
+void X11DesktopTest::sessionIsTrusted()
+{
+    platform::X11Accessibility access(QUrl("http://127.0.0.1:9/help"));
+    QVERIFY(access.isTrusted(false));
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && qstrcmp(argv[1], "--selection-helper") == 0)
+        return runSelectionHelper(argc, argv);
+    QApplication app(argc, argv);
+    X11DesktopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_x11_desktop.moc"

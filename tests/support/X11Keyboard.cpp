@@ -1,0 +1,91 @@
+#include "X11Keyboard.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace keyboard {
+
+namespace {
+Display *display()
+{
+    static Display *d = XOpenDisplay(nullptr);
+    return d;
+}
+
+void send(const QString &name, bool down)
+{
+    Display *d = display();
+    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name.toLatin1().constData()));
+    XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+    XSync(d, False);
+}
+} // namespace
+
+void press(const QString &keysym) { send(keysym, true); }
+void release(const QString &keysym) { send(keysym, false); }
+
+void chord(const QStringList &modifiers, const QString &key)
+{
+    for (const QString &m : modifiers)
+        press(m);
+    press(key);
+    release(key);
+    for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
+        release(*it);
+}
+
+namespace {
+bool refused = false;
+int noteRefusal(Display *, XErrorEvent *error)
+{
+    refused = refused || error->error_code == BadAccess;
+    return 0;
+}
+} // namespace
+
+Rival::Rival(const QString &key, bool withCapsLock)
+{
+    Display *d = XOpenDisplay(nullptr);
+    m_display = d;
+    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(key.toLatin1().constData()));
+    refused = false;
+    auto *previous = XSetErrorHandler(noteRefusal);
+    XGrabKey(d, code, Mod4Mask | (withCapsLock ? LockMask : 0), DefaultRootWindow(d), True,
+             GrabModeAsync, GrabModeAsync);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    m_held = !refused;
+}
+
+Rival::~Rival()
+{
+    XCloseDisplay(static_cast<Display *>(m_display));
+}
+
+bool killClientOwning(const QString &windowName)
+{
+    Display *d = display();
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    bool killed = false;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return false;
+    for (unsigned int i = 0; i < count && !killed; ++i) {
+        char *name = nullptr;
+        if (XFetchName(d, children[i], &name) && name) {
+            if (windowName == QString::fromUtf8(name)) {
+                XKillClient(d, children[i]);
+                killed = true;
+            }
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    XSync(d, False);
+    return killed;
+}
+
+} // namespace keyboard

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Real key presses through XTest on a connection of the test's own, as a user's keyboard
+// would make them; and a client that competes for grabs. Kept apart from the test so the X11
+// headers' macros stay out of Qt code.
+namespace keyboard {
+
+// Names are X keysym names ("Super_L", "k", "Control_L").
+void press(const QString &keysym);
+void release(const QString &keysym);
+// Holds the modifiers, taps the key, lets go again.
+void chord(const QStringList &modifiers, const QString &key);
+
+// Another client that grabs Super+key on the root window while it lives (with Caps Lock
+// held, when asked); held() tells whether the server gave it the grab.
+class Rival
+{
+public:
+    explicit Rival(const QString &key, bool withCapsLock = false);
+    ~Rival();
+    bool held() const { return m_held; }
+private:
+    void *m_display = nullptr;
+    bool m_held = false;
+};
+
+// Kills the client that owns the top-level window of that name; false when there is none.
+bool killClientOwning(const QString &windowName);
+
+} // namespace keyboard
