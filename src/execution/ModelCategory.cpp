@@ -49,7 +49,12 @@ ModelCategory forModelId(const QString &modelId)
 {
     if (modelId.contains(QLatin1String("pro")))
         return ModelCategory::Pro;
-    if (modelId.contains(QLatin1String("lite")) || modelId.contains(QLatin1String("mini")) || modelId.contains(QLatin1String("nano")))
+    // "gemini" itself contains "mini": only a "mini" outside the family name marks a small model,
+    // or every Gemini model that is not a pro would count as lite.
+    QString withoutFamily = modelId;
+    withoutFamily.remove(QLatin1String("gemini"));
+    if (modelId.contains(QLatin1String("lite")) || withoutFamily.contains(QLatin1String("mini"))
+        || modelId.contains(QLatin1String("nano")))
         return ModelCategory::Lite;
     return ModelCategory::Flash;
 }
