@@ -1,0 +1,165 @@
+#include "billing/BillingV2Client.h"
+
+#include "account/FirebaseAuthManager.h"
+#include "billing/RequestSupport.h"
+#include "core/AppError.h"
+#include "core/Console.h"
+#include "core/Environment.h"
+#include "core/HttpTransport.h"
+#include "core/Json.h"
+#include "core/TransportFailure.h"
+
+#include <QStringDecoder>
+#include <QTimer>
+
+namespace vantrel {
+
+namespace {
+const QString prefix = QStringLiteral("BillingV2Client: ");
+
+std::optional<QString> utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+}
+
+BillingV2Client::BillingV2Client()
+    : BillingV2Client(Environment::current().endpoints.backendBaseUrl.toString())
+{
+}
+
+BillingV2Client::BillingV2Client(QString baseURL)
+    : m_baseURL(std::move(baseURL))
+{
+}
+
+BillingV2Client *BillingV2Client::shared()
+{
+    return Environment::current().instance<BillingV2Client>();
+}
+
+void BillingV2Client::preflightCheck(const QString &modelId, qint64 expectedMaxTokens, const QString &shortcutId,
+                                     Completion<PreflightResponse> completion)
+{
+    Console::line(prefix + QStringLiteral("Creating preflight request with sid: '%1', modelId: '%2', expectedMaxTokens: %3")
+                               .arg(shortcutId, modelId)
+                               .arg(expectedMaxTokens));
+    const PreflightRequest body{shortcutId, modelId, expectedMaxTokens};
+    makeAuthenticatedRequest<PreflightResponse>(QStringLiteral("/v2/billing/preflight"), "POST",
+                                                BodyEncoder([body] { return Json::serialize(body.toJson()); }),
+                                                std::move(completion));
+}
+
+void BillingV2Client::settleUsage(const QString &sid, const QString &modelId, qint64 tokensIn, qint64 tokensOut,
+                                  const QString &requestId, const QString &requestToken,
+                                  Completion<SettlementResponse> completion)
+{
+    const SettlementRequest body{sid, modelId, tokensIn, tokensOut, requestId, requestToken};
+    makeAuthenticatedRequest<SettlementResponse>(QStringLiteral("/v2/billing/settle"), "POST",
+                                                 BodyEncoder([body] { return Json::serialize(body.toJson()); }),
+                                                 std::move(completion));
+}
+
+void BillingV2Client::getWalletStatus(Completion<WalletStatus> completion)
+{
+    makeAuthenticatedRequest<WalletStatus>(QStringLiteral("/v2/billing/wallet"), "GET", std::nullopt, std::move(completion));
+}
+
+QCoro::Task<BillingV2Client::WalletStatus> BillingV2Client::getWalletStatus()
+{
+    return awaitCompletion<WalletStatus>([this](Completion<WalletStatus> completion) { getWalletStatus(std::move(completion)); });
+}
+
+void BillingV2Client::getModels(Completion<ModelsResponse> completion)
+{
+    makeAuthenticatedRequest<ModelsResponse>(QStringLiteral("/v2/billing/models"), "GET", std::nullopt, std::move(completion));
+}
+
+QCoro::Task<BillingV2Client::ModelsResponse> BillingV2Client::getModels()
+{
+    return awaitCompletion<ModelsResponse>([this](Completion<ModelsResponse> completion) { getModels(std::move(completion)); });
+}
+
+void BillingV2Client::forceReAuthentication()
+{
+    Console::line(prefix + QStringLiteral("Forcing re-authentication by signing out"));
+    QTimer::singleShot(0, this, [] { FirebaseAuthManager::shared()->signOut(); });
+}
+
+QJsonObject BillingV2Client::parseBody(const QByteArray &bytes)
+{
+    return Json::parseObject(bytes);
+}
+
+void BillingV2Client::start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body,
+                            Decoder decode, Failure fail)
+{
+    Console::line(prefix + QStringLiteral("Making authenticated request to ") + endpoint);
+    Console::line(prefix + QStringLiteral("Checking authentication state..."));
+    if (!FirebaseAuthManager::shared()->currentUser()) {
+        Console::line(prefix + QStringLiteral("No Firebase user - returning authentication error"));
+        fail(std::make_exception_ptr(AppError::authenticationFailed(QStringLiteral("Authentication required"))));
+        return;
+    }
+    // The job starts on a later turn of the event loop, so no result arrives inside the call.
+    QTimer::singleShot(0, this, [url = m_baseURL, endpoint, method, body = std::move(body), decode = std::move(decode),
+                                 fail = std::move(fail)]() mutable {
+        run(url, endpoint, method, std::move(body), std::move(decode), std::move(fail));
+    });
+}
+
+QCoro::Task<void> BillingV2Client::run(QString baseURL, QString endpoint, QByteArray method,
+                                       std::optional<BodyEncoder> body, Decoder decode, Failure fail)
+{
+    std::exception_ptr failure;
+    HttpResponse response;
+    try {
+        const QString token = co_await FirebaseAuthManager::shared()->getIdToken();
+        const auto url = RequestSupport::requestUrl(baseURL, endpoint);
+        if (!url)
+            throw AppError::invalidURL();
+        HttpRequest request;
+        request.method = method;
+        request.url = *url;
+        request.timeout = Environment::current().intervals.requestTimeout;
+        request.setHeader("Content-Type", "application/json");
+        request.setHeader("Authorization", "Bearer " + token.toUtf8());
+        if (body)
+            request.body = (*body)();
+        response = co_await HttpTransport::send(std::move(request));
+        if (!response.isHttp())
+            throw TransportFailure(response.error);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        Console::line(prefix + QStringLiteral("Request failed: ") + errorText(failure));
+        fail(failure);
+        co_return;
+    }
+    if (!response.isSuccess()) {
+        Console::line(prefix + QStringLiteral("Request failed with status: %1").arg(*response.status));
+        if (const auto text = utf8Text(response.body))
+            Console::line(prefix + QStringLiteral("Error response: ") + *text);
+        fail(std::make_exception_ptr(AppError::network(QStringLiteral("Server error: %1").arg(*response.status))));
+        co_return;
+    }
+    std::function<void()> deliver;
+    try {
+        deliver = decode(response.body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        Console::line(prefix + QStringLiteral("Request failed: ") + errorText(failure));
+        fail(failure);
+        co_return;
+    }
+    deliver();
+}
+
+} // namespace vantrel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "billing/BillingV2Records.h"
+#include "billing/Result.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace vantrel {
+
+// The older client of the "/v2/billing" endpoints. Unlike the current client it never
+// recovers from a 401, hands every failure on unchanged (only statuses become
+// "Server error: <code>") and prints a line at each step.
+class BillingV2Client : public QObject
+{
+    Q_OBJECT
+public:
+    using PreflightRequest = billingv2::PreflightRequest;
+    using PreflightStatus = billingv2::PreflightStatus;
+    using PreflightResponse = billingv2::PreflightResponse;
+    using SettlementRequest = billingv2::SettlementRequest;
+    using SettlementResponse = billingv2::SettlementResponse;
+    using WalletStatus = billingv2::WalletStatus;
+    using TopupPack = billingv2::TopupPack;
+    using SubscriptionOptions = billingv2::SubscriptionOptions;
+    using ModelInfo = billingv2::ModelInfo;
+    using ModelsResponse = billingv2::ModelsResponse;
+
+    // On the environment's backend base URL.
+    BillingV2Client();
+    explicit BillingV2Client(QString baseURL);
+    static BillingV2Client *shared();
+
+    void preflightCheck(const QString &modelId, qint64 expectedMaxTokens, const QString &shortcutId,
+                        Completion<PreflightResponse> completion);
+    void settleUsage(const QString &sid, const QString &modelId, qint64 tokensIn, qint64 tokensOut,
+                     const QString &requestId, const QString &requestToken, Completion<SettlementResponse> completion);
+    void getWalletStatus(Completion<WalletStatus> completion);
+    QCoro::Task<WalletStatus> getWalletStatus();
+    void getModels(Completion<ModelsResponse> completion);
+    QCoro::Task<ModelsResponse> getModels();
+    // Signs out in the background; returns at once.
+    void forceReAuthentication();
+
+private:
+    using BodyEncoder = std::function<QByteArray()>;
+    // Decodes the answer (throwing JsonDecodeError) into the call that delivers it.
+    using Decoder = std::function<std::function<void()>(const QByteArray &)>;
+    using Failure = std::function<void(std::exception_ptr)>;
+
+    template<typename Response>
+    void makeAuthenticatedRequest(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body,
+                                  Completion<Response> completion)
+    {
+        auto decode = [completion](const QByteArray &bytes) -> std::function<void()> {
+            auto result = Result<Response>::success(Response::fromJson(parseBody(bytes)));
+            return [completion, result] { completion(result); };
+        };
+        auto fail = [completion](std::exception_ptr error) { completion(Result<Response>::failure(error)); };
+        start(endpoint, method, std::move(body), std::move(decode), std::move(fail));
+    }
+
+    static QJsonObject parseBody(const QByteArray &bytes);
+    void start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body, Decoder decode,
+               Failure fail);
+    static QCoro::Task<void> run(QString baseURL, QString endpoint, QByteArray method, std::optional<BodyEncoder> body,
+                                 Decoder decode, Failure fail);
+
+    const QString m_baseURL;
+};
+
+} // namespace vantrel

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The bodies and answers of the older billing endpoints. Distinct types from the current
+// client's records of the same names; BillingV2Client re-exports them under its own name.
+namespace vantrel::billingv2 {
+
+enum class PreflightStatus { sufficientCredits, insufficientCredits, suggestSwitchModel, error };
+QString rawValue(PreflightStatus status);
+std::optional<PreflightStatus> preflightStatusFromRaw(const QString &raw);
+
+struct PreflightRequest {
+    QString sid;
+    QString model_id;
+    qint64 expected_max_tokens = 0;
+    static PreflightRequest fromJson(const QJsonObject &object);
+    QJsonObject toJson() const;
+    bool operator==(const PreflightRequest &) const = default;
+};
+
+struct PreflightResponse {
+    PreflightStatus status = PreflightStatus::error;
+    qint64 wallet_balance = 0;
+    qint64 estimated_cost = 0;
+    std::optional<QString> request_token;
+    std::optional<QString> suggested_model_id;
+    std::optional<QString> estimated_notice;
+    static PreflightResponse fromJson(const QJsonObject &object);
+    QJsonObject toJson() const;
+    bool operator==(const PreflightResponse &) const = default;
+};
+
+struct SettlementRequest {
+    QString sid;
+    QString model_id;
+    qint64 tokens_in = 0;
+    qint64 tokens_out = 0;
+    QString request_id;
+    QString request_token;
+    QJsonObject toJson() const;
+    bool operator==(const SettlementRequest &) const = default;
+};
+
+struct SettlementResponse {
+    qint64 debited_credits = 0;
+    qint64 wallet_balance = 0;
+    qint64 spent_this_month = 0;
+    static SettlementResponse fromJson(const QJsonObject &object);
+    QJsonObject toJson() const;
+    bool operator==(const SettlementResponse &) const = default;
+};
+
+struct TopupPack {
+    qint64 credits = 0;
+    double price_usd = 0;
+    static TopupPack fromJson(const QJsonObject &object);
+    QJsonObject toJson() const;
+    bool operator==(const TopupPack &) const = default;
+};
+
+struct SubscriptionOptions {
+    double monthly = 0;
+    double yearly = 0;
+    static SubscriptionOptions fromJson(const QJsonObject &object);
+    QJsonObject toJson() const;
+    bool operator==(const SubscriptionOptions &) const = default;
+};
+
+struct WalletStatus {
+    qint64 wallet_balance = 0;
+    std::optional<QString> subscription_cadence;
+    std::optional<QString> next_cycle_at; // the backend's text, never parsed
+    TopupPack topup_pack;
+    SubscriptionOptions subscription_options;
+    static WalletStatus fromJson(const QJsonObject &object);
+    QJsonObject toJson() const;
+    bool operator==(const WalletStatus &) const = default;
+};
+
+struct ModelInfo {
+    QString id;
+    QString display_name;
+    double multiplier_in = 0;
+    double multiplier_out = 0;
+    qint64 max_tokens_per_request = 0;
+    bool enabled = false;
+    std::optional<QString> pricing_notes;
+    static ModelInfo fromJson(const QJsonObject &object);
+    QJsonObject toJson() const;
+    bool operator==(const ModelInfo &) const = default;
+};
+
+struct ModelsResponse {
+    QList<ModelInfo> models;
+    static ModelsResponse fromJson(const QJsonObject &object);
+    QJsonObject toJson() const;
+    bool operator==(const ModelsResponse &) const = default;
+};
+
+} // namespace vantrel::billingv2

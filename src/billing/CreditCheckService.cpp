@@ -1,0 +1,145 @@
+#include "billing/CreditCheckService.h"
+
+#include "account/AuthContext.h"
+#include "core/Console.h"
+#include "core/Environment.h"
+#include "core/IsoDate.h"
+#include "core/Json.h"
+
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+const QString prefix = QStringLiteral("💳 CreditCheckService: ");
+
+// A double as the platform prints it by default: shortest form, integral values with ".0".
+QString defaultDecimal(double value)
+{
+    if (!std::isfinite(value))
+        return std::isnan(value) ? QStringLiteral("nan") : (value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"));
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+qsizetype graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+}
+
+CreditCheckService::CreditCheckService()
+    : CreditCheckService(BillingV3Client::shared(), AuthContext::shared())
+{
+}
+
+CreditCheckService::CreditCheckService(BillingV3Client *billingClient, AuthContext *authContext)
+    : m_billingClient(billingClient)
+    , m_authContext(authContext)
+{
+}
+
+CreditCheckService *CreditCheckService::shared()
+{
+    return Environment::current().instance<CreditCheckService>();
+}
+
+double CreditCheckService::estimateCreditsForPrompt(const QString &prompt, const QString &) const
+{
+    const auto perToken = qint64(double(graphemeCount(prompt)) / 3.5);
+    return double(qint64(double(std::max<qint64>(perToken, 1)) * 1.4));
+}
+
+QCoro::Task<bool> CreditCheckService::checkUserCredits(double requiredCredits, QString model, QString shortcutId)
+{
+    Console::line(prefix + QStringLiteral("Checking credits for model: ") + model + QStringLiteral(", required: ")
+                  + defaultDecimal(requiredCredits));
+    const auto email = m_authContext ? m_authContext->currentUserEmail() : std::nullopt;
+    if (!email) {
+        Console::line(prefix + QStringLiteral("No authenticated user email"));
+        logInsufficientCreditsWarning(QStringLiteral("No authenticated user"), std::nullopt, std::nullopt);
+        co_return false;
+    }
+    const auto expectedTokens = Json::toInt64(std::trunc(requiredCredits));
+    if (!expectedTokens) {
+        const QString why = QStringLiteral("Required credits are not a usable number");
+        Console::line(prefix + QStringLiteral("Error during credit check: ") + why);
+        logInsufficientCreditsWarning(QStringLiteral("Credit check failed: ") + why, std::nullopt, std::nullopt);
+        co_return false;
+    }
+
+    std::optional<BillingV3Client::PreflightResponseV3> answer;
+    QString failure;
+    try {
+        answer = co_await performPreflightCheck(*email, model, shortcutId, *expectedTokens);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!answer) {
+        Console::line(prefix + QStringLiteral("Error during credit check: ") + failure);
+        logInsufficientCreditsWarning(QStringLiteral("Credit check failed: ") + failure, std::nullopt, std::nullopt);
+        co_return false;
+    }
+    if (answer->status == BillingV3Client::PreflightStatusV3::ok) {
+        Console::line(prefix + QStringLiteral("Sufficient credits available"));
+        co_return true;
+    }
+    const QString raw = billingv3::rawValue(answer->status);
+    Console::line(prefix + QStringLiteral("Insufficient credits - status: ") + raw);
+    logInsufficientCreditsWarning(QStringLiteral("Preflight check failed with status: ") + raw, answer->total_credits,
+                                  answer->estimated_cost);
+    co_return false;
+}
+
+QCoro::Task<std::optional<qint64>> CreditCheckService::getWalletBalance()
+{
+    if (!m_billingClient)
+        co_return std::nullopt;
+    try {
+        const auto wallet = co_await m_billingClient->makeAuthenticatedGetRequest<BillingV3Client::WalletStatusV3>(
+            QStringLiteral("/v3/wallet"));
+        co_return wallet.total_credits;
+    } catch (...) {
+        Console::line(prefix + QStringLiteral("Failed to get wallet balance: ") + errorText(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<BillingV3Client::PreflightResponseV3> CreditCheckService::performPreflightCheck(QString, QString model,
+                                                                                            QString shortcutId,
+                                                                                            qint64 estimatedTokens)
+{
+    // The e-mail the preflight sends is the one the billing client reads itself.
+    QPointer<BillingV3Client> client = m_billingClient;
+    return awaitCompletion<BillingV3Client::PreflightResponseV3>(
+        [client, model, shortcutId, estimatedTokens](Completion<BillingV3Client::PreflightResponseV3> completion) {
+            if (!client) {
+                completion(Result<BillingV3Client::PreflightResponseV3>::failure(
+                    AppError::invalidState(QStringLiteral("Billing client unavailable"))));
+                return;
+            }
+            client->preflightCheck(model, estimatedTokens, shortcutId, std::move(completion));
+        });
+}
+
+void CreditCheckService::logInsufficientCreditsWarning(const QString &reason, std::optional<qint64> walletBalance,
+                                                       std::optional<qint64> estimatedCost) const
+{
+    const auto figure = [](std::optional<qint64> v) { return v ? QString::number(*v) : QStringLiteral("unknown"); };
+    const auto email = m_authContext ? m_authContext->currentUserEmail() : std::nullopt;
+    Console::line(QStringLiteral("💳 INSUFFICIENT_CREDITS_WARNING:\n- Reason: ") + reason
+                  + QStringLiteral("\n- Wallet Balance: ") + figure(walletBalance)
+                  + QStringLiteral("\n- Estimated Cost: ") + figure(estimatedCost)
+                  + QStringLiteral("\n- Timestamp: ") + IsoDate::format(Environment::current().now())
+                  + QStringLiteral("\n- User: ") + email.value_or(QStringLiteral("unknown")));
+}
+
+} // namespace vantrel
