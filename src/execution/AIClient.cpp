@@ -55,7 +55,8 @@ QCoro::Task<void> deliver(QCoro::Task<AIClient::GenerateResponse> work, Completi
 {
     std::optional<Result<AIClient::GenerateResponse>> outcome;
     try {
-        outcome = Result<AIClient::GenerateResponse>::success(co_await std::move(work));
+        AIClient::GenerateResponse value = co_await std::move(work);
+        outcome = Result<AIClient::GenerateResponse>::success(std::move(value));
     } catch (...) {
         outcome = Result<AIClient::GenerateResponse>::failure(std::current_exception());
     }

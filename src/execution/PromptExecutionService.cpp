@@ -39,7 +39,8 @@ QCoro::Task<void> deliver(QCoro::Task<PromptExecutionResult> run, Completion<Pro
 {
     std::optional<Result<PromptExecutionResult>> outcome;
     try {
-        outcome = Result<PromptExecutionResult>::success(co_await std::move(run));
+        PromptExecutionResult value = co_await std::move(run);
+        outcome = Result<PromptExecutionResult>::success(std::move(value));
     } catch (...) {
         outcome = Result<PromptExecutionResult>::failure(asExecutionError(std::current_exception()));
     }

@@ -290,8 +290,11 @@ void ExecutionPipelineTest::loadingStateFollowsTheRun()
 {
     TestEnvironment world;
     testing::signInTestUser(world);
+    // A quick indicator and a long minimum: the run surely finishes while it is visible.
+    world.env().intervals.loadingShowDelay = 10ms;
+    world.env().intervals.loadingMinimumDisplay = 1000ms;
     listModel(world, "gemini-pro");
-    world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{std::nullopt, std::nullopt, 300});
+    world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{std::nullopt, std::nullopt, 100});
     auto *loading = LoadingStateManager::shared();
     std::optional<Result<PromptExecutionResult>> outcome;
     PromptExecutionService::shared()->executePromptWithLoading("hello", "gemini-pro", "s1", 2048, "popup", QString("req-1"),
@@ -305,7 +308,7 @@ void ExecutionPipelineTest::loadingStateFollowsTheRun()
     QVERIFY(outcome->isSuccess());
     // Visible for less than the minimum at the finish: it stays a little longer.
     QVERIFY(loading->activeRequests().contains("req-1"));
-    QVERIFY(testing::waitUntil([&] { return !loading->activeRequests().contains("req-1"); }, 2000));
+    QVERIFY(testing::waitUntil([&] { return !loading->activeRequests().contains("req-1"); }, 3000));
 
     // A failing run finishes its state too; without an id it is made from the shortcut and time.
     std::optional<Result<PromptExecutionResult>> failed;
