@@ -1,5 +1,6 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
+#include "account/UserProfileStore.h"
 #include "core/Console.h"
 #include "core/NotificationCenter.h"
 #include "execution/ConversationContextManager.h"
@@ -76,6 +77,8 @@ class ExecutionPipelineTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Keeps the legacy profile test out of the real data folder.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void successfulRunInOrder();
     void failuresStopTheRun_data();
     void failuresStopTheRun();
@@ -226,7 +229,25 @@ void ExecutionPipelineTest::inputChecks()
 void ExecutionPipelineTest::signInIsProvedBySessionOnly()
 {
     TestEnvironment world;
-    // A state that claims a sign-in without a session (as a local profile could) is refused.
+    // A legacy profile file on disk proves nothing.
+    const QString profilePath = UserProfileStore::filePath();
+    QDir().mkpath(QFileInfo(profilePath).absolutePath());
+    {
+        QFile file(profilePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        UserProfile profile;
+        profile.email = "legacy@example.com";
+        profile.googleSub = "sub";
+        profile.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        profile.lastLoginAt = profile.createdAt;
+        file.write(QJsonDocument(profile.toJson()).toJson());
+    }
+    QVERIFY(UserProfileStore::shared()->currentProfile());
+    QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
+    QVERIFY(!AuthContext::shared()->isAuthenticated());
+    QFile::remove(profilePath);
+
+    // A state that claims a sign-in without a session is refused.
     AuthContext::shared()->setAuthenticated("forged@example.com", AuthContext::AuthProvider::Firebase);
     QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
     QCOMPARE(steps(world), QStringList{});
