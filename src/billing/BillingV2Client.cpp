@@ -1,13 +1,13 @@
 #include "billing/BillingV2Client.h"
 
 #include "account/FirebaseAuthManager.h"
-#include "billing/BillingTransportError.h"
 #include "billing/RequestSupport.h"
 #include "core/AppError.h"
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/TransportFailure.h"
 
 #include <QStringDecoder>
 #include <QTimer>
@@ -132,7 +132,7 @@ QCoro::Task<void> BillingV2Client::run(QString baseURL, QString endpoint, QByteA
             request.body = (*body)();
         response = co_await HttpTransport::send(std::move(request));
         if (!response.isHttp())
-            throw BillingTransportError(response.error);
+            throw TransportFailure(response.error);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -4,15 +4,11 @@
 #include "account/AuthContext.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
+#include "core/TransportFailure.h"
 
 namespace vantrel {
 
 namespace {
-
-// A request that got no HTTP answer.
-struct TransportFailure {
-    TransportError error;
-};
 
 AppError transportError(TransportError error)
 {
@@ -44,7 +40,7 @@ QCoro::Task<HttpResponse> performRequest(const QString &url, const QByteArray &m
         request.body = (*body)(); // an encoding failure throws before anything is sent
     HttpResponse response = co_await HttpTransport::send(std::move(request));
     if (!response.isHttp())
-        throw TransportFailure{response.error};
+        throw TransportFailure(response.error);
     co_return response;
 }
 
@@ -93,7 +89,7 @@ QCoro::Task<BillingV3Client::Exchange> BillingV3Client::exchange(QString url, QB
     } catch (const AppError &e) {
         co_return Exchange{{}, e};
     } catch (const TransportFailure &f) {
-        co_return Exchange{{}, transportError(f.error)};
+        co_return Exchange{{}, transportError(f.error())};
     } catch (...) {
         // No token, a body that cannot be encoded.
         co_return Exchange{{}, unableToLoad()};

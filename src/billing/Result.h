@@ -97,7 +97,8 @@ QCoro::Task<T> awaitCompletion(std::function<void(Completion<T>)> start)
         if (auto waiter = std::exchange(state->waiter, {}))
             waiter.resume();
     });
-    Result<T> result = co_await detail::CompletionAwaiter<T>{state};
+    detail::CompletionAwaiter<T> awaiter{state};
+    Result<T> result = co_await awaiter;
     co_return result.take();
 }
 

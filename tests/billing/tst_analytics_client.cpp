@@ -35,7 +35,7 @@ void AnalyticsClientTest::signedOutFailsBeforeReturning()
     QCOMPARE(world.backend().requests().size(), 0);
 
     // The awaitable twin sees the result that is already there.
-    QVERIFY_THROWS_EXCEPTION(AppError, finish(AnalyticsClient::shared()->getExecutionStats()));
+    QVERIFY_THROWS_EXCEPTION(AppError, await(AnalyticsClient::shared()->getExecutionStats()));
 }
 
 QTEST_GUILESS_MAIN(AnalyticsClientTest)

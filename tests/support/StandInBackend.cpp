@@ -3,6 +3,7 @@
 #include "StandInAccounts.h"
 #include "StandInBilling.h"
 #include "StandInCoreRoutes.h"
+#include "StandInGeneration.h"
 #include "StandInShortcuts.h"
 #include "StandInHistory.h"
 
@@ -100,6 +101,7 @@ void StandInBackend::installModules()
     addModule<StandInAccounts>();
     addModule<StandInShortcuts>();
     addModule<StandInBilling>();
+    addModule<StandInGeneration>();
     addModule<StandInHistory>();
 }
 

@@ -1,18 +1,13 @@
 #pragma once
 
 #include "StandInBackend.h"
-#include "TestEnvironment.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QMap>
 #include <QString>
 
-#include <QCoroTask>
-
-#include <exception>
 #include <optional>
-#include <stdexcept>
 
 namespace vantrel::testing {
 
@@ -82,29 +77,5 @@ private:
     QMap<QString, QList<QJsonObject>> m_events;
     int m_counter = 0;
 };
-
-// Runs a task that may throw to its end and returns its value or rethrows its error.
-// (QCoro's waitFor never returns when the awaited task throws.)
-template<typename T>
-T finish(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            value.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    run();
-    if (!waitUntil([&] { return done; }, 10000))
-        throw std::runtime_error("task did not finish");
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
 
 } // namespace vantrel::testing
