@@ -50,6 +50,7 @@ struct Intervals {
 
     // Shortcuts
     milliseconds shortcutSync = 300s;
+    milliseconds shortcutTokenRetry = 1s;
 
     // Execution
     milliseconds conversationCleanup = 300s;

@@ -6,8 +6,8 @@
 #include "core/NotificationCenter.h"
 #include "platform/QtPathMonitor.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
+#include <QPointer>
 #include <QTimer>
 
 namespace vantrel {
@@ -77,9 +77,12 @@ QCoro::Task<void> NetworkMonitor::awaitFirstPath()
 {
     // A probe asked right after start-up waits briefly for the first path instead of
     // answering "offline" before the monitor has reported anything.
-    if (m_hasPath)
-        co_return;
-    co_await qCoro(this, &NetworkMonitor::pathApplied, Environment::current().intervals.firstPathUpdateWait);
+    // (Short sleeps rather than a signal wait: QCoro's queued signal wait can resume after it
+    // is gone when several updates arrive while it waits.)
+    const milliseconds limit = Environment::current().intervals.firstPathUpdateWait;
+    QPointer<NetworkMonitor> self(this);
+    for (milliseconds waited{0}; self && !m_hasPath && waited < limit; waited += 10ms)
+        co_await QCoro::sleepFor(10ms);
 }
 
 QCoro::Task<bool> NetworkMonitor::checkInternetConnectivity()

@@ -73,11 +73,6 @@ StandInReply StandInAccounts::signIn(StandInBackend &backend, const RecordedRequ
 
 void StandInAccounts::install(StandInBackend &backend)
 {
-    seedDefaults = [](const QString &) {
-        return QJsonObject{{"success", true}, {"message", QStringLiteral("Default shortcuts seeded")},
-                           {"result", QJsonObject{{"created", 0}, {"skipped", 0}, {"errors", 0}}}};
-    };
-
     backend.route("GET", QStringLiteral("/v2/auth/validate"), [this, &backend](const RecordedRequest &request, const QStringList &) {
         if (!request.bearer().isEmpty() && !scriptedValidations.isEmpty()) {
             const int status = scriptedValidations.takeFirst();
@@ -103,12 +98,6 @@ void StandInAccounts::install(StandInBackend &backend)
         passwordResets.append(email);
         return StandInReply::json(QJsonObject{{"success", true},
                                               {"message", QStringLiteral("If an account exists, a reset link has been sent")}});
-    });
-    backend.route("POST", QStringLiteral("/v2/shortcuts/seed-defaults"), [this, &backend](const RecordedRequest &request, const QStringList &) {
-        const QString user = backend.userFor(request);
-        if (user.isEmpty())
-            return unauthorized();
-        return StandInReply::json(seedDefaults(user));
     });
     backend.route("DELETE", QStringLiteral("/v2/user/account"), [this, &backend](const RecordedRequest &request, const QStringList &) {
         const QString user = backend.userFor(request);

@@ -13,7 +13,7 @@
 
 namespace vantrel::testing {
 
-// Accounts and tokens: sign-up, sign-in, token check, password reset, seeding, account
+// Accounts and tokens: sign-up, sign-in, token check, password reset, account
 // deletion, legacy-account migration and the token issuer's public key set.
 class StandInAccounts : public StandInModule
 {
@@ -36,10 +36,6 @@ public:
     QString createAccount(const QString &email, const QString &password, const std::optional<QString> &name = std::nullopt);
     std::optional<Account> account(const QString &email) const;
     bool hasAccount(const QString &email) const { return m_accounts.contains(email); }
-
-    // The answer of the default-shortcut seeding for a user; the shortcut routes replace it
-    // to create real shortcuts.
-    std::function<QJsonObject(const QString &userId)> seedDefaults;
 
     // Statuses for the next token checks that carry a token (the connectivity probe, which
     // carries none, is not affected); consumed in order, then checks answer by the token.

@@ -3,6 +3,8 @@
 #include "StandInAccounts.h"
 #include "StandInBilling.h"
 #include "StandInCoreRoutes.h"
+#include "StandInGeneration.h"
+#include "StandInShortcuts.h"
 #include "StandInHistory.h"
 
 #include <QHttpServerRequest>
@@ -97,7 +99,9 @@ void StandInBackend::installModules()
 {
     addModule<StandInCoreRoutes>();
     addModule<StandInAccounts>();
+    addModule<StandInShortcuts>();
     addModule<StandInBilling>();
+    addModule<StandInGeneration>();
     addModule<StandInHistory>();
 }
 

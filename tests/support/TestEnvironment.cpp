@@ -26,6 +26,7 @@ Intervals TestEnvironment::shortIntervals()
     i.sessionRetryFirst = 20ms;
     i.sessionRetrySecond = 40ms;
     i.shortcutSync = 3600s;
+    i.shortcutTokenRetry = 50ms;
     i.conversationCleanup = 3600s;
     i.loadingShowDelay = 150ms;
     i.loadingMinimumDisplay = 200ms;

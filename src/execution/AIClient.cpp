@@ -1,0 +1,251 @@
+#include "execution/AIClient.h"
+
+#include "account/FirebaseAuthManager.h"
+#include "core/AppError.h"
+#include "core/Console.h"
+#include "core/Environment.h"
+#include "core/HttpTransport.h"
+#include "core/Json.h"
+#include "core/NetworkMonitor.h"
+#include "core/VersionManager.h"
+#include "execution/ModelInfo.h"
+
+#include <QCoreApplication>
+#include <QStringDecoder>
+
+namespace vantrel {
+
+namespace {
+
+const QString noConnectionText = QStringLiteral("No internet connection. Please check your network and try again.");
+
+// The fixed texts users see when a request got no HTTP answer.
+AppError transportFailure(TransportError error)
+{
+    switch (error) {
+    case TransportError::NotConnected:
+    case TransportError::ConnectionLost:
+        return AppError::network(noConnectionText);
+    case TransportError::TimedOut:
+        return AppError::network(QStringLiteral("Request timed out. Please try again."));
+    case TransportError::CannotConnect:
+    case TransportError::CannotFindHost:
+        return AppError::network(QStringLiteral("Cannot connect to server. Please try again later."));
+    default:
+        return AppError::network(QStringLiteral("Network error. Please check your connection and try again."));
+    }
+}
+
+std::optional<QString> utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> lenientString(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue v = object.value(key);
+    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
+QCoro::Task<void> deliver(QCoro::Task<AIClient::GenerateResponse> work, Completion<AIClient::GenerateResponse> completion)
+{
+    std::optional<Result<AIClient::GenerateResponse>> outcome;
+    try {
+        AIClient::GenerateResponse value = co_await std::move(work);
+        outcome = Result<AIClient::GenerateResponse>::success(std::move(value));
+    } catch (...) {
+        outcome = Result<AIClient::GenerateResponse>::failure(std::current_exception());
+    }
+    // Always on a later turn of the event loop, so a caller never sees its completion run
+    // inside the call that started the work.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [completion = std::move(completion), outcome = *outcome] { completion(outcome); },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+AIClient::GenerateRequest AIClient::GenerateRequest::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("GenerateRequest"));
+    return {r.string(QStringLiteral("prompt")), r.string(QStringLiteral("model")), r.optInt64(QStringLiteral("maxTokens")),
+            r.optNumber(QStringLiteral("temperature"))};
+}
+
+QJsonObject AIClient::GenerateRequest::toJson() const
+{
+    QJsonObject o{{"prompt", prompt}, {"model", model}};
+    if (maxTokens)
+        o.insert(QStringLiteral("maxTokens"), *maxTokens);
+    if (temperature)
+        o.insert(QStringLiteral("temperature"), Json::finite(*temperature, QStringLiteral("temperature")));
+    return o;
+}
+
+AIClient::GenerateResponse AIClient::GenerateResponse::fromJson(const QJsonObject &object)
+{
+    GenerateResponse r;
+    if (auto text = lenientString(object, QStringLiteral("text")))
+        r.text = *text;
+    else if (auto content = lenientString(object, QStringLiteral("content")))
+        r.text = *content;
+    else
+        throw DecodingError(QStringLiteral("Neither 'text' nor 'content' present in response"));
+    r.model = lenientString(object, QStringLiteral("model"));
+    r.requestId = lenientString(object, QStringLiteral("requestId"));
+    return r;
+}
+
+AIClient::UsageInfo AIClient::UsageInfo::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("UsageInfo"));
+    return {r.optInt64(QStringLiteral("prompt")), r.optInt64(QStringLiteral("completion")), r.optInt64(QStringLiteral("total")),
+            r.optBool(QStringLiteral("estimated"))};
+}
+
+QJsonObject AIClient::UsageInfo::toJson() const
+{
+    QJsonObject o;
+    if (prompt)
+        o.insert(QStringLiteral("prompt"), *prompt);
+    if (completion)
+        o.insert(QStringLiteral("completion"), *completion);
+    if (total)
+        o.insert(QStringLiteral("total"), *total);
+    if (estimated)
+        o.insert(QStringLiteral("estimated"), *estimated);
+    return o;
+}
+
+AIClient::AIUsage AIClient::AIUsage::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("AIUsage"));
+    return {r.int64(QStringLiteral("promptTokens")), r.int64(QStringLiteral("completionTokens")),
+            r.int64(QStringLiteral("totalTokens"))};
+}
+
+QJsonObject AIClient::AIUsage::toJson() const
+{
+    return {{"promptTokens", promptTokens}, {"completionTokens", completionTokens}, {"totalTokens", totalTokens}};
+}
+
+AIClient::AIResponse AIClient::AIResponse::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("AIResponse"));
+    return {r.string(QStringLiteral("content")), r.string(QStringLiteral("model")), AIUsage::fromJson(r.obj(QStringLiteral("usage")))};
+}
+
+QJsonObject AIClient::AIResponse::toJson() const
+{
+    return {{"content", content}, {"model", model}, {"usage", usage.toJson()}};
+}
+
+AIClient::AIClient()
+    : AIClient(Environment::current().endpoints.backendBaseUrl)
+{
+}
+
+AIClient::AIClient(QUrl baseUrl)
+    : m_baseUrl(std::move(baseUrl))
+{
+}
+
+AIClient *AIClient::shared()
+{
+    return Environment::current().instance<AIClient>();
+}
+
+void AIClient::generate(const QString &prompt, const QString &model, std::optional<qint64> maxTokens,
+                        std::optional<double> temperature, Completion<GenerateResponse> completion)
+{
+    deliver(generateAsync(prompt, model, maxTokens, temperature), std::move(completion));
+}
+
+void AIClient::generate(const QString &prompt, Completion<GenerateResponse> completion)
+{
+    generate(prompt, defaultModelId, std::nullopt, std::nullopt, std::move(completion));
+}
+
+QCoro::Task<AIClient::GenerateResponse> AIClient::generateAsync(QString prompt, QString model, std::optional<qint64> maxTokens,
+                                                                std::optional<double> temperature)
+{
+    // Named locals: GCC 12 destroys temporaries inside a co_await expression twice.
+    const QString endpoint = QStringLiteral("/v2/ai/generate");
+    const QByteArray method = "POST";
+    const GenerateRequest body{prompt, model, maxTokens, temperature};
+    co_return co_await makeAuthenticatedRequest(endpoint, method, body);
+}
+
+QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QString endpoint, QByteArray method,
+                                                                           GenerateRequest body)
+{
+    // Copied now: nothing below touches `this` after a suspension.
+    const QUrl baseUrl = m_baseUrl;
+    Console::line(QStringLiteral("AIClient: Making authenticated request to ") + endpoint);
+    Console::line(QStringLiteral("AIClient: Checking authentication state..."));
+
+    auto *auth = FirebaseAuthManager::shared();
+    const std::optional<FirebaseUser> user = auth->currentUser();
+    if (!user) {
+        Console::line(QStringLiteral("AIClient: No Firebase user - checking network connectivity"));
+        const bool online = co_await NetworkMonitor::shared()->checkInternetConnectivity();
+        if (online)
+            throw AppError::authenticationFailed(QStringLiteral("Authentication required"));
+        throw AppError::network(noConnectionText);
+    }
+    Console::line(QStringLiteral("AIClient: Firebase user found: ") + user->email);
+
+    try {
+        const QString token = co_await auth->getIdToken();
+
+        HttpRequest request;
+        request.method = method;
+        request.url = QUrl(baseUrl.toString() + endpoint);
+        request.timeout = Environment::current().intervals.requestTimeout;
+        request.setHeader("Content-Type", "application/json");
+        request.setHeader("Authorization", "Bearer " + token.toUtf8());
+        const auto versionHeaders = VersionManager::getVersionHeaders();
+        for (auto it = versionHeaders.cbegin(); it != versionHeaders.cend(); ++it)
+            request.setHeader(it.key(), it.value());
+        if (!Transport::isAcceptableUrl(request.url))
+            throw AppError::invalidURL();
+
+        request.body = Json::serialize(body.toJson());
+        Console::line(QStringLiteral("AIClient: Request body: ") + QString::fromUtf8(request.body));
+
+        const HttpResponse response = co_await HttpTransport::send(request);
+        if (!response.isHttp()) {
+            if (response.error == TransportError::InvalidUrl)
+                throw AppError::invalidURL();
+            throw transportFailure(response.error);
+        }
+        const int status = *response.status;
+        if (status < 200 || status > 299) {
+            Console::line(QStringLiteral("AIClient: Request failed with status: %1").arg(status));
+            if (const auto text = utf8Text(response.body))
+                Console::line(QStringLiteral("AIClient: Error response: ") + *text);
+            throw AppError::network(QStringLiteral("Server error: %1").arg(status));
+        }
+        if (const auto text = utf8Text(response.body))
+            Console::line(QStringLiteral("AIClient: Raw response: ") + *text);
+        QJsonObject object;
+        try {
+            object = Json::parseObject(response.body);
+        } catch (const JsonDecodeError &e) {
+            throw DecodingError(e.message());
+        }
+        co_return GenerateResponse::fromJson(object);
+    } catch (const Error &e) {
+        Console::line(QStringLiteral("AIClient: Request failed: ") + e.errorDescription());
+        throw;
+    } catch (const JsonEncodeError &e) {
+        Console::line(QStringLiteral("AIClient: Request failed: ") + QString::fromUtf8(e.what()));
+        throw AppError::validation(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace vantrel

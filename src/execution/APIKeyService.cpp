@@ -1,0 +1,80 @@
+#include "execution/APIKeyService.h"
+
+#include "account/FirebaseAuthManager.h"
+#include "billing/BillingV3Client.h"
+#include "core/Environment.h"
+#include "core/Json.h"
+
+#include <QPointer>
+
+namespace vantrel {
+
+namespace {
+struct APIKeyResponse {
+    QString apiKey;
+    static APIKeyResponse fromJson(const QJsonObject &object)
+    {
+        return {JsonReader(object, QStringLiteral("APIKeyResponse")).string(QStringLiteral("apiKey"))};
+    }
+    QJsonObject toJson() const { return {{"apiKey", apiKey}}; }
+};
+
+QString currentUserId()
+{
+    const auto user = FirebaseAuthManager::shared()->currentUser();
+    return user ? user->userId : QString();
+}
+}
+
+APIKeyService::APIKeyService()
+    : APIKeyService(BillingV3Client::shared())
+{
+}
+
+APIKeyService::APIKeyService(BillingV3Client *billingClient)
+    : m_billingClient(billingClient)
+{
+    // A secret must not outlive the session it was handed to.
+    auto *auth = FirebaseAuthManager::shared();
+    connect(auth, &FirebaseAuthManager::isAuthenticatedChanged, this, [this](bool signedIn) {
+        if (!signedIn)
+            clearCache();
+    });
+    connect(auth, &FirebaseAuthManager::currentUserChanged, this, [this] { forgetKeyOfOtherUser(); });
+}
+
+APIKeyService *APIKeyService::shared()
+{
+    return Environment::current().instance<APIKeyService>();
+}
+
+void APIKeyService::clearCache()
+{
+    m_cachedAPIKey.reset();
+    m_keyOwner.clear();
+}
+
+void APIKeyService::forgetKeyOfOtherUser()
+{
+    if (m_cachedAPIKey && currentUserId() != m_keyOwner)
+        clearCache();
+}
+
+QCoro::Task<QString> APIKeyService::getGeminiAPIKey()
+{
+    if (m_cachedAPIKey)
+        co_return *m_cachedAPIKey;
+    QPointer<APIKeyService> self(this);
+    const QString owner = currentUserId();
+    const QString endpoint = QStringLiteral("/v2/api-key/gemini");
+    BillingV3Client *billing = m_billingClient;
+    const APIKeyResponse response = co_await billing->makeAuthenticatedGetRequest<APIKeyResponse>(endpoint);
+    // An answer that arrives after the user changed belongs to nobody now.
+    if (self && currentUserId() == owner) {
+        self->m_cachedAPIKey = response.apiKey;
+        self->m_keyOwner = owner;
+    }
+    co_return response.apiKey;
+}
+
+} // namespace vantrel

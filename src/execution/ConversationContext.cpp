@@ -1,0 +1,52 @@
+#include "execution/ConversationContext.h"
+
+#include "core/Environment.h"
+
+namespace vantrel {
+
+namespace ConversationTypes {
+
+QString rawValue(ConversationType type)
+{
+    switch (type) {
+    case ConversationType::Popup: return QStringLiteral("popup");
+    case ConversationType::Shortcut: return QStringLiteral("shortcut");
+    case ConversationType::Manual: return QStringLiteral("manual");
+    }
+    return {};
+}
+
+std::optional<ConversationType> fromRawValue(const QString &raw)
+{
+    for (ConversationType type : allCases())
+        if (rawValue(type) == raw)
+            return type;
+    return std::nullopt;
+}
+
+QList<ConversationType> allCases()
+{
+    return {ConversationType::Popup, ConversationType::Shortcut, ConversationType::Manual};
+}
+
+} // namespace ConversationTypes
+
+ConversationContext ConversationContext::make(const QString &id, ConversationType type, const QString &modelName,
+                                              const std::optional<QString> &initialContent)
+{
+    ConversationContext c;
+    c.id = id;
+    c.type = type;
+    c.modelName = modelName;
+    c.initialContent = initialContent;
+    c.createdAt = Environment::current().now();
+    c.lastActivity = c.createdAt;
+    return c;
+}
+
+void ConversationContext::updateActivity()
+{
+    lastActivity = Environment::current().now();
+}
+
+} // namespace vantrel

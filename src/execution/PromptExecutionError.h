@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QString>
+
+namespace vantrel {
+
+// Why a run stopped, and at which step. The description is a fixed prefix and the message.
+class PromptExecutionError : public Error
+{
+public:
+    enum class Kind {
+        InvalidInput,
+        AuthenticationRequired,
+        InsufficientCredits,
+        GenerationFailed,
+        SettlementFailed,
+        BillingError,
+        SystemError,
+    };
+
+    PromptExecutionError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+    static PromptExecutionError invalidInput(const QString &m) { return {Kind::InvalidInput, m}; }
+    static PromptExecutionError authenticationRequired(const QString &m) { return {Kind::AuthenticationRequired, m}; }
+    static PromptExecutionError insufficientCredits(const QString &m) { return {Kind::InsufficientCredits, m}; }
+    static PromptExecutionError generationFailed(const QString &m) { return {Kind::GenerationFailed, m}; }
+    static PromptExecutionError settlementFailed(const QString &m) { return {Kind::SettlementFailed, m}; }
+    static PromptExecutionError billingError(const QString &m) { return {Kind::BillingError, m}; }
+    static PromptExecutionError systemError(const QString &m) { return {Kind::SystemError, m}; }
+
+    Kind kind() const { return m_kind; }
+    QString message() const { return m_message; }
+    QString errorDescription() const override;
+
+private:
+    Kind m_kind;
+    QString m_message;
+};
+
+} // namespace vantrel

@@ -1,0 +1,263 @@
+#include "execution/PromptExecutionService.h"
+
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthManager.h"
+#include "billing/BillingV3Client.h"
+#include "core/Console.h"
+#include "core/Environment.h"
+#include "core/Log.h"
+#include "execution/AIClient.h"
+#include "execution/ErrorTypeName.h"
+#include "execution/ExecutionText.h"
+#include "execution/LoadingStateManager.h"
+#include "execution/PromptExecutionTracker.h"
+
+#include <QTimer>
+
+namespace vantrel {
+
+namespace {
+constexpr qint64 maxPromptCharacters = 1000000;
+
+using PreflightResponse = BillingV3Client::PreflightResponseV3;
+using SettlementResponse = BillingV3Client::SettlementResponseV3;
+
+// Any failure of a run as the error the caller is handed.
+PromptExecutionError asExecutionError(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PromptExecutionError &e) {
+        return e;
+    } catch (...) {
+    }
+    return PromptExecutionError::systemError(QStringLiteral("Unexpected error: ") + errorTypeName(error) + QStringLiteral(" - ")
+                                             + errorText(error));
+}
+
+QCoro::Task<void> deliver(QCoro::Task<PromptExecutionResult> run, Completion<PromptExecutionResult> completion)
+{
+    std::optional<Result<PromptExecutionResult>> outcome;
+    try {
+        PromptExecutionResult value = co_await std::move(run);
+        outcome = Result<PromptExecutionResult>::success(std::move(value));
+    } catch (...) {
+        outcome = Result<PromptExecutionResult>::failure(asExecutionError(std::current_exception()));
+    }
+    completion(std::move(*outcome));
+}
+}
+
+struct PromptExecutionService::GenerationResult {
+    QString text;
+    qint64 tokensIn = 0;
+    qint64 tokensOut = 0;
+    QString requestId;
+};
+
+PromptExecutionService::PromptExecutionService()
+    : m_aiClient(AIClient::shared())
+    , m_billingClient(BillingV3Client::shared())
+    , m_authManager(FirebaseAuthManager::shared())
+    , m_authContext(AuthContext::shared())
+{
+    // Made now so it outlives this service.
+    PromptExecutionTracker::shared();
+    LoadingStateManager::shared();
+}
+
+PromptExecutionService *PromptExecutionService::shared()
+{
+    return Environment::current().instance<PromptExecutionService>();
+}
+
+QString PromptExecutionService::normalizeModelId(const QString &modelId)
+{
+    if (modelId == QLatin1String("gemini-pro") || modelId == QLatin1String("gemini-1.5-pro"))
+        return QStringLiteral("gemini-2.5-flash");
+    return modelId;
+}
+
+QString PromptExecutionService::loadingStateId(const QString &shortcutId)
+{
+    return shortcutId + QLatin1Char('_') + ExecutionText::secondsSinceEpoch(Environment::current().now());
+}
+
+void PromptExecutionService::executePromptWithLoading(const QString &prompt, const QString &model, const QString &shortcutId,
+                                                      qint64 maxTokens, const QString &shortcutType,
+                                                      const std::optional<QString> &requestId,
+                                                      Completion<PromptExecutionResult> completion)
+{
+    const QString loadingId = requestId.value_or(loadingStateId(shortcutId));
+    LoadingStateManager::shared()->startLoading(loadingId, shortcutType, model);
+    executePrompt(prompt, model, shortcutId, maxTokens,
+                  [loadingId, completion = std::move(completion)](Result<PromptExecutionResult> result) {
+                      if (Environment::hasCurrent())
+                          LoadingStateManager::shared()->finishLoading(loadingId, result.isSuccess());
+                      completion(std::move(result));
+                  });
+}
+
+void PromptExecutionService::executePrompt(const QString &prompt, const QString &model, const QString &shortcutId,
+                                           qint64 maxTokens, Completion<PromptExecutionResult> completion)
+{
+    // The run starts on a later turn, so the completion never runs inside this call.
+    QTimer::singleShot(0, this, [this, prompt, model, shortcutId, maxTokens, completion = std::move(completion)]() mutable {
+        deliver(execute(prompt, model, shortcutId, maxTokens), std::move(completion));
+    });
+}
+
+void PromptExecutionService::cancelRequest(const QString &requestId)
+{
+    LoadingStateManager::shared()->cancelLoading(requestId);
+}
+
+QCoro::Task<PromptExecutionResult> PromptExecutionService::execute(QString prompt, QString model, QString shortcutId,
+                                                                   qint64 maxTokens)
+{
+    try {
+        co_return co_await executePromptAsync(prompt, model, shortcutId, maxTokens);
+    } catch (...) {
+        throw asExecutionError(std::current_exception());
+    }
+}
+
+void PromptExecutionService::validateInput(const QString &prompt, const QString &model, const QString &shortcutId)
+{
+    if (ExecutionText::trimmed(prompt).isEmpty())
+        throw PromptExecutionError::invalidInput(QStringLiteral("Prompt cannot be empty"));
+    if (model.isEmpty())
+        throw PromptExecutionError::invalidInput(QStringLiteral("Model cannot be empty"));
+    if (shortcutId.isEmpty())
+        throw PromptExecutionError::invalidInput(QStringLiteral("Shortcut ID cannot be empty"));
+    // A text never has more user-perceived characters than UTF-16 units: count only when needed.
+    if (prompt.size() > maxPromptCharacters && ExecutionText::characterCount(prompt) > maxPromptCharacters)
+        throw PromptExecutionError::invalidInput(QStringLiteral("Prompt too long (max 1M characters)"));
+}
+
+QCoro::Task<QString> PromptExecutionService::ensureAuthenticated()
+{
+    // Only the session manager's user with a token proves a sign-in: a local profile file
+    // can be written by anyone and never counts.
+    const auto notSignedIn = PromptExecutionError::authenticationRequired(QStringLiteral("Please sign in to use AI features"));
+    std::optional<FirebaseUser> user = m_authManager->currentUser();
+    if (!user)
+        throw notSignedIn;
+    if (!user->idToken || user->idToken->isEmpty()) {
+        FirebaseAuthManager *auth = m_authManager;
+        try {
+            co_await auth->getIdToken(); // recovers the session when it can
+        } catch (...) {
+            throw notSignedIn;
+        }
+        user = auth->currentUser();
+        if (!user)
+            throw notSignedIn;
+    }
+    if (const auto email = m_authContext->currentUserEmail())
+        co_return *email;
+    m_authContext->setAuthenticated(user->email, AuthContext::AuthProvider::Firebase);
+    co_return user->email;
+}
+
+QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QString prompt, QString model, QString shortcutId,
+                                                                              qint64 maxTokens)
+{
+    // Collaborators are copied: nothing below touches `this` after a suspension.
+    AIClient *aiClient = m_aiClient;
+    BillingV3Client *billing = m_billingClient;
+
+    validateInput(prompt, model, shortcutId);
+    co_await ensureAuthenticated();
+    const qint64 promptTokens = ExecutionText::estimateTokens(prompt);
+
+    // Preflight: every failure is reported as insufficient credits; the message tells why.
+    std::optional<PreflightResponse> preflight;
+    try {
+        const std::function<void(Completion<PreflightResponse>)> start = [billing, model, promptTokens,
+                                                                            shortcutId](Completion<PreflightResponse> done) {
+            billing->preflightCheck(model, promptTokens, shortcutId, std::move(done));
+        };
+        preflight = co_await awaitCompletion<PreflightResponse>(start);
+    } catch (...) {
+        throw PromptExecutionError::insufficientCredits(QStringLiteral("Preflight check failed: ") + errorText(std::current_exception())
+                                                        + QStringLiteral(". Please check your connection and try again."));
+    }
+    if (preflight->status != billingv3::PreflightStatusV3::ok)
+        throw PromptExecutionError::insufficientCredits(QStringLiteral("Preflight check returned status: %1. Wallet: %2, Cost: %3")
+                                                            .arg(billingv3::rawValue(preflight->status))
+                                                            .arg(preflight->total_credits)
+                                                            .arg(preflight->estimated_cost));
+    const QString requestToken = preflight->request_token ? *preflight->request_token : ExecutionText::newUuid();
+
+    // Generation, with the normalised model id and without the request token.
+    GenerationResult generation;
+    {
+        const QString generationModel = normalizeModelId(model);
+        const std::optional<qint64> limit = maxTokens;
+        const std::optional<double> temperature;
+        std::optional<AIClient::GenerateResponse> answer;
+        try {
+            answer = co_await aiClient->generateAsync(prompt, generationModel, limit, temperature);
+        } catch (...) {
+            throw PromptExecutionError::generationFailed(errorText(std::current_exception()));
+        }
+        if (ExecutionText::trimmed(answer->text).isEmpty())
+            throw PromptExecutionError::generationFailed(QStringLiteral("Invalid response from AI service"));
+        generation.text = answer->text;
+        generation.tokensIn = promptTokens;
+        generation.tokensOut = ExecutionText::estimateTokens(answer->text);
+        generation.requestId = answer->requestId && !ExecutionText::trimmed(*answer->requestId).isEmpty()
+            ? *answer->requestId
+            : QStringLiteral("local_") + ExecutionText::newUuid();
+    }
+
+    qCInfo(Log::network(), "Settling usage for conversation: %s", qPrintable(Log::priv(shortcutId)));
+
+    // Settlement: a failing call ends the run with its own error (reported as unexpected).
+    const std::function<void(Completion<SettlementResponse>)> settle =
+        [billing, shortcutId, model, generation, requestToken](Completion<SettlementResponse> done) {
+            billing->settleUsage(shortcutId, model, generation.tokensIn, generation.tokensOut, generation.requestId,
+                                 requestToken, std::move(done));
+        };
+    const SettlementResponse settlement = co_await awaitCompletion<SettlementResponse>(settle);
+    if (!settlement.success) {
+        const QString reason = settlement.error.value_or(QStringLiteral("Unknown error"));
+        qCCritical(Log::network(), "Settlement failed: %s", qPrintable(Log::priv(reason)));
+        throw PromptExecutionError::billingError(QStringLiteral("Settlement failed: ") + reason);
+    }
+    const qint64 debited = settlement.debited_credits;
+    qCInfo(Log::network(), "💰 Settlement Response - Debited: %lld, Total: %lld", debited, settlement.total_credits);
+    if (debited != 0) {
+        qCInfo(Log::network(), "✅ Settlement successful - Credits charged: %lld", debited);
+    } else {
+        qCCritical(Log::network(), "❌ CRITICAL: Settlement returned 0 credits for shortcut: %s", qPrintable(Log::priv(shortcutId)));
+        qCCritical(Log::network(), "❌ This indicates a billing system issue - credits should not be 0 for successful API calls");
+    }
+
+    Console::line(QStringLiteral("PromptExecutionService: Usage tracking handled by prompt history"));
+    qCInfo(Log::network(), "📚 Storing prompt history with credits: %lld", debited);
+    qCInfo(Log::network(), "📚 Final credits to store: %f", double(debited));
+    if (debited != 0) {
+        qCInfo(Log::network(), "✅ Credits properly calculated - storing record with %f credits", double(debited));
+    } else {
+        qCCritical(Log::network(), "❌ CRITICAL: Final credits are 0.0 - this will create a 0-credit record in the UI");
+        qCCritical(Log::network(), "❌ Settlement response debited_credits: %lld", debited);
+        qCCritical(Log::network(), "❌ This indicates a billing system issue that needs investigation");
+    }
+
+    // The history record never fails the run.
+    const std::optional<QString> shortcutName =
+        shortcutId.contains(QLatin1String("conv_")) ? std::optional<QString>(QStringLiteral("Conversation Chat")) : std::nullopt;
+    const std::optional<QString> recordRequestId = generation.requestId;
+    const double credits = double(debited);
+    const qint64 durationMs = 0;
+    co_await PromptExecutionTracker::shared()->trackSuccess(shortcutId, shortcutName, prompt, generation.text, model,
+                                                            generation.tokensIn, generation.tokensOut, credits, durationMs,
+                                                            recordRequestId);
+
+    co_return PromptExecutionResult{generation.text, generation.tokensIn, generation.tokensOut, debited,
+                                    settlement.total_credits, generation.requestId};
+}
+
+} // namespace vantrel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "billing/Result.h"
+#include "execution/PromptExecutionError.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace vantrel {
+
+class AIClient;
+class AuthContext;
+class BillingV3Client;
+class FirebaseAuthManager;
+
+// What a successful run returns. requestId is the generation's id (the backend's, or
+// "local_" and a UUID), not the id of the caller's loading state.
+struct PromptExecutionResult {
+    QString text;
+    qint64 tokensIn = 0;
+    qint64 tokensOut = 0;
+    qint64 creditsCharged = 0;
+    qint64 remainingCredits = 0;
+    QString requestId;
+};
+
+// Runs one AI prompt end to end: input checks, sign-in check, credit preflight, generation,
+// settlement and history record. It is the only place where a run is metered. Nothing
+// cancels a run once started; cancelRequest() only ends its loading state.
+class PromptExecutionService : public QObject
+{
+    Q_OBJECT
+public:
+    PromptExecutionService();
+    static PromptExecutionService *shared();
+
+    // The completion is called exactly once, on a later turn of the event loop, with the
+    // result or a PromptExecutionError.
+    void executePromptWithLoading(const QString &prompt, const QString &model, const QString &shortcutId, qint64 maxTokens,
+                                  const QString &shortcutType, const std::optional<QString> &requestId,
+                                  Completion<PromptExecutionResult> completion);
+    void executePrompt(const QString &prompt, const QString &model, const QString &shortcutId, qint64 maxTokens,
+                       Completion<PromptExecutionResult> completion);
+    void cancelRequest(const QString &requestId);
+
+    // The awaitable run; throws PromptExecutionError only.
+    QCoro::Task<PromptExecutionResult> execute(QString prompt, QString model, QString shortcutId, qint64 maxTokens);
+
+    // The model id that goes to the generation request.
+    static QString normalizeModelId(const QString &modelId);
+    // The id of a loading state when the caller gives none.
+    static QString loadingStateId(const QString &shortcutId);
+
+private:
+    struct GenerationResult;
+    QCoro::Task<PromptExecutionResult> executePromptAsync(QString prompt, QString model, QString shortcutId,
+                                                          qint64 maxTokens);
+    static void validateInput(const QString &prompt, const QString &model, const QString &shortcutId);
+    QCoro::Task<QString> ensureAuthenticated();
+
+    AIClient *m_aiClient;
+    BillingV3Client *m_billingClient;
+    FirebaseAuthManager *m_authManager;
+    AuthContext *m_authContext;
+};
+
+} // namespace vantrel

@@ -1,0 +1,859 @@
+#include "shortcuts/CloudShortcutStoreV2.h"
+
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthError.h"
+#include "billing/AnalyticsClient.h"
+#include "core/AppError.h"
+#include "core/Environment.h"
+#include "core/Json.h"
+#include "core/Log.h"
+#include "core/NotificationCenter.h"
+#include "shortcuts/ShortcutsClientV2.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+
+#include <QCoroSignal>
+
+namespace vantrel {
+
+const QString CloudShortcutStoreV2::signedOutText
+    = QStringLiteral("Authentication required. Please sign in to Google to access your shortcuts.");
+const QString CloudShortcutStoreV2::refreshSignedOutText = QStringLiteral(
+    "Authentication required. Please sign in to Google to access your shortcuts. Go to Settings → Profile → Re-authenticate.");
+const QString CloudShortcutStoreV2::sessionExpiredText
+    = QStringLiteral("Authentication expired. Please sign in again to access your shortcuts.");
+
+namespace {
+
+const QString localShortcutsKey = QStringLiteral("local_shortcuts");
+const QString shortcutsKey = QStringLiteral("shortcuts");
+const QString totalActionsKey = QStringLiteral("totalActions");
+// Additions the backend never received, by account e-mail.
+const QString pendingKey = QStringLiteral("pending_shortcuts");
+
+void debug(const QString &line)
+{
+    qCDebug(Log::storage()).noquote() << line;
+}
+
+void info(const QString &line)
+{
+    qCInfo(Log::storage()).noquote() << line;
+}
+
+void error(const QString &line)
+{
+    qCCritical(Log::storage()).noquote() << line;
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QSettings &settings()
+{
+    return *Environment::current().settings();
+}
+
+QString describe(const std::exception_ptr &e)
+{
+    return ShortcutsV2Error::describe(e);
+}
+
+CreateShortcutRequest createRequest(const ShortcutV2 &r)
+{
+    return {r.name, r.keyCombo, r.promptTemplate, r.model, r.outputAction, r.isActive, r.shareWithCommunity.value_or(false)};
+}
+
+UpdateShortcutRequest updateRequest(const ShortcutV2 &r)
+{
+    return {r.name, r.keyCombo, r.promptTemplate, r.model, r.outputAction, r.isActive, r.shareWithCommunity.value_or(false)};
+}
+
+QString renderList(const QList<ShortcutV2> &list)
+{
+    QStringList names;
+    for (const auto &s : list)
+        names.append(s.name);
+    return QStringLiteral("success(%1 shortcuts: %2)").arg(list.size()).arg(names.join(QLatin1String(", ")));
+}
+
+// A local shortcut counts as taken over when the backend holds one with the same content.
+bool sameContent(const Shortcut &local, const ShortcutV2 &remote)
+{
+    return remote.name == local.name && remote.keyCombo == local.keySequence.value_or(QString())
+        && remote.promptTemplate == local.promptTemplate && remote.model == local.llmModel
+        && remote.outputAction == ShortcutV2::outputActionForAction(local.action);
+}
+
+// 64-bit FNV-1a over the UTF-16 code units: equal texts give equal values in every run.
+qint64 stableHash(const QString &text)
+{
+    quint64 hash = 14695981039346656037ULL;
+    for (QChar c : text) {
+        const char16_t unit = c.unicode();
+        for (int shift : {0, 8}) {
+            hash ^= quint64((unit >> shift) & 0xFF);
+            hash *= 1099511628211ULL;
+        }
+    }
+    return qint64(hash);
+}
+
+} // namespace
+
+double CloudShortcutStoreV2::MigrationProgress::percentage() const
+{
+    if (total < 1)
+        return 0;
+    return double(completed) / double(total) * 100.0;
+}
+
+CloudShortcutStoreV2::CloudShortcutStoreV2()
+    : CloudShortcutStoreV2(ShortcutsClientV2::shared())
+{
+}
+
+CloudShortcutStoreV2::CloudShortcutStoreV2(ShortcutsClientV2 *client)
+    : m_client(client)
+{
+    loadActionsTodayCount();
+    loadTotalActionsCount();
+
+    // The authentication state hands its current value at once, then every assignment.
+    AuthContext *auth = AuthContext::shared();
+    connect(auth, &AuthContext::isAuthenticatedChanged, this, &CloudShortcutStoreV2::onAuthenticationAssigned);
+    onAuthenticationAssigned(auth->isAuthenticated());
+
+    startPeriodicSync();
+}
+
+CloudShortcutStoreV2::~CloudShortcutStoreV2()
+{
+    if (m_syncTimer)
+        m_syncTimer->stop();
+}
+
+CloudShortcutStoreV2 *CloudShortcutStoreV2::shared()
+{
+    return Environment::current().instance<CloudShortcutStoreV2>();
+}
+
+// Published values -----------------------------------------------------------------------
+
+void CloudShortcutStoreV2::setShortcuts(const QList<Shortcut> &shortcuts)
+{
+    m_shortcuts = shortcuts;
+    Q_EMIT changed();
+    Q_EMIT shortcutsChanged();
+}
+
+void CloudShortcutStoreV2::setIsLoading(bool value)
+{
+    m_isLoading = value;
+    Q_EMIT changed();
+    Q_EMIT isLoadingChanged(value);
+}
+
+void CloudShortcutStoreV2::setLastSyncTime(const QDateTime &value)
+{
+    m_lastSyncTime = value;
+    Q_EMIT changed();
+    Q_EMIT lastSyncTimeChanged();
+}
+
+void CloudShortcutStoreV2::setSyncError(const std::optional<QString> &value)
+{
+    m_syncError = value;
+    Q_EMIT changed();
+    Q_EMIT syncErrorChanged();
+}
+
+void CloudShortcutStoreV2::setMigrationStatus(const MigrationStatus &value)
+{
+    m_migrationStatus = value;
+    Q_EMIT changed();
+    Q_EMIT migrationStatusChanged();
+}
+
+void CloudShortcutStoreV2::setMigrationProgress(const MigrationProgress &value)
+{
+    m_migrationProgress = value;
+    Q_EMIT changed();
+    Q_EMIT migrationProgressChanged();
+}
+
+void CloudShortcutStoreV2::setDeletingAccount(bool deleting)
+{
+    m_isDeletingAccount = deleting;
+    debug(QStringLiteral("Deletion flag set to %1").arg(boolText(deleting)));
+}
+
+// Authentication ---------------------------------------------------------------------------
+
+void CloudShortcutStoreV2::onAuthenticationAssigned(bool value)
+{
+    if (m_isDeletingAccount) {
+        debug(QStringLiteral("Skipping auth observer - account deletion in progress"));
+        return;
+    }
+    // Answers to requests of the session that ends now must not be applied.
+    if (!value)
+        ++m_sessionEpoch;
+    // The job runs once the assignment is complete and the state holds the new value.
+    QTimer::singleShot(0, this, [this, value] {
+        if (value) {
+            signedInJob();
+            return;
+        }
+        setShortcuts({});
+        setSyncError(signedOutText);
+        setMigrationStatus({});
+    });
+}
+
+QCoro::Task<void> CloudShortcutStoreV2::signedInJob()
+{
+    QPointer<CloudShortcutStoreV2> self(this);
+    co_await handleAuthentication();
+    if (!self)
+        co_return;
+    co_await refreshActionsToday();
+}
+
+QCoro::Task<void> CloudShortcutStoreV2::handleAuthentication()
+{
+    QPointer<CloudShortcutStoreV2> self(this);
+    AuthContext *auth = AuthContext::shared();
+    debug(QStringLiteral("handleAuthentication called"));
+    debug(QStringLiteral("AuthContext.isAuthenticated: %1").arg(boolText(auth->isAuthenticated())));
+    debug(QStringLiteral("AuthContext.currentUserEmail: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
+    co_await checkMigrationStatus();
+    if (!self)
+        co_return;
+    co_await refreshShortcuts();
+}
+
+void CloudShortcutStoreV2::startPeriodicSync()
+{
+    m_syncTimer = new QTimer(this);
+    m_syncTimer->setInterval(Environment::current().intervals.shortcutSync);
+    connect(m_syncTimer, &QTimer::timeout, this, [this] { refreshShortcuts(); });
+    m_syncTimer->start();
+}
+
+// Loading ----------------------------------------------------------------------------------
+
+QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts()
+{
+    co_await performRefresh();
+}
+
+QCoro::Task<bool> CloudShortcutStoreV2::performRefresh()
+{
+    QPointer<CloudShortcutStoreV2> self(this);
+    debug(QStringLiteral("refreshShortcuts called"));
+    setIsLoading(true);
+    setSyncError(std::nullopt);
+
+    AuthContext *auth = AuthContext::shared();
+    const std::optional<QString> email = auth->currentUserEmail();
+    if (!auth->isAuthenticated() || !email) {
+        error(QStringLiteral("User not authenticated - authentication required"));
+        setShortcuts({});
+        setIsLoading(false);
+        setSyncError(refreshSignedOutText);
+        co_return false;
+    }
+    debug(QStringLiteral("User authenticated as %1 - fetching from Firestore").arg(Log::priv(*email)));
+    debug(QStringLiteral("Fetching shortcuts from Firestore..."));
+
+    const quint64 epoch = m_sessionEpoch;
+    // An answer that arrives after a sign-out, or for another account, belongs to no one here.
+    auto stale = [self, epoch, email] {
+        if (!self)
+            return true;
+        AuthContext *now = AuthContext::shared();
+        return self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
+    };
+
+    const QString retryFailure = co_await retryPendingCreations(*email);
+    if (stale()) {
+        if (self)
+            self->setIsLoading(false);
+        co_return false;
+    }
+
+    QList<ShortcutV2> list;
+    std::exception_ptr failure;
+    try {
+        list = co_await m_client->getUserShortcuts();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stale()) {
+        if (self)
+            self->setIsLoading(false);
+        co_return false;
+    }
+    debug(QStringLiteral("getUserShortcuts result: %1").arg(failure ? QStringLiteral("failure(%1)").arg(describe(failure)) : renderList(list)));
+
+    if (failure) {
+        error(QStringLiteral("Error fetching from cloud: %1").arg(describe(failure)));
+        setIsLoading(false);
+        applyRefreshFailure(failure);
+        co_return false;
+    }
+
+    info(QStringLiteral("Successfully loaded %1 shortcuts from Firestore").arg(list.size()));
+    for (const ShortcutV2 &s : list)
+        debug(QStringLiteral("- %1 (%2)").arg(Log::priv(s.name), Log::priv(s.userEmail)));
+
+    m_cloudShortcuts = list;
+    QList<Shortcut> converted = toLegacyShortcuts(list);
+    // Additions the backend has not received yet stay in the list until it has.
+    for (const Shortcut &p : pendingFor(*email)) {
+        const bool known = std::any_of(converted.cbegin(), converted.cend(), [&](const Shortcut &s) { return s.id == p.id; });
+        if (!known)
+            converted.append(p);
+    }
+    setShortcuts(converted);
+    setLastSyncTime(Environment::current().now());
+    setIsLoading(false);
+    debug(QStringLiteral("Updated UI with %1 shortcuts from cloud").arg(m_shortcuts.size()));
+    saveShortcutsLocally();
+    // The additions still waiting for the backend are not synced: say so, as the addition did.
+    if (!retryFailure.isEmpty())
+        setSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + retryFailure);
+
+    co_await refreshActionsToday();
+    co_return true;
+}
+
+void CloudShortcutStoreV2::applyRefreshFailure(const std::exception_ptr &failure)
+{
+    const QString genericText = QStringLiteral("Failed to load shortcuts. Please check your internet connection and try again.");
+    QString text = QStringLiteral("Failed to load shortcuts from cloud. Please check your internet connection and try again.");
+    bool signInRequired = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ShortcutsV2Error &e) {
+        if (e.kind() == ShortcutsV2Error::Kind::ServerError) {
+            text = QStringLiteral("Server error (%1): %2. Please try again later.").arg(e.status()).arg(e.message());
+        } else if (e.kind() == ShortcutsV2Error::Kind::NotAuthenticated) {
+            text = sessionExpiredText;
+            signInRequired = true;
+        } else {
+            text = genericText;
+        }
+    } catch (const AppError &e) {
+        if (e.kind() == AppError::Kind::AuthenticationFailed) {
+            text = sessionExpiredText;
+            signInRequired = true;
+        } else if (e.kind() == AppError::Kind::Network) {
+            text = e.message();
+        } else {
+            text = genericText;
+        }
+    } catch (const FirebaseAuthError &e) {
+        // No session, or none that could be restored: the same as an expired one.
+        if (e.kind() == FirebaseAuthError::Kind::NotAuthenticated) {
+            text = sessionExpiredText;
+            signInRequired = true;
+        }
+    } catch (...) {
+    }
+    setSyncError(text);
+    if (signInRequired)
+        NotificationCenter::shared()->post(Notifications::SignInRequired);
+}
+
+// Pending additions ------------------------------------------------------------------------
+
+QList<Shortcut> CloudShortcutStoreV2::pendingFor(const QString &email) const
+{
+    const QJsonObject all = QJsonDocument::fromJson(settings().value(pendingKey).toByteArray()).object();
+    try {
+        return ShortcutList::decode(Json::serialize(all.value(email).toArray()));
+    } catch (const JsonDecodeError &) {
+        return {};
+    }
+}
+
+void CloudShortcutStoreV2::setPendingFor(const QString &email, const QList<Shortcut> &pending)
+{
+    QJsonObject all = QJsonDocument::fromJson(settings().value(pendingKey).toByteArray()).object();
+    if (pending.isEmpty())
+        all.remove(email);
+    else
+        all.insert(email, QJsonDocument::fromJson(ShortcutList::encode(pending)).array());
+    if (all.isEmpty())
+        settings().remove(pendingKey);
+    else
+        settings().setValue(pendingKey, Json::serialize(all));
+}
+
+bool CloudShortcutStoreV2::isPending(const QString &email, const QString &id) const
+{
+    const QList<Shortcut> pending = pendingFor(email);
+    return std::any_of(pending.cbegin(), pending.cend(), [&](const Shortcut &s) { return s.id == id; });
+}
+
+QCoro::Task<QString> CloudShortcutStoreV2::retryPendingCreations(QString email)
+{
+    QPointer<CloudShortcutStoreV2> self(this);
+    const quint64 epoch = m_sessionEpoch;
+    for (const Shortcut &p : pendingFor(email)) {
+        if (m_retrying.contains(p.id))
+            continue;
+        m_retrying.insert(p.id);
+        std::optional<ShortcutV2> created;
+        std::exception_ptr failure;
+        try {
+            created = co_await m_client->createShortcut(createRequest(toShortcutV2(p)));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return describe(failure);
+        m_retrying.remove(p.id);
+        if (!created)
+            co_return describe(failure); // still out of reach: try again on the next refresh
+
+        // Changed or deleted locally while the creation was under way: bring the backend along.
+        const QList<Shortcut> pendingNow = pendingFor(email);
+        const auto current = std::find_if(pendingNow.cbegin(), pendingNow.cend(), [&](const Shortcut &s) { return s.id == p.id; });
+        if (current == pendingNow.cend()) {
+            try {
+                co_await m_client->deleteShortcut(created->id);
+            } catch (...) {
+            }
+            if (!self)
+                co_return QString();
+            continue;
+        }
+        if (!(*current == p)) {
+            try {
+                created = co_await m_client->updateShortcut(created->id, updateRequest(toShortcutV2(*current)));
+            } catch (...) {
+            }
+            if (!self)
+                co_return QString();
+        }
+        QList<Shortcut> remaining = pendingFor(email);
+        remaining.removeIf([&](const Shortcut &s) { return s.id == p.id; });
+        setPendingFor(email, remaining);
+        if (m_sessionEpoch != epoch)
+            co_return QString();
+        // The local entry becomes the backend's record.
+        QList<Shortcut> list = m_shortcuts;
+        for (Shortcut &s : list)
+            if (s.id == p.id)
+                s = created->toLegacyShortcut();
+        setShortcuts(list);
+        m_cloudShortcuts.append(*created);
+    }
+    co_return QString();
+}
+
+// List operations --------------------------------------------------------------------------
+
+void CloudShortcutStoreV2::addShortcut(const Shortcut &shortcut)
+{
+    AuthContext *auth = AuthContext::shared();
+    debug(QStringLiteral("Adding shortcut: %1").arg(Log::priv(shortcut.name)));
+    debug(QStringLiteral("Auth status: %1").arg(boolText(auth->isAuthenticated())));
+    debug(QStringLiteral("User email: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
+    addJob(shortcut);
+}
+
+QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
+{
+    QPointer<CloudShortcutStoreV2> self(this);
+    const std::optional<QString> email = AuthContext::shared()->currentUserEmail();
+    const ShortcutV2 converted = toShortcutV2(shortcut);
+    debug(QStringLiteral("Converted to ShortcutV2: %1").arg(Log::priv(converted.name)));
+    debug(QStringLiteral("Making createShortcut request..."));
+
+    std::optional<ShortcutV2> created;
+    std::exception_ptr failure;
+    try {
+        created = co_await m_client->createShortcut(createRequest(converted));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    debug(QStringLiteral("createShortcut result: %1")
+              .arg(created ? QStringLiteral("success(%1)").arg(Log::priv(created->name)) : QStringLiteral("failure(%1)").arg(describe(failure))));
+
+    if (created) {
+        info(QStringLiteral("Successfully created shortcut: %1").arg(Log::priv(created->name)));
+        setShortcuts(m_shortcuts + QList<Shortcut>{created->toLegacyShortcut()});
+        m_cloudShortcuts.append(*created);
+        setLastSyncTime(Environment::current().now());
+        debug(QStringLiteral("Updated local store, total shortcuts: %1").arg(m_shortcuts.size()));
+        saveShortcutsLocally();
+        co_return;
+    }
+
+    error(QStringLiteral("Error creating shortcut: %1").arg(describe(failure)));
+    setShortcuts(m_shortcuts + QList<Shortcut>{shortcut});
+    setLastSyncTime(Environment::current().now());
+    // Kept for the account it was made under, so the next refresh keeps it and retries it.
+    if (email)
+        setPendingFor(*email, pendingFor(*email) + QList<Shortcut>{shortcut});
+    saveShortcutsLocally();
+    error(QStringLiteral("Saved shortcut locally as fallback, total shortcuts: %1").arg(m_shortcuts.size()));
+    setSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + describe(failure));
+}
+
+void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
+{
+    updateJob(shortcut);
+}
+
+QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
+{
+    QPointer<CloudShortcutStoreV2> self(this);
+    const std::optional<QString> email = AuthContext::shared()->currentUserEmail();
+    if (email && isPending(*email, shortcut.id)) {
+        // The backend never received it: the change stays local until the creation goes out.
+        QList<Shortcut> pending = pendingFor(*email);
+        for (Shortcut &p : pending)
+            if (p.id == shortcut.id)
+                p = shortcut;
+        setPendingFor(*email, pending);
+        QList<Shortcut> list = m_shortcuts;
+        const auto it = std::find_if(list.begin(), list.end(), [&](const Shortcut &s) { return s.id == shortcut.id; });
+        if (it != list.end()) {
+            *it = shortcut;
+            setShortcuts(list);
+        }
+        setLastSyncTime(Environment::current().now());
+        co_return;
+    }
+
+    const ShortcutV2 converted = toShortcutV2(shortcut);
+    std::optional<ShortcutV2> updated;
+    std::exception_ptr failure;
+    try {
+        updated = co_await m_client->updateShortcut(shortcut.id, updateRequest(converted));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!updated) {
+        setSyncError(QStringLiteral("Failed to update shortcut: ") + describe(failure));
+        co_return;
+    }
+    QList<Shortcut> list = m_shortcuts;
+    const auto it = std::find_if(list.begin(), list.end(), [&](const Shortcut &s) { return s.id == shortcut.id; });
+    if (it != list.end()) {
+        *it = updated->toLegacyShortcut();
+        setShortcuts(list);
+    }
+    const auto cloud = std::find_if(m_cloudShortcuts.begin(), m_cloudShortcuts.end(), [&](const ShortcutV2 &s) { return s.id == shortcut.id; });
+    if (cloud != m_cloudShortcuts.end())
+        *cloud = *updated;
+    setLastSyncTime(Environment::current().now());
+}
+
+void CloudShortcutStoreV2::removeShortcut(const Shortcut &shortcut)
+{
+    removeJob(shortcut);
+}
+
+QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
+{
+    QPointer<CloudShortcutStoreV2> self(this);
+    const QString id = shortcut.id;
+    const std::optional<QString> email = AuthContext::shared()->currentUserEmail();
+    const bool localOnly = email && isPending(*email, id);
+    if (localOnly) {
+        QList<Shortcut> pending = pendingFor(*email);
+        pending.removeIf([&](const Shortcut &s) { return s.id == id; });
+        setPendingFor(*email, pending);
+    } else {
+        std::exception_ptr failure;
+        try {
+            co_await m_client->deleteShortcut(id);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            setSyncError(QStringLiteral("Failed to delete shortcut: ") + describe(failure));
+            co_return;
+        }
+    }
+    QList<Shortcut> list = m_shortcuts;
+    list.removeIf([&](const Shortcut &s) { return s.id == id; });
+    setShortcuts(list);
+    m_cloudShortcuts.removeIf([&](const ShortcutV2 &s) { return s.id == id; });
+    setLastSyncTime(Environment::current().now());
+}
+
+void CloudShortcutStoreV2::deleteAt(const QList<int> &positions)
+{
+    QList<int> sorted = positions;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // Entries are taken from the list as it stands now; the removals complete later.
+    const QList<Shortcut> list = m_shortcuts;
+    for (int position : sorted)
+        if (position >= 0 && position < list.size())
+            removeJob(list.at(position));
+}
+
+// Local copy and migration -----------------------------------------------------------------
+
+void CloudShortcutStoreV2::saveShortcutsLocally()
+{
+    try {
+        settings().setValue(shortcutsKey, ShortcutList::encode(m_shortcuts));
+        debug(QStringLiteral("Saved %1 shortcuts to local storage").arg(m_shortcuts.size()));
+    } catch (const std::exception &e) {
+        error(QStringLiteral("Error saving shortcuts locally: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QList<Shortcut> CloudShortcutStoreV2::loadLocalShortcuts() const
+{
+    const QVariant stored = settings().value(localShortcutsKey);
+    if (stored.typeId() != QMetaType::QByteArray)
+        return {};
+    try {
+        return ShortcutList::decode(stored.toByteArray());
+    } catch (const JsonDecodeError &) {
+        return {};
+    }
+}
+
+QString CloudShortcutStoreV2::migrationId(const Shortcut &shortcut)
+{
+    return QString::number(stableHash(shortcut.name + QLatin1Char('-') + shortcut.keySequence.value_or(QString())));
+}
+
+QCoro::Task<void> CloudShortcutStoreV2::checkMigrationStatus()
+{
+    QPointer<CloudShortcutStoreV2> self(this);
+    const quint64 epoch = m_sessionEpoch;
+    setMigrationStatus({MigrationStatus::Kind::Checking, {}});
+    std::optional<BackendMigrationStatus> status;
+    try {
+        status = co_await m_client->checkMigrationStatus();
+    } catch (...) {
+        // Not reported: the local data decides alone.
+    }
+    if (!self || m_sessionEpoch != epoch)
+        co_return;
+    if (status && status->migrationDone) {
+        setMigrationStatus({MigrationStatus::Kind::Completed, {}});
+        co_return;
+    }
+    setMigrationStatus({loadLocalShortcuts().isEmpty() ? MigrationStatus::Kind::Completed : MigrationStatus::Kind::Needed, {}});
+}
+
+QCoro::Task<void> CloudShortcutStoreV2::startMigration()
+{
+    QPointer<CloudShortcutStoreV2> self(this);
+    setMigrationStatus({MigrationStatus::Kind::InProgress, {}});
+    const QList<Shortcut> local = loadLocalShortcuts();
+
+    MigrationRequest request;
+    QHash<QString, int> seen;
+    const QString now = toISOString(Environment::current().now());
+    for (const Shortcut &s : local) {
+        QString id = migrationId(s);
+        // Two local shortcuts with the same name and keys still go out under distinct ids.
+        const int occurrence = ++seen[id];
+        if (occurrence > 1)
+            id += QStringLiteral("-%1").arg(occurrence);
+        request.shortcuts.append({id, s.name, s.keySequence.value_or(QString()), s.promptTemplate, s.llmModel,
+                                  ShortcutV2::outputActionForAction(s.action), true, std::nullopt, now});
+    }
+
+    std::optional<MigrationResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await m_client->migrateLocalShortcuts(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!result) {
+        setMigrationStatus(MigrationStatus::failed(describe(failure)));
+        co_return;
+    }
+
+    setMigrationProgress({qint64(request.shortcuts.size()), result->migrated, result->conflicts, result->errors});
+    if (result->errors != 0)
+        setMigrationStatus(MigrationStatus::failed(QStringLiteral("Migration completed with %1 errors").arg(result->errors)));
+    else
+        setMigrationStatus({MigrationStatus::Kind::Completed, {}});
+
+    const bool everythingTaken = result->errors == 0 && result->conflicts == 0;
+    if (everythingTaken)
+        settings().remove(localShortcutsKey);
+    const bool loaded = co_await performRefresh();
+    if (!self)
+        co_return;
+    // Conflicts and failures were not taken over: keep those, drop what the backend now holds.
+    if (!everythingTaken && loaded)
+        keepOnlyUnmigrated(local);
+}
+
+void CloudShortcutStoreV2::keepOnlyUnmigrated(const QList<Shortcut> &sent)
+{
+    QList<Shortcut> remaining;
+    for (const Shortcut &s : sent) {
+        const bool taken = std::any_of(m_cloudShortcuts.cbegin(), m_cloudShortcuts.cend(),
+                                       [&](const ShortcutV2 &r) { return sameContent(s, r); });
+        if (!taken)
+            remaining.append(s);
+    }
+    if (remaining.isEmpty())
+        settings().remove(localShortcutsKey);
+    else if (remaining.size() != sent.size())
+        settings().setValue(localShortcutsKey, ShortcutList::encode(remaining));
+}
+
+// Action counters --------------------------------------------------------------------------
+
+QString CloudShortcutStoreV2::actionsTodayKey(const QDateTime &now)
+{
+    const qint64 start = now.toLocalTime().date().startOfDay(Qt::LocalTime).toSecsSinceEpoch();
+    return QStringLiteral("actionsToday_") + QString::number(start) + QStringLiteral(".0");
+}
+
+void CloudShortcutStoreV2::setActionsToday(qint64 value)
+{
+    m_actionsToday = value;
+    m_actionsDayKey = actionsTodayKey(Environment::current().now());
+    Q_EMIT changed();
+    Q_EMIT actionsTodayChanged(value);
+    saveActionsTodayCount();
+}
+
+void CloudShortcutStoreV2::setTotalActions(qint64 value)
+{
+    const qint64 old = m_totalActions;
+    m_totalActions = value;
+    Q_EMIT changed();
+    Q_EMIT totalActionsChanged(value);
+    debug(QStringLiteral("totalActions changed from %1 to %2").arg(old).arg(value));
+    saveTotalActionsCount();
+}
+
+void CloudShortcutStoreV2::forceSaveAll() {}
+
+void CloudShortcutStoreV2::incrementActionsToday()
+{
+    debug(QStringLiteral("incrementActionsToday() called - now using backend analytics"));
+}
+
+void CloudShortcutStoreV2::resetActionsToday()
+{
+    setActionsToday(0);
+}
+
+void CloudShortcutStoreV2::addLog(const QString &) {}
+
+void CloudShortcutStoreV2::addLog(const QString &, const QString &, const QString &) {}
+
+void CloudShortcutStoreV2::followTheDay()
+{
+    // A new local day starts from that day's stored figure, never from yesterday's.
+    if (actionsTodayKey(Environment::current().now()) == m_actionsDayKey)
+        return;
+    const qint64 stored = settings().value(actionsTodayKey(Environment::current().now())).toLongLong();
+    setActionsToday(std::max<qint64>(stored, 0));
+}
+
+QCoro::Task<void> CloudShortcutStoreV2::refreshActionsToday()
+{
+    QPointer<CloudShortcutStoreV2> self(this);
+    // The answer is taken up on a later turn of the event loop, not inside the analytics
+    // client's own callback: what follows may start further requests of that client.
+    auto answer = std::make_shared<std::optional<Result<AnalyticsClient::ExecutionStats>>>();
+    QTimer relay;
+    relay.setSingleShot(true);
+    QPointer<QTimer> relayGuard(&relay);
+    AnalyticsClient::shared()->getExecutionStats([answer, relayGuard](Result<AnalyticsClient::ExecutionStats> result) {
+        answer->emplace(std::move(result));
+        if (relayGuard)
+            relayGuard->start(0);
+    });
+    co_await qCoro(&relay, &QTimer::timeout);
+    if (!self)
+        co_return;
+    std::optional<AnalyticsClient::ExecutionStats> stats;
+    std::exception_ptr failure;
+    if ((*answer)->isSuccess())
+        stats = (*answer)->value();
+    else
+        failure = (*answer)->error();
+    followTheDay();
+    if (!stats) {
+        error(QStringLiteral("Failed to refresh actions today count: %1").arg(describe(failure)));
+        debug(QStringLiteral("Keeping current count: %1").arg(m_actionsToday));
+        co_return;
+    }
+    debug(QStringLiteral("Backend actions today count: %1").arg(stats->shortcutsExecutedToday));
+    debug(QStringLiteral("Current local count: %1").arg(m_actionsToday));
+    setActionsToday(std::max(m_actionsToday, stats->shortcutsExecutedToday));
+    debug(QStringLiteral("Final actions today count: %1").arg(m_actionsToday));
+}
+
+void CloudShortcutStoreV2::saveActionsTodayCount()
+{
+    const QDateTime now = Environment::current().now();
+    settings().setValue(actionsTodayKey(now), m_actionsToday);
+    debug(QStringLiteral("Saved actions today count: %1 for date: %2")
+              .arg(m_actionsToday)
+              .arg(now.toLocalTime().date().startOfDay().toString(Qt::ISODate)));
+}
+
+void CloudShortcutStoreV2::loadActionsTodayCount()
+{
+    const QDateTime now = Environment::current().now();
+    const QString key = actionsTodayKey(now);
+    const QString day = now.toLocalTime().date().startOfDay().toString(Qt::ISODate);
+    const qint64 stored = settings().value(key).toLongLong();
+    if (stored < 1) {
+        m_actionsDayKey = key;
+        debug(QStringLiteral("No saved actions today count found for date: %1").arg(day));
+        return;
+    }
+    setActionsToday(stored);
+    debug(QStringLiteral("Loaded actions today count: %1 for date: %2").arg(m_actionsToday).arg(day));
+}
+
+void CloudShortcutStoreV2::saveTotalActionsCount()
+{
+    settings().setValue(totalActionsKey, m_totalActions);
+    debug(QStringLiteral("Saved total actions count: %1").arg(m_totalActions));
+}
+
+void CloudShortcutStoreV2::loadTotalActionsCount()
+{
+    const qint64 stored = settings().value(totalActionsKey).toLongLong();
+    debug(QStringLiteral("Loading total actions count from UserDefaults..."));
+    debug(QStringLiteral("Saved count in UserDefaults: %1").arg(stored));
+    debug(QStringLiteral("Current totalActions before load: %1").arg(m_totalActions));
+    if (stored < 1) {
+        debug(QStringLiteral("No saved total actions count found, keeping default: %1").arg(m_totalActions));
+        return;
+    }
+    setTotalActions(stored);
+    debug(QStringLiteral("Loaded total actions count: %1").arg(m_totalActions));
+}
+
+} // namespace vantrel

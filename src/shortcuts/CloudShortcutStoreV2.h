@@ -1,0 +1,171 @@
+#pragma once
+
+#include "shortcuts/Shortcut.h"
+#include "shortcuts/ShortcutV2.h"
+#include "shortcuts/ShortcutsClientV2.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace vantrel {
+
+// The signed-in user's shortcuts for the whole application. The backend is the authority:
+// the store loads the list, sends every addition, change and deletion, applies the answers,
+// follows the authentication state and reloads periodically. It also keeps the action
+// counters and checks (and can carry out) the migration of shortcuts kept only locally.
+//
+// Every published value notifies on every assignment, also of an equal value; changed() is
+// emitted with each of them.
+class CloudShortcutStoreV2 : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(qint64 actionsToday READ actionsToday WRITE setActionsToday NOTIFY actionsTodayChanged)
+    Q_PROPERTY(qint64 totalActions READ totalActions WRITE setTotalActions NOTIFY totalActionsChanged)
+public:
+    // The store's own view of the legacy migration.
+    struct MigrationStatus {
+        enum class Kind { NotStarted, Checking, Needed, InProgress, Completed, Failed };
+        Kind kind = Kind::NotStarted;
+        QString message; // Failed only
+
+        static MigrationStatus failed(const QString &message) { return {Kind::Failed, message}; }
+        bool operator==(const MigrationStatus &) const = default;
+    };
+    struct MigrationProgress {
+        qint64 total = 0;
+        qint64 completed = 0;
+        qint64 conflicts = 0;
+        qint64 errors = 0;
+        double percentage() const;
+        bool operator==(const MigrationProgress &) const = default;
+    };
+
+    // Texts users see; the main window offers re-authentication when a text mentions
+    // "Authentication" or "sign in".
+    static const QString signedOutText;
+    static const QString refreshSignedOutText;
+    static const QString sessionExpiredText;
+
+    CloudShortcutStoreV2();
+    explicit CloudShortcutStoreV2(ShortcutsClientV2 *client);
+    ~CloudShortcutStoreV2() override;
+    static CloudShortcutStoreV2 *shared();
+
+    QList<Shortcut> shortcuts() const { return m_shortcuts; }
+    void setShortcuts(const QList<Shortcut> &shortcuts);
+    bool isLoading() const { return m_isLoading; }
+    std::optional<QDateTime> lastSyncTime() const { return m_lastSyncTime; }
+    std::optional<QString> syncError() const { return m_syncError; }
+    MigrationStatus migrationStatus() const { return m_migrationStatus; }
+    std::optional<MigrationProgress> migrationProgress() const { return m_migrationProgress; }
+    ShortcutsClientV2 *shortcutsClient() const { return m_client; }
+
+    void setDeletingAccount(bool deleting);
+
+    // Each returns at once; the backend call and the changes follow on the event loop.
+    void addShortcut(const Shortcut &shortcut);
+    void updateShortcut(const Shortcut &shortcut);
+    void removeShortcut(const Shortcut &shortcut);
+    // Positions in shortcuts(); positions outside the list are skipped.
+    void deleteAt(const QList<int> &positions);
+
+    // Never fails: failures end up in syncError(). Completes once a list or a failure text has
+    // been applied (and, after a successful load, the counters).
+    QCoro::Task<void> refreshShortcuts();
+    // Uploads the shortcuts an older version kept locally; never fails.
+    QCoro::Task<void> startMigration();
+
+    // Action counters, kept in the settings of the desktop user (shared by all accounts).
+    qint64 actionsToday() const { return m_actionsToday; }
+    void setActionsToday(qint64 value);
+    qint64 totalActions() const { return m_totalActions; }
+    void setTotalActions(qint64 value);
+    void forceSaveAll();
+    // Counting is the backend's business: this only notes the call.
+    void incrementActionsToday();
+    void resetActionsToday();
+    // Raises actionsToday to the backend's figure for the day; never fails.
+    QCoro::Task<void> refreshActionsToday();
+    void addLog(const QString &text);
+    void addLog(const QString &shortcut, const QString &input, const QString &output);
+
+    // The settings key of the current local day's count.
+    static QString actionsTodayKey(const QDateTime &now);
+    // The id a local shortcut is migrated under (name, "-", key sequence, hashed).
+    static QString migrationId(const Shortcut &shortcut);
+
+Q_SIGNALS:
+    void changed();
+    void shortcutsChanged();
+    void isLoadingChanged(bool value);
+    void lastSyncTimeChanged();
+    void syncErrorChanged();
+    void migrationStatusChanged();
+    void migrationProgressChanged();
+    void actionsTodayChanged(qint64 value);
+    void totalActionsChanged(qint64 value);
+
+private:
+    void onAuthenticationAssigned(bool value);
+    QCoro::Task<void> signedInJob();
+    QCoro::Task<void> handleAuthentication();
+    QCoro::Task<void> checkMigrationStatus();
+    void startPeriodicSync();
+    // True when a list from the backend was applied.
+    QCoro::Task<bool> performRefresh();
+    // The description of the failure that stopped the retries; empty when none did.
+    QCoro::Task<QString> retryPendingCreations(QString email);
+    QCoro::Task<void> addJob(Shortcut shortcut);
+    QCoro::Task<void> updateJob(Shortcut shortcut);
+    QCoro::Task<void> removeJob(Shortcut shortcut);
+
+    void setIsLoading(bool value);
+    void setLastSyncTime(const QDateTime &value);
+    void setSyncError(const std::optional<QString> &value);
+    void setMigrationStatus(const MigrationStatus &value);
+    void setMigrationProgress(const MigrationProgress &value);
+    void applyRefreshFailure(const std::exception_ptr &error);
+
+    void saveShortcutsLocally();
+    QList<Shortcut> loadLocalShortcuts() const;
+    void keepOnlyUnmigrated(const QList<Shortcut> &sent);
+
+    // Additions the backend never received, per account e-mail, retried on each refresh.
+    QList<Shortcut> pendingFor(const QString &email) const;
+    void setPendingFor(const QString &email, const QList<Shortcut> &pending);
+    bool isPending(const QString &email, const QString &id) const;
+
+    void saveActionsTodayCount();
+    void loadActionsTodayCount();
+    void saveTotalActionsCount();
+    void loadTotalActionsCount();
+    void followTheDay();
+
+    QPointer<ShortcutsClientV2> m_client;
+    QList<Shortcut> m_shortcuts;
+    QList<ShortcutV2> m_cloudShortcuts;
+    bool m_isLoading = false;
+    std::optional<QDateTime> m_lastSyncTime;
+    std::optional<QString> m_syncError;
+    MigrationStatus m_migrationStatus;
+    std::optional<MigrationProgress> m_migrationProgress;
+    QTimer *m_syncTimer = nullptr;
+    bool m_isDeletingAccount = false;
+    qint64 m_actionsToday = 0;
+    qint64 m_totalActions = 0;
+    QString m_actionsDayKey;       // the day the in-memory count belongs to
+    quint64 m_sessionEpoch = 0;    // moves on every sign-out: older answers are dropped
+    QSet<QString> m_retrying;      // pending additions whose creation is under way
+};
+
+} // namespace vantrel

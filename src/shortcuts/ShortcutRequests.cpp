@@ -1,0 +1,128 @@
+#include "shortcuts/ShortcutRequests.h"
+
+#include "core/Json.h"
+
+#include <QJsonArray>
+
+namespace vantrel {
+
+namespace {
+const QStringList outputActionValues()
+{
+    return {ShortcutV2::rawValue(ShortcutV2::OutputAction::Popup), ShortcutV2::rawValue(ShortcutV2::OutputAction::Clipboard)};
+}
+
+ShortcutV2::OutputAction readAction(const JsonReader &r)
+{
+    return *ShortcutV2::outputActionFromRaw(r.enumRaw(QStringLiteral("outputAction"), outputActionValues()));
+}
+}
+
+QJsonObject CreateShortcutRequest::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("name"), name},
+        {QStringLiteral("keyCombo"), keyCombo},
+        {QStringLiteral("promptTemplate"), promptTemplate},
+        {QStringLiteral("model"), model},
+        {QStringLiteral("outputAction"), ShortcutV2::rawValue(outputAction)},
+        {QStringLiteral("isActive"), isActive},
+        {QStringLiteral("shareWithCommunity"), shareWithCommunity},
+    };
+}
+
+CreateShortcutRequest CreateShortcutRequest::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("CreateShortcutRequest"));
+    return {r.string(QStringLiteral("name")),
+            r.string(QStringLiteral("keyCombo")),
+            r.string(QStringLiteral("promptTemplate")),
+            r.string(QStringLiteral("model")),
+            readAction(r),
+            r.boolean(QStringLiteral("isActive")),
+            r.boolean(QStringLiteral("shareWithCommunity"))};
+}
+
+QJsonObject UpdateShortcutRequest::toJson() const
+{
+    QJsonObject o;
+    if (name)
+        o.insert(QStringLiteral("name"), *name);
+    if (keyCombo)
+        o.insert(QStringLiteral("keyCombo"), *keyCombo);
+    if (promptTemplate)
+        o.insert(QStringLiteral("promptTemplate"), *promptTemplate);
+    if (model)
+        o.insert(QStringLiteral("model"), *model);
+    if (outputAction)
+        o.insert(QStringLiteral("outputAction"), ShortcutV2::rawValue(*outputAction));
+    if (isActive)
+        o.insert(QStringLiteral("isActive"), *isActive);
+    if (shareWithCommunity)
+        o.insert(QStringLiteral("shareWithCommunity"), *shareWithCommunity);
+    return o;
+}
+
+UpdateShortcutRequest UpdateShortcutRequest::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("UpdateShortcutRequest"));
+    UpdateShortcutRequest u;
+    u.name = r.optString(QStringLiteral("name"));
+    u.keyCombo = r.optString(QStringLiteral("keyCombo"));
+    u.promptTemplate = r.optString(QStringLiteral("promptTemplate"));
+    u.model = r.optString(QStringLiteral("model"));
+    if (r.has(QStringLiteral("outputAction")))
+        u.outputAction = readAction(r);
+    u.isActive = r.optBool(QStringLiteral("isActive"));
+    u.shareWithCommunity = r.optBool(QStringLiteral("shareWithCommunity"));
+    return u;
+}
+
+QJsonObject MigrationShortcut::toJson() const
+{
+    QJsonObject o{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("keyCombo"), keyCombo},
+        {QStringLiteral("promptTemplate"), promptTemplate},
+        {QStringLiteral("model"), model},
+        {QStringLiteral("outputAction"), ShortcutV2::rawValue(outputAction)},
+        {QStringLiteral("isActive"), isActive},
+        {QStringLiteral("localUpdatedAt"), localUpdatedAt},
+    };
+    if (shareWithCommunity)
+        o.insert(QStringLiteral("shareWithCommunity"), *shareWithCommunity);
+    return o;
+}
+
+MigrationShortcut MigrationShortcut::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("MigrationShortcut"));
+    MigrationShortcut m;
+    m.id = r.string(QStringLiteral("id"));
+    m.name = r.string(QStringLiteral("name"));
+    m.keyCombo = r.string(QStringLiteral("keyCombo"));
+    m.promptTemplate = r.string(QStringLiteral("promptTemplate"));
+    m.model = r.string(QStringLiteral("model"));
+    m.outputAction = readAction(r);
+    m.isActive = r.boolean(QStringLiteral("isActive"));
+    m.shareWithCommunity = r.optBool(QStringLiteral("shareWithCommunity"));
+    m.localUpdatedAt = r.string(QStringLiteral("localUpdatedAt"));
+    return m;
+}
+
+QJsonObject MigrationRequest::toJson() const
+{
+    QJsonArray array;
+    for (const MigrationShortcut &s : shortcuts)
+        array.append(s.toJson());
+    return QJsonObject{{QStringLiteral("shortcuts"), array}};
+}
+
+MigrationRequest MigrationRequest::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("MigrationRequest"));
+    return {r.list<MigrationShortcut>(QStringLiteral("shortcuts"), &MigrationShortcut::fromJson)};
+}
+
+} // namespace vantrel

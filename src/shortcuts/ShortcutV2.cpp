@@ -1,0 +1,201 @@
+#include "shortcuts/ShortcutV2.h"
+
+#include "account/AuthContext.h"
+#include "core/Environment.h"
+#include "core/IsoDate.h"
+#include "core/Json.h"
+#include "shortcuts/KeyHelpers.h"
+#include "shortcuts/ModifierSymbol.h"
+
+#include <QRegularExpression>
+
+namespace vantrel {
+
+QList<ShortcutV2::OutputAction> ShortcutV2::allOutputActions()
+{
+    return {OutputAction::Popup, OutputAction::Clipboard};
+}
+
+QString ShortcutV2::rawValue(OutputAction action)
+{
+    return action == OutputAction::Clipboard ? QStringLiteral("clipboard") : QStringLiteral("popup");
+}
+
+std::optional<ShortcutV2::OutputAction> ShortcutV2::outputActionFromRaw(const QString &raw)
+{
+    for (OutputAction a : allOutputActions())
+        if (rawValue(a) == raw)
+            return a;
+    return std::nullopt;
+}
+
+ShortcutV2::OutputAction ShortcutV2::outputActionForAction(const QString &action)
+{
+    return outputActionFromRaw(action).value_or(OutputAction::Popup);
+}
+
+ShortcutV2 ShortcutV2::fromJson(const QJsonObject &object)
+{
+    const JsonReader r(object, QStringLiteral("ShortcutV2"));
+    ShortcutV2 s;
+    s.id = r.string(QStringLiteral("id"));
+    s.userEmail = r.string(QStringLiteral("userEmail"));
+    s.name = r.string(QStringLiteral("name"));
+    s.keyCombo = r.string(QStringLiteral("keyCombo"));
+    s.promptTemplate = r.string(QStringLiteral("promptTemplate"));
+    s.model = r.string(QStringLiteral("model"));
+    s.outputAction = *outputActionFromRaw(r.enumRaw(QStringLiteral("outputAction"), {rawValue(OutputAction::Popup), rawValue(OutputAction::Clipboard)}));
+    s.isActive = r.boolean(QStringLiteral("isActive"));
+    s.shareWithCommunity = r.optBool(QStringLiteral("shareWithCommunity"));
+    s.createdAt = BackendDate::read(r, QStringLiteral("createdAt"));
+    s.updatedAt = BackendDate::read(r, QStringLiteral("updatedAt"));
+    s.version = r.int64(QStringLiteral("version"));
+    return s;
+}
+
+QJsonObject ShortcutV2::toJson() const
+{
+    QJsonObject o{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("userEmail"), userEmail},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("keyCombo"), keyCombo},
+        {QStringLiteral("promptTemplate"), promptTemplate},
+        {QStringLiteral("model"), model},
+        {QStringLiteral("outputAction"), rawValue(outputAction)},
+        {QStringLiteral("isActive"), isActive},
+        {QStringLiteral("createdAt"), toISOString(createdAt)},
+        {QStringLiteral("updatedAt"), toISOString(updatedAt)},
+        {QStringLiteral("version"), version},
+    };
+    if (shareWithCommunity)
+        o.insert(QStringLiteral("shareWithCommunity"), *shareWithCommunity);
+    return o;
+}
+
+bool ShortcutV2::operator==(const ShortcutV2 &other) const
+{
+    return id == other.id && userEmail == other.userEmail && name == other.name && keyCombo == other.keyCombo
+        && promptTemplate == other.promptTemplate && model == other.model && outputAction == other.outputAction
+        && isActive == other.isActive && shareWithCommunity == other.shareWithCommunity
+        && createdAt.toMSecsSinceEpoch() == other.createdAt.toMSecsSinceEpoch()
+        && updatedAt.toMSecsSinceEpoch() == other.updatedAt.toMSecsSinceEpoch() && version == other.version;
+}
+
+Shortcut ShortcutV2::toLegacyShortcut() const
+{
+    const auto [code, mask] = parseKeyComboString(keyCombo);
+    Shortcut s;
+    s.id = id;
+    s.userId = std::nullopt;
+    s.name = name;
+    s.keyCode = code;
+    s.modifiers = mask;
+    s.scope = QStringLiteral("global");
+    s.scopedBundles = QStringList();
+    s.promptTemplate = promptTemplate;
+    s.llmModel = model;
+    s.temperature = 0.7;
+    s.maxTokens = 8192;
+    s.action = rawValue(outputAction);
+    s.outputFormat = QStringLiteral("text");
+    s.createdAt = toISOString(createdAt);
+    s.updatedAt = toISOString(updatedAt);
+    s.keySequence = keyCombo;
+    s.shareWithCommunity = shareWithCommunity.value_or(false);
+    return s;
+}
+
+std::pair<qint64, qint64> ShortcutV2::parseKeyComboString(const QString &text)
+{
+    // The combination the hot key registers is the first step's: never a union of the steps,
+    // which would be a combination the user never chose.
+    const QList<KeyStep> steps = KeyHelpers::parseSequenceLabels(text);
+    if (!steps.isEmpty())
+        return {steps.first().keyCode, steps.first().modifiers};
+
+    // No key named: code 0, with whatever modifiers the text holds.
+    qint64 mask = 0;
+    const std::pair<ModifierSymbol, qint64> bits[] = {
+        {ModifierSymbol::command, KeyHelpers::commandMask},
+        {ModifierSymbol::option, KeyHelpers::optionMask},
+        {ModifierSymbol::control, KeyHelpers::controlMask},
+        {ModifierSymbol::shift, KeyHelpers::shiftMask},
+    };
+    for (const auto &[symbol, bit] : bits)
+        if (text.contains(vantrel::rawValue(symbol)))
+            mask |= bit;
+    return {0, mask};
+}
+
+ShortcutV2 toShortcutV2(const Shortcut &shortcut)
+{
+    ShortcutV2 r;
+    r.id = shortcut.id;
+    r.userEmail = AuthContext::shared()->currentUserEmail().value_or(QString());
+    r.name = shortcut.name;
+    r.keyCombo = shortcut.keySequence.value_or(QString());
+    r.promptTemplate = shortcut.promptTemplate;
+    r.model = shortcut.llmModel;
+    r.outputAction = ShortcutV2::outputActionForAction(shortcut.action);
+    r.isActive = true;
+    r.shareWithCommunity = shortcut.shareWithCommunity;
+    r.createdAt = Environment::current().now();
+    r.updatedAt = Environment::current().now();
+    r.version = 1;
+    return r;
+}
+
+QList<ShortcutV2> toShortcutV2s(const QList<Shortcut> &shortcuts)
+{
+    QList<ShortcutV2> out;
+    out.reserve(shortcuts.size());
+    for (const Shortcut &s : shortcuts)
+        out.append(toShortcutV2(s));
+    return out;
+}
+
+QList<Shortcut> toLegacyShortcuts(const QList<ShortcutV2> &records)
+{
+    QList<Shortcut> out;
+    out.reserve(records.size());
+    for (const ShortcutV2 &r : records)
+        out.append(r.toLegacyShortcut());
+    return out;
+}
+
+QString toISOString(const QDateTime &date)
+{
+    return IsoDate::formatWithMilliseconds(date);
+}
+
+namespace BackendDate {
+
+std::optional<QDateTime> parse(const QString &text)
+{
+    // ASCII digits only, exactly three fraction digits and the letter Z: the one form the
+    // backend writes. The parse itself never goes through a locale or calendar.
+    static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    return IsoDate::parse(text);
+}
+
+QDateTime read(const JsonReader &reader, const QString &key)
+{
+    const auto parsed = parse(reader.string(key));
+    if (!parsed)
+        reader.fail(key, QStringLiteral("a date in the form yyyy-MM-ddTHH:mm:ss.SSSZ"));
+    return *parsed;
+}
+
+std::optional<QDateTime> readOptional(const JsonReader &reader, const QString &key)
+{
+    if (!reader.has(key))
+        return std::nullopt;
+    return read(reader, key);
+}
+
+} // namespace BackendDate
+
+} // namespace vantrel

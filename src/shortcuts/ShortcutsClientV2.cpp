@@ -1,0 +1,332 @@
+#include "shortcuts/ShortcutsClientV2.h"
+
+#include "account/FirebaseAuthManager.h"
+#include "core/Console.h"
+#include "core/Environment.h"
+#include "core/Json.h"
+#include "core/UrlPath.h"
+
+#include <QPointer>
+#include <QStringDecoder>
+
+#include <QCoroTimer>
+
+namespace vantrel {
+
+namespace {
+
+const QString prefix = QStringLiteral("ShortcutsClientV2: ");
+
+void say(const QString &text)
+{
+    Console::line(prefix + text);
+}
+
+// The body as UTF-8 text, or nothing when it is not valid UTF-8.
+std::optional<QString> utf8Text(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString endpointFor(const QString &id)
+{
+    return QStringLiteral("/v2/shortcuts/") + pathSegment(id);
+}
+
+// An id that cannot stand as one path segment ("", ".", ".."): URL handling would fold it
+// into another endpoint, so such a request is never sent.
+bool isSendableId(const QString &id)
+{
+    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
+}
+
+QString render(const ShortcutV2 &s)
+{
+    return QStringLiteral("ShortcutV2(id: %1, name: %2, version: %3)").arg(s.id, s.name).arg(s.version);
+}
+
+QString render(const QList<ShortcutV2> &list)
+{
+    QStringList parts;
+    for (const auto &s : list)
+        parts.append(render(s));
+    return QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']');
+}
+
+QString render(const SeedingResult &r)
+{
+    return QStringLiteral("SeedingResult(created: %1, skipped: %2, errors: %3)").arg(r.created).arg(r.skipped).arg(r.errors);
+}
+
+QString renderError(const std::exception_ptr &error)
+{
+    return ShortcutsV2Error::describe(error);
+}
+
+// The unqualified name of a failure's type, for the seeding's diagnostics.
+QString errorTypeName(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ShortcutsV2Error &) {
+        return QStringLiteral("ShortcutsV2Error");
+    } catch (const ShortcutsClientV2::TransportFailure &) {
+        return QStringLiteral("TransportFailure");
+    } catch (const JsonDecodeError &) {
+        return QStringLiteral("JsonDecodeError");
+    } catch (const Error &) {
+        return QStringLiteral("Error");
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown");
+}
+
+// Runs an awaitable operation and hands its outcome to a completion, exactly once. A failure
+// that happens before the first suspension (a body that cannot be encoded) completes before
+// the caller's call returns.
+template<typename T>
+QCoro::Task<void> deliver(QCoro::Task<T> task, ShortcutsClientV2::Completion<T> completion)
+{
+    std::optional<ShortcutsClientV2::Outcome<T>> outcome;
+    try {
+        outcome = ShortcutsClientV2::Outcome<T>::success(co_await std::move(task));
+    } catch (...) {
+        outcome = ShortcutsClientV2::Outcome<T>::failure(std::current_exception());
+    }
+    if (completion)
+        completion(*outcome);
+}
+
+} // namespace
+
+ShortcutsClientV2::ShortcutsClientV2()
+    : m_baseURL(Environment::current().endpoints.backendBaseUrl)
+{
+}
+
+ShortcutsClientV2 *ShortcutsClientV2::shared()
+{
+    return Environment::current().instance<ShortcutsClientV2>();
+}
+
+template<typename Response>
+QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoint, QByteArray method, std::optional<QByteArray> body)
+{
+    const QUrl base = m_baseURL;
+    QPointer<ShortcutsClientV2> self(this);
+    bool reissue = false;
+    for (;;) {
+        const QString token = co_await FirebaseAuthManager::shared()->getIdToken();
+        say(QStringLiteral("makeAuthenticatedRequest - endpoint: ") + endpoint);
+        say(QStringLiteral("makeAuthenticatedRequest - method: ") + QString::fromLatin1(method));
+        if (token.isEmpty()) {
+            say(QStringLiteral("makeAuthenticatedRequest - No valid token available"));
+            throw ShortcutsV2Error::notAuthenticated();
+        }
+
+        HttpRequest request;
+        request.method = method;
+        // The endpoint's dynamic segments are already percent-encoded: append it as it stands.
+        request.url = QUrl::fromEncoded(base.toEncoded() + endpoint.toUtf8(), QUrl::StrictMode);
+        request.setHeader("Authorization", "Bearer " + token.toUtf8());
+        request.setHeader("Content-Type", "application/json");
+        if (body)
+            request.body = *body;
+        request.timeout = Environment::current().intervals.requestTimeout;
+
+        const HttpResponse response = co_await HttpTransport::send(request);
+        if (!response.isHttp())
+            throw TransportFailure(response.error);
+
+        const int status = *response.status;
+        const auto text = utf8Text(response.body);
+        say(QStringLiteral("makeAuthenticatedRequest - response status: ") + QString::number(status));
+        say(QStringLiteral("makeAuthenticatedRequest - response data: ") + text.value_or(QStringLiteral("nil")));
+
+        if (status >= 200 && status <= 299)
+            co_return Response::fromJson(Json::parseObject(response.body));
+
+        if (status == 401) {
+            if (reissue) {
+                say(QStringLiteral("Token refresh failed after retries, returning unauthorized error"));
+                throw ShortcutsV2Error::notAuthenticated();
+            }
+            say(QStringLiteral("Unauthorized - attempting token refresh retry"));
+            if (!self)
+                throw ShortcutsV2Error::notAuthenticated();
+            co_await retryRequestWithTokenRefresh();
+            reissue = true;
+            continue;
+        }
+
+        const QString message = text.value_or(QStringLiteral("Unknown error"));
+        say(QStringLiteral("makeAuthenticatedRequest - error: ") + message);
+        throw ShortcutsV2Error::serverError(status, message);
+    }
+}
+
+QCoro::Task<void> ShortcutsClientV2::retryRequestWithTokenRefresh()
+{
+    const auto pause = Environment::current().intervals.shortcutTokenRetry;
+    for (qint64 retryCount = 0;; ++retryCount) {
+        say(QStringLiteral("Attempting token refresh (retry %1/3)").arg(retryCount + 1));
+        QString token;
+        try {
+            token = co_await FirebaseAuthManager::shared()->getIdToken();
+        } catch (const Error &e) {
+            say(QStringLiteral("Token refresh error: ") + e.errorDescription());
+            throw;
+        }
+        if (!token.isEmpty()) {
+            say(QStringLiteral("Token refreshed successfully, retrying request..."));
+            co_return;
+        }
+        if (retryCount >= 1) {
+            say(QStringLiteral("Token refresh failed after retries, returning unauthorized error"));
+            throw ShortcutsV2Error::notAuthenticated();
+        }
+        say(QStringLiteral("Token refresh failed, retrying in 1 second..."));
+        co_await QCoro::sleepFor(pause);
+    }
+}
+
+QCoro::Task<ShortcutV2> ShortcutsClientV2::createShortcut(CreateShortcutRequest request)
+{
+    say(QStringLiteral("createShortcut called with request: ") + request.name);
+    std::exception_ptr failure;
+    try {
+        const QByteArray body = Json::serialize(request.toJson());
+        const ShortcutResponse response = co_await makeAuthenticatedRequest<ShortcutResponse>(QStringLiteral("/v2/shortcuts"), "POST", body);
+        say(QStringLiteral("createShortcut response: success(%1)").arg(render(response.shortcut)));
+        say(QStringLiteral("Successfully created shortcut: ") + response.shortcut.name);
+        co_return response.shortcut;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    say(QStringLiteral("createShortcut response: failure(%1)").arg(renderError(failure)));
+    say(QStringLiteral("Failed to create shortcut: ") + renderError(failure));
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<ShortcutV2> ShortcutsClientV2::updateShortcut(QString id, UpdateShortcutRequest request)
+{
+    if (!isSendableId(id))
+        throw ShortcutsV2Error::invalidData();
+    const QByteArray body = Json::serialize(request.toJson());
+    const ShortcutResponse response = co_await makeAuthenticatedRequest<ShortcutResponse>(endpointFor(id), "PUT", body);
+    co_return response.shortcut;
+}
+
+QCoro::Task<ShortcutsClientV2::Done> ShortcutsClientV2::deleteShortcut(QString id)
+{
+    if (!isSendableId(id))
+        throw ShortcutsV2Error::invalidData();
+    co_await makeAuthenticatedRequest<DeleteResponse>(endpointFor(id), "DELETE", std::nullopt);
+    co_return Done{};
+}
+
+QCoro::Task<QList<ShortcutV2>> ShortcutsClientV2::getUserShortcuts()
+{
+    say(QStringLiteral("getUserShortcuts called"));
+    std::exception_ptr failure;
+    try {
+        const ShortcutsResponse response = co_await makeAuthenticatedRequest<ShortcutsResponse>(QStringLiteral("/v2/shortcuts"), "GET", std::nullopt);
+        say(QStringLiteral("getUserShortcuts response: success(%1)").arg(render(response.shortcuts)));
+        say(QStringLiteral("Successfully got %1 shortcuts").arg(response.shortcuts.size()));
+        for (const ShortcutV2 &s : response.shortcuts)
+            say(QStringLiteral("- %1 (%2)").arg(s.name, s.userEmail));
+        co_return response.shortcuts;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    say(QStringLiteral("getUserShortcuts response: failure(%1)").arg(renderError(failure)));
+    say(QStringLiteral("Failed to get shortcuts: ") + renderError(failure));
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<ShortcutV2> ShortcutsClientV2::getShortcut(QString id)
+{
+    if (!isSendableId(id))
+        throw ShortcutsV2Error::invalidData();
+    const ShortcutResponse response = co_await makeAuthenticatedRequest<ShortcutResponse>(endpointFor(id), "GET", std::nullopt);
+    co_return response.shortcut;
+}
+
+QCoro::Task<MigrationResult> ShortcutsClientV2::migrateLocalShortcuts(MigrationRequest request)
+{
+    const QByteArray body = Json::serialize(request.toJson());
+    const MigrationResponse response = co_await makeAuthenticatedRequest<MigrationResponse>(QStringLiteral("/v2/shortcuts/migrate"), "POST", body);
+    co_return response.result;
+}
+
+QCoro::Task<BackendMigrationStatus> ShortcutsClientV2::checkMigrationStatus()
+{
+    const MigrationStatusResponse response
+        = co_await makeAuthenticatedRequest<MigrationStatusResponse>(QStringLiteral("/v2/shortcuts/migration-status"), "GET", std::nullopt);
+    co_return response.status;
+}
+
+QCoro::Task<SeedingResult> ShortcutsClientV2::seedDefaultShortcuts()
+{
+    say(QStringLiteral("seedDefaultShortcuts called"));
+    say(QStringLiteral("Using baseURL: ") + m_baseURL.toString());
+    std::exception_ptr failure;
+    try {
+        const SeedingResponse response = co_await makeAuthenticatedRequest<SeedingResponse>(QStringLiteral("/v2/shortcuts/seed-defaults"), "POST", std::nullopt);
+        say(QStringLiteral("seedDefaultShortcuts response: success(%1)").arg(render(response.result)));
+        say(QStringLiteral("Successfully seeded default shortcuts: ") + render(response.result));
+        co_return response.result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    say(QStringLiteral("seedDefaultShortcuts response: failure(%1)").arg(renderError(failure)));
+    say(QStringLiteral("Failed to seed default shortcuts: ") + renderError(failure));
+    say(QStringLiteral("Error type: ") + errorTypeName(failure));
+    std::rethrow_exception(failure);
+}
+
+void ShortcutsClientV2::createShortcut(const CreateShortcutRequest &request, Completion<ShortcutV2> completion)
+{
+    deliver(createShortcut(CreateShortcutRequest(request)), std::move(completion));
+}
+
+void ShortcutsClientV2::updateShortcut(const QString &id, const UpdateShortcutRequest &request, Completion<ShortcutV2> completion)
+{
+    deliver(updateShortcut(QString(id), UpdateShortcutRequest(request)), std::move(completion));
+}
+
+void ShortcutsClientV2::deleteShortcut(const QString &id, Completion<Done> completion)
+{
+    deliver(deleteShortcut(QString(id)), std::move(completion));
+}
+
+void ShortcutsClientV2::getUserShortcuts(Completion<QList<ShortcutV2>> completion)
+{
+    deliver(getUserShortcuts(), std::move(completion));
+}
+
+void ShortcutsClientV2::getShortcut(const QString &id, Completion<ShortcutV2> completion)
+{
+    deliver(getShortcut(QString(id)), std::move(completion));
+}
+
+void ShortcutsClientV2::migrateLocalShortcuts(const MigrationRequest &request, Completion<MigrationResult> completion)
+{
+    deliver(migrateLocalShortcuts(MigrationRequest(request)), std::move(completion));
+}
+
+void ShortcutsClientV2::checkMigrationStatus(Completion<MigrationStatus> completion)
+{
+    deliver(checkMigrationStatus(), std::move(completion));
+}
+
+void ShortcutsClientV2::seedDefaultShortcuts(Completion<SeedingResult> completion)
+{
+    deliver(seedDefaultShortcuts(), std::move(completion));
+}
+
+} // namespace vantrel

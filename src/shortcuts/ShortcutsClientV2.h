@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/Error.h"
+#include "core/HttpTransport.h"
+#include "shortcuts/ShortcutRequests.h"
+#include "shortcuts/ShortcutResponses.h"
+#include "shortcuts/ShortcutV2.h"
+#include "shortcuts/ShortcutsV2Error.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace vantrel {
+
+class FirebaseAuthManager;
+
+// Client of the backend's shortcut endpoints under "/v2/shortcuts". Every operation is one
+// request with the user's bearer token; a 401 starts one bounded token recovery and at most
+// one re-send. It keeps no state between calls and decides nothing for the user: callers
+// turn its failures into their texts.
+class ShortcutsClientV2 : public QObject
+{
+    Q_OBJECT
+public:
+    using ShortcutV2 = vantrel::ShortcutV2;
+    using CreateShortcutRequest = vantrel::CreateShortcutRequest;
+    using UpdateShortcutRequest = vantrel::UpdateShortcutRequest;
+    using MigrationShortcut = vantrel::MigrationShortcut;
+    using MigrationRequest = vantrel::MigrationRequest;
+    using MigrationResult = vantrel::MigrationResult;
+    using MigrationStatus = BackendMigrationStatus;
+
+    // What a completion receives: the value or the failure, exactly one of them.
+    template<typename T>
+    class Outcome
+    {
+    public:
+        static Outcome success(T value) { return Outcome(std::move(value), nullptr); }
+        static Outcome failure(std::exception_ptr error) { return Outcome(std::nullopt, std::move(error)); }
+        bool succeeded() const { return m_value.has_value(); }
+        const T &value() const { return *m_value; }
+        std::exception_ptr error() const { return m_error; }
+        // The value, or the failure thrown again unchanged.
+        T get() const
+        {
+            if (!m_value)
+                std::rethrow_exception(m_error);
+            return *m_value;
+        }
+
+    private:
+        Outcome(std::optional<T> value, std::exception_ptr error) : m_value(std::move(value)), m_error(std::move(error)) {}
+        std::optional<T> m_value;
+        std::exception_ptr m_error;
+    };
+    struct Done {};
+    template<typename T>
+    using Completion = std::function<void(const Outcome<T> &)>;
+
+    // A request that got no HTTP answer (no connection, time-out, dropped connection).
+    class TransportFailure : public Error
+    {
+    public:
+        explicit TransportFailure(TransportError error) : m_error(error) {}
+        TransportError error() const { return m_error; }
+        QString errorDescription() const override { return Transport::description(m_error); }
+
+    private:
+        TransportError m_error;
+    };
+
+    ShortcutsClientV2();
+    static ShortcutsClientV2 *shared();
+
+    QUrl baseURL() const { return m_baseURL; }
+
+    // Awaitable forms: the value, or the failure thrown as it happened (ShortcutsV2Error, the
+    // session manager's error, TransportFailure or JsonDecodeError).
+    QCoro::Task<ShortcutV2> createShortcut(CreateShortcutRequest request);
+    QCoro::Task<ShortcutV2> updateShortcut(QString id, UpdateShortcutRequest request);
+    QCoro::Task<Done> deleteShortcut(QString id);
+    QCoro::Task<QList<ShortcutV2>> getUserShortcuts();
+    QCoro::Task<ShortcutV2> getShortcut(QString id);
+    QCoro::Task<MigrationResult> migrateLocalShortcuts(MigrationRequest request);
+    QCoro::Task<MigrationStatus> checkMigrationStatus();
+    QCoro::Task<SeedingResult> seedDefaultShortcuts();
+
+    // Completion forms: the completion is called exactly once, later on the main thread, or
+    // before the call returns when the request body cannot be encoded.
+    void createShortcut(const CreateShortcutRequest &request, Completion<ShortcutV2> completion);
+    void updateShortcut(const QString &id, const UpdateShortcutRequest &request, Completion<ShortcutV2> completion);
+    void deleteShortcut(const QString &id, Completion<Done> completion);
+    void getUserShortcuts(Completion<QList<ShortcutV2>> completion);
+    void getShortcut(const QString &id, Completion<ShortcutV2> completion);
+    void migrateLocalShortcuts(const MigrationRequest &request, Completion<MigrationResult> completion);
+    void checkMigrationStatus(Completion<MigrationStatus> completion);
+    void seedDefaultShortcuts(Completion<SeedingResult> completion);
+
+private:
+    template<typename Response>
+    QCoro::Task<Response> makeAuthenticatedRequest(QString endpoint, QByteArray method, std::optional<QByteArray> body);
+    // Reads the token again, at most twice with one pause between; returns when the request may
+    // be sent once more, throws otherwise.
+    QCoro::Task<void> retryRequestWithTokenRefresh();
+
+    QUrl m_baseURL;
+};
+
+} // namespace vantrel

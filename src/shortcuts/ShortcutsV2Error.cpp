@@ -1,0 +1,56 @@
+#include "shortcuts/ShortcutsV2Error.h"
+
+#include <stdexcept>
+
+namespace vantrel {
+
+ShortcutsV2Error ShortcutsV2Error::networkError(const QString &underlyingDescription)
+{
+    return ShortcutsV2Error(Kind::NetworkError, 0, underlyingDescription);
+}
+
+ShortcutsV2Error ShortcutsV2Error::serverError(qint64 status, const QString &message)
+{
+    return ShortcutsV2Error(Kind::ServerError, status, message);
+}
+
+ShortcutsV2Error ShortcutsV2Error::migrationFailed(const QString &message)
+{
+    return ShortcutsV2Error(Kind::MigrationFailed, 0, message);
+}
+
+QString ShortcutsV2Error::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::NetworkError:
+        return QStringLiteral("Network error: ") + m_message;
+    case Kind::ServerError:
+        return QStringLiteral("Server error %1: %2").arg(m_status).arg(m_message);
+    case Kind::MigrationFailed:
+        return QStringLiteral("Migration failed: ") + m_message;
+    case Kind::NotAuthenticated:
+        return QStringLiteral("User is not authenticated");
+    case Kind::InvalidData:
+        return QStringLiteral("Invalid data provided");
+    case Kind::InvalidResponse:
+        return QStringLiteral("Invalid server response");
+    }
+    return {};
+}
+
+QString ShortcutsV2Error::describe(const std::exception_ptr &error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.errorDescription();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("The operation couldn't be completed.");
+}
+
+} // namespace vantrel

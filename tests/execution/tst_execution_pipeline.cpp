@@ -1,0 +1,399 @@
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthManager.h"
+#include "account/UserProfileStore.h"
+#include "core/Console.h"
+#include "core/NotificationCenter.h"
+#include "execution/ConversationContextManager.h"
+#include "execution/ExecutionText.h"
+#include "execution/LoadingStateManager.h"
+#include "execution/PromptExecutionService.h"
+#include "history/PromptHistoryManager.h"
+#include "AccountTesting.h"
+#include "StandInBilling.h"
+#include "StandInGeneration.h"
+#include "StandInHistory.h"
+#include "TestEnvironment.h"
+
+#include <QtTest>
+
+using namespace vantrel;
+using testing::RouteOverride;
+using testing::StandInBilling;
+using testing::StandInGeneration;
+using testing::TestEnvironment;
+
+namespace {
+const QRegularExpression upperUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+
+// The steps of a run as they reached the stand-in, in order.
+QStringList steps(TestEnvironment &world)
+{
+    QStringList out;
+    for (const auto &r : world.backend().requests()) {
+        const QString path = QString::fromUtf8(r.path);
+        if (path.endsWith("/v3/preflight"))
+            out << "preflight";
+        else if (path.endsWith("/v2/ai/generate"))
+            out << "generate";
+        else if (path.endsWith("/v3/settle"))
+            out << "settle";
+        else if (path.endsWith("/v2/prompt-history") && r.method == "POST")
+            out << "history";
+        else if (path.endsWith("/v2/prompt-history") && r.method == "GET")
+            out << "refresh";
+    }
+    return out;
+}
+
+Result<PromptExecutionResult> run(const QString &prompt, const QString &model = "gemini-2.5-flash",
+                                  const QString &shortcutId = "shortcut-1", qint64 maxTokens = 2048)
+{
+    std::optional<Result<PromptExecutionResult>> outcome;
+    int calls = 0;
+    PromptExecutionService::shared()->executePrompt(prompt, model, shortcutId, maxTokens, [&](Result<PromptExecutionResult> r) {
+        ++calls;
+        outcome = std::move(r);
+    });
+    [&] { QVERIFY(!outcome); }();
+    [&] { QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }, 15000)); }();
+    [&] { QCOMPARE(calls, 1); }();
+    return outcome.value_or(Result<PromptExecutionResult>::failure(std::runtime_error("no completion")));
+}
+
+// The stand-in prices only the models it lists.
+void listModel(TestEnvironment &world, const QString &id)
+{
+    world.backend().module<StandInBilling>().models.append(QJsonObject{
+        {"id", id}, {"display_name", id}, {"multiplier_in", 1}, {"multiplier_out", 1}, {"max_tokens_per_request", 8192}, {"enabled", true}});
+}
+
+QString failureText(const Result<PromptExecutionResult> &r)
+{
+    return r.isSuccess() ? QString() : errorText(r.error());
+}
+}
+
+class ExecutionPipelineTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Keeps the legacy profile test out of the real data folder.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void successfulRunInOrder();
+    void failuresStopTheRun_data();
+    void failuresStopTheRun();
+    void inputChecks_data();
+    void inputChecks();
+    void signInIsProvedBySessionOnly();
+    void missingIdsFallBackToLocalOnes();
+    void zeroCreditSettlementCompletes();
+    void loadingStateFollowsTheRun();
+    void cancelHidesIndicatorOnly();
+    void followUpCarriesThreadContext();
+    void textForms();
+};
+
+void ExecutionPipelineTest::successfulRunInOrder()
+{
+    TestEnvironment world;
+    testing::signInTestUser(world);
+    listModel(world, "gemini-pro");
+    world.backend().clearRequests();
+    ConsoleCapture console;
+    const QString prompt = QStringLiteral("  Summarise this text, please.  ");
+    const auto result = run(prompt, "gemini-pro", "shortcut-1", 2048);
+    QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
+    QCOMPARE(steps(world), (QStringList{"preflight", "generate", "settle", "history", "refresh"}));
+
+    const qint64 estimateIn = ExecutionText::estimateTokens(prompt);
+    const QString answer = StandInGeneration::answerFor(prompt);
+    const auto &value = result.value();
+    QCOMPARE(value.text, answer);
+    QCOMPARE(value.tokensIn, estimateIn);
+    QCOMPARE(value.tokensOut, ExecutionText::estimateTokens(answer));
+    QCOMPARE(value.requestId, QString("gen_1"));
+    QVERIFY(value.creditsCharged > 0);
+
+    auto &backend = world.backend();
+    const QJsonObject preflight = backend.requestsTo("POST", "/v3/preflight").first().json();
+    QCOMPARE(preflight, (QJsonObject{{"email", testing::kTestEmail}, {"sid", "shortcut-1"}, {"model_id", "gemini-pro"},
+                                     {"expected_max_tokens", estimateIn}}));
+    const QJsonObject generate = backend.requestsTo("POST", "/v2/ai/generate").first().json();
+    QCOMPARE(generate, (QJsonObject{{"prompt", prompt}, {"model", "gemini-2.5-flash"}, {"maxTokens", 2048}}));
+    const QJsonObject settle = backend.requestsTo("POST", "/v3/settle").first().json();
+    QCOMPARE(settle.value("model_id").toString(), QString("gemini-pro"));
+    QCOMPARE(settle.value("sid").toString(), QString("shortcut-1"));
+    QCOMPARE(settle.value("tokens_in").toInteger(), value.tokensIn);
+    QCOMPARE(settle.value("tokens_out").toInteger(), value.tokensOut);
+    QCOMPARE(settle.value("request_id").toString(), QString("gen_1"));
+    QVERIFY(settle.value("request_token").toString().startsWith("rt-"));
+
+    const QJsonObject record = backend.requestsTo("POST", "/v2/prompt-history").first().json();
+    QCOMPARE(record.value("shortcutId").toString(), QString("shortcut-1"));
+    QVERIFY(!record.contains("shortcutName"));
+    QCOMPARE(record.value("inputText").toString(), prompt);
+    QCOMPARE(record.value("outputText").toString(), answer);
+    QCOMPARE(record.value("model").toString(), QString("gemini-pro"));
+    QCOMPARE(record.value("status").toString(), QString("success"));
+    QCOMPARE(record.value("durationMs").toInteger(), 0);
+    QCOMPARE(record.value("creditsCharged").toDouble(), double(value.creditsCharged));
+    QCOMPARE(record.value("requestId").toString(), QString("gen_1"));
+    QCOMPARE(record.value("metadata").toObject(), (QJsonObject{{"requestId", "gen_1"}, {"executionType", "success"}}));
+    QCOMPARE(value.remainingCredits, backend.module<StandInBilling>().wallet(FirebaseAuthManager::shared()->currentUser()->userId).total());
+
+    QVERIFY(console.contains("PromptExecutionService: Usage tracking handled by prompt history"));
+    QVERIFY(console.contains("📊 PromptExecutionTracker: Tracking successful execution for shortcut: shortcut-1"));
+    QVERIFY(console.contains(QStringLiteral("📊 PromptExecutionTracker: Credits charged: %1.0").arg(value.creditsCharged)));
+    QVERIFY(console.contains("📊 PromptExecutionTracker: Request creditsCharged type: Optional<Double>"));
+    QVERIFY(console.contains("📊 PromptExecutionTracker: Successfully tracked execution with ID: "));
+}
+
+void ExecutionPipelineTest::failuresStopTheRun_data()
+{
+    QTest::addColumn<QString>("arrange");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("refused preflight") << "verdict:INSUFFICIENT_CREDITS"
+                                       << "Insufficient credits: Preflight check returned status: INSUFFICIENT_CREDITS. Wallet: 150, Cost: "
+                                       << QStringList{"preflight"};
+    QTest::newRow("switch model") << "verdict:SuggestSwitchModel"
+                                  << "Insufficient credits: Preflight check returned status: SuggestSwitchModel. Wallet: 150, Cost: "
+                                  << QStringList{"preflight"};
+    QTest::newRow("preflight unreachable") << "preflight:500"
+                                           << "Insufficient credits: Preflight check failed: Server error: 500. Please check your connection and try again."
+                                           << QStringList{"preflight"};
+    QTest::newRow("generation error") << "generate:500" << "Generation failed: Server error: 500"
+                                      << QStringList{"preflight", "generate"};
+    QTest::newRow("blank text") << "blank" << "Generation failed: Invalid response from AI service"
+                                << QStringList{"preflight", "generate"};
+    QTest::newRow("settlement call fails") << "settle:500" << "System error: Unexpected error: AppError - Server error: 500"
+                                           << QStringList{"preflight", "generate", "settle"};
+    QTest::newRow("settlement refused") << "settle-refused" << "Billing error: Settlement failed: Unknown error"
+                                        << QStringList{"preflight", "generate", "settle"};
+}
+
+void ExecutionPipelineTest::failuresStopTheRun()
+{
+    QFETCH(QString, arrange);
+    QFETCH(QString, error);
+    QFETCH(QStringList, steps);
+    TestEnvironment world;
+    testing::signInTestUser(world);
+    auto &backend = world.backend();
+    if (arrange.startsWith("verdict:"))
+        backend.module<StandInBilling>().forcedVerdict = arrange.mid(8);
+    else if (arrange == "preflight:500")
+        backend.overrideRoute("POST", "/v3/preflight", RouteOverride{500, QByteArray("{}")});
+    else if (arrange == "generate:500")
+        backend.overrideRoute("POST", "/v2/ai/generate", RouteOverride{500, QByteArray("{}")});
+    else if (arrange == "blank")
+        backend.module<StandInGeneration>().textOverride = QStringLiteral(" \n\t ");
+    else if (arrange == "settle:500")
+        backend.overrideRoute("POST", "/v3/settle", RouteOverride{500, QByteArray("{}")});
+    else if (arrange == "settle-refused")
+        backend.overrideRoute("POST", "/v3/settle",
+                              RouteOverride{200, QByteArray(R"({"success":false,"debited_credits":0,"monthly_pool":0,"yearly_pool":0,)"
+                                                            R"("permanent_pool":0,"total_credits":0,"debited_from":{"monthly":0,"yearly":0,"permanent":0}})")});
+    backend.clearRequests();
+    const auto result = run("Translate this");
+    QVERIFY(!result.isSuccess());
+    QVERIFY2(failureText(result).startsWith(error), qPrintable(failureText(result)));
+    QCOMPARE(::steps(world), steps);
+}
+
+void ExecutionPipelineTest::inputChecks_data()
+{
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("shortcutId");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("blank prompt") << " \n " << "m" << "s" << "Invalid input: Prompt cannot be empty";
+    QTest::newRow("model before shortcut") << "p" << "" << "" << "Invalid input: Model cannot be empty";
+    QTest::newRow("no shortcut") << "p" << "m" << "" << "Invalid input: Shortcut ID cannot be empty";
+    QTest::newRow("too long") << QString(1000001, QLatin1Char('a')) << "m" << "s" << "Invalid input: Prompt too long (max 1M characters)";
+    QTest::newRow("long blank is empty") << QString(1000001, QLatin1Char(' ')) << "m" << "s" << "Invalid input: Prompt cannot be empty";
+    QTest::newRow("signed out") << "p" << "m" << "s" << "Authentication required: Please sign in to use AI features";
+}
+
+void ExecutionPipelineTest::inputChecks()
+{
+    QFETCH(QString, prompt);
+    QFETCH(QString, model);
+    QFETCH(QString, shortcutId);
+    TestEnvironment world;
+    const auto result = run(prompt, model, shortcutId);
+    QTEST(failureText(result), "error");
+    QCOMPARE(steps(world), QStringList{});
+}
+
+void ExecutionPipelineTest::signInIsProvedBySessionOnly()
+{
+    TestEnvironment world;
+    // A legacy profile file on disk proves nothing.
+    const QString profilePath = UserProfileStore::filePath();
+    QDir().mkpath(QFileInfo(profilePath).absolutePath());
+    {
+        QFile file(profilePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        UserProfile profile;
+        profile.email = "legacy@example.com";
+        profile.googleSub = "sub";
+        profile.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        profile.lastLoginAt = profile.createdAt;
+        file.write(QJsonDocument(profile.toJson()).toJson());
+    }
+    QVERIFY(UserProfileStore::shared()->currentProfile());
+    QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
+    QVERIFY(!AuthContext::shared()->isAuthenticated());
+    QFile::remove(profilePath);
+
+    // A state that claims a sign-in without a session is refused.
+    AuthContext::shared()->setAuthenticated("forged@example.com", AuthContext::AuthProvider::Firebase);
+    QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
+    QCOMPARE(steps(world), QStringList{});
+
+    // A session record without a token that cannot be recovered is refused too.
+    FirebaseUser user;
+    user.userId = "u";
+    user.email = "nokey@example.com";
+    FirebaseAuthManager::shared()->setCurrentUser(user);
+    QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
+    QCOMPARE(steps(world), QStringList{});
+
+    // A real session with a state that lacks the e-mail: the state is completed and announced.
+    TestEnvironment fresh;
+    testing::signInTestUser(fresh);
+    AuthContext::shared()->setSignedOut();
+    int announced = 0;
+    QObject context;
+    NotificationCenter::shared()->observe(Notifications::AuthenticationChanged, &context, [&](const Notification &) { ++announced; });
+    const auto result = run("hello");
+    QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
+    QCOMPARE(AuthContext::shared()->currentUserEmail(), std::optional<QString>(testing::kTestEmail));
+    QVERIFY(announced >= 1);
+}
+
+void ExecutionPipelineTest::missingIdsFallBackToLocalOnes()
+{
+    TestEnvironment world;
+    testing::signInTestUser(world);
+    world.backend().module<StandInGeneration>().includeRequestId = false;
+    world.backend().overrideRoute("POST", "/v3/preflight",
+                                  RouteOverride{200, QByteArray(R"({"status":"OK","monthly_pool":1,"yearly_pool":0,"permanent_pool":0,)"
+                                                                R"("total_credits":1,"estimated_cost":1,"eligibility_this_month":true})")});
+    const auto result = run("hello");
+    // Without the preflight's token the stand-in refuses the settlement: the run is not delivered.
+    QCOMPARE(failureText(result), QString("Billing error: Settlement failed: Invalid request token"));
+    const QJsonObject settle = world.backend().requestsTo("POST", "/v3/settle").first().json();
+    QVERIFY(upperUuid.match(settle.value("request_token").toString()).hasMatch());
+    const QString requestId = settle.value("request_id").toString();
+    QVERIFY2(requestId.startsWith("local_") && upperUuid.match(requestId.mid(6)).hasMatch(), qPrintable(requestId));
+    QCOMPARE(world.backend().countOf("POST", "/v2/prompt-history"), 0);
+}
+
+void ExecutionPipelineTest::zeroCreditSettlementCompletes()
+{
+    TestEnvironment world;
+    testing::signInTestUser(world);
+    world.backend().overrideRoute("POST", "/v3/settle",
+                                  RouteOverride{200, QByteArray(R"({"success":true,"debited_credits":0,"monthly_pool":5,"yearly_pool":0,)"
+                                                                R"("permanent_pool":0,"total_credits":5,"debited_from":{"monthly":0,"yearly":0,"permanent":0}})")});
+    const auto result = run("hello", "gemini-2.5-flash", "popup-1700000000-ABCDEF12_conv_1");
+    QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
+    QCOMPARE(result.value().creditsCharged, 0);
+    QCOMPARE(result.value().remainingCredits, 5);
+    const QJsonObject record = world.backend().requestsTo("POST", "/v2/prompt-history").first().json();
+    QCOMPARE(record.value("creditsCharged").toDouble(), 0.0);
+    QCOMPARE(record.value("shortcutName").toString(), QString("Conversation Chat"));
+}
+
+void ExecutionPipelineTest::loadingStateFollowsTheRun()
+{
+    TestEnvironment world;
+    testing::signInTestUser(world);
+    // A quick indicator and a long minimum: the run surely finishes while it is visible.
+    world.env().intervals.loadingShowDelay = 10ms;
+    world.env().intervals.loadingMinimumDisplay = 1000ms;
+    listModel(world, "gemini-pro");
+    world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{std::nullopt, std::nullopt, 100});
+    auto *loading = LoadingStateManager::shared();
+    std::optional<Result<PromptExecutionResult>> outcome;
+    PromptExecutionService::shared()->executePromptWithLoading("hello", "gemini-pro", "s1", 2048, "popup", QString("req-1"),
+                                                               [&](Result<PromptExecutionResult> r) {
+                                                                   QVERIFY(!loading->activeRequests().contains("never"));
+                                                                   outcome = std::move(r);
+                                                               });
+    QVERIFY(loading->activeRequests().contains("req-1"));
+    QCOMPARE(loading->getLoadingState("req-1")->modelId, QString("gemini-pro"));
+    QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }, 10000));
+    QVERIFY(outcome->isSuccess());
+    // Visible for less than the minimum at the finish: it stays a little longer.
+    QVERIFY(loading->activeRequests().contains("req-1"));
+    QVERIFY(testing::waitUntil([&] { return !loading->activeRequests().contains("req-1"); }, 3000));
+
+    // A failing run finishes its state too; without an id it is made from the shortcut and time.
+    std::optional<Result<PromptExecutionResult>> failed;
+    ConsoleCapture console;
+    PromptExecutionService::shared()->executePromptWithLoading("  ", "m", "s2", 2048, "clipboard", std::nullopt,
+                                                               [&](Result<PromptExecutionResult> r) { failed = std::move(r); });
+    QVERIFY(testing::waitUntil([&] { return failed.has_value(); }));
+    QVERIFY(loading->activeRequests().isEmpty());
+    const QString finished = console.lines().filter("Analytics: request_finished - ").value(0);
+    QVERIFY(QRegularExpression("\"requestId\": \"s2_\\d+\\.\\d+\"").match(finished).hasMatch());
+    QVERIFY(finished.contains("\"success\": false"));
+}
+
+void ExecutionPipelineTest::cancelHidesIndicatorOnly()
+{
+    TestEnvironment world;
+    testing::signInTestUser(world);
+    world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{std::nullopt, std::nullopt, 200});
+    std::optional<Result<PromptExecutionResult>> outcome;
+    auto *service = PromptExecutionService::shared();
+    service->executePromptWithLoading("hello", "gemini-2.5-flash", "s", 2048, "popup", QString("c-1"),
+                                      [&](Result<PromptExecutionResult> r) { outcome = std::move(r); });
+    QTest::qWait(50);
+    service->cancelRequest("c-1");
+    QVERIFY(!LoadingStateManager::shared()->activeRequests().contains("c-1"));
+    QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }, 10000));
+    QVERIFY(outcome->isSuccess());
+    QCOMPARE(steps(world).mid(steps(world).indexOf("preflight")), (QStringList{"preflight", "generate", "settle", "history", "refresh"}));
+}
+
+void ExecutionPipelineTest::followUpCarriesThreadContext()
+{
+    TestEnvironment world;
+    testing::signInTestUser(world);
+    auto *threads = ConversationContextManager::shared();
+    const QString first = QStringLiteral("The first answer.");
+    const QString thread = threads->createConversation(ConversationType::Popup, first, "gemini-2.5-flash");
+    threads->addMessage(thread, first, false);
+    const QString prompt = threads->buildContext(thread, "Shorter, please");
+    QVERIFY(threads->verifyThreadIsolation());
+    const auto result = run(prompt, "gemini-2.5-flash", thread, 8192);
+    QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
+    const QJsonObject generate = world.backend().requestsTo("POST", "/v2/ai/generate").first().json();
+    QCOMPARE(generate.value("prompt").toString(), QString("AI: The first answer.\n\nUser: Shorter, please\n\nAI:"));
+    QCOMPARE(generate.value("maxTokens").toInt(), 8192);
+    QCOMPARE(world.backend().requestsTo("POST", "/v3/preflight").first().json().value("sid").toString(), thread);
+}
+
+void ExecutionPipelineTest::textForms()
+{
+    TestEnvironment world;
+    QCOMPARE(ExecutionText::secondsSinceEpoch(QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC)), QString("1700000000.0"));
+    QCOMPARE(ExecutionText::secondsSinceEpoch(QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC)), QString("1700000000.25"));
+    QCOMPARE(ExecutionText::doubleText(5), QString("5.0"));
+    QCOMPARE(ExecutionText::doubleText(1.7e9), QString("1700000000.0"));
+    QVERIFY(upperUuid.match(ExecutionText::newUuid()).hasMatch());
+    for (auto [n, expected] : {std::pair{0, 1}, {6, 1}, {7, 2}, {35, 12}, {350, 120}, {3500, 1200}})
+        QCOMPARE(ExecutionText::estimateTokens(QString(n, QLatin1Char('x'))), qint64(expected));
+    // User-perceived characters: seven flags are seven characters, not fourteen code units.
+    QCOMPARE(ExecutionText::estimateTokens(QStringLiteral("🇩🇪").repeated(7)), qint64(2));
+    QCOMPARE(PromptExecutionService::normalizeModelId("gemini-1.5-pro"), QString("gemini-2.5-flash"));
+    QCOMPARE(PromptExecutionService::normalizeModelId("gpt-4o-mini"), QString("gpt-4o-mini"));
+    QCOMPARE(PromptExecutionService::normalizeModelId("Gemini-Pro"), QString("Gemini-Pro"));
+}
+
+QTEST_GUILESS_MAIN(ExecutionPipelineTest)
+#include "tst_execution_pipeline.moc"

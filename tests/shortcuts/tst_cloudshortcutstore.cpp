@@ -1,0 +1,440 @@
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthManager.h"
+#include "core/NotificationCenter.h"
+#include "shortcuts/CloudShortcutStoreV2.h"
+#include "shortcuts/ShortcutsClientV2.h"
+#include "StandInShortcuts.h"
+#include "TestEnvironment.h"
+
+#include <QSettings>
+#include <QtTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+using Store = CloudShortcutStoreV2;
+
+QString signIn(TestEnvironment &world, const QString &userId, const QString &email)
+{
+    const QString token = world.backend().issueToken(userId);
+    world.backend().module<StandInShortcuts>().setEmail(userId, email);
+    FirebaseUser user;
+    user.userId = userId;
+    user.email = email;
+    user.idToken = token;
+    FirebaseAuthManager::shared()->setCurrentUser(user);
+    AuthContext::shared()->setAuthenticated(email, AuthContext::AuthProvider::Firebase);
+    return token;
+}
+
+void signOut()
+{
+    FirebaseAuthManager::shared()->setCurrentUser(std::nullopt);
+    AuthContext::shared()->setSignedOut();
+}
+
+Shortcut newShortcut(const QString &name, const QString &keys = QStringLiteral("⌘+⇧+N"))
+{
+    Shortcut s;
+    s.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    s.name = name;
+    s.promptTemplate = QStringLiteral("Rewrite:");
+    s.llmModel = QStringLiteral("gpt-4o");
+    s.keySequence = keys;
+    s.createdAt = s.updatedAt = QStringLiteral("2025-01-01T00:00:00.000Z");
+    return s;
+}
+
+QStringList names(const QList<Shortcut> &list)
+{
+    QStringList out;
+    for (const auto &s : list)
+        out.append(s.name);
+    return out;
+}
+
+QStringList backendNames(TestEnvironment &world, const QString &user)
+{
+    QStringList out;
+    for (const auto &r : world.backend().module<StandInShortcuts>().shortcutsOf(user))
+        out.append(r.value("name").toString());
+    return out;
+}
+
+int listRequests(TestEnvironment &world)
+{
+    int n = 0;
+    for (const auto &r : world.backend().requests())
+        n += r.method == "GET" && r.path == "/vantrel-api/v2/shortcuts";
+    return n;
+}
+
+// A signed-in store that has applied its first list.
+Store *loadedStore(TestEnvironment &world, const QString &user = QStringLiteral("u1"), const QString &email = QStringLiteral("ann@example.com"))
+{
+    signIn(world, user, email);
+    Store *store = Store::shared();
+    if (!waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading(); }))
+        qWarning("the store did not load");
+    QCoreApplication::processEvents();
+    return store;
+}
+
+// Parameters, not lambda captures: they live in the coroutine's frame.
+QCoro::Task<void> refreshAndMark(Store *store, bool *done)
+{
+    co_await store->refreshShortcuts();
+    *done = true;
+}
+
+} // namespace
+
+class CloudShortcutStoreTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void signedOutAtCreation();
+    void lifecycleAgainstTheBackend();
+    void refreshFailures_data();
+    void refreshFailures();
+    void refreshWhileSignedOut();
+    void failedAdditionIsKeptAndRetried();
+    void pendingEntriesActLocally();
+    void pendingEntriesBelongToTheirAccount();
+    void lateAnswersOfAnEndedSessionAreDropped_data();
+    void lateAnswersOfAnEndedSessionAreDropped();
+    void changeOfUnknownEntry();
+    void failedChangeAndDeletion();
+    void everySignInReloads();
+    void accountDeletionIgnoresSignOut();
+    void periodicSync();
+    void everyAssignmentNotifies();
+};
+
+void CloudShortcutStoreTest::signedOutAtCreation()
+{
+    TestEnvironment world;
+    Store *store = Store::shared();
+    QVERIFY(waitUntil([&] { return store->syncError() == Store::signedOutText; }));
+    QVERIFY(store->shortcuts().isEmpty());
+    QCOMPARE(store->migrationStatus().kind, Store::MigrationStatus::Kind::NotStarted);
+    QCOMPARE(world.backend().requests().size(), 0);
+}
+
+void CloudShortcutStoreTest::lifecycleAgainstTheBackend()
+{
+    TestEnvironment world;
+    auto &backend = world.backend().module<StandInShortcuts>();
+    backend.setEmail("u1", "ann@example.com");
+    backend.seedDefaults("u1");
+    Store *store = loadedStore(world);
+
+    QCOMPARE(names(store->shortcuts()), backendNames(world, "u1"));
+    QCOMPARE(store->shortcuts().size(), 3);
+    QCOMPARE(store->shortcuts().at(0).keyCode, 5); // ⌘+⇧+G
+    QCOMPARE(store->shortcuts().at(0).modifiers, 768);
+    QVERIFY(!store->syncError());
+    QCOMPARE(store->migrationStatus().kind, Store::MigrationStatus::Kind::Completed);
+    QCOMPARE(ShortcutList::decode(Environment::current().settings()->value("shortcuts").toByteArray()), store->shortcuts());
+
+    // Addition: the backend's record, with the backend's id.
+    const Shortcut mine = newShortcut("Mine");
+    store->addShortcut(mine);
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 4; }));
+    QCOMPARE(store->shortcuts().last().name, "Mine");
+    QVERIFY(store->shortcuts().last().id != mine.id);
+    QCOMPARE(backendNames(world, "u1").size(), 4);
+
+    // Change.
+    Shortcut changed = store->shortcuts().last();
+    changed.name = QStringLiteral("Renamed");
+    changed.action = QStringLiteral("clipboard");
+    store->updateShortcut(changed);
+    QVERIFY(waitUntil([&] { return store->shortcuts().last().name == "Renamed"; }));
+    QCOMPARE(store->shortcuts().last().action, "clipboard");
+    QCOMPARE(backendNames(world, "u1").last(), "Renamed");
+
+    // Deletion by position: the first and the third; a position past the end is ignored.
+    store->deleteAt({2, 0, 9});
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 2; }));
+    QCOMPARE(names(store->shortcuts()), QStringList({"Summarize", "Renamed"}));
+    QCOMPARE(backendNames(world, "u1"), QStringList({"Summarize", "Renamed"}));
+    QCOMPARE(world.backend().countOf("DELETE", "/v2/shortcuts/"), 2);
+
+    signOut();
+    QVERIFY(waitUntil([&] { return store->shortcuts().isEmpty(); }));
+    QCOMPARE(store->syncError(), std::optional<QString>(Store::signedOutText));
+    QCOMPARE(store->migrationStatus().kind, Store::MigrationStatus::Kind::NotStarted);
+}
+
+void CloudShortcutStoreTest::refreshFailures_data()
+{
+    QTest::addColumn<int>("status");       // 0: drop the connection; -1: lose the session
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("signInRequired");
+    QTest::newRow("server error") << 500 << QByteArray("Unknown error") << "Server error (500): Unknown error. Please try again later." << 0;
+    QTest::newRow("unauthorized") << 401 << QByteArray() << "Authentication expired. Please sign in again to access your shortcuts." << 1;
+    QTest::newRow("dropped") << 0 << QByteArray() << "Failed to load shortcuts from cloud. Please check your internet connection and try again." << 0;
+    QTest::newRow("undecodable") << 200 << QByteArray("{}") << "Failed to load shortcuts from cloud. Please check your internet connection and try again." << 0;
+    // No session to take a token from: the session has expired, not the connection.
+    QTest::newRow("session gone") << -1 << QByteArray() << "Authentication expired. Please sign in again to access your shortcuts." << 1;
+}
+
+void CloudShortcutStoreTest::refreshFailures()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    TestEnvironment world;
+    world.backend().module<StandInShortcuts>().add("u1", "Kept", "J");
+    Store *store = loadedStore(world);
+    QCOMPARE(names(store->shortcuts()), QStringList({"Kept"}));
+    const QDateTime synced = *store->lastSyncTime();
+
+    if (status == 0) {
+        RouteOverride drop;
+        drop.drop = true;
+        world.backend().overrideRoute("GET", "/v2/shortcuts", drop);
+    } else if (status == -1) {
+        FirebaseAuthManager::shared()->setCurrentUser(std::nullopt);
+    } else {
+        world.backend().overrideRoute("GET", "/v2/shortcuts", {status, body});
+    }
+    int posted = 0;
+    QStringList seenAtPost;
+    NotificationCenter::shared()->observe(Notifications::SignInRequired, store, [&](const Notification &) {
+        ++posted;
+        seenAtPost.append(store->syncError().value_or(QString()));
+    });
+    await(store->refreshShortcuts());
+    QTEST(store->syncError().value_or(QString()), "text");
+    QTEST(posted, "signInRequired");
+    if (posted)
+        QCOMPARE(seenAtPost.at(0), store->syncError().value_or(QString()));
+    QCOMPARE(names(store->shortcuts()), QStringList({"Kept"}));
+    QCOMPARE(*store->lastSyncTime(), synced);
+    QVERIFY(!store->isLoading());
+}
+
+void CloudShortcutStoreTest::refreshWhileSignedOut()
+{
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    AuthContext::shared()->setSignedOut();
+    QCoreApplication::processEvents();
+    world.backend().clearRequests();
+    await(store->refreshShortcuts());
+    QCOMPARE(store->syncError(), std::optional<QString>(Store::refreshSignedOutText));
+    QVERIFY(store->shortcuts().isEmpty());
+    QCOMPARE(listRequests(world), 0);
+}
+
+void CloudShortcutStoreTest::failedAdditionIsKeptAndRetried()
+{
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    world.backend().overrideRoute("POST", "/v2/shortcuts", {503, QByteArray("down")});
+    const Shortcut mine = newShortcut("Mine");
+    store->addShortcut(mine);
+    QVERIFY(waitUntil([&] { return store->syncError().has_value(); }));
+    QCOMPARE(*store->syncError(), "Shortcut saved locally. Cloud sync failed: Server error 503: down");
+    QCOMPARE(store->shortcuts(), QList<Shortcut>({mine}));
+
+    // A refresh while the backend still refuses keeps the entry and the message.
+    await(store->refreshShortcuts());
+    QCOMPARE(store->shortcuts(), QList<Shortcut>({mine}));
+    QCOMPARE(*store->syncError(), "Shortcut saved locally. Cloud sync failed: Server error 503: down");
+    QVERIFY(Environment::current().settings()->contains("pending_shortcuts"));
+
+    // Once it accepts, the next refresh creates it, and only once.
+    world.backend().clearOverrides();
+    await(store->refreshShortcuts());
+    QCOMPARE(backendNames(world, "u1"), QStringList({"Mine"}));
+    QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
+    QVERIFY(store->shortcuts().at(0).id != mine.id);
+    QVERIFY(!store->syncError());
+    QVERIFY(!Environment::current().settings()->contains("pending_shortcuts"));
+    await(store->refreshShortcuts());
+    QCOMPARE(backendNames(world, "u1"), QStringList({"Mine"}));
+}
+
+void CloudShortcutStoreTest::pendingEntriesActLocally()
+{
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    world.backend().overrideRoute("POST", "/v2/shortcuts", {500, QByteArray()});
+    store->addShortcut(newShortcut("First"));
+    store->addShortcut(newShortcut("Second"));
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 2; }));
+
+    Shortcut edited = store->shortcuts().at(0);
+    edited.name = QStringLiteral("First, edited");
+    store->updateShortcut(edited);
+    store->deleteAt({1});
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 1 && store->shortcuts().at(0).name == "First, edited"; }));
+    QCOMPARE(world.backend().countOf("PUT", "/v2/shortcuts"), 0);
+    QCOMPARE(world.backend().countOf("DELETE", "/v2/shortcuts"), 0);
+
+    world.backend().clearOverrides();
+    await(store->refreshShortcuts());
+    QCOMPARE(backendNames(world, "u1"), QStringList({"First, edited"}));
+    QCOMPARE(names(store->shortcuts()), QStringList({"First, edited"}));
+}
+
+void CloudShortcutStoreTest::pendingEntriesBelongToTheirAccount()
+{
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    world.backend().overrideRoute("POST", "/v2/shortcuts", {500, QByteArray()});
+    store->addShortcut(newShortcut("Ann's"));
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 1; }));
+    world.backend().clearOverrides();
+
+    signOut();
+    signIn(world, "u2", "bob@example.com");
+    QVERIFY(waitUntil([&] { return listRequests(world) >= 2 && !store->isLoading(); }));
+    await(store->refreshShortcuts());
+    QVERIFY(store->shortcuts().isEmpty());
+    QVERIFY(backendNames(world, "u2").isEmpty());
+
+    signOut();
+    signIn(world, "u1", "ann@example.com");
+    QVERIFY(waitUntil([&] { return backendNames(world, "u1") == QStringList({"Ann's"}); }));
+    QVERIFY(waitUntil([&] { return names(store->shortcuts()) == QStringList({"Ann's"}); }));
+}
+
+void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped_data()
+{
+    QTest::addColumn<bool>("otherUser");
+    QTest::newRow("sign-out") << false;
+    QTest::newRow("another user signs in") << true;
+}
+
+void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped()
+{
+    QFETCH(bool, otherUser);
+    TestEnvironment world;
+    auto &backend = world.backend().module<StandInShortcuts>();
+    backend.add("u1", "Ann's", "J");
+    backend.add("u2", "Bob's", "K");
+    Store *store = loadedStore(world);
+
+    RouteOverride slow;
+    slow.delayMs = 300;
+    world.backend().overrideRoute("GET", "/v2/shortcuts", slow);
+    bool done = false;
+    auto refresh = refreshAndMark(store, &done);
+    QVERIFY(waitUntil([&] { return listRequests(world) == 2; }));
+
+    bool annAfterwards = false;
+    signOut();
+    if (otherUser)
+        signIn(world, "u2", "bob@example.com");
+    QObject::connect(store, &Store::shortcutsChanged, store, [&] { annAfterwards = annAfterwards || names(store->shortcuts()).contains("Ann's"); });
+    QVERIFY(waitUntil([&] { return done; }));
+    QVERIFY(waitUntil([&] { return !store->isLoading(); }));
+    QTest::qWait(350);
+    QVERIFY(!annAfterwards);
+    QVERIFY(!names(store->shortcuts()).contains("Ann's"));
+    if (otherUser)
+        QCOMPARE(names(store->shortcuts()), QStringList({"Bob's"}));
+    else
+        QVERIFY(store->shortcuts().isEmpty());
+}
+
+void CloudShortcutStoreTest::changeOfUnknownEntry()
+{
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    const QDateTime before = *store->lastSyncTime();
+    QTest::qWait(5);
+    // Known to the backend, not (yet) to the store.
+    const QJsonObject record = world.backend().module<StandInShortcuts>().add("u1", "Elsewhere", "J");
+    Shortcut s = newShortcut("Changed");
+    s.id = record.value("id").toString();
+    store->updateShortcut(s);
+    QVERIFY(waitUntil([&] { return *store->lastSyncTime() > before; }));
+    QVERIFY(store->shortcuts().isEmpty());
+    QCOMPARE(backendNames(world, "u1"), QStringList({"Changed"}));
+}
+
+void CloudShortcutStoreTest::failedChangeAndDeletion()
+{
+    TestEnvironment world;
+    world.backend().module<StandInShortcuts>().add("u1", "One", "J");
+    Store *store = loadedStore(world);
+    const QList<Shortcut> before = store->shortcuts();
+    Shortcut s = before.at(0);
+    s.name = QStringLiteral("Two");
+    world.backend().overrideRoute("PUT", "/v2/shortcuts/:id", {500, QByteArray("no")});
+    store->updateShortcut(s);
+    QVERIFY(waitUntil([&] { return store->syncError().has_value(); }));
+    QCOMPARE(*store->syncError(), "Failed to update shortcut: Server error 500: no");
+    QCOMPARE(store->shortcuts(), before);
+
+    world.backend().overrideRoute("DELETE", "/v2/shortcuts/:id", {404, QByteArray("gone")});
+    store->removeShortcut(s);
+    QVERIFY(waitUntil([&] { return store->syncError()->startsWith("Failed to delete"); }));
+    QCOMPARE(*store->syncError(), "Failed to delete shortcut: Server error 404: gone");
+    QCOMPARE(store->shortcuts(), before);
+}
+
+void CloudShortcutStoreTest::everySignInReloads()
+{
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts/migration-status"), 1);
+    QCOMPARE(listRequests(world), 1);
+    AuthContext::shared()->setAuthenticated("ann@example.com", AuthContext::AuthProvider::Firebase);
+    QVERIFY(waitUntil([&] { return listRequests(world) == 2 && !store->isLoading(); }));
+    QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts/migration-status"), 2);
+}
+
+void CloudShortcutStoreTest::accountDeletionIgnoresSignOut()
+{
+    TestEnvironment world;
+    world.backend().module<StandInShortcuts>().add("u1", "One", "J");
+    Store *store = loadedStore(world);
+    store->setDeletingAccount(true);
+    signOut();
+    QTest::qWait(20);
+    QCOMPARE(store->shortcuts().size(), 1);
+    QVERIFY(!store->syncError());
+    store->setDeletingAccount(false);
+}
+
+void CloudShortcutStoreTest::periodicSync()
+{
+    TestEnvironment world;
+    world.env().intervals.shortcutSync = 100ms;
+    Store *store = loadedStore(world);
+    QVERIFY(waitUntil([&] { return listRequests(world) >= 3; }, 3000));
+    signOut();
+    QVERIFY(waitUntil([&] { return store->shortcuts().isEmpty(); }));
+    QTest::qWait(50);
+    const int requests = listRequests(world);
+    QTest::qWait(300);
+    QCOMPARE(listRequests(world), requests); // signed out: the firings send nothing
+    QCOMPARE(store->syncError(), std::optional<QString>(Store::refreshSignedOutText));
+}
+
+void CloudShortcutStoreTest::everyAssignmentNotifies()
+{
+    TestEnvironment world;
+    Store *store = Store::shared();
+    QSignalSpy list(store, &Store::shortcutsChanged);
+    QSignalSpy today(store, &Store::actionsTodayChanged);
+    QSignalSpy any(store, &Store::changed);
+    store->setShortcuts({});
+    store->setShortcuts({});
+    store->setActionsToday(0);
+    store->setActionsToday(0);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(today.size(), 2);
+    QCOMPARE(any.size(), 4);
+}
+
+QTEST_GUILESS_MAIN(CloudShortcutStoreTest)
+#include "tst_cloudshortcutstore.moc"

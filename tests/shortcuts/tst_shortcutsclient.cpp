@@ -1,0 +1,356 @@
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthError.h"
+#include "account/FirebaseAuthManager.h"
+#include "core/Console.h"
+#include "core/Json.h"
+#include "shortcuts/ShortcutsClientV2.h"
+#include "StandInShortcuts.h"
+#include "TestEnvironment.h"
+
+#include <QtTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+// Signs a user in the way the session manager does, with a token the stand-in knows.
+QString signIn(TestEnvironment &world, const QString &userId, const QString &email)
+{
+    const QString token = world.backend().issueToken(userId);
+    world.backend().module<StandInShortcuts>().setEmail(userId, email);
+    FirebaseUser user;
+    user.userId = userId;
+    user.email = email;
+    user.idToken = token;
+    FirebaseAuthManager::shared()->setCurrentUser(user);
+    AuthContext::shared()->setAuthenticated(email, AuthContext::AuthProvider::Firebase);
+    return token;
+}
+
+void setStoredToken(const QString &token)
+{
+    auto user = FirebaseAuthManager::shared()->currentUser();
+    user->idToken = token;
+    FirebaseAuthManager::shared()->setCurrentUser(user);
+}
+
+CreateShortcutRequest request(const QString &name)
+{
+    return {name, QStringLiteral("⌘+⇧+K"), QStringLiteral("Fix:"), QStringLiteral("gpt-4o"), ShortcutV2::OutputAction::Popup, true, false};
+}
+
+template<typename T>
+ShortcutsClientV2::Outcome<T> waitFor(std::function<void(ShortcutsClientV2::Completion<T>)> call)
+{
+    std::optional<ShortcutsClientV2::Outcome<T>> outcome;
+    int calls = 0;
+    call([&](const ShortcutsClientV2::Outcome<T> &o) {
+        ++calls;
+        outcome = o;
+    });
+    waitUntil([&] { return outcome.has_value(); });
+    QCoreApplication::processEvents();
+    if (calls != 1)
+        qFatal("completion called %d times", calls);
+    return *outcome;
+}
+
+template<typename E, typename T>
+std::optional<E> failureOf(const ShortcutsClientV2::Outcome<T> &o)
+{
+    try {
+        o.get();
+    } catch (const E &e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class ShortcutsClientTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTripAgainstTheBackend();
+    void requestsCarryTheirHeaders();
+    void successFlagIsNotExamined();
+    void undecodableAnswersFail_data();
+    void undecodableAnswersFail();
+    void serverErrors_data();
+    void serverErrors();
+    void noTokenSendsNothing();
+    void signedOutFailsWithTheSessionError();
+    void unauthorizedIsResentOnce();
+    void unauthorizedThenSuccess();
+    void recoveryGivesUpAfterTwoEmptyTokens();
+    void droppedConnectionIsATransportFailure();
+    void idsAreOnePathSegment_data();
+    void idsAreOnePathSegment();
+    void seedingAndMigration();
+};
+
+void ShortcutsClientTest::roundTripAgainstTheBackend()
+{
+    TestEnvironment world;
+    signIn(world, "u1", "ann@example.com");
+    auto *client = ShortcutsClientV2::shared();
+    ConsoleCapture console;
+
+    const auto created = waitFor<ShortcutV2>([&](auto done) { client->createShortcut(request("Fix"), done); });
+    QVERIFY(created.succeeded());
+    QCOMPARE(created.value().name, "Fix");
+    QCOMPARE(created.value().userEmail, "ann@example.com");
+    QVERIFY(console.contains("ShortcutsClientV2: createShortcut called with request: Fix"));
+    QVERIFY(console.contains("ShortcutsClientV2: Successfully created shortcut: Fix"));
+    QVERIFY(console.contains("ShortcutsClientV2: makeAuthenticatedRequest - response status: 201"));
+
+    const QString id = created.value().id;
+    QCOMPARE(await(client->getShortcut(id)).id, id);
+
+    UpdateShortcutRequest update;
+    update.name = QStringLiteral("Fixed");
+    const auto updated = waitFor<ShortcutV2>([&](auto done) { client->updateShortcut(id, update, done); });
+    QCOMPARE(updated.value().name, "Fixed");
+    QCOMPARE(updated.value().version, 2);
+    QCOMPARE(world.backend().requestsTo("PUT", "/v2/shortcuts/").last().json(), QJsonObject({{"name", "Fixed"}}));
+
+    console.clear();
+    const auto list = waitFor<QList<ShortcutV2>>([&](auto done) { client->getUserShortcuts(done); });
+    QCOMPARE(list.value().size(), 1);
+    QVERIFY(console.contains("ShortcutsClientV2: getUserShortcuts called"));
+    QVERIFY(console.contains("ShortcutsClientV2: Successfully got 1 shortcuts"));
+    QVERIFY(console.contains("ShortcutsClientV2: - Fixed (ann@example.com)"));
+
+    QVERIFY(waitFor<ShortcutsClientV2::Done>([&](auto done) { client->deleteShortcut(id, done); }).succeeded());
+    QCOMPARE(await(client->getUserShortcuts()).size(), 0);
+    const auto missing = waitFor<ShortcutV2>([&](auto done) { client->getShortcut(id, done); });
+    QCOMPARE(failureOf<ShortcutsV2Error>(missing)->status(), 404);
+}
+
+void ShortcutsClientTest::requestsCarryTheirHeaders()
+{
+    TestEnvironment world;
+    const QString token = signIn(world, "u1", "ann@example.com");
+    world.backend().module<StandInShortcuts>().add("u1", "One", "J");
+    auto *client = ShortcutsClientV2::shared();
+    await(client->getUserShortcuts());
+    await(client->deleteShortcut(world.backend().module<StandInShortcuts>().shortcutsOf("u1").at(0).value("id").toString()));
+    for (const auto &r : world.backend().requests()) {
+        QCOMPARE(r.header("authorization"), "Bearer " + token.toUtf8());
+        QCOMPARE(r.header("content-type"), "application/json");
+        QVERIFY(r.body.isEmpty());
+    }
+    QCOMPARE(world.backend().requests().size(), 2);
+}
+
+void ShortcutsClientTest::successFlagIsNotExamined()
+{
+    TestEnvironment world;
+    signIn(world, "u1", "ann@example.com");
+    const QByteArray body = R"({"success":false,"shortcut":{"id":"x","userEmail":"a","name":"N","keyCombo":"","promptTemplate":"",
+        "model":"m","outputAction":"popup","isActive":true,"createdAt":"2025-01-01T00:00:00.000Z","updatedAt":"2025-01-01T00:00:00.000Z","version":1}})";
+    world.backend().overrideRoute("POST", "/v2/shortcuts", {201, body});
+    QCOMPARE(await(ShortcutsClientV2::shared()->createShortcut(request("N"))).id, "x");
+}
+
+void ShortcutsClientTest::undecodableAnswersFail_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("204 without a body") << 204 << QByteArray();
+    QTest::newRow("not JSON") << 200 << QByteArray("<html>");
+    QTest::newRow("date without fraction") << 200 << QByteArray(R"({"success":true,"shortcuts":[{"id":"x","userEmail":"a","name":"N",
+        "keyCombo":"","promptTemplate":"","model":"m","outputAction":"popup","isActive":true,"createdAt":"2025-01-01T00:00:00Z",
+        "updatedAt":"2025-01-01T00:00:00.000Z","version":1}]})");
+    QTest::newRow("missing shortcuts") << 200 << QByteArray(R"({"success":true})");
+}
+
+void ShortcutsClientTest::undecodableAnswersFail()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    TestEnvironment world;
+    signIn(world, "u1", "ann@example.com");
+    world.backend().overrideRoute("GET", "/v2/shortcuts", {status, body});
+    ConsoleCapture console;
+    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { ShortcutsClientV2::shared()->getUserShortcuts(done); });
+    QVERIFY(failureOf<JsonDecodeError>(outcome).has_value());
+    QVERIFY(console.contains("ShortcutsClientV2: Failed to get shortcuts: "));
+}
+
+void ShortcutsClientTest::serverErrors_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("empty body") << 500 << QByteArray() << "Server error 500: ";
+    QTest::newRow("text body") << 503 << QByteArray("down for maintenance") << "Server error 503: down for maintenance";
+    QTest::newRow("not UTF-8") << 502 << QByteArray("\xff\xfe\xfd") << "Server error 502: Unknown error";
+    QTest::newRow("403") << 403 << QByteArray(R"({"error":"forbidden"})") << R"(Server error 403: {"error":"forbidden"})";
+}
+
+void ShortcutsClientTest::serverErrors()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    TestEnvironment world;
+    signIn(world, "u1", "ann@example.com");
+    world.backend().overrideRoute("GET", "/v2/shortcuts", {status, body});
+    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { ShortcutsClientV2::shared()->getUserShortcuts(done); });
+    const auto e = failureOf<ShortcutsV2Error>(outcome);
+    QVERIFY(e);
+    QCOMPARE(e->kind(), ShortcutsV2Error::Kind::ServerError);
+    QTEST(e->errorDescription(), "description");
+}
+
+void ShortcutsClientTest::noTokenSendsNothing()
+{
+    TestEnvironment world;
+    signIn(world, "u1", "ann@example.com");
+    setStoredToken(QString());
+    ConsoleCapture console;
+    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { ShortcutsClientV2::shared()->getUserShortcuts(done); });
+    QCOMPARE(failureOf<ShortcutsV2Error>(outcome)->kind(), ShortcutsV2Error::Kind::NotAuthenticated);
+    QCOMPARE(world.backend().requests().size(), 0);
+    QVERIFY(console.contains("ShortcutsClientV2: makeAuthenticatedRequest - No valid token available"));
+}
+
+void ShortcutsClientTest::signedOutFailsWithTheSessionError()
+{
+    TestEnvironment world;
+    ConsoleCapture console;
+    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { ShortcutsClientV2::shared()->getUserShortcuts(done); });
+    const auto e = failureOf<FirebaseAuthError>(outcome);
+    QVERIFY(e);
+    QCOMPARE(e->errorDescription(), "User is not authenticated");
+    QCOMPARE(console.count("makeAuthenticatedRequest"), 0);
+    QCOMPARE(world.backend().requests().size(), 0);
+}
+
+void ShortcutsClientTest::unauthorizedIsResentOnce()
+{
+    TestEnvironment world;
+    signIn(world, "u1", "ann@example.com");
+    world.backend().overrideRoute("GET", "/v2/shortcuts", {401, QByteArray(R"({"error":"unauthorized"})")});
+    ConsoleCapture console;
+    QElapsedTimer timer;
+    timer.start();
+    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { ShortcutsClientV2::shared()->getUserShortcuts(done); });
+    QCOMPARE(failureOf<ShortcutsV2Error>(outcome)->kind(), ShortcutsV2Error::Kind::NotAuthenticated);
+    QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts"), 2);
+    QVERIFY(console.contains("ShortcutsClientV2: Unauthorized - attempting token refresh retry"));
+    QVERIFY(console.contains("ShortcutsClientV2: Attempting token refresh (retry 1/3)"));
+    QVERIFY(console.contains("ShortcutsClientV2: Token refreshed successfully, retrying request..."));
+    QCOMPARE(console.count("ShortcutsClientV2: Token refresh failed after retries, returning unauthorized error"), 1);
+    QVERIFY(!console.contains("retry 2/3"));
+}
+
+void ShortcutsClientTest::unauthorizedThenSuccess()
+{
+    TestEnvironment world;
+    signIn(world, "u1", "ann@example.com");
+    world.backend().module<StandInShortcuts>().add("u1", "One", "J");
+    RouteOverride once{401, QByteArray("expired")};
+    once.times = 1;
+    world.backend().overrideRoute("GET", "/v2/shortcuts", once);
+    ConsoleCapture console;
+    const auto list = await(ShortcutsClientV2::shared()->getUserShortcuts());
+    QCOMPARE(list.size(), 1);
+    QVERIFY(console.contains("ShortcutsClientV2: makeAuthenticatedRequest - response data: expired"));
+    QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts"), 2);
+}
+
+void ShortcutsClientTest::recoveryGivesUpAfterTwoEmptyTokens()
+{
+    TestEnvironment world;
+    signIn(world, "u1", "ann@example.com");
+    world.backend().overrideRoute("GET", "/v2/shortcuts", {401, QByteArray()});
+    // The session loses its token once the first request is out.
+    QObject::connect(&world.backend(), &StandInBackend::requestRecorded, [] { setStoredToken(QString()); });
+    ConsoleCapture console;
+    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { ShortcutsClientV2::shared()->getUserShortcuts(done); });
+    QCOMPARE(failureOf<ShortcutsV2Error>(outcome)->kind(), ShortcutsV2Error::Kind::NotAuthenticated);
+    QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts"), 1);
+    QVERIFY(console.contains("ShortcutsClientV2: Attempting token refresh (retry 1/3)"));
+    QVERIFY(console.contains("ShortcutsClientV2: Token refresh failed, retrying in 1 second..."));
+    QVERIFY(console.contains("ShortcutsClientV2: Attempting token refresh (retry 2/3)"));
+    QVERIFY(console.contains("ShortcutsClientV2: Token refresh failed after retries, returning unauthorized error"));
+    QVERIFY(!console.contains("retry 3/3"));
+}
+
+void ShortcutsClientTest::droppedConnectionIsATransportFailure()
+{
+    TestEnvironment world;
+    signIn(world, "u1", "ann@example.com");
+    RouteOverride drop;
+    drop.drop = true;
+    world.backend().overrideRoute("GET", "/v2/shortcuts/migration-status", drop);
+    const auto outcome = waitFor<BackendMigrationStatus>([&](auto done) { ShortcutsClientV2::shared()->checkMigrationStatus(done); });
+    QVERIFY(failureOf<ShortcutsClientV2::TransportFailure>(outcome).has_value());
+}
+
+void ShortcutsClientTest::idsAreOnePathSegment_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("slash, query, fragment") << "a/b?c#d" << QByteArray("/vantrel-api/v2/shortcuts/a%2Fb%3Fc%23d");
+    QTest::newRow("dot-dot") << ".." << QByteArray();
+    QTest::newRow("dot") << "." << QByteArray();
+    QTest::newRow("empty") << "" << QByteArray();
+    QTest::newRow("migrate") << "migrate" << QByteArray("/vantrel-api/v2/shortcuts/migrate");
+    QTest::newRow("space and unicode") << "a b€" << QByteArray("/vantrel-api/v2/shortcuts/a%20b%E2%82%AC");
+}
+
+void ShortcutsClientTest::idsAreOnePathSegment()
+{
+    QFETCH(QString, id);
+    TestEnvironment world;
+    signIn(world, "u1", "ann@example.com");
+    QFETCH(QByteArray, path);
+    const auto outcome = waitFor<ShortcutsClientV2::Done>([&](auto done) { ShortcutsClientV2::shared()->deleteShortcut(id, done); });
+    QVERIFY(!outcome.succeeded());
+    if (path.isEmpty()) {
+        // Folded into another endpoint by URL handling: refused before anything is sent.
+        QCOMPARE(failureOf<ShortcutsV2Error>(outcome)->kind(), ShortcutsV2Error::Kind::InvalidData);
+        QCOMPARE(world.backend().requests().size(), 0);
+        return;
+    }
+    QCOMPARE(world.backend().requests().size(), 1);
+    QTEST(world.backend().requests().at(0).path, "path");
+    QCOMPARE(world.backend().requests().at(0).method, "DELETE");
+}
+
+void ShortcutsClientTest::seedingAndMigration()
+{
+    TestEnvironment world;
+    signIn(world, "u1", "ann@example.com");
+    auto *client = ShortcutsClientV2::shared();
+    ConsoleCapture console;
+    QCOMPARE(await(client->seedDefaultShortcuts()), (SeedingResult{3, 0, 0}));
+    QVERIFY(console.contains("ShortcutsClientV2: seedDefaultShortcuts called"));
+    QVERIFY(console.contains("ShortcutsClientV2: Using baseURL: " + world.backend().baseUrl().toString()));
+    QCOMPARE(await(client->seedDefaultShortcuts()), (SeedingResult{0, 3, 0}));
+    QVERIFY(world.backend().requestsTo("POST", "/v2/shortcuts/seed-defaults").at(0).body.isEmpty());
+
+    QVERIFY(!await(client->checkMigrationStatus()).migrationDone);
+    MigrationRequest migration;
+    migration.shortcuts.append({"-1", "Mine", "⌥+L", "P", "m", ShortcutV2::OutputAction::Clipboard, true, std::nullopt, "2025-01-01T00:00:00.000Z"});
+    migration.shortcuts.append({"-2", "Clash", "⌘+⇧+G", "P", "m", ShortcutV2::OutputAction::Popup, true, std::nullopt, "2025-01-01T00:00:00.000Z"});
+    QCOMPARE(await(client->migrateLocalShortcuts(migration)), (MigrationResult{1, 1, 0}));
+    const auto status = await(client->checkMigrationStatus());
+    QVERIFY(status.migrationDone);
+    QVERIFY(status.migratedAt.has_value());
+    QCOMPARE(status.migratedCount, std::optional<qint64>(1));
+
+    world.backend().overrideRoute("POST", "/v2/shortcuts/seed-defaults", {500, QByteArray("boom")});
+    const auto failed = waitFor<SeedingResult>([&](auto done) { client->seedDefaultShortcuts(done); });
+    QVERIFY(!failed.succeeded());
+    QVERIFY(console.contains("ShortcutsClientV2: Failed to seed default shortcuts: Server error 500: boom"));
+    QVERIFY(console.contains("ShortcutsClientV2: Error type: ShortcutsV2Error"));
+}
+
+QTEST_GUILESS_MAIN(ShortcutsClientTest)
+#include "tst_shortcutsclient.moc"
