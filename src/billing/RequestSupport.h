@@ -9,7 +9,7 @@
 
 namespace vantrel {
 
-// Small pieces the usage and billing clients share.
+// Helpers the usage and billing clients share.
 namespace RequestSupport {
 // The base URL and the endpoint joined as text, when that forms an address we may send to.
 std::optional<QUrl> requestUrl(const QString &baseURL, const QString &endpoint);
