@@ -14,20 +14,6 @@
 
 namespace vantrel {
 
-namespace {
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error &e) {
-        return e.errorDescription();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-} // namespace
 
 UserManagementClient::PseudonymizeAccountResponse UserManagementClient::PseudonymizeAccountResponse::fromJson(const QJsonObject &object)
 {
@@ -159,7 +145,7 @@ QCoro::Task<UserManagementClient::PseudonymizeAccountResponse> UserManagementCli
         Console::line(QStringLiteral("UserManagementClient: Updated %1 documents").arg(record.updatedDocuments));
         co_return record;
     } catch (...) {
-        Console::line(QStringLiteral("UserManagementClient: Pseudonymization failed: ") + describe(std::current_exception()));
+        Console::line(QStringLiteral("UserManagementClient: Pseudonymization failed: ") + errorText(std::current_exception()));
         throw;
     }
 }

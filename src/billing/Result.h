@@ -64,9 +64,6 @@ private:
 template<typename T>
 using Completion = std::function<void(Result<T>)>;
 
-// The text an error shows: its description for our own errors, else what() of the exception.
-QString errorText(const std::exception_ptr &error);
-
 namespace detail {
 template<typename T>
 struct CompletionState {

@@ -12,4 +12,19 @@ const char *Error::what() const noexcept
     return m_what.constData();
 }
 
+QString errorText(const std::exception_ptr &error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.errorDescription();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("The operation couldn't be completed.");
+}
+
 } // namespace vantrel

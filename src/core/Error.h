@@ -19,4 +19,8 @@ private:
     mutable QByteArray m_what;
 };
 
+// The text an error shows: its description for our own errors, else what() of the exception;
+// empty for no error.
+QString errorText(const std::exception_ptr &error);
+
 } // namespace vantrel

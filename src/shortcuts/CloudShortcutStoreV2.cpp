@@ -60,7 +60,7 @@ QSettings &settings()
 
 QString describe(const std::exception_ptr &e)
 {
-    return ShortcutsV2Error::describe(e);
+    return errorText(e);
 }
 
 CreateShortcutRequest createRequest(const ShortcutV2 &r)

@@ -64,7 +64,7 @@ QString render(const SeedingResult &r)
 
 QString renderError(const std::exception_ptr &error)
 {
-    return ShortcutsV2Error::describe(error);
+    return errorText(error);
 }
 
 // The unqualified name of a failure's type, for the seeding's diagnostics.

@@ -38,19 +38,4 @@ QString ShortcutsV2Error::errorDescription() const
     return {};
 }
 
-QString ShortcutsV2Error::describe(const std::exception_ptr &error)
-{
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error &e) {
-        return e.errorDescription();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("The operation couldn't be completed.");
-}
-
 } // namespace vantrel

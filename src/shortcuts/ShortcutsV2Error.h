@@ -27,9 +27,6 @@ public:
     QString message() const { return m_message; }
     QString errorDescription() const override;
 
-    // The user-facing description of any failure: ours, the application's, a decoding error.
-    static QString describe(const std::exception_ptr &error);
-
 private:
     explicit ShortcutsV2Error(Kind kind, qint64 status = 0, QString message = {})
         : m_kind(kind), m_status(status), m_message(std::move(message)) {}
