@@ -1,4 +1,5 @@
 // The stand-in backend as a program, for running the application locally.
+#include "StandInAccounts.h"
 #include "StandInBackend.h"
 
 #include <QCommandLineParser>
@@ -16,8 +17,13 @@ int main(int argc, char *argv[])
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                   QStringLiteral("port"), QStringLiteral("8787"));
     QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Print every request line."));
+    QCommandLineOption userOption(QStringLiteral("user"),
+                                  QStringLiteral("An account to create at start, as EMAIL:PASSWORD (repeatable). "
+                                                 "Without one, a demo account is created."),
+                                  QStringLiteral("email:password"));
     parser.addOption(portOption);
     parser.addOption(logOption);
+    parser.addOption(userOption);
     parser.process(app);
 
     vantrel::testing::StandInBackend backend;
@@ -27,6 +33,20 @@ int main(int argc, char *argv[])
     }
     QTextStream out(stdout);
     out << "dev-backend: listening on " << backend.baseUrl().toString() << "\n";
+
+    QStringList users = parser.values(userOption);
+    if (users.isEmpty())
+        users << QStringLiteral("demo@vantrel.test:Demo1234"); // a throw-away account of the local stand-in only
+    auto &accounts = backend.module<vantrel::testing::StandInAccounts>();
+    for (const QString &user : users) {
+        const qsizetype colon = user.indexOf(QLatin1Char(':'));
+        if (colon <= 0) {
+            QTextStream(stderr) << "dev-backend: --user wants EMAIL:PASSWORD\n";
+            return 2;
+        }
+        accounts.createAccount(user.left(colon), user.mid(colon + 1));
+        out << "dev-backend: account " << user.left(colon) << " ready\n";
+    }
     out.flush();
     if (parser.isSet(logOption)) {
         QObject::connect(&backend, &vantrel::testing::StandInBackend::requestRecorded, &app,
