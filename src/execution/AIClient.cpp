@@ -199,6 +199,8 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
     }
     Console::line(QStringLiteral("AIClient: Firebase user found: ") + user->email);
 
+    // A failing status is the answer's verdict, reported without the request-failure line.
+    std::optional<AppError> statusFailure;
     try {
         const QString token = co_await auth->getIdToken();
 
@@ -228,17 +230,18 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
             Console::line(QStringLiteral("AIClient: Request failed with status: %1").arg(status));
             if (const auto text = utf8Text(response.body))
                 Console::line(QStringLiteral("AIClient: Error response: ") + *text);
-            throw AppError::network(QStringLiteral("Server error: %1").arg(status));
+            statusFailure = AppError::network(QStringLiteral("Server error: %1").arg(status));
+        } else {
+            if (const auto text = utf8Text(response.body))
+                Console::line(QStringLiteral("AIClient: Raw response: ") + *text);
+            QJsonObject object;
+            try {
+                object = Json::parseObject(response.body);
+            } catch (const JsonDecodeError &e) {
+                throw DecodingError(e.message());
+            }
+            co_return GenerateResponse::fromJson(object);
         }
-        if (const auto text = utf8Text(response.body))
-            Console::line(QStringLiteral("AIClient: Raw response: ") + *text);
-        QJsonObject object;
-        try {
-            object = Json::parseObject(response.body);
-        } catch (const JsonDecodeError &e) {
-            throw DecodingError(e.message());
-        }
-        co_return GenerateResponse::fromJson(object);
     } catch (const Error &e) {
         Console::line(QStringLiteral("AIClient: Request failed: ") + e.errorDescription());
         throw;
@@ -246,6 +249,7 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
         Console::line(QStringLiteral("AIClient: Request failed: ") + QString::fromUtf8(e.what()));
         throw AppError::validation(QString::fromUtf8(e.what()));
     }
+    throw *statusFailure;
 }
 
 } // namespace vantrel

@@ -163,12 +163,20 @@ void AIClientTest::statusJudgement()
     signIn(world);
     world.backend().overrideRoute("POST", route, RouteOverride{status, QByteArray(R"({"text":"ok"})")});
     AIClient client;
+    ConsoleCapture console;
     const auto outcome = generate(client, "x");
     QCOMPARE(errorText(outcome.error()), error);
-    if (error.isEmpty())
+    if (error.isEmpty()) {
         QCOMPARE(outcome.value().text, QString("ok"));
-    else
+        QVERIFY(console.contains(QStringLiteral("AIClient: Raw response: {\"text\":\"ok\"}")));
+    } else {
         QVERIFY_THROWS_EXCEPTION(AppError, std::rethrow_exception(outcome.error()));
+        QCOMPARE(console.count(QStringLiteral("AIClient: Request failed with status: %1").arg(status)), 1);
+        QCOMPARE(console.count(QStringLiteral("AIClient: Error response: {\"text\":\"ok\"}")), 1);
+        QVERIFY(!console.contains(QStringLiteral("AIClient: Raw response: ")));
+    }
+    // A failing status is not a failed request: that line belongs to errors raised on the way.
+    QCOMPARE(console.count(QStringLiteral("AIClient: Request failed: ")), 0);
     QCOMPARE(world.backend().countOf("POST", route), 1); // a 401 is not repeated
 }
 
