@@ -139,9 +139,10 @@ void APIClient::printDecodingDiagnostics(Method method, const QString &path, con
         Console::line(QStringLiteral("APIClient: Could not convert response data to string"));
         return;
     }
+    Console::line(QStringLiteral("APIClient: Decoding error for path: ") + path);
+    // POST answers (sign-in, sign-up) can carry tokens: their body never reaches the console.
     if (method == Method::Get)
-        Console::line(QStringLiteral("APIClient: Decoding error for path: ") + path);
-    Console::line(QStringLiteral("APIClient: Response data: ") + *text);
+        Console::line(QStringLiteral("APIClient: Response data: ") + *text);
     Console::line(QStringLiteral("APIClient: Decoding error: ") + error);
     Console::line(QStringLiteral("APIClient: Expected type: ") + type);
     if (method != Method::Get)

@@ -224,6 +224,20 @@ QCoro::Task<bool> FirebaseAuthManager::runRestoration()
         co_return false;
     }
 
+    // A sign-out or a sign-in while this restoration awaits makes the record loaded above
+    // stale: adopting it would sign the user back in, or put the previous account over the
+    // one just signed in; rejecting it would sign that new account out.
+    auto superseded = [this, keychain, &stored] {
+        if (m_currentUser && m_currentUser->email != stored->email)
+            return true;
+        const auto now = keychain->loadSession();
+        return !now || *now != *stored;
+    };
+    auto keepCurrentState = [this] {
+        logInfo(QStringLiteral("Stored session changed during restoration, keeping the current session"));
+        return m_isAuthenticated;
+    };
+
     logInfo(QStringLiteral("🌐 Checking network connectivity..."));
     const bool online = co_await NetworkMonitor::shared()->checkInternetConnectivity();
     if (!self)
@@ -231,6 +245,8 @@ QCoro::Task<bool> FirebaseAuthManager::runRestoration()
     if (!online) {
         logError(QStringLiteral("📡 No internet connectivity detected"));
         logInfo(QStringLiteral("💾 Preserving session locally until network returns"));
+        if (superseded())
+            co_return keepCurrentState();
         restoreValidSession(*stored);
         co_return true;
     }
@@ -242,6 +258,8 @@ QCoro::Task<bool> FirebaseAuthManager::runRestoration()
         const TokenVerdict verdict = co_await validateStoredToken(stored->idToken);
         if (!self)
             co_return false;
+        if (verdict != TokenVerdict::Invalid && superseded())
+            co_return keepCurrentState();
         if (verdict == TokenVerdict::Valid) {
             restoreValidSession(*stored);
             logInfo(QStringLiteral("✅ Session restoration successful for ") + Log::priv(stored->email));
@@ -267,6 +285,8 @@ QCoro::Task<bool> FirebaseAuthManager::runRestoration()
     logError(QStringLiteral("❌ Session restoration failed after %1 attempts").arg(maxRetryAttempts));
     logInfo(QStringLiteral("💾 Preserving session for future automatic re-authentication attempts"));
     logInfo(QStringLiteral("🔄 Will retry token refresh when network becomes available or app becomes active"));
+    if (superseded())
+        co_return keepCurrentState();
     restoreValidSession(*stored);
     co_return true;
 }

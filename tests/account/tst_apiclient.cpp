@@ -95,6 +95,8 @@ private Q_SLOTS:
     void recoveryLeavesNobodySignedIn();
     void decodingDiagnostics_data();
     void decodingDiagnostics();
+    void postDecodingDiagnostics_data();
+    void postDecodingDiagnostics();
     void encodingFailureSendsNothing();
     void transportFailurePassesThrough();
 };
@@ -273,6 +275,36 @@ void APIClientTest::decodingDiagnostics()
     QVERIFY(lines.value(2).startsWith(QStringLiteral("APIClient: Decoding error: ")));
     QCOMPARE(lines.value(3), QStringLiteral("APIClient: Expected type: Thing"));
     QCOMPARE(lines.last(), lastLine);
+}
+
+void APIClientTest::postDecodingDiagnostics_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList threeLines{QStringLiteral("APIClient: Decoding error for path: /v9/thing"),
+                                 QStringLiteral("APIClient: Decoding error: "),
+                                 QStringLiteral("APIClient: Expected type: Thing")};
+    QTest::newRow("answer with tokens") << QByteArray(R"({"user":{"idToken":"tok-secret","refreshToken":"ref-secret"}})")
+                                        << threeLines;
+    QTest::newRow("null") << QByteArray("null") << threeLines;
+    QTest::newRow("not UTF-8") << QByteArray("\xff\xfe{") << QStringList{"APIClient: Could not convert response data to string"};
+}
+
+// A POST answer is never echoed: sign-in and sign-up answers carry the user's tokens.
+void APIClientTest::postDecodingDiagnostics()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, expected);
+    TestEnvironment world;
+    installThing(world.backend());
+    world.backend().overrideRoute("POST", kPath, RouteOverride{200, body});
+    ConsoleCapture console;
+    QVERIFY(outcome("POST").startsWith(apiError(APIError::Kind::DecodingError, "Decoding error: ")));
+    const QStringList lines = console.lines().filter(QStringLiteral("APIClient"));
+    QCOMPARE(lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(lines.at(i).startsWith(expected.at(i)), qPrintable(lines.at(i)));
+    QVERIFY(!console.lines().join('\n').contains(QStringLiteral("secret")));
 }
 
 void APIClientTest::encodingFailureSendsNothing()

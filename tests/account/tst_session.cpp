@@ -73,6 +73,8 @@ private Q_SLOTS:
     void rejectedTokenIsNotAdopted();
     void rejectedTokenSignsOutSignedInUser();
     void concurrentRestorationsShareOne();
+    void restorationOvertakenBySessionChange_data();
+    void restorationOvertakenBySessionChange();
     void signOutClearsEverything();
     void restartRestoresStoredSession();
 };
@@ -221,6 +223,52 @@ void SessionTest::concurrentRestorationsShareOne()
     QCOMPARE(*first, true);
     QCOMPARE(*second, true); // not the "signed out" that the state showed when it asked
     QCOMPARE(validations(world), 1);
+}
+
+void SessionTest::restorationOvertakenBySessionChange_data()
+{
+    QTest::addColumn<bool>("signInOther");
+    QTest::addColumn<int>("validationStatus");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("finalEmail");
+    const QString other = QStringLiteral("other@example.com");
+    QTest::newRow("signed out meanwhile") << false << 200 << false << QString();
+    QTest::newRow("signed out meanwhile, old token refused") << false << 401 << false << QString();
+    QTest::newRow("another user signed in meanwhile") << true << 200 << true << other;
+    QTest::newRow("another user signed in meanwhile, old token refused") << true << 401 << true << other;
+}
+
+// The stored record a restoration loaded goes stale when the user signs out or in while the
+// restoration waits for the backend: the later decision of the user stands.
+void SessionTest::restorationOvertakenBySessionChange()
+{
+    QFETCH(bool, signInOther);
+    QFETCH(int, validationStatus);
+    QFETCH(bool, result);
+    QFETCH(QString, finalEmail);
+    TestEnvironment world;
+    auto *monitor = NetworkMonitor::shared();
+    QVERIFY(waitUntil([monitor] { return monitor->isConnected(); }));
+    storeKnownSession(world);
+    const QString other = QStringLiteral("other@example.com");
+    world.backend().module<StandInAccounts>().createAccount(other, kTestPassword);
+    world.backend().overrideRoute("GET", "/v2/auth/validate", RouteOverride{validationStatus, QByteArray("{}"), 300});
+    Posted posted;
+    auto *manager = FirebaseAuthManager::shared();
+    std::optional<bool> restored;
+    auto run = [](FirebaseAuthManager *m, std::optional<bool> &out) -> QCoro::Task<void> { out = co_await m->restoreSession(); };
+    auto task = run(manager, restored);
+    if (signInOther)
+        await(manager->signIn(other, kTestPassword));
+    else
+        await(manager->signOut());
+    QVERIFY(waitUntil([&] { return restored.has_value(); }));
+    QCOMPARE(*restored, result);
+    QCOMPARE(manager->isAuthenticated(), !finalEmail.isEmpty());
+    QCOMPARE(manager->currentUser() ? manager->currentUser()->email : QString(), finalEmail);
+    const auto stored = KeychainManager::shared()->loadSession();
+    QCOMPARE(stored ? stored->email : QString(), finalEmail);
+    QVERIFY(!posted.names.contains(Notifications::SignInRequired));
 }
 
 void SessionTest::signOutClearsEverything()
