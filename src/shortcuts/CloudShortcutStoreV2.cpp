@@ -406,7 +406,15 @@ QCoro::Task<QString> CloudShortcutStoreV2::retryPendingCreations(QString email)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     const quint64 epoch = m_sessionEpoch;
+    // Every request goes out with the token of whoever is signed in at that moment: once this
+    // account's session has ended, nothing more of its additions may be sent.
+    auto sessionEnded = [this, epoch, email] {
+        AuthContext *auth = AuthContext::shared();
+        return m_sessionEpoch != epoch || !auth->isAuthenticated() || auth->currentUserEmail() != email;
+    };
     for (const Shortcut &p : pendingFor(email)) {
+        if (sessionEnded())
+            co_return QString();
         if (m_retrying.contains(p.id))
             continue;
         m_retrying.insert(p.id);
@@ -427,6 +435,8 @@ QCoro::Task<QString> CloudShortcutStoreV2::retryPendingCreations(QString email)
         const QList<Shortcut> pendingNow = pendingFor(email);
         const auto current = std::find_if(pendingNow.cbegin(), pendingNow.cend(), [&](const Shortcut &s) { return s.id == p.id; });
         if (current == pendingNow.cend()) {
+            if (sessionEnded())
+                co_return QString();
             try {
                 co_await m_client->deleteShortcut(created->id);
             } catch (...) {
@@ -435,7 +445,7 @@ QCoro::Task<QString> CloudShortcutStoreV2::retryPendingCreations(QString email)
                 co_return QString();
             continue;
         }
-        if (!(*current == p)) {
+        if (!(*current == p) && !sessionEnded()) {
             try {
                 created = co_await m_client->updateShortcut(created->id, updateRequest(toShortcutV2(*current)));
             } catch (...) {

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void failedAdditionIsKeptAndRetried();
     void pendingEntriesActLocally();
     void pendingEntriesBelongToTheirAccount();
+    void pendingRetryStopsWhenTheSessionEnds();
     void lateAnswersOfAnEndedSessionAreDropped_data();
     void lateAnswersOfAnEndedSessionAreDropped();
     void changeOfUnknownEntry();
@@ -303,6 +304,34 @@ void CloudShortcutStoreTest::pendingEntriesBelongToTheirAccount()
     signIn(world, "u1", "ann@example.com");
     QVERIFY(waitUntil([&] { return backendNames(world, "u1") == QStringList({"Ann's"}); }));
     QVERIFY(waitUntil([&] { return names(store->shortcuts()) == QStringList({"Ann's"}); }));
+}
+
+void CloudShortcutStoreTest::pendingRetryStopsWhenTheSessionEnds()
+{
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    world.backend().overrideRoute("POST", "/v2/shortcuts", {500, QByteArray()});
+    store->addShortcut(newShortcut("First"));
+    store->addShortcut(newShortcut("Second"));
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 2; }));
+
+    // The retry of "First" is under way when the user deletes it and another account signs in.
+    RouteOverride slow;
+    slow.delayMs = 300;
+    world.backend().overrideRoute("POST", "/v2/shortcuts", slow);
+    const int postsBefore = world.backend().countOf("POST", "/v2/shortcuts");
+    bool done = false;
+    auto refresh = refreshAndMark(store, &done);
+    QVERIFY(waitUntil([&] { return world.backend().countOf("POST", "/v2/shortcuts") == postsBefore + 1; }));
+    store->deleteAt({0});
+    signOut();
+    signIn(world, "u2", "bob@example.com");
+    QVERIFY(waitUntil([&] { return done; }));
+    QTest::qWait(700);
+
+    // Ann's remaining addition never goes out under Bob's session.
+    QCOMPARE(world.backend().countOf("POST", "/v2/shortcuts"), postsBefore + 1);
+    QVERIFY(backendNames(world, "u2").isEmpty());
 }
 
 void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped_data()
