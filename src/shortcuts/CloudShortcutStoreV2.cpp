@@ -484,6 +484,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     const std::optional<QString> email = AuthContext::shared()->currentUserEmail();
+    const quint64 epoch = m_sessionEpoch;
     const ShortcutV2 converted = toShortcutV2(shortcut);
     debug(QStringLiteral("Converted to ShortcutV2: %1").arg(Log::priv(converted.name)));
     debug(QStringLiteral("Making createShortcut request..."));
@@ -500,8 +501,12 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     debug(QStringLiteral("createShortcut result: %1")
               .arg(created ? QStringLiteral("success(%1)").arg(Log::priv(created->name)) : QStringLiteral("failure(%1)").arg(describe(failure))));
 
+    // The account it was made under is no longer the one on show: its list is not touched.
+    const bool sessionEnded = m_sessionEpoch != epoch || AuthContext::shared()->currentUserEmail() != email;
     if (created) {
         info(QStringLiteral("Successfully created shortcut: %1").arg(Log::priv(created->name)));
+        if (sessionEnded)
+            co_return;
         setShortcuts(m_shortcuts + QList<Shortcut>{created->toLegacyShortcut()});
         m_cloudShortcuts.append(*created);
         setLastSyncTime(Environment::current().now());
@@ -511,11 +516,13 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     }
 
     error(QStringLiteral("Error creating shortcut: %1").arg(describe(failure)));
-    setShortcuts(m_shortcuts + QList<Shortcut>{shortcut});
-    setLastSyncTime(Environment::current().now());
     // Kept for the account it was made under, so the next refresh keeps it and retries it.
     if (email)
         setPendingFor(*email, pendingFor(*email) + QList<Shortcut>{shortcut});
+    if (sessionEnded)
+        co_return;
+    setShortcuts(m_shortcuts + QList<Shortcut>{shortcut});
+    setLastSyncTime(Environment::current().now());
     saveShortcutsLocally();
     error(QStringLiteral("Saved shortcut locally as fallback, total shortcuts: %1").arg(m_shortcuts.size()));
     setSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + describe(failure));

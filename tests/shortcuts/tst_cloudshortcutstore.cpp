@@ -106,6 +106,8 @@ private Q_SLOTS:
     void pendingRetryStopsWhenTheSessionEnds();
     void lateAnswersOfAnEndedSessionAreDropped_data();
     void lateAnswersOfAnEndedSessionAreDropped();
+    void lateAdditionOfAnEndedSessionStaysWithItsAccount_data();
+    void lateAdditionOfAnEndedSessionStaysWithItsAccount();
     void changeOfUnknownEntry();
     void failedChangeAndDeletion();
     void everySignInReloads();
@@ -371,6 +373,52 @@ void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped()
         QCOMPARE(names(store->shortcuts()), QStringList({"Bob's"}));
     else
         QVERIFY(store->shortcuts().isEmpty());
+}
+
+void CloudShortcutStoreTest::lateAdditionOfAnEndedSessionStaysWithItsAccount_data()
+{
+    QTest::addColumn<int>("status"); // 0: the backend accepts the addition
+    QTest::addColumn<bool>("otherUser");
+    QTest::newRow("accepted, sign-out") << 0 << false;
+    QTest::newRow("accepted, another user") << 0 << true;
+    QTest::newRow("refused, sign-out") << 503 << false;
+    QTest::newRow("refused, another user") << 503 << true;
+}
+
+void CloudShortcutStoreTest::lateAdditionOfAnEndedSessionStaysWithItsAccount()
+{
+    QFETCH(int, status);
+    QFETCH(bool, otherUser);
+    TestEnvironment world;
+    world.backend().module<StandInShortcuts>().add("u2", "Bob's", "K");
+    Store *store = loadedStore(world);
+
+    RouteOverride slow;
+    slow.delayMs = 300;
+    if (status)
+        slow.status = status;
+    world.backend().overrideRoute("POST", "/v2/shortcuts", slow);
+    store->addShortcut(newShortcut("Ann's"));
+    QVERIFY(waitUntil([&] { return world.backend().countOf("POST", "/v2/shortcuts") == 1; }));
+    signOut();
+    if (otherUser)
+        signIn(world, "u2", "bob@example.com");
+    QTest::qWait(500);
+    QVERIFY(!store->isLoading());
+
+    QVERIFY(!names(store->shortcuts()).contains("Ann's"));
+    if (otherUser) {
+        QCOMPARE(names(store->shortcuts()), QStringList({"Bob's"}));
+        QVERIFY(!store->syncError());
+    } else {
+        QCOMPARE(*store->syncError(), Store::signedOutText);
+    }
+    // Ann still gets it: from the backend, or from the retry of her next session.
+    world.backend().clearOverrides();
+    signOut();
+    signIn(world, "u1", "ann@example.com");
+    QVERIFY(waitUntil([&] { return names(store->shortcuts()) == QStringList({"Ann's"}) && !store->isLoading(); }));
+    QCOMPARE(backendNames(world, "u1"), QStringList({"Ann's"}));
 }
 
 void CloudShortcutStoreTest::changeOfUnknownEntry()
