@@ -154,6 +154,7 @@ QCoro::Task<void> PromptHistoryManager::loadHistory(PromptHistoryFilters filters
     // Whether the page is appended is decided by the cursor it was asked with, and only the
     // newest list request may apply its answer: two overlapping loads must not both land.
     const quint64 generation = ++m_listGeneration;
+    m_latestListRequest = generation;
     const std::optional<QString> cursor = m_lastDoc;
     QPointer<PromptHistoryManager> self(this);
     std::optional<PromptHistoryListResponse> page;
@@ -168,13 +169,14 @@ QCoro::Task<void> PromptHistoryManager::loadHistory(PromptHistoryFilters filters
     if (!self)
         co_return;
     const bool current = generation == m_listGeneration;
+    const bool endsLoading = current || (generation == m_latestListRequest && m_isLoading);
 
     if (failure) {
         fail(QStringLiteral("Failed to load history: ") + failureText);
-        if (current) {
+        if (current)
             setError(failure, failureText);
+        if (endsLoading)
             setIsLoading(false);
-        }
         co_return;
     }
 
@@ -190,7 +192,7 @@ QCoro::Task<void> PromptHistoryManager::loadHistory(PromptHistoryFilters filters
     say(QStringLiteral("Loaded %1 records, hasMore: %2")
             .arg(page->records.size())
             .arg(page->hasMore ? QStringLiteral("true") : QStringLiteral("false")));
-    if (current)
+    if (endsLoading)
         setIsLoading(false);
 }
 

@@ -99,6 +99,9 @@ private:
     // Bumped by every list request and by whatever makes older answers stale (a clear, a
     // delete-all): only the newest list request may touch the published state.
     quint64 m_listGeneration = 0;
+    // The generation of the list request started last: when its answer is stale only because
+    // a delete-all overtook it, nothing newer will end the loading state, so it does.
+    quint64 m_latestListRequest = 0;
     // Bumped by clearAllData(): answers to requests of the previous user change nothing.
     quint64 m_dataEpoch = 0;
 };

@@ -406,7 +406,15 @@ QCoro::Task<QString> CloudShortcutStoreV2::retryPendingCreations(QString email)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     const quint64 epoch = m_sessionEpoch;
+    // Every request goes out with the token of whoever is signed in at that moment: once this
+    // account's session has ended, nothing more of its additions may be sent.
+    auto sessionEnded = [this, epoch, email] {
+        AuthContext *auth = AuthContext::shared();
+        return m_sessionEpoch != epoch || !auth->isAuthenticated() || auth->currentUserEmail() != email;
+    };
     for (const Shortcut &p : pendingFor(email)) {
+        if (sessionEnded())
+            co_return QString();
         if (m_retrying.contains(p.id))
             continue;
         m_retrying.insert(p.id);
@@ -427,6 +435,8 @@ QCoro::Task<QString> CloudShortcutStoreV2::retryPendingCreations(QString email)
         const QList<Shortcut> pendingNow = pendingFor(email);
         const auto current = std::find_if(pendingNow.cbegin(), pendingNow.cend(), [&](const Shortcut &s) { return s.id == p.id; });
         if (current == pendingNow.cend()) {
+            if (sessionEnded())
+                co_return QString();
             try {
                 co_await m_client->deleteShortcut(created->id);
             } catch (...) {
@@ -435,7 +445,7 @@ QCoro::Task<QString> CloudShortcutStoreV2::retryPendingCreations(QString email)
                 co_return QString();
             continue;
         }
-        if (!(*current == p)) {
+        if (!(*current == p) && !sessionEnded()) {
             try {
                 created = co_await m_client->updateShortcut(created->id, updateRequest(toShortcutV2(*current)));
             } catch (...) {
@@ -474,6 +484,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     const std::optional<QString> email = AuthContext::shared()->currentUserEmail();
+    const quint64 epoch = m_sessionEpoch;
     const ShortcutV2 converted = toShortcutV2(shortcut);
     debug(QStringLiteral("Converted to ShortcutV2: %1").arg(Log::priv(converted.name)));
     debug(QStringLiteral("Making createShortcut request..."));
@@ -490,8 +501,12 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     debug(QStringLiteral("createShortcut result: %1")
               .arg(created ? QStringLiteral("success(%1)").arg(Log::priv(created->name)) : QStringLiteral("failure(%1)").arg(describe(failure))));
 
+    // The account it was made under is no longer the one on show: its list is not touched.
+    const bool sessionEnded = m_sessionEpoch != epoch || AuthContext::shared()->currentUserEmail() != email;
     if (created) {
         info(QStringLiteral("Successfully created shortcut: %1").arg(Log::priv(created->name)));
+        if (sessionEnded)
+            co_return;
         setShortcuts(m_shortcuts + QList<Shortcut>{created->toLegacyShortcut()});
         m_cloudShortcuts.append(*created);
         setLastSyncTime(Environment::current().now());
@@ -501,11 +516,13 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     }
 
     error(QStringLiteral("Error creating shortcut: %1").arg(describe(failure)));
-    setShortcuts(m_shortcuts + QList<Shortcut>{shortcut});
-    setLastSyncTime(Environment::current().now());
     // Kept for the account it was made under, so the next refresh keeps it and retries it.
     if (email)
         setPendingFor(*email, pendingFor(*email) + QList<Shortcut>{shortcut});
+    if (sessionEnded)
+        co_return;
+    setShortcuts(m_shortcuts + QList<Shortcut>{shortcut});
+    setLastSyncTime(Environment::current().now());
     saveShortcutsLocally();
     error(QStringLiteral("Saved shortcut locally as fallback, total shortcuts: %1").arg(m_shortcuts.size()));
     setSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + describe(failure));

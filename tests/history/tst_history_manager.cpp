@@ -89,6 +89,7 @@ private Q_SLOTS:
     void emptySuccessBodiesCountAsSuccess();
     void failedDeletionKeepsTheRecord();
     void deleteAllEmptiesTheList();
+    void deleteAllDuringALoad();
     void statisticsAndShortcuts();
     void summaries_data();
     void summaries();
@@ -447,6 +448,25 @@ void HistoryManagerTest::deleteAllEmptiesTheList()
     QVERIFY(world.backend().module<StandInHistory>().records(user).isEmpty());
     await(history->loadMore());
     QCOMPARE(listRequests(world).size(), 1);
+}
+
+void HistoryManagerTest::deleteAllDuringALoad()
+{
+    // The page asked for before the deletion must not bring the rows back, and its arrival
+    // still ends the loading state.
+    TestEnvironment world;
+    const QString user = signIn(world);
+    seed(world, user, 5);
+    auto *history = PromptHistoryManager::shared();
+    world.backend().overrideRoute("GET", listPattern, delayed(300));
+    auto load = history->loadHistory({});
+    QVERIFY(waitUntil([&] { return listRequests(world).size() == 1; }));
+    await(history->deleteAllRecords());
+    QVERIFY(history->isLoading());
+    await(std::move(load));
+    QVERIFY(history->records().isEmpty());
+    QCOMPARE(history->totalCount(), 0);
+    QVERIFY(!history->isLoading());
 }
 
 void HistoryManagerTest::statisticsAndShortcuts()

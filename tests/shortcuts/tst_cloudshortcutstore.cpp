@@ -103,8 +103,11 @@ private Q_SLOTS:
     void failedAdditionIsKeptAndRetried();
     void pendingEntriesActLocally();
     void pendingEntriesBelongToTheirAccount();
+    void pendingRetryStopsWhenTheSessionEnds();
     void lateAnswersOfAnEndedSessionAreDropped_data();
     void lateAnswersOfAnEndedSessionAreDropped();
+    void lateAdditionOfAnEndedSessionStaysWithItsAccount_data();
+    void lateAdditionOfAnEndedSessionStaysWithItsAccount();
     void changeOfUnknownEntry();
     void failedChangeAndDeletion();
     void everySignInReloads();
@@ -305,6 +308,34 @@ void CloudShortcutStoreTest::pendingEntriesBelongToTheirAccount()
     QVERIFY(waitUntil([&] { return names(store->shortcuts()) == QStringList({"Ann's"}); }));
 }
 
+void CloudShortcutStoreTest::pendingRetryStopsWhenTheSessionEnds()
+{
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    world.backend().overrideRoute("POST", "/v2/shortcuts", {500, QByteArray()});
+    store->addShortcut(newShortcut("First"));
+    store->addShortcut(newShortcut("Second"));
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 2; }));
+
+    // The retry of "First" is under way when the user deletes it and another account signs in.
+    RouteOverride slow;
+    slow.delayMs = 300;
+    world.backend().overrideRoute("POST", "/v2/shortcuts", slow);
+    const int postsBefore = world.backend().countOf("POST", "/v2/shortcuts");
+    bool done = false;
+    auto refresh = refreshAndMark(store, &done);
+    QVERIFY(waitUntil([&] { return world.backend().countOf("POST", "/v2/shortcuts") == postsBefore + 1; }));
+    store->deleteAt({0});
+    signOut();
+    signIn(world, "u2", "bob@example.com");
+    QVERIFY(waitUntil([&] { return done; }));
+    QTest::qWait(700);
+
+    // Ann's remaining addition never goes out under Bob's session.
+    QCOMPARE(world.backend().countOf("POST", "/v2/shortcuts"), postsBefore + 1);
+    QVERIFY(backendNames(world, "u2").isEmpty());
+}
+
 void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped_data()
 {
     QTest::addColumn<bool>("otherUser");
@@ -342,6 +373,52 @@ void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped()
         QCOMPARE(names(store->shortcuts()), QStringList({"Bob's"}));
     else
         QVERIFY(store->shortcuts().isEmpty());
+}
+
+void CloudShortcutStoreTest::lateAdditionOfAnEndedSessionStaysWithItsAccount_data()
+{
+    QTest::addColumn<int>("status"); // 0: the backend accepts the addition
+    QTest::addColumn<bool>("otherUser");
+    QTest::newRow("accepted, sign-out") << 0 << false;
+    QTest::newRow("accepted, another user") << 0 << true;
+    QTest::newRow("refused, sign-out") << 503 << false;
+    QTest::newRow("refused, another user") << 503 << true;
+}
+
+void CloudShortcutStoreTest::lateAdditionOfAnEndedSessionStaysWithItsAccount()
+{
+    QFETCH(int, status);
+    QFETCH(bool, otherUser);
+    TestEnvironment world;
+    world.backend().module<StandInShortcuts>().add("u2", "Bob's", "K");
+    Store *store = loadedStore(world);
+
+    RouteOverride slow;
+    slow.delayMs = 300;
+    if (status)
+        slow.status = status;
+    world.backend().overrideRoute("POST", "/v2/shortcuts", slow);
+    store->addShortcut(newShortcut("Ann's"));
+    QVERIFY(waitUntil([&] { return world.backend().countOf("POST", "/v2/shortcuts") == 1; }));
+    signOut();
+    if (otherUser)
+        signIn(world, "u2", "bob@example.com");
+    QTest::qWait(500);
+    QVERIFY(!store->isLoading());
+
+    QVERIFY(!names(store->shortcuts()).contains("Ann's"));
+    if (otherUser) {
+        QCOMPARE(names(store->shortcuts()), QStringList({"Bob's"}));
+        QVERIFY(!store->syncError());
+    } else {
+        QCOMPARE(*store->syncError(), Store::signedOutText);
+    }
+    // Ann still gets it: from the backend, or from the retry of her next session.
+    world.backend().clearOverrides();
+    signOut();
+    signIn(world, "u1", "ann@example.com");
+    QVERIFY(waitUntil([&] { return names(store->shortcuts()) == QStringList({"Ann's"}) && !store->isLoading(); }));
+    QCOMPARE(backendNames(world, "u1"), QStringList({"Ann's"}));
 }
 
 void CloudShortcutStoreTest::changeOfUnknownEntry()
