@@ -132,44 +132,4 @@ QJsonObject WalletStatus::toJson() const
     return o;
 }
 
-ModelInfo ModelInfo::fromJson(const QJsonObject &object)
-{
-    const JsonReader r(object, QStringLiteral("ModelInfo"));
-    ModelInfo out;
-    out.id = r.string(QStringLiteral("id"));
-    out.display_name = r.string(QStringLiteral("display_name"));
-    out.multiplier_in = r.number(QStringLiteral("multiplier_in"));
-    out.multiplier_out = r.number(QStringLiteral("multiplier_out"));
-    out.max_tokens_per_request = r.int64(QStringLiteral("max_tokens_per_request"));
-    out.enabled = r.boolean(QStringLiteral("enabled"));
-    out.pricing_notes = r.optString(QStringLiteral("pricing_notes"));
-    return out;
-}
-
-QJsonObject ModelInfo::toJson() const
-{
-    QJsonObject o{{"id", id},
-                  {"display_name", display_name},
-                  {"multiplier_in", Json::finite(multiplier_in, QStringLiteral("multiplier_in"))},
-                  {"multiplier_out", Json::finite(multiplier_out, QStringLiteral("multiplier_out"))},
-                  {"max_tokens_per_request", max_tokens_per_request},
-                  {"enabled", enabled}};
-    putOptional(o, "pricing_notes", pricing_notes);
-    return o;
-}
-
-ModelsResponse ModelsResponse::fromJson(const QJsonObject &object)
-{
-    const JsonReader r(object, QStringLiteral("ModelsResponse"));
-    return {r.list<ModelInfo>(QStringLiteral("models"), &ModelInfo::fromJson)};
-}
-
-QJsonObject ModelsResponse::toJson() const
-{
-    QJsonArray a;
-    for (const auto &m : models)
-        a.append(m.toJson());
-    return {{"models", a}};
-}
-
 } // namespace vantrel::billingv2

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "billing/BillingV3Records.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <optional>
 
-// The bodies and answers of the older billing endpoints. Distinct types from the current
-// client's records of the same names; BillingV2Client re-exports them under its own name.
+// The bodies and answers of the older billing endpoints: distinct types from the current
+// client's records of the same names, except the model list, whose form did not change.
+// BillingV2Client re-exports them under its own name.
 namespace vantrel::billingv2 {
 
 enum class PreflightStatus { sufficientCredits, insufficientCredits, suggestSwitchModel, error };
@@ -82,24 +85,8 @@ struct WalletStatus {
     bool operator==(const WalletStatus &) const = default;
 };
 
-struct ModelInfo {
-    QString id;
-    QString display_name;
-    double multiplier_in = 0;
-    double multiplier_out = 0;
-    qint64 max_tokens_per_request = 0;
-    bool enabled = false;
-    std::optional<QString> pricing_notes;
-    static ModelInfo fromJson(const QJsonObject &object);
-    QJsonObject toJson() const;
-    bool operator==(const ModelInfo &) const = default;
-};
-
-struct ModelsResponse {
-    QList<ModelInfo> models;
-    static ModelsResponse fromJson(const QJsonObject &object);
-    QJsonObject toJson() const;
-    bool operator==(const ModelsResponse &) const = default;
-};
+// The model list has the same form on both generations of the endpoints.
+using ModelInfo = billingv3::ModelInfo;
+using ModelsResponse = billingv3::ModelsResponse;
 
 } // namespace vantrel::billingv2
