@@ -90,11 +90,6 @@ void BillingV2Client::forceReAuthentication()
     QTimer::singleShot(0, this, [] { FirebaseAuthManager::shared()->signOut(); });
 }
 
-QJsonObject BillingV2Client::parseBody(const QByteArray &bytes)
-{
-    return Json::parseObject(bytes);
-}
-
 void BillingV2Client::start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body,
                             Decoder decode, Failure fail)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billing/BillingV2Records.h"
+#include "billing/RequestSupport.h"
 #include "billing/Result.h"
 
 #include <QByteArray>
@@ -50,24 +51,18 @@ public:
     void forceReAuthentication();
 
 private:
-    using BodyEncoder = std::function<QByteArray()>;
-    // Decodes the answer (throwing JsonDecodeError) into the call that delivers it.
-    using Decoder = std::function<std::function<void()>(const QByteArray &)>;
-    using Failure = std::function<void(std::exception_ptr)>;
+    using BodyEncoder = RequestSupport::BodyEncoder;
+    using Decoder = RequestSupport::Decoder;
+    using Failure = RequestSupport::Failure;
 
     template<typename Response>
     void makeAuthenticatedRequest(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body,
                                   Completion<Response> completion)
     {
-        auto decode = [completion](const QByteArray &bytes) -> std::function<void()> {
-            auto result = Result<Response>::success(Response::fromJson(parseBody(bytes)));
-            return [completion, result] { completion(result); };
-        };
-        auto fail = [completion](std::exception_ptr error) { completion(Result<Response>::failure(error)); };
-        start(endpoint, method, std::move(body), std::move(decode), std::move(fail));
+        start(endpoint, method, std::move(body), RequestSupport::decoderFor(completion),
+              RequestSupport::failureFor(completion));
     }
 
-    static QJsonObject parseBody(const QByteArray &bytes);
     void start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body, Decoder decode,
                Failure fail);
     static QCoro::Task<void> run(QString baseURL, QString endpoint, QByteArray method, std::optional<BodyEncoder> body,

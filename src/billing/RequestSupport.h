@@ -1,9 +1,14 @@
 #pragma once
 
+#include "billing/Result.h"
+#include "core/Json.h"
+
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -15,6 +20,28 @@ namespace RequestSupport {
 std::optional<QUrl> requestUrl(const QString &baseURL, const QString &endpoint);
 // Runs the call on a later turn of the context's event loop, never inline.
 void post(QObject *context, std::function<void()> call);
+
+// A request's body, made when the request is built.
+using BodyEncoder = std::function<QByteArray()>;
+// Decodes an answer (throwing JsonDecodeError) into the call that delivers it.
+using Decoder = std::function<std::function<void()>(const QByteArray &)>;
+using Failure = std::function<void(std::exception_ptr)>;
+
+// The typed completion of a request, split into what the untyped request routine needs.
+template<typename Response>
+Decoder decoderFor(Completion<Response> completion)
+{
+    return [completion](const QByteArray &bytes) -> std::function<void()> {
+        auto result = Result<Response>::success(Response::fromJson(Json::parseObject(bytes)));
+        return [completion, result] { completion(result); };
+    };
+}
+
+template<typename Response>
+Failure failureFor(Completion<Response> completion)
+{
+    return [completion](std::exception_ptr error) { completion(Result<Response>::failure(error)); };
+}
 }
 
 } // namespace vantrel

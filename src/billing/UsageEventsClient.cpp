@@ -123,11 +123,6 @@ void UsageEventsClient::getUsageEvents(qint64 limit, qint64 offset, Completion<U
     makeAuthenticatedRequest<UsageEventsResponse>(endpoint, "GET", std::nullopt, std::move(completion));
 }
 
-QJsonObject UsageEventsClient::parseBody(const QByteArray &bytes)
-{
-    return Json::parseObject(bytes);
-}
-
 void UsageEventsClient::start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body,
                               Decoder decode, Failure fail)
 {
