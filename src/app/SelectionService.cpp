@@ -7,8 +7,10 @@
 #include "platform/x11/X11KeyPoster.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 
 namespace vantrel {
@@ -20,6 +22,18 @@ platform::Pasteboard *pasteboard(Environment &env)
         env.platform.pasteboard = env.adopt(new platform::QtPasteboard);
     return env.platform.pasteboard;
 }
+
+// Captures take turns. Overlapping ones would take each other's copied selection for the
+// user's clipboard, and read the clipboard that the other one put back as their selection.
+class CaptureTurns : public QObject
+{
+    Q_OBJECT
+public:
+    bool busy = false;
+
+Q_SIGNALS:
+    void released();
+};
 
 platform::KeyPoster *keyPoster(Environment &env)
 {
@@ -35,6 +49,19 @@ QCoro::Task<QString> SelectionService::currentSelection()
     QPointer<platform::Pasteboard> board = pasteboard(env);
     QPointer<platform::KeyPoster> poster = keyPoster(env);
     const auto wait = env.intervals.selectionCopyWait;
+
+    QPointer<CaptureTurns> turns = env.instance<CaptureTurns>();
+    while (turns && turns->busy)
+        co_await qCoro(turns.data(), &CaptureTurns::released);
+    if (!turns || !board || !poster)
+        co_return QString();
+    turns->busy = true;
+    const auto releaseTurn = qScopeGuard([turns] {
+        if (turns) {
+            turns->busy = false;
+            Q_EMIT turns->released();
+        }
+    });
 
     const platform::PasteboardContents previous = board->contents();
     const qint64 before = board->changeCount();
@@ -59,3 +86,5 @@ QCoro::Task<QString> SelectionService::currentSelection()
 }
 
 } // namespace vantrel
+
+#include "SelectionService.moc"

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void noSyntheticInputGivesEmptyText();
     void waitDoesNotBlockTheEventLoop();
     void lateCopyIsMissed();
+    void overlappingCapturesTakeTurns();
 };
 
 void SelectionServiceTest::selectionIsCopiedAndClipboardRestored_data()
@@ -111,6 +112,23 @@ void SelectionServiceTest::lateCopyIsMissed()
         QTimer::singleShot(300, desk.board, [&] { desk.board->setText("too late"); });
     };
     QCOMPARE(testing::await(SelectionService::currentSelection()), QString());
+}
+
+void SelectionServiceTest::overlappingCapturesTakeTurns()
+{
+    // Two shortcuts fired together: the second capture starts while the first still waits.
+    Desk desk;
+    desk.board->setContents(richContents);
+    desk.poster->onCopy = [&] { desk.board->setText("the selection"); };
+    QString first, second;
+    auto firstRun = [&]() -> QCoro::Task<void> { first = co_await SelectionService::currentSelection(); };
+    auto running = firstRun();
+    second = testing::await(SelectionService::currentSelection());
+    QVERIFY(testing::waitUntil([&] { return !first.isEmpty(); }));
+    QCOMPARE(first, "the selection");
+    QCOMPARE(second, "the selection");
+    QCOMPARE(desk.poster->count(), 2);
+    QCOMPARE(desk.board->contents(), richContents);
 }
 
 QTEST_MAIN(SelectionServiceTest)
