@@ -168,9 +168,10 @@ bool HotkeyManager::requestInputMonitoringPermission()
 
 void HotkeyManager::onHotKeyPressed(quint32 number)
 {
-    const auto handler = m_handlers.constFind(number);
-    if (handler != m_handlers.cend() && handler.value())
-        handler.value()(); // a copy runs even if the handler re-registers everything
+    // A copy runs, so the handler survives re-registering everything while it runs.
+    const Handler handler = m_handlers.value(number);
+    if (handler)
+        handler();
 }
 
 bool HotkeyManager::isGrabbed(const KeyStep &press) const

@@ -48,6 +48,7 @@ class HotkeyManagerTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void hotKeyRunsItsHandler();
+    void handlerMayUnregisterEverything();
     void refusedHotKeyIsAFailedRegistration();
     void hotKeyIdsNeverCollide();
     void oneShortcutOneRegistration_data();
@@ -84,6 +85,33 @@ void HotkeyManagerTest::hotKeyRunsItsHandler()
     QVERIFY(!desk.hotKeys->press(K, cmd));
     QVERIFY(desk.hotKeys->press(J, cmd));
     QCOMPARE(runs, 11);
+}
+
+namespace {
+// Set when the handler's captured state dies; statics, because the handler reads them after
+// its own storage may be gone.
+bool g_captureDestroyed = false;
+bool g_destroyedWhileRunning = false;
+struct Capture {
+    ~Capture() { g_captureDestroyed = true; }
+};
+} // namespace
+
+void HotkeyManagerTest::handlerMayUnregisterEverything()
+{
+    // A run that reloads the shortcut list unregisters its own handler while it runs.
+    Desk desk;
+    g_captureDestroyed = g_destroyedWhileRunning = false;
+    auto capture = std::make_shared<Capture>();
+    QVERIFY(desk.manager()->registerHotkey("s1", K, cmd, [capture] {
+        HotkeyManager::shared()->unregisterAll();
+        g_destroyedWhileRunning = g_captureDestroyed;
+    }));
+    capture.reset();
+    QVERIFY(desk.hotKeys->press(K, cmd));
+    QVERIFY(!g_destroyedWhileRunning);
+    QVERIFY(g_captureDestroyed);
+    QVERIFY(!desk.manager()->hasHotkey("s1"));
 }
 
 void HotkeyManagerTest::refusedHotKeyIsAFailedRegistration()
