@@ -194,24 +194,24 @@ QJsonObject WalletStatusV3::toJson() const
 
 QString WalletStatusV3::describe() const
 {
+    // Backend texts go in last and in one pass each, so a "%1" inside them is shown as it is.
     QStringList plans;
     for (const auto &p : active_plans)
         plans.append(QStringLiteral("ActivePlan(type: \"%1\", status: \"%2\", term_end: \"%3\", subscription_pool: %4)")
-                         .arg(p.type, p.status, p.term_end)
-                         .arg(p.subscription_pool));
+                         .arg(p.type, p.status, p.term_end, QString::number(p.subscription_pool)));
     return QStringLiteral("WalletStatusV3(monthly_pool: %1, yearly_pool: %2, permanent_pool: %3, total_credits: %4, "
-                          "eligibility_this_month: %5, active_plans: [%6], subscription_options: SubscriptionOptions("
-                          "monthly: %7, yearly: %8), buy_more_options: BuyMoreOptions(credits: %9, price_usd: %10))")
+                          "eligibility_this_month: %5, active_plans: [%10], subscription_options: SubscriptionOptions("
+                          "monthly: %6, yearly: %7), buy_more_options: BuyMoreOptions(credits: %8, price_usd: %9))")
         .arg(monthly_pool)
         .arg(yearly_pool)
         .arg(permanent_pool)
         .arg(total_credits)
         .arg(eligibility_this_month ? QStringLiteral("true") : QStringLiteral("false"))
-        .arg(plans.join(QStringLiteral(", ")))
         .arg(QString::number(subscription_options.monthly, 'g', QLocale::FloatingPointShortest))
         .arg(QString::number(subscription_options.yearly, 'g', QLocale::FloatingPointShortest))
         .arg(buy_more_options.credits)
-        .arg(QString::number(buy_more_options.price_usd, 'g', QLocale::FloatingPointShortest));
+        .arg(QString::number(buy_more_options.price_usd, 'g', QLocale::FloatingPointShortest))
+        .arg(plans.join(QStringLiteral(", ")));
 }
 
 ModelInfo ModelInfo::fromJson(const QJsonObject &object)

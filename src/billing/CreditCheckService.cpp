@@ -15,13 +15,20 @@ namespace vantrel {
 namespace {
 const QString prefix = QStringLiteral("💳 CreditCheckService: ");
 
-// A double as the platform prints it by default: shortest form, integral values with ".0".
+// A double as the platform prints it by default: the shortest digits that read back the same,
+// in fixed notation with at least one decimal ("100000.0", "0.0001") from 1e-4 up to 2^53, and
+// in exponent form beyond ("1e+16", "1e-05"). Qt's 'g' would switch to exponents far earlier.
 QString defaultDecimal(double value)
 {
     if (!std::isfinite(value))
         return std::isnan(value) ? QStringLiteral("nan") : (value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"));
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+    const double magnitude = std::fabs(value);
+    if (magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 9007199254740992.0))
+        return QString::number(value, 'e', QLocale::FloatingPointShortest);
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (std::signbit(value) && !text.startsWith(QLatin1Char('-')))
+        text.prepend(QLatin1Char('-'));
+    if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
 }

@@ -226,6 +226,11 @@ void BillingRecordsTest::recordsRoundTrip()
     const auto wallet = V3::WalletStatusV3::fromJson(parse(walletOk));
     QCOMPARE(V3::WalletStatusV3::fromJson(wallet.toJson()), wallet);
     QVERIFY(wallet.describe().startsWith("WalletStatusV3(monthly_pool: 10"));
+    // The backend's texts are shown as sent, also when they look like placeholders.
+    V3::WalletStatusV3 odd = wallet;
+    odd.active_plans = {{"%4", "%1", "%7", 3}};
+    QVERIFY2(odd.describe().contains(R"(active_plans: [ActivePlan(type: "%4", status: "%1", term_end: "%7", subscription_pool: 3)])"),
+             qPrintable(odd.describe()));
 
     // A figure JSON cannot carry is an encoding failure, not a silent null.
     V3::ModelInfo model{"m", "M", std::nan(""), 1, 1, true, std::nullopt};

@@ -74,6 +74,9 @@ void CreditCheckTest::sufficientCredits_data()
     QTest::addColumn<QString>("printed");
     QTest::newRow("39.0") << 39.0 << qint64(39) << "required: 39.0";
     QTest::newRow("2.9") << 2.9 << qint64(2) << "required: 2.9";
+    QTest::newRow("100000.0 stays fixed") << 100000.0 << qint64(100000) << "required: 100000.0";
+    QTest::newRow("0.0001 stays fixed") << 0.0001 << qint64(0) << "required: 0.0001";
+    QTest::newRow("1e16 in exponent form") << 1e16 << qint64(10000000000000000) << "required: 1e+16";
 }
 
 void CreditCheckTest::sufficientCredits()
@@ -83,6 +86,7 @@ void CreditCheckTest::sufficientCredits()
     QFETCH(QString, printed);
     TestEnvironment world;
     signInTestUser(world);
+    world.backend().module<StandInBilling>().forcedVerdict = QStringLiteral("OK");
     world.backend().clearRequests();
     ConsoleCapture console;
     QVERIFY(await(CreditCheckService::shared()->checkUserCredits(required, "gemini-2.5-flash", "sid-1")));
