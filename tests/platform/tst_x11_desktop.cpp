@@ -3,6 +3,7 @@
 #include "core/Console.h"
 #include "platform/QtPasteboard.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11HotKeyCenter.h"
 #include "TestEnvironment.h"
 #include "X11Keyboard.h"
 
@@ -144,6 +145,7 @@ private Q_SLOTS:
     void hotKeyFiresOncePerPress();
     void hotKeyHeldByAnotherClientFailsCleanly();
     void hotKeyIgnoresLocks();
+    void unregisterReleasesEveryGrabAfterTheLayoutChanged();
     void twoStepSequence();
     void keyCapture();
     void brokenKeyObserverComesBack();
@@ -217,6 +219,28 @@ void X11DesktopTest::hotKeyIgnoresLocks()
     keyboard::chord({"Super_L", "Shift_L"}, "k");
     keyboard::chord({}, "Num_Lock");
     QVERIFY(testing::waitUntil([&] { return runs == 1; }));
+}
+
+void X11DesktopTest::unregisterReleasesEveryGrabAfterTheLayoutChanged()
+{
+    constexpr unsigned int mod2 = 1 << 4;
+    constexpr unsigned int mod3 = 1 << 5;
+    constexpr unsigned int mod4 = 1 << 6;
+    platform::X11HotKeyCenter center;
+    QCOMPARE(center.registerHotKey(1, 38, cmd), int(platform::HotKeyCenter::NoError));
+    QVERIFY(!keyboard::grabbable("j", mod4 | mod2));
+
+    // Num Lock moves to another modifier bit; a later registration reads the new layout.
+    const int numLockWas = keyboard::moveNumLock(5);
+    QCOMPARE(numLockWas, 4);
+    const auto restore = qScopeGuard([&] { keyboard::moveNumLock(numLockWas); });
+    QCOMPARE(center.registerHotKey(2, 40, cmd), int(platform::HotKeyCenter::NoError));
+    QVERIFY(!keyboard::grabbable("k", mod4 | mod3));
+
+    // The first combination was grabbed with the Num Lock bit of its time: all of it goes.
+    center.unregisterHotKey(1);
+    for (const unsigned int bits : {mod4, mod4 | mod2, mod4 | mod2 | 2u, mod4 | mod3})
+        QVERIFY2(keyboard::grabbable("j", bits), qPrintable(QString::number(bits, 16)));
 }
 
 void X11DesktopTest::twoStepSequence()

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace keyboard {
 
@@ -60,6 +61,42 @@ Rival::Rival(const QString &key, bool withCapsLock)
 Rival::~Rival()
 {
     XCloseDisplay(static_cast<Display *>(m_display));
+}
+
+bool grabbable(const QString &key, unsigned int modifierBits)
+{
+    Display *d = XOpenDisplay(nullptr);
+    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(key.toLatin1().constData()));
+    refused = false;
+    auto *previous = XSetErrorHandler(noteRefusal);
+    XGrabKey(d, code, modifierBits, DefaultRootWindow(d), True, GrabModeAsync, GrabModeAsync);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+    return !refused;
+}
+
+int moveNumLock(int mod)
+{
+    Display *d = display();
+    const KeyCode numLock = XKeysymToKeycode(d, XK_Num_Lock);
+    XModifierKeymap *map = XGetModifierMapping(d);
+    if (!map || !numLock)
+        return -1;
+    int was = -1;
+    for (int i = 0; i < 8 * map->max_keypermod; ++i) {
+        if (map->modifiermap[i] == numLock) {
+            was = i / map->max_keypermod;
+            map->modifiermap[i] = 0;
+        }
+    }
+    if (was >= 0) {
+        map = XInsertModifiermapEntry(map, numLock, mod);
+        XSetModifierMapping(d, map);
+        XSync(d, False);
+    }
+    XFreeModifiermap(map);
+    return was;
 }
 
 bool killClientOwning(const QString &windowName)

@@ -27,6 +27,13 @@ private:
     bool m_held = false;
 };
 
+// Whether another client could grab the key with exactly these modifier bits now.
+bool grabbable(const QString &key, unsigned int modifierBits);
+
+// Moves the Num_Lock key to modifier index `mod` (0 Shift … 3 Mod1 … 7 Mod5); returns the index
+// it was on before, or -1 when the layout has no Num_Lock key on a modifier.
+int moveNumLock(int mod);
+
 // Kills the client that owns the top-level window of that name; false when there is none.
 bool killClientOwning(const QString &windowName);
 

@@ -41,7 +41,7 @@ X11HotKeyCenter::~X11HotKeyCenter()
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
     for (const Grab &grab : std::as_const(m_grabs))
-        ungrab(grab, lockVariants(grab.state));
+        ungrab(grab, grab.grabbedStates);
     xcb_flush(m_connection);
 }
 
@@ -91,6 +91,7 @@ int X11HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifie
         }
         done << state;
     }
+    grab.grabbedStates = done;
     m_grabs.insert(id, grab);
     return NoError;
 }
@@ -100,7 +101,7 @@ void X11HotKeyCenter::unregisterHotKey(quint32 id)
     const auto it = m_grabs.constFind(id);
     if (it == m_grabs.cend() || !m_connection)
         return;
-    ungrab(it.value(), lockVariants(it.value().state));
+    ungrab(it.value(), it.value().grabbedStates);
     xcb_flush(m_connection);
     m_grabs.erase(it);
 }

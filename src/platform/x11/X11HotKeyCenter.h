@@ -28,6 +28,9 @@ private:
     struct Grab {
         std::uint8_t keycode = 0;
         std::uint16_t state = 0;
+        // The lock variants as grabbed: the layout read at a later registration may put
+        // Num Lock on another bit, and ungrabbing must still find every one of these.
+        QList<std::uint16_t> grabbedStates;
     };
     // Every state a combination is grabbed in: with and without Caps Lock and Num Lock.
     QList<std::uint16_t> lockVariants(std::uint16_t state) const;
