@@ -7,14 +7,13 @@
 #include "core/Environment.h"
 #include "core/NetworkMonitor.h"
 #include "core/TransportFailure.h"
+#include "core/TypeName.h"
 #include "core/VersionManager.h"
 
 #include <QJsonDocument>
 #include <QPointer>
 #include <QStringDecoder>
 
-#include <cxxabi.h>
-#include <cstdlib>
 
 namespace vantrel {
 
@@ -103,12 +102,7 @@ APIClient *APIClient::shared()
 
 QString APIClient::typeName(const std::type_info &type)
 {
-    int status = 0;
-    char *demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    QString name = status == 0 && demangled ? QString::fromLatin1(demangled) : QString::fromLatin1(type.name());
-    std::free(demangled);
-    const qsizetype cut = name.lastIndexOf(QLatin1String("::"));
-    return cut >= 0 ? name.mid(cut + 2) : name;
+    return unqualifiedTypeName(type);
 }
 
 bool APIClient::isEmptyAnswer(const QByteArray &body)

@@ -39,31 +39,6 @@ PasswordResetRequest PasswordResetRequest::fromJson(const QJsonObject &object)
     return {JsonReader(object, QStringLiteral("PasswordResetRequest")).string(QStringLiteral("email"))};
 }
 
-QJsonObject UserResponse::toJson() const
-{
-    QJsonObject o{{"userId", userId}, {"email", email}, {"emailVerified", emailVerified}};
-    if (name)
-        o.insert(QStringLiteral("name"), *name);
-    if (idToken)
-        o.insert(QStringLiteral("idToken"), *idToken);
-    if (refreshToken)
-        o.insert(QStringLiteral("refreshToken"), *refreshToken);
-    return o;
-}
-
-UserResponse UserResponse::fromJson(const QJsonObject &object)
-{
-    const JsonReader r(object, QStringLiteral("UserResponse"));
-    UserResponse u;
-    u.userId = r.string(QStringLiteral("userId"));
-    u.email = r.string(QStringLiteral("email"));
-    u.name = r.optString(QStringLiteral("name"));
-    u.emailVerified = r.boolean(QStringLiteral("emailVerified"));
-    u.idToken = r.optString(QStringLiteral("idToken"));
-    u.refreshToken = r.optString(QStringLiteral("refreshToken"));
-    return u;
-}
-
 namespace {
 template<typename T>
 T decodeAccountAnswer(const QJsonObject &object, const QString &context, bool messageRequired)

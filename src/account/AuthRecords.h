@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/FirebaseUser.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -30,16 +32,8 @@ struct PasswordResetRequest {
     static PasswordResetRequest fromJson(const QJsonObject &object);
 };
 
-struct UserResponse {
-    QString userId;
-    QString email;
-    std::optional<QString> name;
-    bool emailVerified = false;
-    std::optional<QString> idToken;
-    std::optional<QString> refreshToken;
-    QJsonObject toJson() const;
-    static UserResponse fromJson(const QJsonObject &object);
-};
+// The user object of the sign-in and sign-up answers: the session record's fields and keys.
+using UserResponse = FirebaseUser;
 
 // A refusal ("success": false) may come without a user; an acceptance always has one.
 struct SignUpResponse {

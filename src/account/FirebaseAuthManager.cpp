@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/NotificationCenter.h"
+#include "core/TypeName.h"
 #include "core/UrlPath.h"
 #include "history/PromptHistoryManager.h"
 #include "platform/LogindSystemEvents.h"
@@ -22,8 +23,6 @@
 #include <QCoroTimer>
 #include <QCoroSignal>
 
-#include <cxxabi.h>
-#include <cstdlib>
 
 namespace vantrel {
 
@@ -38,21 +37,6 @@ const QString kSignUpGeneric = QStringLiteral("An unexpected error occurred. Ple
 
 // Calls that present credentials: a 401 there is a refusal, not an expired session.
 constexpr APIClient::Options kCredentialCall{false};
-
-FirebaseUser toFirebaseUser(const UserResponse &u)
-{
-    return FirebaseUser{u.userId, u.email, u.name, u.emailVerified, u.idToken, u.refreshToken};
-}
-
-QString unqualifiedTypeName(const std::type_info &type)
-{
-    int status = 0;
-    char *demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    QString name = status == 0 && demangled ? QString::fromLatin1(demangled) : QString::fromLatin1(type.name());
-    std::free(demangled);
-    const qsizetype cut = name.lastIndexOf(QLatin1String("::"));
-    return cut >= 0 ? name.mid(cut + 2) : name;
-}
 
 // The text a failed sign-in shows, with the log lines that go with it.
 QString signInFailureText(const Error &error)
@@ -523,7 +507,7 @@ QCoro::Task<void> FirebaseAuthManager::signUp(const QString &email, const QStrin
         // A refusal with "success": false signs nobody in.
         if (!answer.success || !answer.user)
             throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError, answer.message.value_or(kSignUpGeneric));
-        co_await setAuthenticatedUser(toFirebaseUser(*answer.user));
+        co_await setAuthenticatedUser(*answer.user);
         if (self)
             setIsLoading(false);
     } catch (const Error &e) {
@@ -550,7 +534,7 @@ QCoro::Task<void> FirebaseAuthManager::signIn(const QString &email, const QStrin
         if (!answer.success || !answer.user)
             throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError, answer.message.value_or(kSignInGeneric));
         logInfo(QStringLiteral("Sign-in successful, storing session"));
-        co_await setAuthenticatedUser(toFirebaseUser(*answer.user));
+        co_await setAuthenticatedUser(*answer.user);
         if (self)
             setIsLoading(false);
     } catch (const Error &e) {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/TypeName.h"
+
 #include <QHash>
 #include <QString>
 
 #include <any>
-#include <cxxabi.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,12 +23,7 @@ public:
     template<typename T>
     static QString key()
     {
-        int status = 0;
-        char *demangled = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
-        QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(T).name());
-        std::free(demangled);
-        const qsizetype cut = name.lastIndexOf(QLatin1String("::"));
-        return cut < 0 ? name : name.mid(cut + 2);
+        return unqualifiedTypeName(typeid(T));
     }
 
     template<typename T>

@@ -1,24 +1,8 @@
 #include "execution/ErrorTypeName.h"
 
-#include <QByteArray>
-
-#include <cxxabi.h>
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
+#include "core/TypeName.h"
 
 namespace vantrel {
-
-namespace {
-QString demangledName(const std::type_info &type)
-{
-    int status = 0;
-    std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-    QString full = QString::fromUtf8(status == 0 && name ? name.get() : type.name());
-    const qsizetype colon = full.lastIndexOf(QLatin1String("::"));
-    return colon >= 0 ? full.mid(colon + 2) : full;
-}
-}
 
 QString errorTypeName(const std::exception_ptr &error)
 {
@@ -27,7 +11,7 @@ QString errorTypeName(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        return demangledName(typeid(e));
+        return unqualifiedTypeName(typeid(e));
     } catch (...) {
         return QStringLiteral("Error");
     }
