@@ -1,4 +1,5 @@
 #include "AccountTesting.h"
+#include "CompletionTesting.h"
 #include "StandInBilling.h"
 #include "TestEnvironment.h"
 
@@ -17,22 +18,9 @@ using namespace vantrel::testing;
 using Stats = AnalyticsClient::ExecutionStats;
 
 namespace {
-struct Outcome {
-    std::optional<Result<Stats>> result;
-    bool beforeReturn = false;
-};
-
-std::shared_ptr<Outcome> requestStats()
+std::shared_ptr<Outcome<Stats>> requestStats()
 {
-    auto out = std::make_shared<Outcome>();
-    auto returned = std::make_shared<bool>(false);
-    AnalyticsClient::shared()->getExecutionStats([out, returned](Result<Stats> r) {
-        out->result.emplace(std::move(r));
-        out->beforeReturn = !*returned;
-    });
-    *returned = true;
-    waitUntil([&] { return out->result.has_value(); }, 10000);
-    return out;
+    return run<Stats>([](Completion<Stats> done) { AnalyticsClient::shared()->getExecutionStats(std::move(done)); });
 }
 
 std::pair<std::optional<AppError::Kind>, QString> failureOf(const Result<Stats> &result)

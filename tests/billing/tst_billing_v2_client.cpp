@@ -1,4 +1,5 @@
 #include "AccountTesting.h"
+#include "CompletionTesting.h"
 #include "StandInBilling.h"
 #include "TestEnvironment.h"
 
@@ -15,25 +16,6 @@ using namespace vantrel::testing;
 using V2 = BillingV2Client;
 
 namespace {
-template<typename T>
-struct Outcome {
-    std::optional<Result<T>> result;
-    bool beforeReturn = false;
-};
-
-template<typename T>
-std::shared_ptr<Outcome<T>> run(const std::function<void(Completion<T>)> &start)
-{
-    auto out = std::make_shared<Outcome<T>>();
-    auto returned = std::make_shared<bool>(false);
-    start([out, returned](Result<T> r) {
-        out->result.emplace(std::move(r));
-        out->beforeReturn = !*returned;
-    });
-    *returned = true;
-    waitUntil([&] { return out->result.has_value(); }, 10000);
-    return out;
-}
 
 auto preflight(qint64 tokens = 100)
 {
