@@ -23,17 +23,6 @@ std::shared_ptr<Outcome<Stats>> requestStats()
     return run<Stats>([](Completion<Stats> done) { AnalyticsClient::shared()->getExecutionStats(std::move(done)); });
 }
 
-std::pair<std::optional<AppError::Kind>, QString> failureOf(const Result<Stats> &result)
-{
-    try {
-        result.value();
-    } catch (const AppError &e) {
-        return {e.kind(), e.errorDescription()};
-    } catch (...) {
-    }
-    return {std::nullopt, QString()};
-}
-
 const QString route = QStringLiteral("/v3/analytics/usage");
 }
 

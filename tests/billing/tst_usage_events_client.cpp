@@ -35,18 +35,6 @@ auto post(double cost)
     });
 }
 
-template<typename T>
-std::pair<std::optional<AppError::Kind>, QString> failureOf(const Result<T> &result)
-{
-    try {
-        result.value();
-    } catch (const AppError &e) {
-        return {e.kind(), e.errorDescription()};
-    } catch (...) {
-    }
-    return {std::nullopt, QString()};
-}
-
 const QString route = QStringLiteral("/v2/billing/usage-events");
 }
 

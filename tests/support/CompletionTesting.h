@@ -3,10 +3,12 @@
 #include "TestEnvironment.h"
 
 #include "billing/Result.h"
+#include "core/AppError.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vantrel::testing {
 
@@ -30,6 +32,20 @@ std::shared_ptr<Outcome<T>> run(const std::function<void(Completion<T>)> &start)
     *returned = true;
     waitUntil([&] { return out->result.has_value(); }, 10000);
     return out;
+}
+
+// The application error a failed result carries, as kind and description; nothing for a
+// success or any other error.
+template<typename T>
+std::pair<std::optional<AppError::Kind>, QString> failureOf(const Result<T> &result)
+{
+    try {
+        result.value();
+    } catch (const AppError &e) {
+        return {e.kind(), e.errorDescription()};
+    } catch (...) {
+    }
+    return {std::nullopt, QString()};
 }
 
 } // namespace vantrel::testing
