@@ -4,7 +4,7 @@
 #include "core/Environment.h"
 #include "core/Json.h"
 #include "core/Log.h"
-#include "platform/QtKeychainSecretStore.h"
+#include "platform/LibsecretSecretStore.h"
 
 namespace vantrel {
 
@@ -12,7 +12,7 @@ KeychainManager::KeychainManager()
 {
     auto &env = Environment::current();
     if (!env.platform.secretStore)
-        env.platform.secretStore = env.adopt(new platform::QtKeychainSecretStore());
+        env.platform.secretStore = env.adopt(new platform::LibsecretSecretStore());
 }
 
 KeychainManager *KeychainManager::shared()
