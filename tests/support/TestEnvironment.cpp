@@ -32,7 +32,9 @@ Intervals TestEnvironment::shortIntervals()
     i.loadingMinimumDisplay = 200ms;
     i.hotKeyRegistration = 3600s;
     i.accessibilityPoll = 50ms;
-    i.selectionCopyWait = 100ms;
+    i.selectionCopyDeadline = 100ms;
+    i.selectionLateCopyWatch = 300ms;
+    i.selectionSnapshotDeadline = 50ms;
     i.keySequenceWindow = 2500ms;
     i.keyTapRetry = 50ms;
     return i;

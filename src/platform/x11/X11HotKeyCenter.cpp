@@ -30,6 +30,13 @@ X11HotKeyCenter::X11HotKeyCenter(QObject *parent)
     if (Display *display = x11::qtDisplay()) {
         Bool supported = False;
         XkbSetDetectableAutoRepeat(display, True, &supported);
+        int opcode = 0;
+        int eventBase = 0;
+        int errorBase = 0;
+        int major = XkbMajorVersion;
+        int minor = XkbMinorVersion;
+        if (XkbQueryExtension(display, &opcode, &eventBase, &errorBase, &major, &minor))
+            m_xkbEventBase = eventBase;
     }
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -67,9 +74,11 @@ int X11HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifie
         return Unavailable;
     if (m_grabs.contains(id))
         return Duplicate;
-    // Read the layout afresh: keysym-based, so a changed layout is followed at the next registration.
+    // Read the layout afresh: keysym-based, so the key labelled with the letter is the key.
     m_keymap = X11Keymap::fromXcb(m_connection);
     Grab grab;
+    grab.keyCode = keyCode;
+    grab.modifiers = modifiers;
     grab.keycode = m_keymap.keycode(X11Keymap::keysymForKeyCode(keyCode));
     if (!grab.keycode || !m_keymap.toState(modifiers, &grab.state))
         return UnknownKey;
@@ -77,9 +86,17 @@ int X11HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifie
         if (held.keycode == grab.keycode && held.state == grab.state)
             return Taken;
     }
-    const QList<std::uint16_t> states = lockVariants(grab.state);
+    const int status = this->grab(grab);
+    if (status != NoError)
+        return status;
+    m_grabs.insert(id, grab);
+    return NoError;
+}
+
+int X11HotKeyCenter::grab(Grab &grab)
+{
     QList<std::uint16_t> done;
-    for (const auto state : states) {
+    for (const auto state : lockVariants(grab.state)) {
         const auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, state, grab.keycode,
                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
@@ -87,13 +104,34 @@ int X11HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifie
             std::free(error);
             ungrab(grab, done);
             xcb_flush(m_connection);
+            grab.grabbedStates.clear();
             return Taken;
         }
         done << state;
     }
     grab.grabbedStates = done;
-    m_grabs.insert(id, grab);
     return NoError;
+}
+
+void X11HotKeyCenter::followLayout()
+{
+    m_layoutChangePending = false;
+    if (!m_connection || xcb_connection_has_error(m_connection))
+        return;
+    m_keymap = X11Keymap::fromXcb(m_connection);
+    for (Grab &grab : m_grabs) {
+        ungrab(grab, grab.grabbedStates);
+        grab.grabbedStates.clear();
+    }
+    for (auto it = m_grabs.begin(); it != m_grabs.end(); ++it) {
+        Grab &grab = it.value();
+        grab.keycode = m_keymap.keycode(X11Keymap::keysymForKeyCode(grab.keyCode));
+        // A key the new layout lacks, or a combination another client took meanwhile, stays
+        // without a grab until the layout changes again or the shortcut is registered anew.
+        if (!grab.keycode || !m_keymap.toState(grab.modifiers, &grab.state) || this->grab(grab) != NoError)
+            qWarning("X11HotKeyCenter: hot key %u has no key on the new keyboard layout", it.key());
+    }
+    xcb_flush(m_connection);
 }
 
 void X11HotKeyCenter::unregisterHotKey(quint32 id)
@@ -112,6 +150,19 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
     const auto type = event->response_type & 0x7f;
+    // A new layout (setxkbmap, a keyboard plugged in): XKB-aware connections hear of it from
+    // XKB, others by MappingNotify. Several notices come at once; regrab once after them.
+    const bool xkbLayout = m_xkbEventBase >= 0 && type == m_xkbEventBase
+        && (event->pad0 == XkbNewKeyboardNotify || event->pad0 == XkbMapNotify);
+    const bool coreLayout = type == XCB_MAPPING_NOTIFY
+        && reinterpret_cast<xcb_mapping_notify_event_t *>(event)->request != XCB_MAPPING_POINTER;
+    if (coreLayout || xkbLayout) {
+        if (!m_layoutChangePending) {
+            m_layoutChangePending = true;
+            QTimer::singleShot(0, this, &X11HotKeyCenter::followLayout);
+        }
+        return false;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);

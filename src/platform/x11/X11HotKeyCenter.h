@@ -26,6 +26,9 @@ public:
 
 private:
     struct Grab {
+        // The stored combination; the keycode and state follow from it and the layout.
+        quint32 keyCode = 0;
+        quint32 modifiers = 0;
         std::uint8_t keycode = 0;
         std::uint16_t state = 0;
         // The lock variants as grabbed: the layout read at a later registration may put
@@ -35,6 +38,10 @@ private:
     // Every state a combination is grabbed in: with and without Caps Lock and Num Lock.
     QList<std::uint16_t> lockVariants(std::uint16_t state) const;
     void ungrab(const Grab &grab, const QList<std::uint16_t> &states);
+    // Grabs every lock variant of the combination; on a refusal takes back what it grabbed.
+    int grab(Grab &grab);
+    // The layout changed: the same combinations now sit on other keycodes or state bits.
+    void followLayout();
     // Forgets held keys that are up: a release can go elsewhere once the grab is given up.
     void checkHeldKeys();
     bool isNewPress(std::uint8_t keycode) const;
@@ -47,6 +54,8 @@ private:
     QHash<std::uint8_t, qint64> m_seenUp; // held keys the server reported up, and when
     QElapsedTimer m_clock;
     QTimer m_heldCheck;
+    int m_xkbEventBase = -1;
+    bool m_layoutChangePending = false;
 };
 
 } // namespace vantrel::platform
