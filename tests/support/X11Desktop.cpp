@@ -127,6 +127,10 @@ WindowManager::~WindowManager()
 ForeignApp::ForeignApp(const QString &program, const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // Without the accessibility bus a GTK application starts faster and leaves no daemon behind.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    m_process.setProcessEnvironment(environment);
     m_process.start(program, arguments);
 }
 
