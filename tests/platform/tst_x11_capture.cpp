@@ -225,6 +225,7 @@ private Q_SLOTS:
     void modifiersHeldForASecondPress();
     void clipboardOwnerNotAnswering_data() { applications(); }
     void clipboardOwnerNotAnswering();
+    void multiLineGtkText();
 
 private:
     void applications();
@@ -427,6 +428,39 @@ void X11CaptureTest::clipboardOwnerNotAnswering()
     m_owner->resume();
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
     QCOMPARE(app->received(), app->untouched(text));
+}
+
+void X11CaptureTest::multiLineGtkText()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("text"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("first line\nsecond line\nthird line");
+    file.close();
+    desktop::ForeignApp editor("zenity", {"--text-info", "--editable", "--title=editor", "--width=500",
+                                          "--height=300", "--filename=" + file.fileName()});
+    QVERIFY(editor.waitForWindow("Zenity"));
+    QVERIFY(editor.waitForFocus());
+    // The user selects all of it and copies it: GTK's text/plain forms have "\r\n" line ends.
+    desktop::click(editor.window(), 60, 40);
+    keyboard::chord({"Control_L"}, "a");
+    const unsigned long owner = desktop::selectionOwner("CLIPBOARD");
+    keyboard::chord({"Control_L"}, "c");
+    QVERIFY(desktop::waitForOwnerChange("CLIPBOARD", owner));
+    const auto gtkClipboard = desktop::selectionTargets();
+    QVERIFY2(gtkClipboard.value("text/plain;charset=utf-8").contains("\r\n"), gtkClipboard.keys().join(' ').toUtf8());
+
+    // The capture copies the same text again: its line ends are "\n", and the user's copy
+    // comes back with each form's own line ends.
+    keyboard::press("Super_L");
+    keyboard::press("Shift_L");
+    pressShortcutKey();
+    QVERIFY(waitForCaptures(1));
+    keyboard::release("k");
+    keyboard::release("Shift_L");
+    keyboard::release("Super_L");
+    QCOMPARE(m_captures.at(0).text, QStringLiteral("first line\nsecond line\nthird line"));
+    QCOMPARE(desktop::selectionTargets(), gtkClipboard);
 }
 
 int main(int argc, char **argv)

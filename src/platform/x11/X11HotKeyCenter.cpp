@@ -30,6 +30,10 @@ X11HotKeyCenter::X11HotKeyCenter(QObject *parent)
     if (Display *display = x11::qtDisplay()) {
         Bool supported = False;
         XkbSetDetectableAutoRepeat(display, True, &supported);
+        unsigned int delay = 0;
+        unsigned int interval = 0;
+        if (XkbGetAutoRepeatRate(display, XkbUseCoreKbd, &delay, &interval))
+            m_repeatDelayMs = delay;
         int opcode = 0;
         int eventBase = 0;
         int errorBase = 0;
@@ -170,6 +174,7 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
     if (type == XCB_KEY_RELEASE) {
         m_held.remove(key->detail);
         m_seenUp.remove(key->detail);
+        m_repeating.remove(key->detail);
         if (m_held.isEmpty())
             m_heldCheck.stop();
         return false;
@@ -178,15 +183,30 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
         if (it.value().keycode != key->detail || it.value().state != state)
             continue;
         // One long press is one run: repeats of a held key arrive as presses only.
-        if (!m_held.contains(key->detail) || isNewPress(key->detail)) {
+        if (!m_held.contains(key->detail) || isNewPress(key->detail) || isQuickSecondPress(key->detail, key->time)) {
             m_held.insert(key->detail);
             m_seenUp.remove(key->detail);
+            m_repeating.remove(key->detail);
+            m_pressedAt.insert(key->detail, key->time);
             m_heldCheck.start();
             Q_EMIT hotKeyPressed(it.key());
+        } else {
+            m_repeating.insert(key->detail);
         }
         return true;
     }
     return false;
+}
+
+bool X11HotKeyCenter::isQuickSecondPress(std::uint8_t keycode, std::uint32_t time) const
+{
+    // The server repeats a held key only after its repeat delay: a press of a key that has not
+    // repeated yet, sooner than that after its last press, was pressed again (its release went
+    // to the application once the grab was given up for the copy keystroke). The check of the
+    // keyboard state may not have run in between when the machine is busy.
+    const auto pressed = m_pressedAt.constFind(keycode);
+    return pressed != m_pressedAt.cend() && !m_repeating.contains(keycode) && m_repeatDelayMs > 0
+        && std::uint32_t(time - pressed.value()) < m_repeatDelayMs;
 }
 
 bool X11HotKeyCenter::isNewPress(std::uint8_t keycode) const

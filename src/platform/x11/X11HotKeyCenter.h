@@ -45,6 +45,7 @@ private:
     // Forgets held keys that are up: a release can go elsewhere once the grab is given up.
     void checkHeldKeys();
     bool isNewPress(std::uint8_t keycode) const;
+    bool isQuickSecondPress(std::uint8_t keycode, std::uint32_t time) const;
 
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_root = 0;
@@ -52,6 +53,9 @@ private:
     QHash<quint32, Grab> m_grabs;
     QSet<std::uint8_t> m_held; // keys whose press fired and that are not released yet
     QHash<std::uint8_t, qint64> m_seenUp; // held keys the server reported up, and when
+    QHash<std::uint8_t, std::uint32_t> m_pressedAt; // server time of a held key's press
+    QSet<std::uint8_t> m_repeating; // held keys whose repeats have begun
+    std::uint32_t m_repeatDelayMs = 0;
     QElapsedTimer m_clock;
     QTimer m_heldCheck;
     int m_xkbEventBase = -1;
