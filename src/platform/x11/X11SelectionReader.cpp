@@ -50,7 +50,6 @@ X11SelectionReader::X11SelectionReader(const QByteArray &selection, QObject *par
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
     m_selection = atom(selection.constData());
-    m_property = atom("VANTREL_SELECTION");
     xcb_flush(m_connection);
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11SelectionReader::pump);
@@ -145,26 +144,36 @@ QCoro::Task<X11SelectionReader::Event> X11SelectionReader::nextEvent(
     }
 }
 
-std::optional<X11SelectionReader::Property> X11SelectionReader::getProperty(bool remove) const
+std::uint32_t X11SelectionReader::answerProperty(int index)
+{
+    while (m_properties.size() <= index)
+        m_properties.append(atom(QByteArray("VANTREL_SELECTION_" + QByteArray::number(m_properties.size())).constData()));
+    return m_properties.at(index);
+}
+
+std::optional<X11SelectionReader::Property> X11SelectionReader::getProperty(std::uint32_t property, bool remove) const
 {
     // The whole value at once: the server holds it already.
-    auto cookie = xcb_get_property(m_connection, remove, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                   0x1fffffff);
+    auto cookie = xcb_get_property(m_connection, remove, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff);
     auto *reply = xcb_get_property_reply(m_connection, cookie, nullptr);
     if (!reply)
         return std::nullopt;
-    Property property;
-    property.type = reply->type;
-    property.format = reply->format;
-    property.bytes = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
-                                xcb_get_property_value_length(reply));
+    Property value;
+    value.type = reply->type;
+    value.format = reply->format;
+    value.bytes = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                             xcb_get_property_value_length(reply));
     std::free(reply);
-    return property;
+    return value;
 }
 
-QCoro::Task<std::optional<std::uint32_t>> X11SelectionReader::convert(std::uint32_t target, QDeadlineTimer deadline)
+void X11SelectionReader::request(std::uint32_t target, std::uint32_t property)
 {
-    xcb_convert_selection(m_connection, m_window, m_selection, target, m_property, XCB_CURRENT_TIME);
+    xcb_convert_selection(m_connection, m_window, m_selection, target, property, XCB_CURRENT_TIME);
+}
+
+QCoro::Task<std::optional<std::uint32_t>> X11SelectionReader::answerTo(std::uint32_t target, QDeadlineTimer deadline)
+{
     xcb_flush(m_connection);
     const std::uint32_t window = m_window;
     const std::uint32_t selection = m_selection;
@@ -176,14 +185,18 @@ QCoro::Task<std::optional<std::uint32_t>> X11SelectionReader::convert(std::uint3
     }, deadline);
     if (!event)
         co_return std::nullopt;
-    // Property notices queued before the answer belong to the owner writing it, not to a chunk.
-    std::erase_if(m_events, [](const Event &e) { return eventType(e.get()) == XCB_PROPERTY_NOTIFY; });
     co_return reinterpret_cast<xcb_selection_notify_event_t *>(event.get())->property;
 }
 
-QCoro::Task<std::optional<X11SelectionReader::Property>> X11SelectionReader::takeAnswer(QDeadlineTimer deadline)
+QCoro::Task<std::optional<X11SelectionReader::Property>> X11SelectionReader::takeAnswer(std::uint32_t property,
+                                                                                         QDeadlineTimer deadline)
 {
-    std::optional<Property> answer = getProperty(true);
+    // Notices of the owner writing its answer came before the answer: none of them is a chunk.
+    std::erase_if(m_events, [&](const Event &e) {
+        return eventType(e.get()) == XCB_PROPERTY_NOTIFY
+            && reinterpret_cast<xcb_property_notify_event_t *>(e.get())->atom == property;
+    });
+    std::optional<Property> answer = getProperty(property, true);
     if (!answer || answer->type != atom("INCR"))
         co_return answer;
     // Incremental: the owner writes each chunk after we delete the previous one, and ends with
@@ -191,7 +204,6 @@ QCoro::Task<std::optional<X11SelectionReader::Property>> X11SelectionReader::tak
     Property whole;
     whole.format = 8;
     const std::uint32_t window = m_window;
-    const std::uint32_t property = m_property;
     for (;;) {
         Event event = co_await nextEvent([=](xcb_generic_event_t *e) {
             if (eventType(e) != XCB_PROPERTY_NOTIFY)
@@ -201,7 +213,7 @@ QCoro::Task<std::optional<X11SelectionReader::Property>> X11SelectionReader::tak
         }, deadline);
         if (!event)
             co_return std::nullopt;
-        const std::optional<Property> chunk = getProperty(true);
+        const std::optional<Property> chunk = getProperty(property, true);
         if (!chunk)
             co_return std::nullopt;
         if (chunk->bytes.isEmpty())
@@ -216,40 +228,43 @@ QCoro::Task<std::optional<PasteboardContents>> X11SelectionReader::readAll(QDead
 {
     if (!owner())
         co_return PasteboardContents{};
-    const std::optional<std::uint32_t> targetsAnswer = co_await convert(atom("TARGETS"), deadline);
+    const std::uint32_t targetsAtom = atom("TARGETS");
+    request(targetsAtom, answerProperty(0));
+    const std::optional<std::uint32_t> targetsAnswer = co_await answerTo(targetsAtom, deadline);
     if (!targetsAnswer)
         co_return std::nullopt;
     if (*targetsAnswer == XCB_ATOM_NONE)
         co_return PasteboardContents{};
-    const std::optional<Property> targetList = co_await takeAnswer(deadline);
+    const std::optional<Property> targetList = co_await takeAnswer(*targetsAnswer, deadline);
     if (!targetList)
         co_return std::nullopt;
     QList<std::uint32_t> targets;
     if (targetList->format == 32) {
         const auto *atoms = reinterpret_cast<const std::uint32_t *>(targetList->bytes.constData());
         for (qsizetype i = 0; i < targetList->bytes.size() / 4; ++i) {
-            if (!targets.contains(atoms[i]))
+            if (!targets.contains(atoms[i]) && !isMetaTarget(atomName(atoms[i])))
                 targets.append(atoms[i]);
         }
     }
 
+    // Every request goes out at once, each answered in a property of its own: one wait for
+    // the owner instead of one per target.
+    for (qsizetype i = 0; i < targets.size(); ++i)
+        request(targets.at(i), answerProperty(int(i)));
     PasteboardContents contents;
     for (const std::uint32_t target : std::as_const(targets)) {
-        const QByteArray name = atomName(target);
-        if (isMetaTarget(name))
-            continue;
-        const std::optional<std::uint32_t> answered = co_await convert(target, deadline);
+        const std::optional<std::uint32_t> answered = co_await answerTo(target, deadline);
         if (!answered)
             co_return std::nullopt;
         if (*answered == XCB_ATOM_NONE)
             continue; // the owner offered the target but cannot give it: nothing to keep
-        const std::optional<Property> value = co_await takeAnswer(deadline);
+        const std::optional<Property> value = co_await takeAnswer(*answered, deadline);
         if (!value)
             co_return std::nullopt;
         // Byte data only: 16- and 32-bit answers (atoms, numbers) describe rather than hold.
         if (value->format != 8 && !(value->format == 0 && value->bytes.isEmpty()))
             continue;
-        const QString format = QString::fromLatin1(name);
+        const QString format = QString::fromLatin1(atomName(target));
         contents.formats.append({format, value->bytes});
         if (value->type != target && value->type != XCB_ATOM_NONE)
             contents.types.insert(format, QString::fromLatin1(atomName(value->type)));

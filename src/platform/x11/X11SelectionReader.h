@@ -53,12 +53,16 @@ private:
     };
 
     QCoro::Task<std::optional<PasteboardContents>> readAll(QDeadlineTimer deadline);
-    // Asks the owner for one target; the property it answered in (0: refused), none at the deadline.
-    QCoro::Task<std::optional<std::uint32_t>> convert(std::uint32_t target, QDeadlineTimer deadline);
+    // Asks the owner for a target, to be answered in that property of our window.
+    void request(std::uint32_t target, std::uint32_t property);
+    // The owner's answer to a request: the property it answered in (0: refused), none at the deadline.
+    QCoro::Task<std::optional<std::uint32_t>> answerTo(std::uint32_t target, QDeadlineTimer deadline);
     // Takes the answer off our window, following an incremental transfer to its end.
-    QCoro::Task<std::optional<Property>> takeAnswer(QDeadlineTimer deadline);
+    QCoro::Task<std::optional<Property>> takeAnswer(std::uint32_t property, QDeadlineTimer deadline);
     QCoro::Task<Event> nextEvent(const std::function<bool(xcb_generic_event_t *)> &matches, QDeadlineTimer deadline);
-    std::optional<Property> getProperty(bool remove) const;
+    std::optional<Property> getProperty(std::uint32_t property, bool remove) const;
+    // One property per outstanding request.
+    std::uint32_t answerProperty(int index);
     std::uint32_t atom(const char *name);
     QByteArray atomName(std::uint32_t atom);
     void pump();
@@ -66,7 +70,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_window = 0;
     std::uint32_t m_selection = 0;
-    std::uint32_t m_property = 0;
+    QList<std::uint32_t> m_properties;
     QSocketNotifier *m_notifier = nullptr;
     std::deque<Event> m_events;
     QHash<QByteArray, std::uint32_t> m_atoms;
