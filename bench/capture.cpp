@@ -7,7 +7,7 @@
 #include "app/HotkeyManager.h"
 #include "app/SelectionService.h"
 #include "platform/x11/X11KeyPoster.h"
-#include "platform/x11/X11Pasteboard.h"
+#include "platform/Pasteboard.h"
 #include "TestEnvironment.h"
 #include "X11Desktop.h"
 #include "X11Keyboard.h"
@@ -81,16 +81,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    testing::TestEnvironment world(false);
+    testing::TestEnvironment world(false, testing::Desktop::X11);
     world.env().intervals.selectionCopyDeadline = Intervals{}.selectionCopyDeadline;
     world.env().intervals.selectionSnapshotDeadline = Intervals{}.selectionSnapshotDeadline;
     world.env().intervals.selectionLateCopyWatch = Intervals{}.selectionLateCopyWatch;
     QElapsedTimer clock;
     clock.start();
     auto *poster = world.env().adopt(new TimedKeyPoster(clock));
-    auto *board = world.env().adopt(new platform::X11Pasteboard(QClipboard::Clipboard));
     world.env().platform.keyPoster = poster;
-    world.env().platform.pasteboard = board;
+    platform::Pasteboard *board = world.env().platform.pasteboard;
     // The user's clipboard: something copied earlier, put back after every capture.
     board->setText(QStringLiteral("something the user copied earlier"));
 

@@ -4,13 +4,8 @@
 #include "core/Log.h"
 #include "platform/KeyPoster.h"
 #include "platform/Pasteboard.h"
-#include "platform/QtPasteboard.h"
 #include "platform/TerminalTable.h"
 #include "platform/WindowFocus.h"
-#include "platform/x11/X11Display.h"
-#include "platform/x11/X11KeyPoster.h"
-#include "platform/x11/X11Pasteboard.h"
-#include "platform/x11/X11WindowFocus.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -28,36 +23,22 @@ using platform::PasteboardContents;
 namespace {
 Pasteboard *pasteboard(Environment &env)
 {
-    if (!env.platform.pasteboard) {
-        env.platform.pasteboard = platform::x11::qtDisplay()
-            ? env.adopt<Pasteboard>(new platform::X11Pasteboard(QClipboard::Clipboard))
-            : env.adopt<Pasteboard>(new platform::QtPasteboard(QClipboard::Clipboard));
-    }
-    return env.platform.pasteboard;
+    return PlatformLayers::required(env.platform.pasteboard, "pasteboard");
 }
 
 Pasteboard *primarySelection(Environment &env)
 {
-    if (!env.platform.primarySelection) {
-        env.platform.primarySelection = platform::x11::qtDisplay()
-            ? env.adopt<Pasteboard>(new platform::X11Pasteboard(QClipboard::Selection))
-            : env.adopt<Pasteboard>(new platform::QtPasteboard(QClipboard::Selection));
-    }
-    return env.platform.primarySelection;
+    return PlatformLayers::required(env.platform.primarySelection, "primary selection");
 }
 
 platform::KeyPoster *keyPoster(Environment &env)
 {
-    if (!env.platform.keyPoster)
-        env.platform.keyPoster = env.adopt(new platform::X11KeyPoster);
-    return env.platform.keyPoster;
+    return PlatformLayers::required(env.platform.keyPoster, "key poster");
 }
 
 platform::WindowFocus *windowFocus(Environment &env)
 {
-    if (!env.platform.windowFocus)
-        env.platform.windowFocus = env.adopt(new platform::X11WindowFocus);
-    return env.platform.windowFocus;
+    return PlatformLayers::required(env.platform.windowFocus, "window focus");
 }
 
 // A copy that lands after the capture gave up would leave the selection on the user's

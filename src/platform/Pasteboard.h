@@ -24,7 +24,21 @@ struct PasteboardContents {
     bool isEmpty() const { return formats.isEmpty(); }
     // The plain text among the formats, whichever text format the owner offered; none when
     // there is no text format (empty text is text).
-    std::optional<QString> text() const;
+    std::optional<QString> text() const
+    {
+        // UTF-8 forms first; "STRING" is Latin-1 by definition.
+        for (const char *wanted : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"}) {
+            for (const auto &[format, bytes] : formats) {
+                if (format.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0)
+                    return QString::fromUtf8(bytes);
+            }
+        }
+        for (const auto &[format, bytes] : formats) {
+            if (format == QLatin1String("STRING"))
+                return QString::fromLatin1(bytes);
+        }
+        return std::nullopt;
+    }
     friend bool operator==(const PasteboardContents &, const PasteboardContents &) = default;
 };
 
@@ -48,7 +62,10 @@ public:
 
     // Everything the pasteboard holds, read without blocking the event loop. None when its
     // owner did not hand over every format before the deadline (an application that hangs).
-    virtual QCoro::Task<std::optional<PasteboardContents>> readContents(std::chrono::milliseconds deadline);
+    virtual QCoro::Task<std::optional<PasteboardContents>> readContents(std::chrono::milliseconds)
+    {
+        co_return contents();
+    }
 
 Q_SIGNALS:
     void changeCountChanged();

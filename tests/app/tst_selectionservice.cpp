@@ -19,18 +19,10 @@ namespace {
 
 struct Desk {
     testing::TestEnvironment world{false};
-    platform::FakePasteboard *board = world.env().adopt(new platform::FakePasteboard);
-    platform::FakePasteboard *primary = world.env().adopt(new platform::FakePasteboard);
-    platform::FakeKeyPoster *poster = world.env().adopt(new platform::FakeKeyPoster);
-    platform::FakeWindowFocus *focus = world.env().adopt(new platform::FakeWindowFocus);
-
-    Desk()
-    {
-        world.env().platform.pasteboard = board;
-        world.env().platform.primarySelection = primary;
-        world.env().platform.keyPoster = poster;
-        world.env().platform.windowFocus = focus;
-    }
+    platform::FakePasteboard *board = world.pasteboard();
+    platform::FakePasteboard *primary = world.primarySelection();
+    platform::FakeKeyPoster *poster = world.keyPoster();
+    platform::FakeWindowFocus *focus = world.windowFocus();
 };
 
 const PasteboardContents richContents{{

@@ -260,7 +260,7 @@ void X11CaptureTest::cleanupTestCase()
 
 void X11CaptureTest::init()
 {
-    m_world = std::make_unique<testing::TestEnvironment>(false);
+    m_world = std::make_unique<testing::TestEnvironment>(false, testing::Desktop::X11);
     // The desktop's own timings: these tests are about real applications' pace.
     const Intervals desktop;
     m_world->env().intervals.selectionCopyDeadline = desktop.selectionCopyDeadline;

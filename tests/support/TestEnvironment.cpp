@@ -1,7 +1,14 @@
 #include "TestEnvironment.h"
 
+#include "platform/DesktopLayers.h"
+#include "platform/fake/FakeAccessibility.h"
+#include "platform/fake/FakeHotKeyCenter.h"
+#include "platform/fake/FakeKeyPoster.h"
+#include "platform/fake/FakeKeyTap.h"
+#include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakePathMonitor.h"
 #include "platform/fake/FakeSystemEvents.h"
+#include "platform/fake/FakeWindowFocus.h"
 #include "platform/fake/MemorySecretStore.h"
 
 #include <QCoreApplication>
@@ -40,7 +47,7 @@ Intervals TestEnvironment::shortIntervals()
     return i;
 }
 
-TestEnvironment::TestEnvironment(bool startBackend)
+TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
 {
     if (startBackend) {
         m_backend = std::make_unique<StandInBackend>();
@@ -68,6 +75,24 @@ TestEnvironment::TestEnvironment(bool startBackend)
     m_env->platform.secretStore = m_secretStore;
     m_systemEvents = m_env->adopt(new platform::FakeSystemEvents());
     m_env->platform.systemEvents = m_systemEvents;
+    if (desktop == Desktop::X11) {
+        platform::DesktopLayers::installInput(*m_env);
+    } else {
+        m_hotKeys = m_env->adopt(new platform::FakeHotKeyCenter());
+        m_env->platform.hotKeys = m_hotKeys;
+        m_keyTap = m_env->adopt(new platform::FakeKeyTap());
+        m_env->platform.keyTap = m_keyTap;
+        m_keyPoster = m_env->adopt(new platform::FakeKeyPoster());
+        m_env->platform.keyPoster = m_keyPoster;
+        m_pasteboard = m_env->adopt(new platform::FakePasteboard());
+        m_env->platform.pasteboard = m_pasteboard;
+        m_primarySelection = m_env->adopt(new platform::FakePasteboard());
+        m_env->platform.primarySelection = m_primarySelection;
+        m_windowFocus = m_env->adopt(new platform::FakeWindowFocus());
+        m_env->platform.windowFocus = m_windowFocus;
+        m_accessibility = m_env->adopt(new platform::FakeAccessibility());
+        m_env->platform.accessibility = m_accessibility;
+    }
     Environment::install(std::move(env));
 }
 
