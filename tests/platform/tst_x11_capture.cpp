@@ -173,8 +173,10 @@ public:
         m_app = std::make_unique<desktop::ForeignApp>(
             "xterm", QStringList{"-geometry", "60x6+40+40", "-e", QCoreApplication::applicationFilePath(),
                                  "--terminal-program", m_received, text});
+        // The program has written its line once the file is there; the terminal shows it a little later.
         if (!m_app->waitForWindow("XTerm") || !m_app->waitForFocus()
-            || !testing::waitUntil([&] { return QFile::exists(m_received); }, 10000))
+            || !testing::waitUntil([&] { return QFile::exists(m_received); }, 10000)
+            || !testing::waitUntil([&] { return desktop::hasDrawing(m_app->window(), 0, 0, 200, 16); }, 10000))
             return false;
         // A triple click selects the first line, and the terminal takes PRIMARY.
         const unsigned long primary = desktop::selectionOwner("PRIMARY");
@@ -442,11 +444,14 @@ void X11CaptureTest::multiLineGtkText()
     QVERIFY(editor.waitForWindow("Zenity"));
     QVERIFY(editor.waitForFocus());
     // The user selects all of it and copies it: GTK's text/plain forms have "\r\n" line ends.
+    // zenity loads the file after its window shows: select and copy until a copy is made.
     desktop::click(editor.window(), 60, 40);
-    keyboard::chord({"Control_L"}, "a");
     const unsigned long owner = desktop::selectionOwner("CLIPBOARD");
-    keyboard::chord({"Control_L"}, "c");
-    QVERIFY(desktop::waitForOwnerChange("CLIPBOARD", owner));
+    QVERIFY(testing::waitUntil([&] {
+        keyboard::chord({"Control_L"}, "a");
+        keyboard::chord({"Control_L"}, "c");
+        return desktop::waitForOwnerChange("CLIPBOARD", owner, 200);
+    }, 15000));
     const auto gtkClipboard = desktop::selectionTargets();
     QVERIFY2(gtkClipboard.value("text/plain;charset=utf-8").contains("\r\n"), gtkClipboard.keys().join(' ').toUtf8());
 

@@ -181,6 +181,21 @@ QByteArray ForeignApp::finishedOutput(int timeoutMs)
     return m_process.readAllStandardOutput();
 }
 
+bool hasDrawing(unsigned long window, int x, int y, int width, int height)
+{
+    XImage *image = XGetImage(display(), window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    const unsigned long background = XGetPixel(image, 0, 0);
+    bool drawn = false;
+    for (int row = 0; row < height && !drawn; ++row) {
+        for (int column = 0; column < width && !drawn; ++column)
+            drawn = XGetPixel(image, column, row) != background;
+    }
+    XDestroyImage(image);
+    return drawn;
+}
+
 void click(unsigned long window, int x, int y, int count)
 {
     Display *d = display();

@@ -51,6 +51,9 @@ private:
     unsigned long m_window = 0;
 };
 
+// Whether anything is drawn in that rectangle of a window: some pixel differs from the others.
+bool hasDrawing(unsigned long window, int x, int y, int width, int height);
+
 // Clicks the pointer `count` times (a triple click selects a line) at a point of a window.
 void click(unsigned long window, int x, int y, int count = 1);
 
