@@ -5,6 +5,7 @@
 #include "account/AuthRecords.h"
 #include "account/FirebaseAuthError.h"
 #include "account/KeychainManager.h"
+#include "core/AuthorizedRequest.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Launch.h"
@@ -13,12 +14,12 @@
 #include "core/NotificationCenter.h"
 #include "core/TypeName.h"
 #include "core/UrlPath.h"
+#include "core/Utf8Text.h"
 #include "platform/SystemEvents.h"
 
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 #include <QCoroTimer>
@@ -306,6 +307,11 @@ QCoro::Task<FirebaseAuthManager::TokenVerdict> FirebaseAuthManager::validateStor
         co_return TokenVerdict::Invalid;
     }
     QPointer<FirebaseAuthManager> self(this);
+    const auto &env = Environment::current();
+    const AuthorizedRequest requests(env.endpoints.backendBaseUrl, env.intervals.sessionValidationTimeout);
+    // An unusable address goes out as one, and fails as a request without an answer would.
+    HttpRequest request = requests.make("GET", QStringLiteral("/v2/auth/validate"), *token).value_or(HttpRequest());
+    request.setHeader("Accept", "application/json");
     logInfo(QStringLiteral("🔐 Validating stored authentication token..."));
     logInfo(QStringLiteral("🌐 Checking backend connectivity..."));
     const bool reachable = co_await NetworkMonitor::shared()->checkBackendConnectivity();
@@ -318,12 +324,6 @@ QCoro::Task<FirebaseAuthManager::TokenVerdict> FirebaseAuthManager::validateStor
     }
     logInfo(QStringLiteral("✅ Backend is reachable, validating token..."));
 
-    auto &env = Environment::current();
-    HttpRequest request;
-    request.url = QUrl(env.endpoints.backendBaseUrl.toString() + QStringLiteral("/v2/auth/validate"));
-    request.timeout = env.intervals.sessionValidationTimeout;
-    request.setHeader("Accept", "application/json");
-    request.setHeader("Authorization", "Bearer " + token->toUtf8());
     const HttpResponse response = co_await HttpTransport::send(request);
     if (!self)
         co_return TokenVerdict::Valid;
@@ -349,10 +349,8 @@ QCoro::Task<FirebaseAuthManager::TokenVerdict> FirebaseAuthManager::validateStor
         co_return TokenVerdict::Valid;
     }
     logError(QStringLiteral("❌ Token validation failed - HTTP %1").arg(status));
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(response.body);
-    if (!decoder.hasError())
-        logError(QStringLiteral("Response: ") + Log::priv(text));
+    if (const auto text = utf8Text(response.body))
+        logError(QStringLiteral("Response: ") + Log::priv(*text));
     if (status == 401 || status == 403)
         co_return TokenVerdict::Rejected;
     co_return TokenVerdict::Invalid;
