@@ -7,6 +7,7 @@
 #include "ui/design/TypeScale.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -134,7 +135,7 @@ void EditorButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(l.border, 1));
         p.drawPath(RoundedShape::innerStroke(box, l.cornerRadius));
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         p.setPen(QPen(Palette::withOpacity(Palette::accent(pal), 0.7), 2));
         p.drawPath(RoundedShape::innerStroke(box, l.cornerRadius, 2));
     }
@@ -155,6 +156,19 @@ bool EditorButton::event(QEvent *event)
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
         update();
     return QAbstractButton::event(event);
+}
+
+void EditorButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void EditorButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace vantrel

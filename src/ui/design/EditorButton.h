@@ -53,6 +53,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
 
@@ -64,6 +66,8 @@ private:
     qreal m_scale = 1.0;
     QVariantAnimation *m_press;
     DropShadow *m_shadow = nullptr;
+    // The ring shows for focus that came from the keyboard, not for a window opening.
+    bool m_keyboardFocus = false;
 };
 
 } // namespace vantrel

@@ -6,6 +6,7 @@
 #include "ui/design/TypeScale.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace vantrel {
@@ -61,7 +62,7 @@ void IconButton::paintEvent(QPaintEvent *)
         p.fillPath(tile, Palette::withOpacity(Palette::textPrimary(pal), 0.16));
     else if (underMouse() && isEnabled())
         p.fillPath(tile, Palette::withOpacity(Palette::textPrimary(pal), 0.08));
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         p.setPen(QPen(Palette::accent(pal), 1.5));
         p.drawPath(RoundedShape::innerStroke(QRectF(rect()), cornerRadius, 1.5));
     }
@@ -82,6 +83,19 @@ bool IconButton::event(QEvent *event)
         break;
     }
     return QAbstractButton::event(event);
+}
+
+void IconButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void IconButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace vantrel

@@ -33,11 +33,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
     Symbol m_symbol;
     std::optional<QColor> m_tint;
+    // The ring shows for focus that came from the keyboard, not for a window opening.
+    bool m_keyboardFocus = false;
 };
 
 } // namespace vantrel

@@ -52,7 +52,7 @@ QColor Palette::info(const QPalette &p) { return blue(p); }
 QColor Palette::warn(const QPalette &p) { return orange(p); }
 QColor Palette::danger(const QPalette &p) { return red(p); }
 
-QColor Palette::blue(const QPalette &p) { return pick(p, 0x1c71d8, 0x62a0ea); }
+QColor Palette::blue(const QPalette &p) { return pick(p, 0x1c71d8, 0x3d8fe8); }
 QColor Palette::green(const QPalette &p) { return pick(p, 0x1f8a4c, 0x4fd18b); }
 QColor Palette::orange(const QPalette &p) { return pick(p, 0xd55a00, 0xffa348); }
 QColor Palette::red(const QPalette &p) { return pick(p, 0xc01c28, 0xff7b63); }

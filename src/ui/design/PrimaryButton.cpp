@@ -7,6 +7,7 @@
 #include "ui/design/TypeScale.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace vantrel {
@@ -71,7 +72,7 @@ void PrimaryButton::paintEvent(QPaintEvent *)
         fill = fill.lighter(108);
     const QRectF box = rect();
     p.fillPath(RoundedShape::path(box, cornerRadius), fill);
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         p.setPen(QPen(Palette::withOpacity(Palette::onAccent(pal), 0.7), 1.5));
         p.drawPath(RoundedShape::path(box.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
     }
@@ -106,6 +107,19 @@ bool PrimaryButton::event(QEvent *event)
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
         update();
     return QAbstractButton::event(event);
+}
+
+void PrimaryButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void PrimaryButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace vantrel

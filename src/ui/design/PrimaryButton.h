@@ -30,6 +30,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
 
@@ -37,6 +39,8 @@ private:
     int symbolSize() const;
 
     Symbol m_symbol;
+    // The ring shows for focus that came from the keyboard, not for a window opening.
+    bool m_keyboardFocus = false;
 };
 
 } // namespace vantrel
