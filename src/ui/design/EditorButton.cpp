@@ -7,20 +7,17 @@
 #include "ui/design/TypeScale.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
 namespace vantrel {
 
 EditorButton::EditorButton(const QString &text, Style style, QWidget *parent)
-    : QAbstractButton(parent)
+    : DesignButton(parent)
     , m_style(style)
     , m_press(new QVariantAnimation(this))
 {
     setText(text);
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_press->setDuration(pressDurationMs);
     m_press->setEasingCurve(QEasingCurve::InOutQuad);
@@ -126,7 +123,7 @@ void EditorButton::paintEvent(QPaintEvent *)
 
     const QPainterPath shape = RoundedShape::path(box, l.cornerRadius);
     p.fillPath(shape, l.fill);
-    if (underMouse() && isEnabled() && !isDown()) {
+    if (isHovered()) {
         // Hover: a light wash of the text colour (darker for the white-on-blue style).
         p.fillPath(shape, m_style == Style::Primary ? Palette::withOpacity(Qt::white, 0.1)
                                                      : Palette::withOpacity(l.text, 0.06));
@@ -135,7 +132,7 @@ void EditorButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(l.border, 1));
         p.drawPath(RoundedShape::innerStroke(box, l.cornerRadius));
     }
-    if (hasFocus() && m_keyboardFocus) {
+    if (showsFocusRing()) {
         p.setPen(QPen(Palette::withOpacity(Palette::accent(pal), 0.7), 2));
         p.drawPath(RoundedShape::innerStroke(box, l.cornerRadius, 2));
     }
@@ -148,27 +145,7 @@ void EditorButton::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
         applyStyle();
-    QAbstractButton::changeEvent(event);
-}
-
-bool EditorButton::event(QEvent *event)
-{
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-        update();
-    return QAbstractButton::event(event);
-}
-
-void EditorButton::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-        || event->reason() == Qt::ShortcutFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void EditorButton::focusOutEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
+    DesignButton::changeEvent(event);
 }
 
 } // namespace vantrel
