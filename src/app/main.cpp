@@ -1,7 +1,17 @@
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthManager.h"
+#include "account/KeychainManager.h"
+#include "app/AccessibilityService.h"
+#include "app/SingleInstance.h"
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/NetworkMonitor.h"
+#include "core/NotificationCenter.h"
 #include "core/VersionManager.h"
+#include "history/ConversationCleanupService.h"
+#include "platform/LogindSystemEvents.h"
+#include "ui/shell/DesktopShell.h"
+#include "ui/shell/VantrelApp.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -39,24 +49,78 @@ void quitOnSignals(QCoreApplication &app)
     sigaction(SIGTERM, &action, nullptr);
 }
 
+#ifdef VANTREL_STANDIN_ENDPOINTS
+// The test build only: the stand-in backend's address comes from the test that starts us.
+void pointAtStandIn(vantrel::Environment &env)
+{
+    const QUrl base(qEnvironmentVariable("VANTREL_STANDIN_BACKEND"));
+    if (!base.isValid() || base.host() != QLatin1String("127.0.0.1"))
+        qFatal("VANTREL_STANDIN_BACKEND must be the stand-in's http://127.0.0.1:<port>/vantrel-api");
+    env.endpoints.backendBaseUrl = base;
+    const QString root = env.endpoints.backendRoot().toString();
+    env.endpoints.internetProbes = {QUrl(root)};
+    env.endpoints.downloadPage = QUrl(root + QStringLiteral("/download"));
+    env.endpoints.tokenKeySet = QUrl(base.toString() + QStringLiteral("/v2/auth/keys"));
+}
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    using namespace vantrel;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    QGuiApplication::setDesktopFileName(SingleInstance::applicationId);
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second launch shows the running application and steps aside.
+    SingleInstance instance;
+    switch (instance.claim()) {
+    case SingleInstance::Role::Secondary:
+        Console::line(QStringLiteral("Vantrel is already running: showing its window"));
+        return 0;
+    case SingleInstance::Role::Unanswered:
+        Console::line(QStringLiteral("Vantrel is already running but does not answer"));
+        return 1;
+    case SingleInstance::Role::Primary:
+    case SingleInstance::Role::Alone:
+        break;
+    }
     quitOnSignals(app);
 
-    auto environment = std::make_unique<vantrel::Environment>();
-    vantrel::Environment::install(std::move(environment));
+    auto environment = std::make_unique<Environment>();
+#ifdef VANTREL_STANDIN_ENDPOINTS
+    pointAtStandIn(*environment);
+#endif
+    Environment &env = *environment;
+    Environment::install(std::move(environment));
+    env.platform.systemEvents = env.adopt(new platform::LogindSystemEvents());
 
-    vantrel::NetworkMonitor::shared();
-    vantrel::VersionManager::shared()->performVersionCheck();
+    int code = 0;
+    {
+        VantrelApp::Services services;
+        services.delegate.auth = AuthContext::shared();
+        services.delegate.sessionManager = FirebaseAuthManager::shared();
+        services.delegate.keychain = KeychainManager::shared();
+        services.delegate.versionManager = VersionManager::shared();
+        services.delegate.networkMonitor = NetworkMonitor::shared();
+        services.delegate.notifications = NotificationCenter::shared();
+        services.delegate.systemEvents = env.platform.systemEvents;
+        services.delegate.intervals = env.intervals;
+        services.accessibility = AccessibilityService::shared();
+        services.cleanup = ConversationCleanupService::shared();
 
-    const int code = app.exec();
-    vantrel::Environment::uninstall();
+        VantrelApp scene(services);
+        QObject::connect(&instance, &SingleInstance::activationRequested, scene.delegate(), [&scene] {
+            scene.delegate()->applicationShouldHandleReopen(scene.shell()->hasVisibleWindows());
+        });
+        scene.start();
+        code = app.exec();
+    }
+    Environment::uninstall();
     return code;
 }

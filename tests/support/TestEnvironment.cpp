@@ -35,6 +35,12 @@ Intervals TestEnvironment::shortIntervals()
     i.selectionCopyWait = 100ms;
     i.keySequenceWindow = 2500ms;
     i.keyTapRetry = 50ms;
+    i.startupAuthCheckDelay = 20ms;
+    i.activationRestoreDelay = 10ms;
+    i.wakeRecoveryDelay = 10ms;
+    i.manualWindowOpening = 100ms;
+    i.processingAnimationFrame = 10ms;
+    i.windowBoundsCheckDelay = 10ms;
     return i;
 }
 
