@@ -71,6 +71,7 @@ struct Intervals {
     milliseconds manualWindowOpening = 100ms;
     milliseconds processingAnimationFrame = 300ms;
     milliseconds windowBoundsCheckDelay = 100ms;
+    milliseconds launchAfterShowingAtLatest = 1s;
 };
 
 // Addresses that are settings rather than code.

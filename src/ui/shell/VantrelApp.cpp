@@ -1,16 +1,21 @@
 #include "ui/shell/VantrelApp.h"
 
 #include "ui/shell/DesktopShell.h"
+#include "ui/shell/TrayArtwork.h"
 #include "ui/shell/VantrelWindow.h"
 #include "ui/shell/WindowManager.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
 
 namespace vantrel {
 
 VantrelApp::VantrelApp(Services services, RootView::Places places, QObject *parent)
     : QObject(parent)
     , m_window(std::make_unique<VantrelWindow>())
+    , m_launchAtLatest(services.delegate.intervals.launchAfterShowingAtLatest)
 {
     const AppDelegate::Services &core = services.delegate;
     m_rootView = new RootView(core.auth, core.versionManager, std::move(places));
@@ -32,9 +37,32 @@ VantrelApp::~VantrelApp() = default;
 
 void VantrelApp::start()
 {
-    m_delegate->applicationDidFinishLaunching();
     // Like any application window, the main window opens at launch; the tray brings it back.
+    // It goes up first: launching finishes once the desktop has shown it, so nothing the
+    // launch starts (tray item, version check, connectivity) holds up the first frame.
     m_shell->showMainWindow();
+    if (QWindow *handle = m_window->windowHandle())
+        handle->installEventFilter(this);
+    QTimer::singleShot(m_launchAtLatest, this, &VantrelApp::finishLaunching);
+}
+
+bool VantrelApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && watched == m_window->windowHandle() && m_window->windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &VantrelApp::finishLaunching);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void VantrelApp::finishLaunching()
+{
+    if (m_launched)
+        return;
+    m_launched = true;
+    m_window->setWindowIcon(TrayArtwork::statusIcon());
+    m_delegate->applicationDidFinishLaunching();
+    Q_EMIT launched();
 }
 
 } // namespace vantrel

@@ -32,9 +32,10 @@ public:
     explicit VantrelApp(Services services, RootView::Places places = RootView::placeholders(), QObject *parent = nullptr);
     ~VantrelApp() override;
 
-    // Finishes launching (tray item, observers, version check, connectivity) and opens the
-    // main window, which starts the start-up chain.
+    // Opens the main window (which starts the start-up chain), then finishes launching (tray
+    // item, observers, version check, connectivity) once the window is on the screen.
     void start();
+    bool hasLaunched() const { return m_launched; }
 
     AppDelegate *delegate() const { return m_delegate; }
     DesktopShell *shell() const { return m_shell; }
@@ -43,8 +44,18 @@ public:
     WindowManager *windowManager() const { return m_windowManager; }
     StartupChain *startupChain() const { return m_startupChain; }
 
+Q_SIGNALS:
+    void launched();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void finishLaunching();
+
     std::unique_ptr<VantrelWindow> m_window;
+    milliseconds m_launchAtLatest;
+    bool m_launched = false;
     RootView *m_rootView = nullptr;
     WindowManager *m_windowManager = nullptr;
     DesktopShell *m_shell = nullptr;

@@ -1,7 +1,5 @@
 #include "ui/shell/VantrelWindow.h"
 
-#include "ui/shell/TrayArtwork.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,7 +24,6 @@ VantrelWindow::VantrelWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Vantrel"));
-    setWindowIcon(QIcon(TrayArtwork::iconResource));
     buildMenus();
 }
 
