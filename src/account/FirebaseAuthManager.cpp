@@ -7,13 +7,13 @@
 #include "account/KeychainManager.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
+#include "core/Launch.h"
 #include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/NotificationCenter.h"
 #include "core/TypeName.h"
 #include "core/UrlPath.h"
-#include "history/PromptHistoryManager.h"
-#include "platform/LogindSystemEvents.h"
+#include "platform/SystemEvents.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -85,13 +85,16 @@ FirebaseAuthManager::FirebaseAuthManager()
 {
     setupSessionMonitoring();
     setupNetworkMonitoring();
+}
 
+void FirebaseAuthManager::start()
+{
+    m_monitorTimer.start();
     QTimer::singleShot(Environment::current().intervals.sessionRestoreAfterStart, this, [this] {
-        [](QPointer<FirebaseAuthManager> self) -> QCoro::Task<void> {
-            const bool restored = co_await self->restoreSession();
-            if (self && !restored)
+        launch(restoreSession(), this, [](bool restored) {
+            if (!restored)
                 logInfo(QStringLiteral("No valid session found on startup"));
-        }(this);
+        });
     });
 }
 
@@ -377,7 +380,7 @@ QCoro::Task<void> FirebaseAuthManager::signOut()
     setIsLoading(true);
     KeychainManager::shared()->clearSession();
     clearSession();
-    PromptHistoryManager::shared()->clearAllData();
+    Q_EMIT userDataCleared();
     setIsAuthenticated(false);
     setCurrentUser(std::nullopt);
     setErrorMessage(std::nullopt);
@@ -575,7 +578,7 @@ QCoro::Task<void> FirebaseAuthManager::setAuthenticatedUser(const FirebaseUser &
                      .arg(Log::priv(m_currentUser->email), Log::priv(user.email)));
         keychain->clearSession();
         clearSession();
-        PromptHistoryManager::shared()->clearAllData();
+        Q_EMIT userDataCleared();
     }
     setCurrentUser(user);
     setIsAuthenticated(true);
@@ -638,14 +641,12 @@ QCoro::Task<LinkLegacyUserResponse> FirebaseAuthManager::linkLegacyUser(const QS
 
 void FirebaseAuthManager::setupSessionMonitoring()
 {
-    auto &env = Environment::current();
-    if (!env.platform.systemEvents)
-        env.platform.systemEvents = env.adopt(new platform::LogindSystemEvents());
-    connect(env.platform.systemEvents, &platform::SystemEvents::becameActive, this, [this] {
+    auto *events = PlatformLayers::required(Environment::current().platform.systemEvents, "system events source");
+    connect(events, &platform::SystemEvents::becameActive, this, [this] {
         logDebug(QStringLiteral("App became active, checking session..."));
         handleAppBecameActive();
     });
-    connect(env.platform.systemEvents, &platform::SystemEvents::didWake, this, [this] {
+    connect(events, &platform::SystemEvents::didWake, this, [this] {
         logDebug(QStringLiteral("App woke from sleep, checking session..."));
         QTimer::singleShot(Environment::current().intervals.sessionWakeDelay, this, [this] { handleWakeFromSleep(); });
     });
@@ -659,7 +660,6 @@ void FirebaseAuthManager::setupNetworkMonitoring()
     });
     m_monitorTimer.setInterval(Environment::current().intervals.sessionCheck);
     connect(&m_monitorTimer, &QTimer::timeout, this, [this] { performPeriodicSessionCheck(); });
-    m_monitorTimer.start();
 }
 
 QCoro::Task<void> FirebaseAuthManager::handleAppBecameActive()

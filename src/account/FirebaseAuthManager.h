@@ -26,6 +26,9 @@ public:
     ~FirebaseAuthManager() override;
     static FirebaseAuthManager *shared();
 
+    // Checks the session every interval, and restores the stored one shortly after start-up.
+    void start();
+
     bool isAuthenticated() const;
     std::optional<FirebaseUser> currentUser() const;
     bool isLoading() const;
@@ -72,6 +75,8 @@ Q_SIGNALS:
     void errorMessageChanged();
     // A restoration ended with this result (callers that asked meanwhile wait for it).
     void restorationFinished(bool result);
+    // The previous user's data must go: a sign-out, or another account signed in over it.
+    void userDataCleared();
 
 private:
     enum class TokenVerdict { Valid, Invalid, Rejected };

@@ -7,9 +7,8 @@
 #include "app/ShellSurface.h"
 #include "core/Console.h"
 #include "core/Log.h"
-#include "core/NetworkMonitor.h"
+#include "core/Launch.h"
 #include "core/NotificationCenter.h"
-#include "core/VersionManager.h"
 #include "platform/SystemEvents.h"
 
 #include <QCoreApplication>
@@ -21,20 +20,6 @@ namespace {
 void print(const QString &line)
 {
     Console::line(QStringLiteral("AppDelegate: ") + line);
-}
-
-// Fire and forget: the task runs on; a failure that escapes it is logged, not lost.
-void launchTask(QCoro::Task<void> task)
-{
-    [](QCoro::Task<void> inner) -> QCoro::Task<void> {
-        try {
-            co_await inner;
-        } catch (const std::exception &e) {
-            qCCritical(Log::app) << "Delegate task failed:" << e.what();
-        } catch (...) {
-            qCCritical(Log::app) << "Delegate task failed";
-        }
-    }(std::move(task));
 }
 
 constexpr int kProcessingFrames = 4;
@@ -91,8 +76,6 @@ void AppDelegate::applicationDidFinishLaunching()
     center->observe(Notifications::AIResultWindowClosed, this, [this](const Notification &n) { aiResultWindowClosed(n); });
     center->observe(Notifications::AIResultWindowClosing, this, [this](const Notification &) { aiResultWindowClosing(); });
 
-    launchTask(m_services.versionManager->performVersionCheck());
-
     platform::SystemEvents *events = m_services.systemEvents;
     connect(events, &platform::SystemEvents::didWake, this, &AppDelegate::systemDidWake);
     connect(events, &platform::SystemEvents::willSleep, this, &AppDelegate::systemWillSleep);
@@ -101,8 +84,6 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(events, &platform::SystemEvents::becameActive, this, &AppDelegate::appDidBecomeActive);
     connect(events, &platform::SystemEvents::resignedActive, this, &AppDelegate::appDidResignActive);
 
-    // The connectivity monitor watches the network from here on.
-    Q_UNUSED(m_services.networkMonitor);
     print(QStringLiteral("Setting up window management"));
 }
 
@@ -213,7 +194,7 @@ void AppDelegate::applicationDidBecomeActive()
         return;
     }
     if (!m_isAIWindowMode && !m_resultWindow) {
-        launchTask(checkSessionAfterActivation());
+        launch(checkSessionAfterActivation(), this);
         print(QStringLiteral("App became active, allowing normal window display"));
         return;
     }
@@ -253,7 +234,7 @@ void AppDelegate::appDidBecomeActive()
 {
     print(QStringLiteral("App became active"));
     QTimer::singleShot(m_services.intervals.activationRestoreDelay, this, [this] {
-        launchTask(restoreSessionAfterActivation());
+        launch(restoreSessionAfterActivation(), this);
     });
 }
 
@@ -380,7 +361,7 @@ void AppDelegate::signInRequired()
 void AppDelegate::systemDidWake()
 {
     qCInfo(Log::app) << "System woke from sleep - initiating authentication recovery";
-    QTimer::singleShot(m_services.intervals.wakeRecoveryDelay, this, [this] { launchTask(recoverSessionAfterWake()); });
+    QTimer::singleShot(m_services.intervals.wakeRecoveryDelay, this, [this] { launch(recoverSessionAfterWake(), this); });
 }
 
 QCoro::Task<void> AppDelegate::recoverSessionAfterWake()

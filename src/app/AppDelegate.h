@@ -16,20 +16,19 @@ class AuthContext;
 class FirebaseAuthManager;
 class HotkeyDispatch;
 class KeychainManager;
-class NetworkMonitor;
 class NotificationCenter;
 class ShellSurface;
-class VersionManager;
 struct Notification;
 
 namespace platform {
 class SystemEvents;
 }
 
-// The application's delegate: at launch it puts the tray item up, sets up the hot keys,
-// observes the notifications and the desktop's events, and starts the version check and the
-// connectivity monitor. Afterwards it decides how the application answers activation, a
-// second launch, sleep and wake, a required sign-in and the result window's life.
+// The application's delegate: at launch it puts the tray item up, sets up the hot keys and
+// observes the notifications and the desktop's events (the composition root has started the
+// version check and the connectivity monitor just before). Afterwards it decides how the
+// application answers activation, a second launch, sleep and wake, a required sign-in and the
+// result window's life.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -38,8 +37,6 @@ public:
         AuthContext *auth = nullptr;
         FirebaseAuthManager *sessionManager = nullptr;
         KeychainManager *keychain = nullptr;
-        VersionManager *versionManager = nullptr;
-        NetworkMonitor *networkMonitor = nullptr;
         NotificationCenter *notifications = nullptr;
         platform::SystemEvents *systemEvents = nullptr;
         Intervals intervals;

@@ -1,10 +1,9 @@
 #include "app/StartupChain.h"
 
 #include "account/AuthContext.h"
-#include "account/FirebaseAuthManager.h"
 #include "app/AccessibilityService.h"
 #include "core/Console.h"
-#include "core/Log.h"
+#include "core/Launch.h"
 #include "history/ConversationCleanupService.h"
 
 #include <QPointer>
@@ -23,19 +22,10 @@ void StartupChain::run()
     m_services.accessibility->startMonitoring();
     if (!m_services.accessibility->isAccessibilityGranted())
         m_services.accessibility->requestAccessibilityPermissions();
-    // The session manager exists from here on; the application's start-up started its own
-    // observers and its delayed restoration.
-    Q_UNUSED(m_services.sessionManager);
+    // The session manager exists already: the composition root made it, and launching starts
+    // its observers, its periodic check and its delayed restoration.
     QTimer::singleShot(m_services.authCheckDelay, this, [this] {
-        [](QPointer<StartupChain> self, QCoro::Task<void> task) -> QCoro::Task<void> {
-            try {
-                co_await task;
-            } catch (...) {
-                qCCritical(Log::app) << "Start-up session check failed";
-            }
-            if (self)
-                Q_EMIT self->finished();
-        }(this, checkSessionAndCleanUp());
+        launch(checkSessionAndCleanUp(), this, [this] { Q_EMIT finished(); });
     });
 }
 

@@ -11,7 +11,6 @@ namespace vantrel {
 class AccessibilityService;
 class AuthContext;
 class ConversationCleanupService;
-class FirebaseAuthManager;
 
 // What runs each time the main window's root view is shown anew: accessibility monitoring
 // (asking for the permission when it is missing), then, a moment later, the session check
@@ -22,7 +21,6 @@ class StartupChain : public QObject
 public:
     struct Services {
         AccessibilityService *accessibility = nullptr;
-        FirebaseAuthManager *sessionManager = nullptr;
         AuthContext *auth = nullptr;
         ConversationCleanupService *cleanup = nullptr;
         milliseconds authCheckDelay = 1500ms;

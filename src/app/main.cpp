@@ -1,15 +1,8 @@
-#include "account/AuthContext.h"
-#include "account/FirebaseAuthManager.h"
-#include "account/KeychainManager.h"
-#include "app/AccessibilityService.h"
+#include "app/AppServices.h"
 #include "app/SingleInstance.h"
 #include "core/Console.h"
 #include "core/Environment.h"
-#include "core/NetworkMonitor.h"
-#include "core/NotificationCenter.h"
-#include "core/VersionManager.h"
-#include "history/ConversationCleanupService.h"
-#include "platform/LogindSystemEvents.h"
+#include "platform/DesktopLayers.h"
 #include "ui/shell/DesktopShell.h"
 #include "ui/shell/VantrelApp.h"
 
@@ -96,24 +89,12 @@ int main(int argc, char *argv[])
 #ifdef VANTREL_STANDIN_ENDPOINTS
     pointAtStandIn(*environment);
 #endif
-    Environment &env = *environment;
+    platform::DesktopLayers::installAll(*environment);
     Environment::install(std::move(environment));
-    env.platform.systemEvents = env.adopt(new platform::LogindSystemEvents());
 
     int code = 0;
     {
-        VantrelApp::Services services;
-        services.delegate.auth = AuthContext::shared();
-        services.delegate.sessionManager = FirebaseAuthManager::shared();
-        services.delegate.keychain = KeychainManager::shared();
-        services.delegate.versionManager = VersionManager::shared();
-        services.delegate.networkMonitor = NetworkMonitor::shared();
-        services.delegate.notifications = NotificationCenter::shared();
-        services.delegate.systemEvents = env.platform.systemEvents;
-        services.delegate.intervals = env.intervals;
-        services.accessibility = AccessibilityService::shared();
-        services.cleanup = ConversationCleanupService::shared();
-
+        AppServices services(Environment::current());
         VantrelApp scene(services);
         QObject::connect(&instance, &SingleInstance::activationRequested, scene.delegate(), [&scene] {
             scene.delegate()->applicationShouldHandleReopen(scene.shell()->hasVisibleWindows());

@@ -96,6 +96,16 @@ struct PlatformLayers {
     platform::KeyPoster *keyPoster = nullptr;
     platform::Pasteboard *pasteboard = nullptr;
     platform::Accessibility *accessibility = nullptr;
+
+    // A service reaching for a layer nobody installed is a wiring fault of the composition
+    // root (or of a test), never a reason to pick a desktop implementation by itself.
+    template<typename T>
+    static T *required(T *layer, const char *name)
+    {
+        if (!layer)
+            qFatal("No %s is installed in the environment", name);
+        return layer;
+    }
 };
 
 // What services need from outside: addresses, network access, settings, clock, timings and
@@ -134,6 +144,19 @@ public:
         if (it != m_instances.end())
             return static_cast<T *>(it->second.get());
         auto created = std::make_shared<T>();
+        T *raw = created.get();
+        m_instances.emplace(std::type_index(typeid(T)), created);
+        m_creationOrder.push_back(created);
+        return raw;
+    }
+    // Makes the process-wide instance from the given collaborators; shared() returns it from
+    // then on. The composition root makes each service once, before anything reaches for it.
+    template<typename T, typename... Args>
+    T *make(Args &&...args)
+    {
+        if (hasInstance<T>())
+            qFatal("%s is made twice", typeid(T).name());
+        auto created = std::make_shared<T>(std::forward<Args>(args)...);
         T *raw = created.get();
         m_instances.emplace(std::type_index(typeid(T)), created);
         m_creationOrder.push_back(created);

@@ -4,7 +4,7 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/NotificationCenter.h"
-#include "platform/QtPathMonitor.h"
+#include "platform/PathMonitor.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -15,11 +15,17 @@ namespace vantrel {
 NetworkMonitor::NetworkMonitor()
 {
     auto &env = Environment::current();
-    if (!env.platform.pathMonitor)
-        env.platform.pathMonitor = env.adopt(new platform::QtPathMonitor());
+    PlatformLayers::required(env.platform.pathMonitor, "network path monitor");
     connect(env.platform.pathMonitor, &platform::PathMonitor::pathUpdated, this,
             [this](const platform::NetworkPath &path) { updateConnectionStatus(path); }, Qt::QueuedConnection);
-    env.platform.pathMonitor->start();
+}
+
+void NetworkMonitor::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    Environment::current().platform.pathMonitor->start();
 }
 
 NetworkMonitor::~NetworkMonitor() = default;
@@ -79,6 +85,7 @@ QCoro::Task<void> NetworkMonitor::awaitFirstPath()
     // answering "offline" before the monitor has reported anything.
     // (Short sleeps rather than a signal wait: QCoro's queued signal wait can resume after it
     // is gone when several updates arrive while it waits.)
+    start();
     const milliseconds limit = Environment::current().intervals.firstPathUpdateWait;
     QPointer<NetworkMonitor> self(this);
     for (milliseconds waited{0}; self && !m_hasPath && waited < limit; waited += 10ms)

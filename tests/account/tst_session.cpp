@@ -5,6 +5,7 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthError.h"
 #include "account/FirebaseAuthManager.h"
+#include "history/PromptHistoryManager.h"
 #include "account/KeychainManager.h"
 #include "core/Console.h"
 #include "core/NetworkMonitor.h"
@@ -43,6 +44,7 @@ FirebaseUser storeKnownSession(TestEnvironment &world, const QString &email = kT
 void goOffline(TestEnvironment &world)
 {
     auto *monitor = NetworkMonitor::shared();
+    monitor->start();
     QCoreApplication::processEvents();
     world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
     QVERIFY(waitUntil([monitor] { return !monitor->isConnected(); }));
@@ -248,6 +250,7 @@ void SessionTest::restorationOvertakenBySessionChange()
     QFETCH(QString, finalEmail);
     TestEnvironment world;
     auto *monitor = NetworkMonitor::shared();
+    monitor->start();
     QVERIFY(waitUntil([monitor] { return monitor->isConnected(); }));
     storeKnownSession(world);
     const QString other = QStringLiteral("other@example.com");
@@ -275,6 +278,7 @@ void SessionTest::signOutClearsEverything()
 {
     TestEnvironment world;
     signInTestUser(world);
+    PromptHistoryManager::shared(); // history listens for the sign-out
     Posted posted;
     ConsoleCapture console;
     auto *manager = FirebaseAuthManager::shared();

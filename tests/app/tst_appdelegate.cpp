@@ -7,6 +7,7 @@
 #include "account/KeychainManager.h"
 #include "app/AccessibilityService.h"
 #include "app/AppDelegate.h"
+#include "app/AppServices.h"
 #include "app/StartupChain.h"
 #include "core/Console.h"
 #include "core/NetworkMonitor.h"
@@ -28,31 +29,36 @@ const QString kEmail = QStringLiteral("shell@example.com");
 
 enum class Stored { None, Valid, Rejected };
 
+AppDelegate::Services servicesFor(TestEnvironment &world, platform::SystemEvents *events)
+{
+    AppServices &root = world.services();
+    AppDelegate::Services services;
+    services.auth = root.authContext();
+    services.sessionManager = root.auth();
+    services.keychain = root.keychain();
+    services.notifications = root.notifications();
+    services.systemEvents = events;
+    services.intervals = world.env().intervals;
+    return services;
+}
+
 // The delegate on a fake surface, against the stand-in backend, launched. The desktop's
 // events reach the delegate alone (the session manager's own observers have their tests).
 struct Shell {
     TestEnvironment world;
-    platform::FakeAccessibility *accessibility = world.env().adopt(new platform::FakeAccessibility);
+    AppServices &root = world.services();
+    platform::FakeAccessibility *accessibility = world.accessibility();
     platform::FakeSystemEvents events;
     FakeShellSurface surface;
     std::unique_ptr<AppDelegate> delegate;
 
     Shell()
     {
-        world.env().platform.accessibility = accessibility;
-        AppDelegate::Services services;
-        services.auth = AuthContext::shared();
-        services.sessionManager = FirebaseAuthManager::shared();
-        services.keychain = KeychainManager::shared();
-        services.versionManager = VersionManager::shared();
-        services.networkMonitor = NetworkMonitor::shared();
-        services.notifications = NotificationCenter::shared();
-        services.systemEvents = &events;
-        services.intervals = world.env().intervals;
-        delegate = std::make_unique<AppDelegate>(services, &surface);
+        root.start();
+        delegate = std::make_unique<AppDelegate>(servicesFor(world, &events), &surface);
         delegate->applicationDidFinishLaunching();
         // The connectivity monitor's first path arrives before the test acts.
-        waitUntil([] { return NetworkMonitor::shared()->isConnected(); }, 1000);
+        waitUntil([this] { return root.networkMonitor()->isConnected(); }, 1000);
         world.backend().clearRequests();
         surface.clearCalls();
     }
@@ -97,7 +103,7 @@ class AppDelegateTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void launchObservesAndChecksTheVersion();
+    void launchPutsUpTheStatusItem();
     void startupChain_data();
     void startupChain();
     void activation_data();
@@ -114,18 +120,14 @@ private Q_SLOTS:
     void resultWindowClosedEndsTheMode();
 };
 
-void AppDelegateTest::launchObservesAndChecksTheVersion()
+void AppDelegateTest::launchPutsUpTheStatusItem()
 {
     TestEnvironment world;
     FakeShellSurface surface;
-    AppDelegate::Services services{AuthContext::shared(), FirebaseAuthManager::shared(), KeychainManager::shared(),
-                                   VersionManager::shared(), NetworkMonitor::shared(), NotificationCenter::shared(),
-                                   world.systemEvents(), world.env().intervals};
-    AppDelegate delegate(services, &surface);
+    AppDelegate delegate(servicesFor(world, world.systemEvents()), &surface);
     ConsoleCapture console;
     delegate.applicationDidFinishLaunching();
     QCOMPARE(surface.calls(), (QStringList{"installStatusItem", "icon"}));
-    QVERIFY(waitUntil([&] { return world.backend().countOf("GET", "/v1/version/check") == 1; }));
     QVERIFY(console.contains("AppDelegate: Setting up window management"));
     QVERIFY(!delegate.applicationShouldTerminateAfterLastWindowClosed());
 
@@ -150,9 +152,9 @@ void AppDelegateTest::startupChain()
     Shell shell;
     shell.accessibility->setTrusted(granted);
     shell.storeSession(stored);
-    auto *accessibility = AccessibilityService::shared();
+    auto *accessibility = shell.root.accessibility();
     accessibility->refreshAccessibilityStatus();
-    StartupChain chain({accessibility, FirebaseAuthManager::shared(), AuthContext::shared(), ConversationCleanupService::shared(),
+    StartupChain chain({accessibility, shell.root.authContext(), shell.root.conversationCleanup(),
                         shell.world.env().intervals.startupAuthCheckDelay});
     QSignalSpy finished(&chain, &StartupChain::finished);
 

@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "account/AuthContext.h"
+#include "app/AppServices.h"
 #include "app/WindowGeometry.h"
 #include "core/VersionManager.h"
 #include "ui/shell/DesktopShell.h"
@@ -34,9 +35,10 @@ const char kScreens[] = R"({
 // A root view whose places count what they made.
 struct Root {
     TestEnvironment world{false};
+    AppServices &services = world.services();
     int contents = 0;
     int signIns = 0;
-    RootView view{AuthContext::shared(), VersionManager::shared(),
+    RootView view{services.authContext(), services.versionManager(),
                   {[this](QWidget *parent) { ++contents; return new QLabel(QStringLiteral("content"), parent); },
                    [this](QWidget *parent) { ++signIns; return new QLabel(QStringLiteral("sign-in"), parent); },
                    [](QWidget *parent) { return new QLabel(QStringLiteral("notice"), parent); }}};

@@ -1,5 +1,6 @@
 #include "ui/shell/VantrelApp.h"
 
+#include "app/AppServices.h"
 #include "ui/shell/DesktopShell.h"
 #include "ui/shell/TrayArtwork.h"
 #include "ui/shell/VantrelWindow.h"
@@ -12,19 +13,27 @@
 
 namespace vantrel {
 
-VantrelApp::VantrelApp(Services services, RootView::Places places, QObject *parent)
+VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *parent)
     : QObject(parent)
+    , m_services(services)
     , m_window(std::make_unique<VantrelWindow>())
-    , m_launchAtLatest(services.delegate.intervals.launchAfterShowingAtLatest)
+    , m_launchAtLatest(services.environment().intervals.launchAfterShowingAtLatest)
 {
-    const AppDelegate::Services &core = services.delegate;
-    m_rootView = new RootView(core.auth, core.versionManager, std::move(places));
+    const Intervals &intervals = services.environment().intervals;
+    m_rootView = new RootView(services.authContext(), services.versionManager(), std::move(places));
     m_window->setCentralWidget(m_rootView);
-    m_windowManager = new WindowManager(core.intervals.windowBoundsCheckDelay, this);
+    m_windowManager = new WindowManager(intervals.windowBoundsCheckDelay, this);
     m_shell = new DesktopShell(m_window.get(), m_windowManager, this);
+    AppDelegate::Services core;
+    core.auth = services.authContext();
+    core.sessionManager = services.auth();
+    core.keychain = services.keychain();
+    core.notifications = services.notifications();
+    core.systemEvents = services.environment().platform.systemEvents;
+    core.intervals = intervals;
     m_delegate = new AppDelegate(core, m_shell, this);
-    m_startupChain = new StartupChain({services.accessibility, core.sessionManager, core.auth, services.cleanup,
-                                       core.intervals.startupAuthCheckDelay},
+    m_startupChain = new StartupChain({services.accessibility(), services.authContext(), services.conversationCleanup(),
+                                       intervals.startupAuthCheckDelay},
                                       this);
 
     connect(m_window.get(), &VantrelWindow::shownAnew, m_startupChain, &StartupChain::run);
@@ -61,6 +70,7 @@ void VantrelApp::finishLaunching()
         return;
     m_launched = true;
     m_window->setWindowIcon(TrayArtwork::statusIcon());
+    m_services.start();
     m_delegate->applicationDidFinishLaunching();
     Q_EMIT launched();
 }

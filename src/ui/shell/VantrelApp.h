@@ -10,30 +10,25 @@
 
 namespace vantrel {
 
-class AccessibilityService;
-class ConversationCleanupService;
+class AppServices;
 class DesktopShell;
 class VantrelWindow;
 class WindowManager;
 
 // The application's scene: one main window whose root view follows the sign-in state and
 // the version gate, the delegate with its tray item, and the start-up chain that runs when
-// the root view is shown anew.
+// the root view is shown anew. Its services come from the composition root, which it starts
+// when launching finishes.
 class VantrelApp : public QObject
 {
     Q_OBJECT
 public:
-    struct Services {
-        AppDelegate::Services delegate;
-        AccessibilityService *accessibility = nullptr;
-        ConversationCleanupService *cleanup = nullptr;
-    };
-
-    explicit VantrelApp(Services services, RootView::Places places = RootView::placeholders(), QObject *parent = nullptr);
+    explicit VantrelApp(AppServices &services, RootView::Places places = RootView::placeholders(), QObject *parent = nullptr);
     ~VantrelApp() override;
 
-    // Opens the main window (which starts the start-up chain), then finishes launching (tray
-    // item, observers, version check, connectivity) once the window is on the screen.
+    // Opens the main window (which starts the start-up chain), then finishes launching once
+    // the window is on the screen: the services start (connectivity, session, version check)
+    // and the delegate puts up the tray item and its observers.
     void start();
     bool hasLaunched() const { return m_launched; }
 
@@ -53,6 +48,7 @@ protected:
 private:
     void finishLaunching();
 
+    AppServices &m_services;
     std::unique_ptr<VantrelWindow> m_window;
     milliseconds m_launchAtLatest;
     bool m_launched = false;
