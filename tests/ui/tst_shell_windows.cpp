@@ -129,6 +129,7 @@ void ShellWindowsTest::updateNoticeLiesOverEitherView()
 void ShellWindowsTest::windowShownAnewAfterAClose()
 {
     VantrelWindow window;
+    window.setContent(new QWidget);
     QSignalSpy shown(&window, &VantrelWindow::shownAnew);
     window.show();
     QCOMPARE(shown.count(), 1);
@@ -151,6 +152,7 @@ void ShellWindowsTest::windowShownAnewAfterAClose()
 void ShellWindowsTest::maximiseZooms()
 {
     VantrelWindow window;
+    window.setContent(new QWidget);
     window.show();
     QSignalSpy zoom(&window, &VantrelWindow::zoomRequested);
     window.showMaximized();

@@ -17,11 +17,10 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
     : QObject(parent)
     , m_services(services)
     , m_window(std::make_unique<VantrelWindow>())
+    , m_places(std::move(places))
     , m_launchAtLatest(services.environment().intervals.launchAfterShowingAtLatest)
 {
     const Intervals &intervals = services.environment().intervals;
-    m_rootView = new RootView(services.authContext(), services.versionManager(), std::move(places));
-    m_window->setCentralWidget(m_rootView);
     m_windowManager = new WindowManager(intervals.windowBoundsCheckDelay, this);
     m_shell = new DesktopShell(m_window.get(), m_windowManager, this);
     AppDelegate::Services core;
@@ -47,8 +46,9 @@ VantrelApp::~VantrelApp() = default;
 void VantrelApp::start()
 {
     // Like any application window, the main window opens at launch; the tray brings it back.
-    // It goes up first: launching finishes once the desktop has shown it, so nothing the
-    // launch starts (tray item, version check, connectivity) holds up the first frame.
+    // It goes up first, sized and placed: its content and launching follow once the desktop
+    // has shown it, so neither the views nor what the launch starts (tray item, version
+    // check, connectivity) hold up the first frame.
     m_shell->showMainWindow();
     if (QWindow *handle = m_window->windowHandle())
         handle->installEventFilter(this);
@@ -69,6 +69,8 @@ void VantrelApp::finishLaunching()
     if (m_launched)
         return;
     m_launched = true;
+    m_rootView = new RootView(m_services.authContext(), m_services.versionManager(), std::move(m_places));
+    m_window->setContent(m_rootView);
     m_window->setWindowIcon(TrayArtwork::statusIcon());
     m_services.start();
     m_delegate->applicationDidFinishLaunching();

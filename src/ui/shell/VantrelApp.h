@@ -27,14 +27,15 @@ public:
     ~VantrelApp() override;
 
     // Opens the main window (which starts the start-up chain), then finishes launching once
-    // the window is on the screen: the services start (connectivity, session, version check)
-    // and the delegate puts up the tray item and its observers.
+    // the window is on the screen: the root view fills it, the services start (connectivity,
+    // session, version check) and the delegate puts up the tray item and its observers.
     void start();
     bool hasLaunched() const { return m_launched; }
 
     AppDelegate *delegate() const { return m_delegate; }
     DesktopShell *shell() const { return m_shell; }
     VantrelWindow *mainWindow() const { return m_window.get(); }
+    // Made when launching finishes.
     RootView *rootView() const { return m_rootView; }
     WindowManager *windowManager() const { return m_windowManager; }
     StartupChain *startupChain() const { return m_startupChain; }
@@ -50,6 +51,7 @@ private:
 
     AppServices &m_services;
     std::unique_ptr<VantrelWindow> m_window;
+    RootView::Places m_places;
     milliseconds m_launchAtLatest;
     bool m_launched = false;
     RootView *m_rootView = nullptr;

@@ -24,7 +24,14 @@ VantrelWindow::VantrelWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Vantrel"));
+}
+
+void VantrelWindow::setContent(QWidget *content)
+{
+    if (centralWidget())
+        return;
     buildMenus();
+    setCentralWidget(content);
 }
 
 void VantrelWindow::buildMenus()

@@ -6,12 +6,16 @@ namespace vantrel {
 
 // The main window. Closing it only hides it (the application lives on in the tray); its
 // maximise action zooms through the window manager instead of the desktop's maximise; its
-// menus keep Quit reachable where there is no tray.
+// menus keep Quit reachable where there is no tray. It can go on the screen empty and get its
+// menus and content a moment later, so the first frame waits for neither.
 class VantrelWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit VantrelWindow(QWidget *parent = nullptr);
+
+    // The menus and the root view; once.
+    void setContent(QWidget *content);
 
     // True from a close until the window is shown again.
     bool isClosed() const { return m_closed; }
