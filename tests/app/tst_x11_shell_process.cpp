@@ -5,7 +5,7 @@
 
 #include "account/FirebaseUser.h"
 #include "account/KeychainManager.h"
-#include "platform/QtKeychainSecretStore.h"
+#include "platform/LibsecretSecretStore.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -80,7 +80,7 @@ void ShellProcessTest::storeSession()
     const QString userId = accounts.hasAccount(kEmail) ? accounts.account(kEmail)->userId
                                                        : accounts.createAccount(kEmail, QStringLiteral("Correct1Horse"));
     const FirebaseUser user{userId, kEmail, std::nullopt, true, m_backend.issueToken(userId), QStringLiteral("refresh")};
-    platform::QtKeychainSecretStore keychain;
+    platform::LibsecretSecretStore keychain;
     const auto status = keychain.write(KeychainManager::service, KeychainManager::sessionKey,
                                        QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact));
     if (status != platform::SecretStore::Status::Success)
@@ -133,6 +133,8 @@ void ShellProcessTest::quitsFromTheMenu()
     QVERIFY(app.start());
     QString window;
     QVERIFY(waitUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }));
+    // The menus come with the window's content, right after the window is shown.
+    QVERIFY(app.waitForLine("AppDelegate: Setting up window management"));
     QVERIFY(pressInMainWindow(window, "ctrl+q"));
     QVERIFY(app.waitForExit());
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
