@@ -69,6 +69,15 @@ struct Intervals {
     milliseconds selectionSnapshotDeadline = 250ms;
     milliseconds keySequenceWindow = 2500ms;
     milliseconds keyTapRetry = 2s;
+
+    // Shell
+    milliseconds startupAuthCheckDelay = 1500ms;
+    milliseconds activationRestoreDelay = 500ms;
+    milliseconds wakeRecoveryDelay = 5s;
+    milliseconds manualWindowOpening = 100ms;
+    milliseconds processingAnimationFrame = 300ms;
+    milliseconds windowBoundsCheckDelay = 100ms;
+    milliseconds launchAfterShowingAtLatest = 1s;
 };
 
 // Addresses that are settings rather than code.

@@ -45,6 +45,13 @@ Intervals TestEnvironment::shortIntervals()
     i.selectionSnapshotDeadline = 50ms;
     i.keySequenceWindow = 2500ms;
     i.keyTapRetry = 50ms;
+    i.startupAuthCheckDelay = 20ms;
+    i.activationRestoreDelay = 10ms;
+    i.wakeRecoveryDelay = 10ms;
+    i.manualWindowOpening = 100ms;
+    i.processingAnimationFrame = 10ms;
+    i.windowBoundsCheckDelay = 10ms;
+    i.launchAfterShowingAtLatest = 1s;
     return i;
 }
 
