@@ -28,9 +28,25 @@ QString shortcutText(const PromptHistoryRecord &record)
     return record.shortcutName ? *record.shortcutName : record.shortcutId;
 }
 
-int compareText(const QString &a, const QString &b)
+bool isTextColumn(int column)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive);
+    return column == PromptHistoryTableModel::ShortcutColumn || column == PromptHistoryTableModel::InputColumn
+        || column == PromptHistoryTableModel::OutputColumn || column == PromptHistoryTableModel::ModelColumn;
+}
+
+// What a text column sorts by: the start of the text with case folded away. Comparing these
+// is a plain comparison of code units, many times cheaper than a case-insensitive one over the
+// whole text, which keeps a re-sort of 10,000 rows well inside a frame.
+QString textKey(const PromptHistoryRecord &record, int column)
+{
+    constexpr qsizetype keyLength = 200;
+    switch (column) {
+    case PromptHistoryTableModel::ShortcutColumn: return shortcutText(record).left(keyLength).toCaseFolded();
+    case PromptHistoryTableModel::InputColumn: return record.inputText.left(keyLength).toCaseFolded();
+    case PromptHistoryTableModel::OutputColumn: return record.outputText.left(keyLength).toCaseFolded();
+    case PromptHistoryTableModel::ModelColumn: return record.model.left(keyLength).toCaseFolded();
+    default: return {};
+    }
 }
 
 template<typename T>
@@ -189,11 +205,11 @@ bool PromptHistoryTableModel::lessThan(qsizetype a, qsizetype b) const
     const PromptHistoryRecord &rb = m_records[b];
     int c = 0;
     switch (m_sortColumn) {
-    case ShortcutColumn: c = compareText(shortcutText(ra), shortcutText(rb)); break;
+    case ShortcutColumn:
+    case InputColumn:
+    case OutputColumn:
+    case ModelColumn: c = QString::compare(m_textKeys[a], m_textKeys[b]); break;
     case CreatedColumn: c = compareValues(m_createdKeys[a], m_createdKeys[b]); break;
-    case InputColumn: c = compareText(ra.inputText, rb.inputText); break;
-    case OutputColumn: c = compareText(ra.outputText, rb.outputText); break;
-    case ModelColumn: c = compareText(ra.model, rb.model); break;
     case StatusColumn: c = compareValues(int(ra.status), int(rb.status)); break;
     // A run without a figure sorts before every figure.
     case CreditsColumn: c = compareValues(ra.creditsCharged, rb.creditsCharged); break;
@@ -211,6 +227,19 @@ void PromptHistoryTableModel::rememberKeys(qsizetype from)
     for (qsizetype i = from; i < m_records.size(); ++i)
         m_createdKeys[i] = m_records[i].createdAt.isValid() ? m_records[i].createdAt.toMSecsSinceEpoch()
                                                             : std::numeric_limits<qint64>::min();
+    // Text keys are kept for the sorted column only, and made anew when it changes.
+    if (!isTextColumn(m_sortColumn)) {
+        m_textKeys.clear();
+        m_textKeyColumn = -1;
+        return;
+    }
+    if (m_textKeyColumn != m_sortColumn) {
+        m_textKeyColumn = m_sortColumn;
+        from = 0;
+    }
+    m_textKeys.resize(m_records.size());
+    for (qsizetype i = from; i < m_records.size(); ++i)
+        m_textKeys[i] = textKey(m_records[i], m_sortColumn);
 }
 
 void PromptHistoryTableModel::sort(int column, Qt::SortOrder order)
@@ -224,6 +253,7 @@ void PromptHistoryTableModel::sort(int column, Qt::SortOrder order)
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
+    rememberKeys(m_records.size());   // the new column's text keys, when it has any
     QList<qsizetype> oldOrder = m_order;
     std::sort(m_order.begin(), m_order.end(), [this](qsizetype a, qsizetype b) { return lessThan(a, b); });
     if (!before.isEmpty()) {
@@ -338,14 +368,25 @@ void PromptHistoryTableModel::removeRecords(const QList<PromptHistoryRecord> &re
     // The rows left show the same runs; only their place in the service's list moved.
     for (qsizetype &source : m_order)
         source = newIndexOf[source];
+    QList<qint64> createdKeys(records.size());
+    QList<QString> textKeys(m_textKeyColumn >= 0 ? records.size() : 0);
+    for (qsizetype i = 0; i < newIndexOf.size(); ++i) {
+        if (newIndexOf[i] < 0)
+            continue;
+        createdKeys[newIndexOf[i]] = m_createdKeys[i];
+        if (m_textKeyColumn >= 0)
+            textKeys[newIndexOf[i]] = std::move(m_textKeys[i]);
+    }
+    m_createdKeys = std::move(createdKeys);
+    m_textKeys = std::move(textKeys);
     m_records = records;
-    rememberKeys(0);
 }
 
 void PromptHistoryTableModel::replaceAll(const QList<PromptHistoryRecord> &records)
 {
     beginResetModel();
     m_records = records;
+    m_textKeyColumn = -1;
     rememberKeys(0);
     m_order.resize(m_records.size());
     for (qsizetype i = 0; i < m_order.size(); ++i)

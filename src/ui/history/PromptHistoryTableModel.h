@@ -90,7 +90,11 @@ private:
     // into m_records. Keeping the sort as a permutation of small integers keeps an insert
     // or a re-sort of many rows cheap.
     QList<PromptHistoryRecord> m_records;
+    // Sort keys by index into m_records: the creation time, and the folded text of the sorted
+    // column when it is a text column (m_textKeyColumn, -1 when none is held).
     QList<qint64> m_createdKeys;
+    QList<QString> m_textKeys;
+    int m_textKeyColumn = -1;
     QList<qsizetype> m_order;
     bool m_hasMore = false;
     bool m_loading = false;
