@@ -4,6 +4,8 @@
 #include "ui/history/PromptHistoryTableView.h"
 
 #include <QHeaderView>
+#include "ui/design/CompactButton.h"
+
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>

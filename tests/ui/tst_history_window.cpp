@@ -19,6 +19,7 @@
 #include "ui/history/StatCard.h"
 #include "ui/history/TechnicalRow.h"
 
+#include "ui/design/CompactButton.h"
 #include "ui/design/EditorButton.h"
 #include "ui/design/IconButton.h"
 #include "ui/design/SearchField.h"

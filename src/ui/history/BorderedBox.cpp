@@ -4,6 +4,7 @@
 #include "ui/design/RoundedShape.h"
 
 #include <QPainter>
+#include <QPen>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -22,7 +23,7 @@ void BorderedBox::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     p.fillPath(RoundedShape::path(box, cornerRadius), Palette::surface(palette()));
-    p.fillPath(RoundedShape::innerStroke(box, cornerRadius), Palette::separator(palette()));
+    p.strokePath(RoundedShape::innerStroke(box, cornerRadius), QPen(Palette::separator(palette()), 1));
 }
 
 } // namespace vantrel

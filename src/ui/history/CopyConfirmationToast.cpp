@@ -8,6 +8,7 @@
 #include "ui/design/TypeScale.h"
 
 #include <QPainter>
+#include <QPen>
 
 namespace vantrel {
 
@@ -51,7 +52,7 @@ void CopyConfirmationToast::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette pal = palette();
     p.fillPath(RoundedShape::path(QRectF(rect()), radius), Palette::surface(pal));
-    p.fillPath(RoundedShape::innerStroke(QRectF(rect()), radius), Palette::separator(pal));
+    p.strokePath(RoundedShape::innerStroke(QRectF(rect()), radius), QPen(Palette::separator(pal), 1));
     const QColor tint = m_copied ? Palette::good(pal) : Palette::warn(pal);
     const Symbol symbol = m_copied ? "checkmark.circle.fill"_sym : "exclamationmark.triangle.fill"_sym;
     p.drawPixmap(QPoint(padH, (height() - iconSize) / 2), IconRegistry::pixmap(symbol, iconSize, tint, devicePixelRatioF()));

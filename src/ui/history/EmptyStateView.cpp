@@ -18,7 +18,6 @@ EmptyStateView::EmptyStateView(QWidget *parent)
     auto *text = new TokenLabel(QStringLiteral("Run a shortcut to see your prompt history here"), &Palette::textSecondary,
                                 TypeScale::subheadline(), this);
     text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);

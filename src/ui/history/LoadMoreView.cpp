@@ -1,33 +1,28 @@
 #include "ui/history/LoadMoreView.h"
 
+#include "ui/design/CompactButton.h"
 #include "ui/design/Palette.h"
 #include "ui/design/Spinner.h"
+#include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 
 namespace vantrel {
 
 LoadMoreView::LoadMoreView(QWidget *parent)
     : QWidget(parent)
-    , m_button(new QPushButton(QStringLiteral("Load More"), this))
+    , m_button(new CompactButton(QStringLiteral("Load More"), CompactButton::Kind::Bordered, this))
     , m_busy(new QWidget(this))
 {
-    m_button->setCursor(Qt::PointingHandCursor);
-    connect(m_button, &QPushButton::clicked, this, &LoadMoreView::loadMoreClicked);
+    connect(m_button, &CompactButton::clicked, this, &LoadMoreView::loadMoreClicked);
 
     auto *busyLayout = new QHBoxLayout(m_busy);
     busyLayout->setContentsMargins(0, 0, 0, 0);
     busyLayout->setSpacing(8);
     busyLayout->addWidget(new Spinner(14, m_busy));
-    auto *text = new QLabel(QStringLiteral("Loading..."), m_busy);
-    text->setFont(TypeScale::caption());
-    QPalette secondary = text->palette();
-    secondary.setColor(QPalette::WindowText, Palette::textSecondary(palette()));
-    text->setPalette(secondary);
-    busyLayout->addWidget(text);
+    busyLayout->addWidget(new TokenLabel(QStringLiteral("Loading..."), &Palette::textSecondary, TypeScale::caption(), m_busy));
     m_busy->hide();
 
     auto *layout = new QHBoxLayout(this);

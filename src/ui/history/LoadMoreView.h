@@ -3,10 +3,10 @@
 #include <QWidget>
 
 class QLabel;
-class QPushButton;
 
 namespace vantrel {
 
+class CompactButton;
 class Spinner;
 
 // The paging row at the end of the history table: a "Load More" button, or while a page loads,
@@ -19,14 +19,14 @@ public:
 
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
-    QPushButton *button() const { return m_button; }
+    CompactButton *button() const { return m_button; }
 
 Q_SIGNALS:
     void loadMoreClicked();
 
 private:
     bool m_loading = false;
-    QPushButton *m_button;
+    CompactButton *m_button;
     QWidget *m_busy;
 };
 

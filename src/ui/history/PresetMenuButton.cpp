@@ -8,6 +8,7 @@
 
 #include <QMenu>
 #include <QPainter>
+#include <QPen>
 
 namespace vantrel {
 
@@ -64,7 +65,7 @@ void PresetMenuButton::paintEvent(QPaintEvent *)
     const bool hovered = underMouse() || isDown();
     p.fillPath(RoundedShape::path(box, 6), hovered ? Palette::over(Palette::withOpacity(Palette::accent(pal), 0.08), Palette::surface(pal))
                                                     : Palette::surface(pal));
-    p.fillPath(RoundedShape::innerStroke(box, 6), Palette::withOpacity(Palette::accent(pal), hasFocus() ? 0.6 : 0.25));
+    p.strokePath(RoundedShape::innerStroke(box, 6), QPen(Palette::withOpacity(Palette::accent(pal), hasFocus() ? 0.6 : 0.25), 1));
     p.setPen(Palette::textPrimary(pal));
     p.setFont(font());
     const QRect textBox = rect().adjusted(padH, 0, -(padH + gap + chevron), 0);

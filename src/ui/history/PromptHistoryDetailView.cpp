@@ -14,6 +14,7 @@
 #include "ui/design/IconButton.h"
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
+#include "ui/design/RoundedShape.h"
 #include "ui/design/StatusPill.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
@@ -22,6 +23,8 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -77,7 +80,8 @@ PromptHistoryDetailView::PromptHistoryDetailView(const PromptHistoryRecord &reco
     m_content->addWidget(new LoadingView(QStringLiteral("Loading execution details..."), m_content));
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The bottom margin keeps the scroll bar clear of the rounded corner.
+    layout->setContentsMargins(0, 0, 0, cornerRadius);
     layout->setSpacing(0);
     layout->addWidget(buildHeader());
     layout->addWidget(m_content, 1);
@@ -144,8 +148,11 @@ QWidget *PromptHistoryDetailView::buildSections()
     layout->addWidget(buildTextSection(QStringLiteral("INPUT"), m_record.inputText, QStringLiteral("No input provided"), &m_copyInput));
     layout->addWidget(buildTextSection(QStringLiteral("OUTPUT"), m_record.outputText, QStringLiteral("No output generated"), &m_copyOutput));
     layout->addWidget(buildTechnicalSection());
-    layout->addStretch();
+    layout->addStretch(1);
     scroll->setWidget(body);
+    // The panel paints its own rounded background under the sections.
+    body->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -249,13 +256,19 @@ void PromptHistoryDetailView::resizeEvent(QResizeEvent *event)
 void PromptHistoryDetailView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
     const QPalette pal = palette();
-    p.fillRect(rect(), Palette::bg(pal));
+    const QPainterPath shape = RoundedShape::path(QRectF(rect()), cornerRadius);
+    p.fillPath(shape, Palette::bg(pal));
     if (QWidget *header = findChild<QWidget *>(QStringLiteral("detailHeader"))) {
+        p.save();
+        p.setClipPath(shape);
         const QRect box = header->geometry();
         p.fillRect(box, Palette::surface(pal));
         p.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), Palette::separator(pal));
+        p.restore();
     }
+    p.strokePath(RoundedShape::innerStroke(QRectF(rect()), cornerRadius), QPen(Palette::separator(pal), 1));
 }
 
 } // namespace vantrel

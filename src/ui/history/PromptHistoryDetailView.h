@@ -44,6 +44,7 @@ public:
 
     static constexpr int preferredWidth = 900;
     static constexpr int preferredHeight = 700;
+    static constexpr int cornerRadius = 12;
 
 Q_SIGNALS:
     void closeRequested();

@@ -2,7 +2,7 @@
 
 #include "ui/history/PresetMenuButton.h"
 
-#include "ui/design/EditorButton.h"
+#include "ui/design/CompactButton.h"
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPen>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -50,8 +51,8 @@ PromptHistoryFilterBar::PromptHistoryFilterBar(QWidget *parent)
     : QWidget(parent)
     , m_search(new SearchField(this))
     , m_preset(new PresetMenuButton(this))
-    , m_apply(new EditorButton(QStringLiteral("Apply"), EditorButton::Style::Action, this))
-    , m_reset(new EditorButton(QStringLiteral("Reset"), EditorButton::Style::Tertiary, this))
+    , m_apply(new CompactButton(QStringLiteral("Apply"), CompactButton::Kind::Prominent, this))
+    , m_reset(new CompactButton(QStringLiteral("Reset"), CompactButton::Kind::Bordered, this))
     , m_dateBox(new QWidget(this))
     , m_customRow(new QWidget(m_dateBox))
     , m_from(makeDateEdit(m_customRow))
@@ -74,8 +75,8 @@ PromptHistoryFilterBar::PromptHistoryFilterBar(QWidget *parent)
         updateCustomRow();
         Q_EMIT applyRequested();
     });
-    connect(m_apply, &EditorButton::clicked, this, &PromptHistoryFilterBar::applyRequested);
-    connect(m_reset, &EditorButton::clicked, this, &PromptHistoryFilterBar::resetRequested);
+    connect(m_apply, &CompactButton::clicked, this, &PromptHistoryFilterBar::applyRequested);
+    connect(m_reset, &CompactButton::clicked, this, &PromptHistoryFilterBar::resetRequested);
     connect(m_from, &QDateEdit::dateChanged, this, &PromptHistoryFilterBar::recheckRefusal);
     connect(m_to, &QDateEdit::dateChanged, this, &PromptHistoryFilterBar::recheckRefusal);
 
@@ -170,7 +171,7 @@ void PromptHistoryFilterBar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(m_dateBox->geometry());
     p.fillPath(RoundedShape::path(box, 14), Palette::withOpacity(Palette::surface(palette()), 0.5));
-    p.fillPath(RoundedShape::innerStroke(box, 14), Palette::separator(palette()));
+    p.strokePath(RoundedShape::innerStroke(box, 14), QPen(Palette::separator(palette()), 1));
 }
 
 } // namespace vantrel

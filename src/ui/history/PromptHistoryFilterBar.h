@@ -12,7 +12,7 @@ class QLabel;
 
 namespace vantrel {
 
-class EditorButton;
+class CompactButton;
 class PresetMenuButton;
 class SearchField;
 class TokenLabel;
@@ -39,8 +39,8 @@ public:
     QWidget *customRow() const { return m_customRow; }
     QDateEdit *fromEdit() const { return m_from; }
     QDateEdit *toEdit() const { return m_to; }
-    EditorButton *applyButton() const { return m_apply; }
-    EditorButton *resetButton() const { return m_reset; }
+    CompactButton *applyButton() const { return m_apply; }
+    CompactButton *resetButton() const { return m_reset; }
 
 Q_SIGNALS:
     void applyRequested();
@@ -58,8 +58,8 @@ private:
     SearchField *m_search;
     QAction *m_clear;
     PresetMenuButton *m_preset;
-    EditorButton *m_apply;
-    EditorButton *m_reset;
+    CompactButton *m_apply;
+    CompactButton *m_reset;
     QWidget *m_dateBox;
     QWidget *m_customRow;
     QDateEdit *m_from;

@@ -3,7 +3,7 @@
 #include "ui/history/PercentFormat.h"
 #include "ui/history/StatCard.h"
 
-#include "ui/design/EditorButton.h"
+#include "ui/design/CompactButton.h"
 #include "ui/design/Palette.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
@@ -19,13 +19,13 @@ PromptHistoryHeader::PromptHistoryHeader(QWidget *parent)
                            StatCard::Style::Header, this))
     , m_success(new StatCard(QStringLiteral("Success Rate"), QStringLiteral("0%"), "checkmark.circle.fill"_sym, &Palette::good,
                              StatCard::Style::Header, this))
-    , m_statistics(new EditorButton(QStringLiteral("Statistics"), EditorButton::Style::Secondary, this))
+    , m_statistics(new CompactButton(QStringLiteral("Statistics"), "chart.bar.fill"_sym, CompactButton::Kind::Bordered, this))
 {
     auto *title = new TokenLabel(QStringLiteral("Prompt History"), &Palette::textPrimary, TypeScale::hero(), this);
     auto *subtitle = new TokenLabel(QStringLiteral("View and manage your AI prompt execution history"), &Palette::textSecondary,
                                     TypeScale::body(), this);
     m_statistics->setToolTip(QStringLiteral("Statistics of your whole history"));
-    connect(m_statistics, &EditorButton::clicked, this, &PromptHistoryHeader::statisticsRequested);
+    connect(m_statistics, &CompactButton::clicked, this, &PromptHistoryHeader::statisticsRequested);
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(6);

@@ -4,7 +4,7 @@
 
 namespace vantrel {
 
-class EditorButton;
+class CompactButton;
 class StatCard;
 
 // The top of the history window: its title, the total number of runs, the success rate of the
@@ -20,7 +20,7 @@ public:
 
     StatCard *totalCard() const { return m_total; }
     StatCard *successCard() const { return m_success; }
-    EditorButton *statisticsButton() const { return m_statistics; }
+    CompactButton *statisticsButton() const { return m_statistics; }
 
 Q_SIGNALS:
     void statisticsRequested();
@@ -28,7 +28,7 @@ Q_SIGNALS:
 private:
     StatCard *m_total;
     StatCard *m_success;
-    EditorButton *m_statistics;
+    CompactButton *m_statistics;
 };
 
 } // namespace vantrel

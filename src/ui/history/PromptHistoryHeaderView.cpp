@@ -1,6 +1,7 @@
 #include "ui/history/PromptHistoryHeaderView.h"
 
 #include "ui/history/PromptHistoryTableModel.h"
+#include "ui/history/PromptHistoryTableView.h"
 
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
@@ -80,7 +81,8 @@ void PromptHistoryHeaderView::paintSection(QPainter *painter, const QRect &rect,
 
     const QString title = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
     const int alignment = model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole).toInt();
-    const QRect box = rect.adjusted(sidePadding, 0, -sidePadding, 0);
+    const int left = logicalIndex == 0 ? PromptHistoryTableView::leadingInset : sidePadding;
+    const QRect box = rect.adjusted(left, 0, -sidePadding, 0);
     const int chevronSpace = sorted ? chevronSize + 4 : 0;
     const QFontMetrics metrics(font);
     const QString shown = metrics.elidedText(title, Qt::ElideRight, box.width() - chevronSpace);

@@ -83,7 +83,9 @@ void PromptHistoryItemDelegate::paint(QPainter *painter, const QStyleOptionViewI
         const QFont font = columnFont(column);
         painter->setFont(font);
         painter->setPen(primary ? Palette::textPrimary(pal) : Palette::textSecondary(pal));
-        const QRect box = cell.adjusted(sidePadding, 0, -sidePadding, -1);
+        // The first column lines up with the window's content margin above the table.
+        const int left = column == 0 ? PromptHistoryTableView::leadingInset : sidePadding;
+        const QRect box = cell.adjusted(left, 0, -sidePadding, -1);
         const int alignment = index.data(Qt::TextAlignmentRole).isValid() ? index.data(Qt::TextAlignmentRole).toInt()
                                                                            : int(Qt::AlignLeft | Qt::AlignVCenter);
         painter->drawText(box, alignment, TextFit::fitted(font, index.data().toString(), box.width()));
@@ -115,7 +117,7 @@ void PromptHistoryItemDelegate::paintRemoveButton(QPainter *painter, const QRect
     if (hovered)
         painter->fillPath(RoundedShape::path(button, 8), Palette::withOpacity(Palette::danger(pal), 0.14));
     const QColor color = hovered || m_table->hoveredRow() == row ? Palette::danger(pal)
-                                                                 : Palette::withOpacity(Palette::danger(pal), 0.75);
+                                                                 : Palette::withOpacity(Palette::danger(pal), 0.55);
     const QPixmap icon = IconRegistry::pixmap("trash"_sym, removeIconSize, color, painter->device()->devicePixelRatioF());
     painter->drawPixmap(button.center() - QPoint(removeIconSize / 2, removeIconSize / 2) + QPoint(1, 1), icon);
 }

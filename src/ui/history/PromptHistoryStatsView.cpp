@@ -9,7 +9,7 @@
 
 #include "ui/WidgetTask.h"
 #include "ui/design/Palette.h"
-#include "ui/design/PrimaryButton.h"
+#include "ui/design/CompactButton.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
 
@@ -54,13 +54,15 @@ PromptHistoryStatsView::PromptHistoryStatsView(PromptHistoryManager *history, QW
     setWindowModality(Qt::WindowModal);
     setFixedSize(600, 500);
     static_cast<QLabel *>(m_emptyView)->setAlignment(Qt::AlignCenter);
+    // The sheet opens with the focus on its content, not on "Done" with a focus ring.
+    m_pages->setFocusPolicy(Qt::StrongFocus);
     m_pages->addWidget(m_loadingView);
     m_pages->addWidget(m_error);
     m_pages->addWidget(m_emptyView);
     connect(m_error, &ErrorView::retryClicked, this, &PromptHistoryStatsView::loadStats);
 
-    auto *done = new PrimaryButton(QStringLiteral("Done"), this);
-    connect(done, &PrimaryButton::clicked, this, &QDialog::accept);
+    auto *done = new CompactButton(QStringLiteral("Done"), CompactButton::Kind::Prominent, this);
+    connect(done, &CompactButton::clicked, this, &QDialog::accept);
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(20, 16, 20, 0);
     bar->addWidget(new TokenLabel(QStringLiteral("Prompt History Statistics"), &Palette::textPrimary,
@@ -73,6 +75,7 @@ PromptHistoryStatsView::PromptHistoryStatsView(PromptHistoryManager *history, QW
     layout->setSpacing(8);
     layout->addLayout(bar);
     layout->addWidget(m_pages, 1);
+    m_pages->setFocus();
     showState();
 }
 
@@ -195,8 +198,10 @@ QWidget *PromptHistoryStatsView::buildContent(const PromptHistoryStats &stats)
         line->setObjectName(QStringLiteral("creditsLine"));
         summaryBody->addWidget(line);
     }
-    layout->addStretch();
+    layout->addStretch(1);
     scroll->setWidget(body);
+    body->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }
 

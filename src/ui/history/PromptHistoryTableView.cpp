@@ -57,7 +57,7 @@ PromptHistoryTableView::PromptHistoryTableView(QWidget *parent)
 int PromptHistoryTableView::defaultColumnWidth(int column)
 {
     switch (column) {
-    case Model::ShortcutColumn: return 150;
+    case Model::ShortcutColumn: return 170;
     case Model::CreatedColumn: return 150;
     case Model::InputColumn: return 200;
     case Model::OutputColumn: return 200;

@@ -30,6 +30,7 @@ public:
     LoadMoreView *loadMoreView() const;
 
     static constexpr int rowHeight = 44;
+    static constexpr int leadingInset = 24;
     static int defaultColumnWidth(int column);
     static int minimumColumnWidth(int column);
     static bool columnGrows(int column);

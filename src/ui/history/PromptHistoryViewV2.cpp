@@ -13,9 +13,8 @@
 
 #include "ui/WidgetTask.h"
 #include "ui/design/DropShadow.h"
-#include "ui/design/EditorButton.h"
 #include "ui/design/Palette.h"
-#include "ui/design/PrimaryButton.h"
+#include "ui/design/CompactButton.h"
 
 #include "core/Console.h"
 #include "core/Error.h"
@@ -70,10 +69,10 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
     m_table->setModel(m_model);
     m_filterBar->setState(PromptHistoryFilterState::initial(localNow()));
 
-    auto *close = new PrimaryButton(QStringLiteral("Close"), m_bottomBar);
+    auto *close = new CompactButton(QStringLiteral("Close"), CompactButton::Kind::Prominent, m_bottomBar);
     m_closeButton = close;
     auto *bottom = new QHBoxLayout(m_bottomBar);
-    bottom->setContentsMargins(24, 14, 24, 14);
+    bottom->setContentsMargins(24, 12, 24, 12);
     bottom->addStretch();
     bottom->addWidget(close);
 
@@ -112,7 +111,7 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
     connect(m_error, &ErrorView::retryClicked, this, [this] {
         WidgetTask::start(this, m_services.history->refresh(), [] {});
     });
-    connect(close, &PrimaryButton::clicked, this, [this] {
+    connect(close, &CompactButton::clicked, this, [this] {
         if (m_services.notifications)
             m_services.notifications->post(Notifications::ClosePromptHistoryWindow);
         else

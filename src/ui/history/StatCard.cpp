@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPen>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -50,7 +51,8 @@ StatCard::StatCard(const QString &title, const QString &value, Symbol icon, Toke
     auto *row = new QHBoxLayout(this);
     row->setSpacing(header ? 14 : 12);
     row->setContentsMargins(16, header ? 12 : 16, 18, header ? 12 : 16);
-    row->addSpacing(tileSide());
+    // Qt adds no layout spacing next to a spacer: the gap after the tile is part of it.
+    row->addSpacing(tileSide() + (header ? 14 : 12));
     row->addLayout(texts);
     row->addStretch();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -99,13 +101,13 @@ void StatCard::paintEvent(QPaintEvent *)
     const bool header = m_style == Style::Header;
     const QRectF box = QRectF(rect());
     p.fillPath(RoundedShape::path(box, header ? 14 : 12), Palette::surface(pal));
-    p.fillPath(RoundedShape::innerStroke(box, header ? 14 : 12), Palette::withOpacity(tint, header ? 0.14 : 0.1));
+    p.strokePath(RoundedShape::innerStroke(box, header ? 14 : 12), QPen(Palette::withOpacity(tint, header ? 0.14 : 0.1), 1));
 
     const int side = tileSide();
     const QRectF tile(16, (height() - side) / 2.0, side, side);
     p.fillPath(RoundedShape::path(tile, 8), Palette::withOpacity(tint, header ? 0.15 : 0.1));
     if (header)
-        p.fillPath(RoundedShape::innerStroke(tile, 8), Palette::withOpacity(tint, 0.3));
+        p.strokePath(RoundedShape::innerStroke(tile, 8), QPen(Palette::withOpacity(tint, 0.3), 1));
     const int iconSize = header ? 16 : 20;
     const QPixmap icon = IconRegistry::pixmap(m_icon, iconSize, tint, devicePixelRatioF());
     p.drawPixmap(QPointF(tile.center().x() - iconSize / 2.0, tile.center().y() - iconSize / 2.0), icon);
