@@ -83,8 +83,6 @@ public:
         services = PromptHistoryWindowServices::from(world.env());
         services.pasteboard = pasteboard ? pasteboard : &ownPasteboard;
         services.clock = [] { return now; };
-        services.detailReveal = std::chrono::milliseconds(10);
-        services.copyConfirmation = std::chrono::milliseconds(100);
     }
 
     // A run `minutesAgo` before now; returns its id.

@@ -14,6 +14,8 @@ PromptHistoryWindowServices PromptHistoryWindowServices::from(Environment &envir
     services.notifications = environment.instance<NotificationCenter>();
     services.settings = environment.settings();
     services.clock = [&environment] { return environment.now(); };
+    services.detailReveal = environment.intervals.historyDetailReveal;
+    services.copyConfirmation = environment.intervals.copyConfirmation;
     return services;
 }
 

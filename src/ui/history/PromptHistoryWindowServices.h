@@ -26,8 +26,9 @@ struct PromptHistoryWindowServices {
     // Where the window's frame and the second table's column widths are kept.
     QSettings *settings = nullptr;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
-    std::chrono::milliseconds detailReveal = std::chrono::milliseconds(300);
-    std::chrono::milliseconds copyConfirmation = std::chrono::milliseconds(2000);
+    // How long the detail panel shows its loading note, and the copy confirmation stays.
+    std::chrono::milliseconds detailReveal{};
+    std::chrono::milliseconds copyConfirmation{};
 
     // The process-wide services of an environment; for the composition root and its owners.
     static PromptHistoryWindowServices from(Environment &environment);
