@@ -79,7 +79,10 @@ QString ErrorView::shownDescription() const
 void ErrorView::fitDescription()
 {
     m_text->setText(fitLines(m_description, m_text->font(), m_text->width(), maximumLines));
-    m_text->setToolTip(m_text->text() == m_description ? QString() : m_description);
+    // Tool tips guess rich text from the content: backend text goes in escaped, as rich text.
+    m_text->setToolTip(m_text->text() == m_description
+                           ? QString()
+                           : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(m_description.toHtmlEscaped()));
 }
 
 void ErrorView::resizeEvent(QResizeEvent *event)
