@@ -7,6 +7,7 @@
 #include "account/KeychainManager.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
+#include "core/Launch.h"
 #include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/NotificationCenter.h"
@@ -16,6 +17,7 @@
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
@@ -84,13 +86,16 @@ FirebaseAuthManager::FirebaseAuthManager()
 {
     setupSessionMonitoring();
     setupNetworkMonitoring();
+}
 
+void FirebaseAuthManager::start()
+{
+    m_monitorTimer.start();
     QTimer::singleShot(Environment::current().intervals.sessionRestoreAfterStart, this, [this] {
-        [](QPointer<FirebaseAuthManager> self) -> QCoro::Task<void> {
-            const bool restored = co_await self->restoreSession();
-            if (self && !restored)
+        launch(restoreSession(), this, [](bool restored) {
+            if (!restored)
                 logInfo(QStringLiteral("No valid session found on startup"));
-        }(this);
+        });
     });
 }
 
@@ -182,12 +187,21 @@ QCoro::Task<bool> FirebaseAuthManager::restoreSession()
         co_return self && result;
     }
     m_restoring = true;
-    const bool result = co_await runRestoration();
-    if (!self)
-        co_return false;
-    m_restoring = false;
-    Q_EMIT restorationFinished(result);
-    co_return result;
+    bool result = false;
+    // Whatever ends this restoration, also a throw, frees the flag and answers the callers
+    // that wait for it: a flag left set would keep every later restoration waiting forever.
+    const auto finish = qScopeGuard([self, &result] {
+        if (!self)
+            return;
+        self->m_restoring = false;
+        Q_EMIT self->restorationFinished(result);
+    });
+    try {
+        result = co_await runRestoration();
+    } catch (...) {
+        logError(QStringLiteral("❌ Session restoration failed: ") + Log::priv(errorText(std::current_exception())));
+    }
+    co_return self && result;
 }
 
 QCoro::Task<bool> FirebaseAuthManager::runRestoration()
@@ -393,12 +407,15 @@ QCoro::Task<void> FirebaseAuthManager::refreshSessionIfNeeded()
         co_return;
     QPointer<FirebaseAuthManager> self(this);
     m_refreshing = true;
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_refreshing = false;
+    });
     const bool online = co_await NetworkMonitor::shared()->checkInternetConnectivity();
     if (!self)
         co_return;
     if (!online) {
         logDebug(QStringLiteral("No internet connectivity, skipping session refresh to preserve session"));
-        m_refreshing = false;
         co_return;
     }
     try {
@@ -413,8 +430,6 @@ QCoro::Task<void> FirebaseAuthManager::refreshSessionIfNeeded()
         // No restoration here: the callers only need the refresh to end without failing.
         logError(QStringLiteral("Session validation failed: ") + e.errorDescription());
     }
-    if (self)
-        m_refreshing = false;
 }
 
 QCoro::Task<void> FirebaseAuthManager::performPeriodicSessionCheck()
@@ -422,7 +437,16 @@ QCoro::Task<void> FirebaseAuthManager::performPeriodicSessionCheck()
     auto &env = Environment::current();
     if (m_lastSessionCheck.isValid() && m_lastSessionCheck.msecsTo(env.now()) < env.intervals.sessionCheck.count())
         co_return;
+    // Both timers tick every interval, each at its own phase; until a check has answered,
+    // lastSessionCheck has not moved and every tick would start another one.
+    if (m_checkingSession)
+        co_return;
     QPointer<FirebaseAuthManager> self(this);
+    m_checkingSession = true;
+    const auto checked = qScopeGuard([self] {
+        if (self)
+            self->m_checkingSession = false;
+    });
     if (m_isAuthenticated) {
         const bool online = co_await NetworkMonitor::shared()->checkInternetConnectivity();
         if (!self)
@@ -656,7 +680,6 @@ void FirebaseAuthManager::setupNetworkMonitoring()
     });
     m_monitorTimer.setInterval(Environment::current().intervals.sessionCheck);
     connect(&m_monitorTimer, &QTimer::timeout, this, [this] { performPeriodicSessionCheck(); });
-    m_monitorTimer.start();
 }
 
 QCoro::Task<void> FirebaseAuthManager::handleAppBecameActive()
@@ -664,7 +687,13 @@ QCoro::Task<void> FirebaseAuthManager::handleAppBecameActive()
     if (!m_isAuthenticated && KeychainManager::shared()->hasSession()) {
         logDebug(QStringLiteral("App became active but not authenticated, attempting session restoration..."));
         co_await restoreSession();
-    } else if (m_isAuthenticated) {
+    } else if (m_isAuthenticated && !m_checkingSession) {
+        QPointer<FirebaseAuthManager> self(this);
+        m_checkingSession = true;
+        const auto checked = qScopeGuard([self] {
+            if (self)
+                self->m_checkingSession = false;
+        });
         co_await validateCurrentSession();
     }
 }

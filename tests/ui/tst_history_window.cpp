@@ -80,7 +80,7 @@ public:
     explicit Fixture(platform::Pasteboard *pasteboard = nullptr)
         : user(signInTestUser(world).userId)
     {
-        services = PromptHistoryWindowServices::from(world.env());
+        services = PromptHistoryWindowServices::from(world.services());
         services.pasteboard = pasteboard ? pasteboard : &ownPasteboard;
         services.clock = [] { return now; };
     }
@@ -566,7 +566,7 @@ void HistoryWindowTest::closeIsReportedOncePerClose()
     QVERIFY(!window->isVisible());
     window->close();   // Qt sends another close event to a closed window
     f.controller->close();
-    NotificationCenter::shared()->post(Notifications::ClosePromptHistoryWindow);
+    f.services.notifications->post(Notifications::ClosePromptHistoryWindow);
     QCOMPARE(closed.count(), 1);
 
     f.controller->show();
@@ -578,9 +578,9 @@ void HistoryWindowTest::closeIsReportedOncePerClose()
     QPointer<PromptHistoryWindowController> guard(owned);
     connect(owned, &PromptHistoryWindowController::windowClosed, owned, &QObject::deleteLater);
     owned->show();
-    NotificationCenter::shared()->post(Notifications::ClosePromptHistoryWindow);
+    f.services.notifications->post(Notifications::ClosePromptHistoryWindow);
     QVERIFY(waitUntil([&] { return guard.isNull(); }));
-    NotificationCenter::shared()->post(Notifications::ClosePromptHistoryWindow);
+    f.services.notifications->post(Notifications::ClosePromptHistoryWindow);
 }
 
 void HistoryWindowTest::frameIsKeptAndFitsTheScreen()

@@ -106,7 +106,7 @@ public:
                 world.backend().module<StandInHistory>().add(user, fields);
             }
         }
-        PromptHistoryWindowServices services = PromptHistoryWindowServices::from(world.env());
+        PromptHistoryWindowServices services = PromptHistoryWindowServices::from(world.services());
         services.pasteboard = &pasteboard;
         services.detailReveal = std::chrono::milliseconds(1);
         controller = std::make_unique<PromptHistoryWindowController>(services);
@@ -117,7 +117,7 @@ public:
         spin(50);
     }
 
-    bool loading() const { return PromptHistoryManager::shared()->isLoading(); }
+    bool loading() const { return world.services().history()->isLoading(); }
     void settle() { waitUntil([this] { return !loading(); }); spin(60); }
 
     TestEnvironment world;

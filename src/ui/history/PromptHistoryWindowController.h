@@ -15,7 +15,7 @@ class PromptHistoryViewV2;
 // keeps its frame under "PromptHistoryWindow", closes it on "ClosePromptHistoryWindow", and
 // tells its owner once for every time the window closes, whatever closed it.
 //
-//     auto *history = new PromptHistoryWindowController(PromptHistoryWindowServices::from(env));
+//     auto *history = new PromptHistoryWindowController(PromptHistoryWindowServices::from(app));
 //     connect(history, &PromptHistoryWindowController::windowClosed, history, &QObject::deleteLater);
 //     history->show();
 //

@@ -1,17 +1,17 @@
 #include "ui/history/PromptHistoryWindowServices.h"
 
+#include "app/AppServices.h"
 #include "core/Environment.h"
-#include "core/NotificationCenter.h"
-#include "history/PromptHistoryManager.h"
 
 namespace vantrel {
 
-PromptHistoryWindowServices PromptHistoryWindowServices::from(Environment &environment)
+PromptHistoryWindowServices PromptHistoryWindowServices::from(AppServices &app)
 {
+    Environment &environment = app.environment();
     PromptHistoryWindowServices services;
-    services.history = environment.instance<PromptHistoryManager>();
+    services.history = app.history();
     services.pasteboard = environment.platform.pasteboard;
-    services.notifications = environment.instance<NotificationCenter>();
+    services.notifications = app.notifications();
     services.settings = environment.settings();
     services.clock = [&environment] { return environment.now(); };
     services.detailReveal = environment.intervals.historyDetailReveal;

@@ -10,7 +10,7 @@ class QSettings;
 
 namespace vantrel {
 
-class Environment;
+class AppServices;
 class NotificationCenter;
 class PromptHistoryManager;
 
@@ -30,8 +30,8 @@ struct PromptHistoryWindowServices {
     std::chrono::milliseconds detailReveal{};
     std::chrono::milliseconds copyConfirmation{};
 
-    // The process-wide services of an environment; for the composition root and its owners.
-    static PromptHistoryWindowServices from(Environment &environment);
+    // The application's services, as the composition root made them.
+    static PromptHistoryWindowServices from(AppServices &app);
 };
 
 } // namespace vantrel
