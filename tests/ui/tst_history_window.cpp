@@ -78,9 +78,10 @@ class Fixture
 {
 public:
     explicit Fixture(platform::Pasteboard *pasteboard = nullptr)
-        : user(signInTestUser(world).userId)
     {
+        // The composition root first, as the application makes it, then the signed-in user.
         services = PromptHistoryWindowServices::from(world.services());
+        user = signInTestUser(world).userId;
         services.pasteboard = pasteboard ? pasteboard : &ownPasteboard;
         services.clock = [] { return now; };
     }

@@ -4,6 +4,7 @@
 #include "StandInHistory.h"
 #include "TestEnvironment.h"
 
+#include "app/AppServices.h"
 #include "core/IsoDate.h"
 #include "history/PromptHistoryManager.h"
 #include "platform/fake/FakePasteboard.h"
@@ -88,8 +89,9 @@ class Scene
 {
 public:
     Scene()
-        : user(signInTestUser(world).userId)
     {
+        world.services();   // the composition root before anything signs in
+        user = signInTestUser(world).userId;
         const QDateTime now = world.env().now();
         for (int round = 0; round < 2; ++round) {
             for (const Run &run : runs) {
@@ -117,7 +119,7 @@ public:
         spin(50);
     }
 
-    bool loading() const { return world.services().history()->isLoading(); }
+    bool loading() { return world.services().history()->isLoading(); }
     void settle() { waitUntil([this] { return !loading(); }); spin(60); }
 
     TestEnvironment world;
@@ -143,27 +145,30 @@ int writeHistoryWindowShots(const QString &dir, const QString &theme)
     PromptHistoryViewV2 *view = scene.view;
     QWidget *window = scene.controller->window();
     int written = 0;
+    auto shoot = [&](QWidget *widget, const char *state) {
+        if (!save(widget, dir, QLatin1String(state), theme))
+            return false;
+        ++written;
+        return true;
+    };
 
     view->table()->selectRow(1);
     view->table()->setFocus();
-    if (!save(window, dir, QStringLiteral("list"), theme))
+    if (!shoot(window, "list"))
         return -1;
-    ++written;
 
     view->showDetail(scene.view->tableModel()->recordAt(1)->id);
     waitUntil([view] { return view->detailView() && view->detailView()->isContentReady(); });
     spin(60);
-    if (!save(window, dir, QStringLiteral("details"), theme))
+    if (!shoot(window, "details"))
         return -1;
-    ++written;
     view->closeDetail();
 
     PromptHistoryStatsView *sheet = view->openStatistics();
     waitUntil([sheet] { return sheet->state() != PromptHistoryStatsView::State::Loading; });
     spin(60);
-    if (!save(sheet, dir, QStringLiteral("statistics"), theme))
+    if (!shoot(sheet, "statistics"))
         return -1;
-    ++written;
     sheet->close();
 
     // A custom range that runs backwards: refused next to the dates, nothing sent.
@@ -173,18 +178,16 @@ int writeHistoryWindowShots(const QString &dir, const QString &theme)
     bar->presetButton()->setPreset(DateRangePreset::Custom);
     bar->presetButton()->menu()->actions().last()->trigger();
     spin(60);
-    if (!save(window, dir, QStringLiteral("refused-range"), theme))
+    if (!shoot(window, "refused-range"))
         return -1;
-    ++written;
 
     bar->resetButton()->click();
     scene.settle();
     bar->searchField()->setText(QStringLiteral("invoice from March"));
     bar->applyButton()->click();
     scene.settle();
-    if (!save(window, dir, QStringLiteral("empty"), theme))
+    if (!shoot(window, "empty"))
         return -1;
-    ++written;
 
     RouteOverride failing;
     failing.status = 503;
@@ -192,9 +195,8 @@ int writeHistoryWindowShots(const QString &dir, const QString &theme)
     scene.world.backend().overrideRoute("GET", QStringLiteral("/v2/prompt-history"), failing);
     bar->applyButton()->click();
     scene.settle();
-    if (!save(window, dir, QStringLiteral("error"), theme))
+    if (!shoot(window, "error"))
         return -1;
-    ++written;
     scene.world.backend().clearOverrides();
     return written;
 }
