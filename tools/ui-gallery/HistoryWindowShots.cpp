@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "app/AppServices.h"
+#include "core/Environment.h"
 #include "core/IsoDate.h"
 #include "history/PromptHistoryManager.h"
 #include "platform/fake/FakePasteboard.h"
@@ -25,6 +26,7 @@
 #include <QDateEdit>
 #include <QEventLoop>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstdio>
@@ -139,7 +141,8 @@ bool save(QWidget *widget, const QString &dir, const QString &state, const QStri
 }
 }
 
-int writeHistoryWindowShots(const QString &dir, const QString &theme)
+namespace {
+int writeShots(const QString &dir, const QString &theme)
 {
     Scene scene;
     PromptHistoryViewV2 *view = scene.view;
@@ -199,4 +202,16 @@ int writeHistoryWindowShots(const QString &dir, const QString &theme)
         return -1;
     scene.world.backend().clearOverrides();
     return written;
+}
+}
+
+int writeHistoryWindowShots(const QString &dir, const QString &theme)
+{
+    // The scene installs an environment of its own (stand-in backend, signed-in user) and
+    // uninstalls it when done; the gallery's components then get a plain one back.
+    const auto restore = qScopeGuard([] {
+        if (!Environment::hasCurrent())
+            Environment::install(std::make_unique<Environment>());
+    });
+    return writeShots(dir, theme);
 }

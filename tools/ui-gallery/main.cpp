@@ -11,6 +11,7 @@
 #include "Stage.h"
 
 #include "core/Console.h"
+#include "core/Environment.h"
 #include "execution/LoadingStateManager.h"
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -113,6 +115,10 @@ int main(int argc, char *argv[])
 
     // The loading manager's console lines are not the gallery's business.
     Console::setSink([](const QString &) {});
+    // The loading manager reads its timings from the environment; the gallery needs no other
+    // service, so no desktop layer is installed.
+    Environment::install(std::make_unique<Environment>());
+    const auto uninstall = qScopeGuard([] { Environment::uninstall(); });
     LoadingStateManager loading;
     GalleryCatalog catalog(&loading);
 

@@ -11,12 +11,6 @@
 namespace vantrel {
 
 namespace {
-// A Gaussian of sigma = radius / 2 fades out within three sigmas.
-int blurReach(const ShadowSpec &spec)
-{
-    return int(std::ceil(spec.radius * 1.5));
-}
-
 // One box-blur pass over an 8-bit alpha image, along rows (horizontal) or columns.
 void boxBlur(QImage &image, int radius, bool horizontal)
 {
@@ -68,9 +62,14 @@ void DropShadow::setSpec(const ShadowSpec &spec)
     update();
 }
 
-QMargins DropShadow::reach() const
+int DropShadow::blurReach(const ShadowSpec &spec)
 {
     // A Gaussian of sigma = radius / 2 fades out within three sigmas.
+    return int(std::ceil(spec.radius * 1.5));
+}
+
+QMargins DropShadow::reach() const
+{
     const int blur = blurReach(m_spec);
     return QMargins(blur, blur, blur, blur);
 }

@@ -23,6 +23,8 @@ public:
     void setSpec(const ShadowSpec &spec);
     // How far the shadow reaches beyond the target on each side.
     QMargins reach() const;
+    // How far a shadow's blur reaches beyond the shape that casts it.
+    static int blurReach(const ShadowSpec &spec);
 
     // The blurred shadow of a shape of the given size, with reach() around it.
     static QImage render(const QSize &shapeSize, const ShadowSpec &spec, qreal devicePixelRatio);

@@ -13,13 +13,11 @@
 namespace vantrel {
 
 EditorButton::EditorButton(const QString &text, Style style, QWidget *parent)
-    : QAbstractButton(parent)
+    : DesignButton(parent)
     , m_style(style)
     , m_press(new QVariantAnimation(this))
 {
     setText(text);
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_press->setDuration(pressDurationMs);
     m_press->setEasingCurve(QEasingCurve::InOutQuad);
@@ -125,7 +123,7 @@ void EditorButton::paintEvent(QPaintEvent *)
 
     const QPainterPath shape = RoundedShape::path(box, l.cornerRadius);
     p.fillPath(shape, l.fill);
-    if (underMouse() && isEnabled() && !isDown()) {
+    if (isHovered()) {
         // Hover: a light wash of the text colour (darker for the white-on-blue style).
         p.fillPath(shape, m_style == Style::Primary ? Palette::withOpacity(Qt::white, 0.1)
                                                      : Palette::withOpacity(l.text, 0.06));
@@ -134,7 +132,7 @@ void EditorButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(l.border, 1));
         p.drawPath(RoundedShape::innerStroke(box, l.cornerRadius));
     }
-    if (hasFocus()) {
+    if (showsFocusRing()) {
         p.setPen(QPen(Palette::withOpacity(Palette::accent(pal), 0.7), 2));
         p.drawPath(RoundedShape::innerStroke(box, l.cornerRadius, 2));
     }
@@ -147,14 +145,7 @@ void EditorButton::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
         applyStyle();
-    QAbstractButton::changeEvent(event);
-}
-
-bool EditorButton::event(QEvent *event)
-{
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-        update();
-    return QAbstractButton::event(event);
+    DesignButton::changeEvent(event);
 }
 
 } // namespace vantrel

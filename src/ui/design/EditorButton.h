@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/design/DesignButton.h"
+
 #include <QColor>
 
 class QVariantAnimation;
@@ -16,7 +17,7 @@ class DropShadow;
 //   Action     16 px medium, blue on blue 8 %, padding 20/10, radius 8, 1 px blue 20 % edge
 // Pressing shrinks the button to 96 % about its centre over 0.15 s and releasing restores it.
 // A disabled button is drawn faded and without shadow, so a locked Save never looks clickable.
-class EditorButton : public QAbstractButton
+class EditorButton : public DesignButton
 {
     Q_OBJECT
     Q_PROPERTY(qreal pressScale READ pressScale)
@@ -54,7 +55,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     void applyStyle();

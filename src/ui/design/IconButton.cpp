@@ -11,11 +11,9 @@
 namespace vantrel {
 
 IconButton::IconButton(Symbol systemImage, QWidget *parent)
-    : QAbstractButton(parent)
+    : DesignButton(parent)
     , m_symbol(systemImage)
 {
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
     setFixedSize(side, side);
 }
 
@@ -59,29 +57,15 @@ void IconButton::paintEvent(QPaintEvent *)
     // Shade with the text colour, so hover reads on light and dark tiles alike.
     if (isDown())
         p.fillPath(tile, Palette::withOpacity(Palette::textPrimary(pal), 0.16));
-    else if (underMouse() && isEnabled())
+    else if (isHovered())
         p.fillPath(tile, Palette::withOpacity(Palette::textPrimary(pal), 0.08));
-    if (hasFocus()) {
+    if (showsFocusRing()) {
         p.setPen(QPen(Palette::accent(pal), 1.5));
         p.drawPath(RoundedShape::innerStroke(QRectF(rect()), cornerRadius, 1.5));
     }
     const int symbolSize = std::min(side - 8, qRound(TypeScale::pixelSize(font()) * 1.15));
     const QPixmap pm = IconRegistry::pixmap(m_symbol, symbolSize, Palette::textPrimary(pal), devicePixelRatioF());
     p.drawPixmap(QPoint((width() - symbolSize) / 2, (height() - symbolSize) / 2), pm);
-}
-
-bool IconButton::event(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::HoverEnter:
-    case QEvent::HoverLeave:
-    case QEvent::PaletteChange:
-        update();
-        break;
-    default:
-        break;
-    }
-    return QAbstractButton::event(event);
 }
 
 } // namespace vantrel

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/design/DesignButton.h"
 #include "ui/design/Symbol.h"
 
-#include <QAbstractButton>
 #include <QColor>
 
 #include <optional>
@@ -12,7 +12,7 @@ namespace vantrel {
 // A symbol on a 28 x 28 tile with corner radius 8. The tile is Palette::surface() unless a tint
 // is set; the symbol takes the surrounding text colour (the widget's WindowText). The action is
 // clicked(); give it a tool tip, as the symbol is its only label. Hover and press shade the tile.
-class IconButton : public QAbstractButton
+class IconButton : public DesignButton
 {
     Q_OBJECT
 public:
@@ -33,7 +33,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     Symbol m_symbol;

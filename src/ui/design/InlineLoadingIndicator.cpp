@@ -2,6 +2,7 @@
 
 #include "ui/Delay.h"
 #include "ui/design/LoadingVisibility.h"
+#include "ui/design/Motion.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
 #include "ui/design/Spinner.h"
@@ -23,13 +24,9 @@ InlineLoadingIndicator::InlineLoadingIndicator(LoadingStateManager *manager, con
     : QWidget(parent)
     , m_visibility(new LoadingVisibility(manager, requestId, this))
     , m_originalText(originalText)
-    , m_turning(Spinner::makeTurning(this))
-    , m_toastMotion(new QVariantAnimation(this))
+    , m_turning(Motion::turning(this))
+    , m_toastMotion(Motion::entrance(this, 300))
 {
-    m_toastMotion->setStartValue(0.0);
-    m_toastMotion->setEndValue(1.0);
-    m_toastMotion->setDuration(300);
-    m_toastMotion->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_toastMotion, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     connect(m_toastMotion, &QVariantAnimation::finished, this, [this] {
         if (!m_toastShown)
@@ -113,14 +110,12 @@ void InlineLoadingIndicator::paintEvent(QPaintEvent *)
         const QRectF box((width() - chip.width()) / 2.0, (height() - chip.height()) / 2.0, chip.width(), chip.height());
         p.fillPath(RoundedShape::path(box, chipRadius), Palette::withOpacity(Palette::textSecondary(pal), 0.1));
         const QRectF ring(box.left() + chipPadH, box.center().y() - ringDiameter / 2.0, ringDiameter, ringDiameter);
-        const qreal angle = m_turning->state() == QAbstractAnimation::Running ? m_turning->currentValue().toReal() : 0;
-        Spinner::paintRing(p, ring, 1.6, angle, Spinner::Stroke::Accent, pal);
+        Spinner::paintRing(p, ring, 1.6, Motion::current(m_turning), Spinner::Stroke::Accent, pal);
         p.setPen(Palette::textSecondary(pal));
         p.drawText(QRectF(ring.right() + chipSpacing, box.top(), box.right() - ring.right(), box.height()),
                    Qt::AlignVCenter | Qt::AlignLeft, dots);
     }
-    const qreal shown = m_toastMotion->state() == QAbstractAnimation::Running ? m_toastMotion->currentValue().toReal()
-                                                                              : (m_toastShown ? 1.0 : 0.0);
+    const qreal shown = Motion::current(m_toastMotion, m_toastShown ? 1.0 : 0.0);
     if (shown > 0) {
         // Enters from the top edge and fades; leaves the same way.
         const QSize toast = toastSize();

@@ -1,10 +1,8 @@
 #include "ui/design/LoadingOverlay.h"
 
-#include "ui/design/DropShadow.h"
 #include "ui/design/LoadingVisibility.h"
+#include "ui/design/Motion.h"
 #include "ui/design/Palette.h"
-#include "ui/design/RoundedShape.h"
-#include "ui/design/ShadowSpec.h"
 #include "ui/design/Spinner.h"
 #include "ui/design/TypeScale.h"
 
@@ -41,18 +39,15 @@ LoadingOverlay::LoadingOverlay(LoadingStateManager *manager, const QString &requ
     : QWidget(covered)
     , m_visibility(new LoadingVisibility(manager, requestId, this))
     , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
-    , m_turning(Spinner::makeTurning(this))
-    , m_entering(new QVariantAnimation(this))
+    , m_turning(Motion::turning(this))
+    , m_entering(Motion::entrance(this, 300))
+    , m_panel(ShadowSpec::overlay())
 {
     Q_ASSERT(covered);
     m_cancel->setFont(TypeScale::callout());
     m_cancel->adjustSize();
     connect(m_cancel, &QPushButton::clicked, this, &LoadingOverlay::cancelRequested);
 
-    m_entering->setStartValue(0.0);
-    m_entering->setEndValue(1.0);
-    m_entering->setDuration(300);
-    m_entering->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_entering, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_entrance = value.toReal();
         update();
@@ -121,18 +116,10 @@ void LoadingOverlay::paintEvent(QPaintEvent *)
     p.translate(card.center());
     p.scale(scale, scale);
     p.translate(-card.center());
-    const ShadowSpec shadow = ShadowSpec::overlay();
-    if (m_cardShadow.isNull() || m_cardShadow.devicePixelRatio() != devicePixelRatioF())
-        m_cardShadow = DropShadow::render(card.size().toSize(), shadow, devicePixelRatioF());
-    const qreal reach = (m_cardShadow.deviceIndependentSize().width() - card.width()) / 2.0;
-    p.drawImage(card.topLeft() + QPointF(shadow.x - reach, shadow.y - reach), m_cardShadow);
-    p.fillPath(RoundedShape::path(card, cardCornerRadius), Palette::bg(pal));
-    p.setPen(QPen(Palette::separator(pal), 1));
-    p.drawPath(RoundedShape::innerStroke(card, cardCornerRadius));
+    m_panel.paint(p, card, pal, devicePixelRatioF());
 
     const QRectF ring(card.center().x() - ringDiameter / 2.0, card.top() + cardPadding, ringDiameter, ringDiameter);
-    const qreal angle = m_turning->state() == QAbstractAnimation::Running ? m_turning->currentValue().toReal() : 0.0;
-    Spinner::paintRing(p, ring, ringLineWidth, angle, Spinner::Stroke::Gradient, pal);
+    Spinner::paintRing(p, ring, ringLineWidth, Motion::current(m_turning), Spinner::Stroke::Gradient, pal);
     p.setFont(processingFont());
     p.setPen(Palette::withOpacity(Palette::textPrimary(pal), 0.8));
     p.drawText(QRectF(card.left(), ring.bottom() + cardSpacing, card.width(), QFontMetricsF(processingFont()).height()),
@@ -145,7 +132,6 @@ bool LoadingOverlay::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         m_cancel->move(width() - cancelInset - m_cancel->width(), cancelInset);
-        m_cardShadow = QImage();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design/FloatingPanel.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -56,8 +58,8 @@ private:
     QVariantAnimation *m_turning;
     QVariantAnimation *m_entering;
     qreal m_entrance = 0;
+    FloatingPanel m_panel;
     QImage m_backdrop;
-    QImage m_cardShadow;
 };
 
 } // namespace vantrel

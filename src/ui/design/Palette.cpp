@@ -1,6 +1,7 @@
 #include "ui/design/Palette.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace vantrel {
 
@@ -9,6 +10,23 @@ namespace {
 QColor pick(const QPalette &p, QRgb light, QRgb dark)
 {
     return QColor(Palette::isDark(p) ? dark : light);
+}
+
+struct RoleColours {
+    QPalette::ColorRole role;
+    QRgb active;    // also inactive
+    QRgb disabled;
+};
+
+QPalette paletteOf(std::initializer_list<RoleColours> roles)
+{
+    QPalette p;
+    for (const RoleColours &r : roles) {
+        p.setColor(QPalette::Active, r.role, QColor(r.active));
+        p.setColor(QPalette::Inactive, r.role, QColor(r.active));
+        p.setColor(QPalette::Disabled, r.role, QColor(r.disabled));
+    }
+    return p;
 }
 }
 
@@ -52,7 +70,7 @@ QColor Palette::info(const QPalette &p) { return blue(p); }
 QColor Palette::warn(const QPalette &p) { return orange(p); }
 QColor Palette::danger(const QPalette &p) { return red(p); }
 
-QColor Palette::blue(const QPalette &p) { return pick(p, 0x1c71d8, 0x62a0ea); }
+QColor Palette::blue(const QPalette &p) { return pick(p, 0x1c71d8, 0x3d8fe8); }
 QColor Palette::green(const QPalette &p) { return pick(p, 0x1f8a4c, 0x4fd18b); }
 QColor Palette::orange(const QPalette &p) { return pick(p, 0xd55a00, 0xffa348); }
 QColor Palette::red(const QPalette &p) { return pick(p, 0xc01c28, 0xff7b63); }
@@ -64,60 +82,32 @@ QColor Palette::gray(const QPalette &p) { return pick(p, 0x77767b, 0x9a9996); }
 
 QPalette Palette::lightPalette()
 {
-    QPalette p;
-    const auto set = [&p](QPalette::ColorRole role, QColor active, QColor disabled) {
-        p.setColor(QPalette::Active, role, active);
-        p.setColor(QPalette::Inactive, role, active);
-        p.setColor(QPalette::Disabled, role, disabled);
-    };
-    set(QPalette::Window, QColor(0xf6f5f4), QColor(0xf6f5f4));
-    set(QPalette::WindowText, QColor(0x241f31), QColor(0x9a9996));
-    set(QPalette::Base, QColor(0xffffff), QColor(0xfafafa));
-    set(QPalette::AlternateBase, QColor(0xf4f4f4), QColor(0xf4f4f4));
-    set(QPalette::Text, QColor(0x241f31), QColor(0x9a9996));
-    set(QPalette::PlaceholderText, QColor(0x8b8a8f), QColor(0xb0afb3));
-    set(QPalette::Button, QColor(0xededec), QColor(0xf2f2f1));
-    set(QPalette::ButtonText, QColor(0x241f31), QColor(0x9a9996));
-    set(QPalette::Highlight, QColor(0x3584e4), QColor(0x9cc1ee));
-    set(QPalette::HighlightedText, QColor(0xffffff), QColor(0xffffff));
-    set(QPalette::ToolTipBase, QColor(0x2e2e32), QColor(0x2e2e32));
-    set(QPalette::ToolTipText, QColor(0xffffff), QColor(0xffffff));
-    set(QPalette::Link, QColor(0x1c71d8), QColor(0x9cc1ee));
-    set(QPalette::Light, QColor(0xffffff), QColor(0xffffff));
-    set(QPalette::Midlight, QColor(0xf0f0f0), QColor(0xf0f0f0));
-    set(QPalette::Mid, QColor(0xc0bfbc), QColor(0xc0bfbc));
-    set(QPalette::Dark, QColor(0x9a9996), QColor(0x9a9996));
-    set(QPalette::Shadow, QColor(Qt::black), QColor(Qt::black));
-    return p;
+    return paletteOf({
+        {QPalette::Window, 0xf6f5f4, 0xf6f5f4},      {QPalette::WindowText, 0x241f31, 0x9a9996},
+        {QPalette::Base, 0xffffff, 0xfafafa},        {QPalette::AlternateBase, 0xf4f4f4, 0xf4f4f4},
+        {QPalette::Text, 0x241f31, 0x9a9996},        {QPalette::PlaceholderText, 0x8b8a8f, 0xb0afb3},
+        {QPalette::Button, 0xededec, 0xf2f2f1},      {QPalette::ButtonText, 0x241f31, 0x9a9996},
+        {QPalette::Highlight, 0x3584e4, 0x9cc1ee},   {QPalette::HighlightedText, 0xffffff, 0xffffff},
+        {QPalette::ToolTipBase, 0x2e2e32, 0x2e2e32}, {QPalette::ToolTipText, 0xffffff, 0xffffff},
+        {QPalette::Link, 0x1c71d8, 0x9cc1ee},        {QPalette::Light, 0xffffff, 0xffffff},
+        {QPalette::Midlight, 0xf0f0f0, 0xf0f0f0},    {QPalette::Mid, 0xc0bfbc, 0xc0bfbc},
+        {QPalette::Dark, 0x9a9996, 0x9a9996},        {QPalette::Shadow, 0x000000, 0x000000},
+    });
 }
 
 QPalette Palette::darkPalette()
 {
-    QPalette p;
-    const auto set = [&p](QPalette::ColorRole role, QColor active, QColor disabled) {
-        p.setColor(QPalette::Active, role, active);
-        p.setColor(QPalette::Inactive, role, active);
-        p.setColor(QPalette::Disabled, role, disabled);
-    };
-    set(QPalette::Window, QColor(0x242424), QColor(0x242424));
-    set(QPalette::WindowText, QColor(0xffffff), QColor(0x77767b));
-    set(QPalette::Base, QColor(0x303030), QColor(0x2a2a2a));
-    set(QPalette::AlternateBase, QColor(0x383838), QColor(0x383838));
-    set(QPalette::Text, QColor(0xffffff), QColor(0x77767b));
-    set(QPalette::PlaceholderText, QColor(0x9a9996), QColor(0x5e5c64));
-    set(QPalette::Button, QColor(0x3a3a3a), QColor(0x303030));
-    set(QPalette::ButtonText, QColor(0xffffff), QColor(0x77767b));
-    set(QPalette::Highlight, QColor(0x3584e4), QColor(0x2a5a94));
-    set(QPalette::HighlightedText, QColor(0xffffff), QColor(0xc0bfbc));
-    set(QPalette::ToolTipBase, QColor(0x383838), QColor(0x383838));
-    set(QPalette::ToolTipText, QColor(0xffffff), QColor(0xffffff));
-    set(QPalette::Link, QColor(0x78aeed), QColor(0x4a6e99));
-    set(QPalette::Light, QColor(0x4a4a4a), QColor(0x4a4a4a));
-    set(QPalette::Midlight, QColor(0x3a3a3a), QColor(0x3a3a3a));
-    set(QPalette::Mid, QColor(0x2a2a2a), QColor(0x2a2a2a));
-    set(QPalette::Dark, QColor(0x1e1e1e), QColor(0x1e1e1e));
-    set(QPalette::Shadow, QColor(Qt::black), QColor(Qt::black));
-    return p;
+    return paletteOf({
+        {QPalette::Window, 0x242424, 0x242424},      {QPalette::WindowText, 0xffffff, 0x77767b},
+        {QPalette::Base, 0x303030, 0x2a2a2a},        {QPalette::AlternateBase, 0x383838, 0x383838},
+        {QPalette::Text, 0xffffff, 0x77767b},        {QPalette::PlaceholderText, 0x9a9996, 0x5e5c64},
+        {QPalette::Button, 0x3a3a3a, 0x303030},      {QPalette::ButtonText, 0xffffff, 0x77767b},
+        {QPalette::Highlight, 0x3584e4, 0x2a5a94},   {QPalette::HighlightedText, 0xffffff, 0xc0bfbc},
+        {QPalette::ToolTipBase, 0x383838, 0x383838}, {QPalette::ToolTipText, 0xffffff, 0xffffff},
+        {QPalette::Link, 0x78aeed, 0x4a6e99},        {QPalette::Light, 0x4a4a4a, 0x4a4a4a},
+        {QPalette::Midlight, 0x3a3a3a, 0x3a3a3a},    {QPalette::Mid, 0x2a2a2a, 0x2a2a2a},
+        {QPalette::Dark, 0x1e1e1e, 0x1e1e1e},        {QPalette::Shadow, 0x000000, 0x000000},
+    });
 }
 
 } // namespace vantrel

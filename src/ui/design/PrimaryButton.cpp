@@ -17,13 +17,11 @@ PrimaryButton::PrimaryButton(const QString &title, QWidget *parent)
 }
 
 PrimaryButton::PrimaryButton(const QString &title, Symbol systemImage, QWidget *parent)
-    : QAbstractButton(parent)
+    : DesignButton(parent)
     , m_symbol(systemImage)
 {
     setText(title);
     setFont(TypeScale::weighted(TypeScale::callout(), QFont::DemiBold));
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
@@ -67,11 +65,11 @@ void PrimaryButton::paintEvent(QPaintEvent *)
     QColor fill = Palette::accent(pal);
     if (isDown())
         fill = fill.darker(118);
-    else if (underMouse() && isEnabled())
+    else if (isHovered())
         fill = fill.lighter(108);
     const QRectF box = rect();
     p.fillPath(RoundedShape::path(box, cornerRadius), fill);
-    if (hasFocus()) {
+    if (showsFocusRing()) {
         p.setPen(QPen(Palette::withOpacity(Palette::onAccent(pal), 0.7), 1.5));
         p.drawPath(RoundedShape::path(box.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
     }
@@ -94,18 +92,9 @@ void PrimaryButton::paintEvent(QPaintEvent *)
 
 void PrimaryButton::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
-        update();
     if (event->type() == QEvent::FontChange)
         updateGeometry();
-    QAbstractButton::changeEvent(event);
-}
-
-bool PrimaryButton::event(QEvent *event)
-{
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-        update();
-    return QAbstractButton::event(event);
+    DesignButton::changeEvent(event);
 }
 
 } // namespace vantrel

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "ui/design/DesignButton.h"
 #include "ui/design/Symbol.h"
-
-#include <QAbstractButton>
 
 namespace vantrel {
 
@@ -10,7 +9,7 @@ namespace vantrel {
 // colour, at least 44 px high, 16 px side padding, corner radius 14. The action is clicked().
 // Hover lightens and press darkens the fill; disabled draws at reduced opacity; keyboard focus
 // (Tab) draws a ring.
-class PrimaryButton : public QAbstractButton
+class PrimaryButton : public DesignButton
 {
     Q_OBJECT
 public:
@@ -31,7 +30,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     int symbolSize() const;

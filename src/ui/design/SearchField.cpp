@@ -30,7 +30,7 @@ SearchField::SearchField(QWidget *parent)
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(QStringLiteral("Search shortcuts…"));
     m_edit->installEventFilter(this);
-    setFixedHeight(height);
+    setFixedHeight(fieldHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, &SearchField::textChanged);
@@ -54,7 +54,7 @@ void SearchField::setPlaceholderText(const QString &text)
 
 QSize SearchField::sizeHint() const
 {
-    return QSize(240, height);
+    return QSize(240, fieldHeight);
 }
 
 void SearchField::applyColors()

@@ -24,7 +24,7 @@ public:
 
     QSize sizeHint() const override;
 
-    static constexpr int height = 44;
+    static constexpr int fieldHeight = 44;
     static constexpr int horizontalPadding = 14;
     static constexpr int cornerRadius = 14;
 

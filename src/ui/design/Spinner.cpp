@@ -1,8 +1,8 @@
 #include "ui/design/Spinner.h"
 
+#include "ui/design/Motion.h"
 #include "ui/design/Palette.h"
 
-#include <QConicalGradient>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,21 +12,10 @@ namespace vantrel {
 Spinner::Spinner(int diameter, QWidget *parent)
     : QWidget(parent)
     , m_diameter(diameter)
-    , m_turning(makeTurning(this))
+    , m_turning(Motion::turning(this))
 {
     setFixedSize(diameter, diameter);
     connect(m_turning, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-QVariantAnimation *Spinner::makeTurning(QObject *owner)
-{
-    auto *turning = new QVariantAnimation(owner);
-    turning->setStartValue(0.0);
-    turning->setEndValue(360.0);
-    turning->setDuration(1000);
-    turning->setLoopCount(-1);
-    turning->setEasingCurve(QEasingCurve::Linear);
-    return turning;
 }
 
 void Spinner::setStroke(Stroke stroke)
@@ -43,7 +32,7 @@ void Spinner::setLineWidth(qreal width)
 
 qreal Spinner::angle() const
 {
-    return m_turning->state() == QAbstractAnimation::Running ? m_turning->currentValue().toReal() : 0.0;
+    return Motion::current(m_turning);
 }
 
 bool Spinner::isTurning() const

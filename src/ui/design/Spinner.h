@@ -30,8 +30,6 @@ public:
     // the bottom-right corner. The track is grey at 30 %.
     static void paintRing(QPainter &painter, const QRectF &box, qreal lineWidth, qreal angleDegrees, Stroke stroke,
                           const QPalette &palette);
-    // One turn per second, linear, forever; starts and stops with the owner's visibility.
-    static QVariantAnimation *makeTurning(QObject *owner);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

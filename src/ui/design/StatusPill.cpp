@@ -58,19 +58,19 @@ QColor StatusPill::backgroundColor(Kind kind, const QPalette &p)
 
 QSize StatusPill::sizeHint() const
 {
-    return QSize(TextFit::width(font(), m_text) + 2 * horizontalPadding, height);
+    return QSize(TextFit::width(font(), m_text) + 2 * horizontalPadding, pillHeight);
 }
 
 QSize StatusPill::minimumSizeHint() const
 {
-    return QSize(2 * horizontalPadding, height);
+    return QSize(2 * horizontalPadding, pillHeight);
 }
 
 void StatusPill::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, (QWidget::height() - height) / 2.0, width(), height);
+    const QRectF box(0, (height() - pillHeight) / 2.0, width(), pillHeight);
     p.fillPath(RoundedShape::path(box, cornerRadius), backgroundColor(m_kind, palette()));
     p.setPen(textColor(m_kind, palette()));
     const QRectF textBox = box.adjusted(horizontalPadding, 0, -horizontalPadding, 0);

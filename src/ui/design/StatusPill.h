@@ -29,7 +29,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    static constexpr int height = 24;
+    static constexpr int pillHeight = 24;
     static constexpr int horizontalPadding = 10;
     static constexpr int cornerRadius = 10;
 

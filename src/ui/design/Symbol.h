@@ -9,7 +9,7 @@
 namespace vantrel {
 
 // The name of a symbol image ("magnifyingglass", "checkmark.circle.fill"), as the icon registry
-// knows it. Code writes names as "name"_sym: a plain string does not convert, so every name the
+// knows it. Code writes names as "magnifyingglass"_sym: a plain string does not convert, so every name the
 // application uses is spelled in one findable form, and a test checks each one against the
 // registry.
 class Symbol

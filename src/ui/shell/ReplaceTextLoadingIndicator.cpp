@@ -1,17 +1,13 @@
 #include "ui/shell/ReplaceTextLoadingIndicator.h"
 
-#include "ui/design/DropShadow.h"
 #include "ui/design/LoadingVisibility.h"
+#include "ui/design/Motion.h"
 #include "ui/design/Palette.h"
-#include "ui/design/RoundedShape.h"
-#include "ui/design/ShadowSpec.h"
 #include "ui/design/Spinner.h"
 #include "ui/design/TypeScale.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
-
-#include <cmath>
 
 namespace vantrel {
 
@@ -28,13 +24,10 @@ ReplaceTextLoadingIndicator::ReplaceTextLoadingIndicator(LoadingStateManager *ma
                                                          QWidget *parent)
     : QWidget(parent)
     , m_visibility(new LoadingVisibility(manager, requestId, this))
-    , m_turning(Spinner::makeTurning(this))
-    , m_entering(new QVariantAnimation(this))
+    , m_turning(Motion::turning(this))
+    , m_entering(Motion::entrance(this, 200))
+    , m_panel(ShadowSpec::capsule())
 {
-    m_entering->setStartValue(0.0);
-    m_entering->setEndValue(1.0);
-    m_entering->setDuration(200);
-    m_entering->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_entering, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_entrance = value.toReal();
         update();
@@ -63,22 +56,15 @@ QSize ReplaceTextLoadingIndicator::capsuleSize() const
                  padV * 2 + std::max(ringDiameter, fm.height()));
 }
 
-QMargins ReplaceTextLoadingIndicator::shadowRoom() const
-{
-    const ShadowSpec s = ShadowSpec::capsule();
-    const int blur = int(std::ceil(s.radius * 1.5));
-    return QMargins(blur, std::max(0, blur - int(s.y)), blur, blur + int(s.y));
-}
-
 QRect ReplaceTextLoadingIndicator::capsuleRect() const
 {
-    const QMargins room = shadowRoom();
+    const QMargins room = m_panel.shadowRoom();
     return QRect(QPoint(room.left(), room.top()), capsuleSize());
 }
 
 QSize ReplaceTextLoadingIndicator::sizeHint() const
 {
-    return capsuleSize().grownBy(shadowRoom());
+    return capsuleSize().grownBy(m_panel.shadowRoom());
 }
 
 void ReplaceTextLoadingIndicator::paintEvent(QPaintEvent *)
@@ -93,18 +79,10 @@ void ReplaceTextLoadingIndicator::paintEvent(QPaintEvent *)
     p.scale(scale, scale);
     p.translate(-capsule.center());
 
-    const ShadowSpec shadow = ShadowSpec::capsule();
-    if (m_shadow.isNull() || m_shadow.devicePixelRatio() != devicePixelRatioF())
-        m_shadow = DropShadow::render(capsule.size().toSize(), shadow, devicePixelRatioF());
-    const qreal reach = (m_shadow.deviceIndependentSize().width() - capsule.width()) / 2.0;
-    p.drawImage(capsule.topLeft() + QPointF(shadow.x - reach, shadow.y - reach), m_shadow);
-    p.fillPath(RoundedShape::path(capsule, cornerRadius), Palette::bg(pal));
-    p.setPen(QPen(Palette::separator(pal), 1));
-    p.drawPath(RoundedShape::innerStroke(capsule, cornerRadius));
+    m_panel.paint(p, capsule, pal, devicePixelRatioF());
 
     const QRectF ring(capsule.left() + padH, capsule.center().y() - ringDiameter / 2.0, ringDiameter, ringDiameter);
-    const qreal angle = m_turning->state() == QAbstractAnimation::Running ? m_turning->currentValue().toReal() : 0;
-    Spinner::paintRing(p, ring, ringLineWidth, angle, Spinner::Stroke::Accent, pal);
+    Spinner::paintRing(p, ring, ringLineWidth, Motion::current(m_turning), Spinner::Stroke::Accent, pal);
     p.setFont(labelFont());
     p.setPen(Palette::textSecondary(pal));
     p.drawText(QRectF(ring.right() + spacing, capsule.top(), capsule.right() - ring.right() - spacing, capsule.height()),

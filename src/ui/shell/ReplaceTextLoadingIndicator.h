@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QImage>
+#include "ui/design/FloatingPanel.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -44,13 +45,12 @@ protected:
 
 private:
     QSize capsuleSize() const;
-    QMargins shadowRoom() const;
 
     LoadingVisibility *m_visibility;
     QVariantAnimation *m_turning;
     QVariantAnimation *m_entering;
     qreal m_entrance = 0;
-    QImage m_shadow;
+    FloatingPanel m_panel;
 };
 
 } // namespace vantrel
