@@ -100,7 +100,7 @@ void PromptHistoryItemDelegate::paintStatus(QPainter *painter, const QRect &cell
     QFont font = TypeScale::weighted(TypeScale::caption(), QFont::Medium);
     painter->setFont(font);
     const int width = std::min(cell.width() - 8, TextFit::width(font, text) + 2 * StatusPill::horizontalPadding);
-    QRectF pill(0, 0, width, StatusPill::height);
+    QRectF pill(0, 0, width, StatusPill::pillHeight);
     pill.moveCenter(QRectF(cell).center());
     painter->fillPath(RoundedShape::path(pill, StatusPill::cornerRadius), StatusPill::backgroundColor(kind, pal));
     painter->setPen(StatusPill::textColor(kind, pal));
