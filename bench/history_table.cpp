@@ -21,9 +21,12 @@ PromptHistoryRecord run(int n)
     r.shortcutId = QStringLiteral("shortcut-%1").arg(n % 17);
     r.shortcutName = QStringLiteral("Shortcut %1").arg((n * 7919) % 23);
     r.inputText = QStringLiteral("Please rewrite paragraph %1 of the quarterly report so it reads more clearly and "
-                                 "keeps every figure as it stands.").arg((n * 104729) % 10007);
-    r.outputText = QStringLiteral("Rewritten paragraph %1: the quarter closed with steady growth in every region.")
-                       .arg((n * 1299709) % 10009);
+                                 "keeps every figure as it stands.").arg((qint64(n) * 104729) % 10007);
+    // Every fifth run gave the same long answer, as repeated runs of one shortcut do.
+    r.outputText = n % 5 == 0 ? QStringLiteral("The paragraph already reads clearly; every figure is kept as it stands and "
+                                               "nothing needed to change.")
+                              : QStringLiteral("Rewritten paragraph %1: the quarter closed with steady growth in every region.")
+                                    .arg((qint64(n) * 1299709) % 10009);
     r.model = models[n % models.size()];
     r.status = n % 11 == 0 ? PromptStatus::Error : (n % 29 == 0 ? PromptStatus::Canceled : PromptStatus::Success);
     if (n % 13)

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void sortingOrdersLoadedRows_data();
     void sortingOrdersLoadedRows();
     void sortKeepsSelectionAndServiceOrderForTies();
+    void textsSharingALongStartSortByTheRest();
     void aNewQueryResets();
 };
 
@@ -263,6 +264,19 @@ void HistoryTableModelTest::sortKeepsSelectionAndServiceOrderForTies()
     model.sort(Model::ActionsColumn, Qt::AscendingOrder);
     QCOMPARE(model.sortColumn(), int(Model::ModelColumn));
     QCOMPARE(sorted.count(), 2);
+}
+
+void HistoryTableModelTest::textsSharingALongStartSortByTheRest()
+{
+    const QString start = QStringLiteral("Please rewrite the following paragraph of the quarterly report: ");
+    QList<PromptHistoryRecord> list = runs(1, 3);
+    list[0].inputText = start + "Zebra";
+    list[1].inputText = start.toUpper() + "apple";
+    list[2].inputText = start + "mango";
+    Model model;
+    model.setRecords(list);
+    model.sort(Model::InputColumn, Qt::AscendingOrder);
+    QCOMPARE(shownIds(model), (QStringList{list[1].id, list[2].id, list[0].id}));
 }
 
 void HistoryTableModelTest::aNewQueryResets()

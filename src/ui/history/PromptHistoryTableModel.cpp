@@ -34,19 +34,26 @@ bool isTextColumn(int column)
         || column == PromptHistoryTableModel::OutputColumn || column == PromptHistoryTableModel::ModelColumn;
 }
 
-// What a text column sorts by: the start of the text with case folded away. Comparing these
-// is a plain comparison of code units, many times cheaper than a case-insensitive one over the
-// whole text, which keeps a re-sort of 10,000 rows well inside a frame.
-QString textKey(const PromptHistoryRecord &record, int column)
+QString sortText(const PromptHistoryRecord &record, int column)
 {
-    constexpr qsizetype keyLength = 200;
     switch (column) {
-    case PromptHistoryTableModel::ShortcutColumn: return shortcutText(record).left(keyLength).toCaseFolded();
-    case PromptHistoryTableModel::InputColumn: return record.inputText.left(keyLength).toCaseFolded();
-    case PromptHistoryTableModel::OutputColumn: return record.outputText.left(keyLength).toCaseFolded();
-    case PromptHistoryTableModel::ModelColumn: return record.model.left(keyLength).toCaseFolded();
+    case PromptHistoryTableModel::ShortcutColumn: return shortcutText(record);
+    case PromptHistoryTableModel::InputColumn: return record.inputText;
+    case PromptHistoryTableModel::OutputColumn: return record.outputText;
+    case PromptHistoryTableModel::ModelColumn: return record.model;
     default: return {};
     }
+}
+
+// What a text column sorts by first: the start of the text with case folded away. Comparing
+// these is a plain comparison of code units, many times cheaper than a case-insensitive one,
+// which keeps a re-sort of 10,000 rows well inside a frame; only texts whose starts are equal
+// are compared in full.
+constexpr qsizetype textKeyLength = 48;
+
+QString textKey(const PromptHistoryRecord &record, int column)
+{
+    return sortText(record, column).left(textKeyLength).toCaseFolded();
 }
 
 template<typename T>
@@ -208,7 +215,16 @@ bool PromptHistoryTableModel::lessThan(qsizetype a, qsizetype b) const
     case ShortcutColumn:
     case InputColumn:
     case OutputColumn:
-    case ModelColumn: c = QString::compare(m_textKeys[a], m_textKeys[b]); break;
+    case ModelColumn:
+        c = QString::compare(m_textKeys[a], m_textKeys[b]);
+        if (c == 0 && m_textKeys[a].size() >= textKeyLength) {
+            // Runs of one shortcut often carry the very same text: equal is cheap to tell.
+            const QString ta = sortText(ra, m_sortColumn);
+            const QString tb = sortText(rb, m_sortColumn);
+            if (ta != tb)
+                c = QString::compare(ta, tb, Qt::CaseInsensitive);
+        }
+        break;
     case CreatedColumn: c = compareValues(m_createdKeys[a], m_createdKeys[b]); break;
     case StatusColumn: c = compareValues(int(ra.status), int(rb.status)); break;
     // A run without a figure sorts before every figure.
