@@ -7,13 +7,13 @@
 #include "ui/history/StatCard.h"
 #include "ui/history/StatusRow.h"
 
-#include "ui/WidgetTask.h"
-#include "ui/design/Palette.h"
 #include "ui/design/CompactButton.h"
+#include "ui/design/Palette.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
 
 #include "core/Error.h"
+#include "core/Launch.h"
 #include "history/PromptHistoryError.h"
 #include "history/PromptHistoryManager.h"
 
@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <variant>
 
 namespace vantrel {
 
@@ -34,6 +36,16 @@ QWidget *section(const QString &heading, QWidget *parent, QVBoxLayout **body)
     layout->addWidget(new TokenLabel(heading, &Palette::textPrimary, TypeScale::weighted(TypeScale::title(), QFont::Bold), box));
     *body = layout;
     return box;
+}
+
+// The statistics, or the description of why there are none.
+QCoro::Task<std::variant<PromptHistoryStats, QString>> fetchStatistics(PromptHistoryManager *history)
+{
+    try {
+        co_return co_await history->getStatistics();
+    } catch (...) {
+        co_return errorText(std::current_exception());
+    }
 }
 
 QString creditsText(double credits)
@@ -93,24 +105,22 @@ void PromptHistoryStatsView::loadStats()
     m_isLoading = true;
     m_errorText.reset();
     showState();
-    WidgetTask::start(
-        this, m_history->getStatistics(),
-        [this](PromptHistoryStats stats) {
-            m_stats = stats;
-            m_isLoading = false;
-            if (m_contentView) {
-                m_pages->removeWidget(m_contentView);
-                m_contentView->deleteLater();
-            }
-            m_contentView = buildContent(stats);
-            m_pages->addWidget(m_contentView);
+    launch(fetchStatistics(m_history), this, [this](std::variant<PromptHistoryStats, QString> outcome) {
+        m_isLoading = false;
+        if (const QString *failure = std::get_if<QString>(&outcome)) {
+            m_errorText = *failure;
             showState();
-        },
-        [this](std::exception_ptr error) {
-            m_errorText = errorText(error);
-            m_isLoading = false;
-            showState();
-        });
+            return;
+        }
+        m_stats = std::get<PromptHistoryStats>(outcome);
+        if (m_contentView) {
+            m_pages->removeWidget(m_contentView);
+            m_contentView->deleteLater();
+        }
+        m_contentView = buildContent(*m_stats);
+        m_pages->addWidget(m_contentView);
+        showState();
+    });
 }
 
 PromptHistoryStatsView::State PromptHistoryStatsView::state() const

@@ -11,13 +11,13 @@
 #include "ui/history/PromptHistoryTableModel.h"
 #include "ui/history/PromptHistoryTableView.h"
 
-#include "ui/WidgetTask.h"
+#include "ui/design/CompactButton.h"
 #include "ui/design/DropShadow.h"
 #include "ui/design/Palette.h"
-#include "ui/design/CompactButton.h"
 
 #include "core/Console.h"
 #include "core/Error.h"
+#include "core/Launch.h"
 #include "core/NotificationCenter.h"
 #include "history/PromptHistoryManager.h"
 
@@ -31,6 +31,27 @@ namespace vantrel {
 
 namespace {
 constexpr int detailMargin = 24;
+
+// The shortcuts found in the history; none when the service failed, which it says on the console.
+QCoro::Task<std::optional<QStringList>> distinctShortcuts(PromptHistoryManager *history)
+{
+    try {
+        co_return co_await history->getDistinctShortcuts();
+    } catch (...) {
+        Console::line(QStringLiteral("Failed to load shortcuts: ") + errorText(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
+// Hides one run; a refusal leaves the row and is said on the console.
+QCoro::Task<void> hideRun(PromptHistoryManager *history, PromptHistoryRecord record)
+{
+    try {
+        co_await history->removeRecord(std::move(record));
+    } catch (...) {
+        Console::line(QStringLiteral("Failed to remove record: ") + errorText(std::current_exception()));
+    }
+}
 
 // A dimming layer under the detail panel; it lets clicks through to the table.
 class Scrim : public QWidget
@@ -106,10 +127,10 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
     connect(m_table, &PromptHistoryTableView::recordActivated, this, &PromptHistoryViewV2::showDetail);
     connect(m_table, &PromptHistoryTableView::removeRequested, this, &PromptHistoryViewV2::removeRecord);
     connect(m_table, &PromptHistoryTableView::loadMoreRequested, this, [this] {
-        WidgetTask::start(this, m_services.history->loadMore(), [] {});
+        launch(m_services.history->loadMore(), this);
     });
     connect(m_error, &ErrorView::retryClicked, this, [this] {
-        WidgetTask::start(this, m_services.history->refresh(), [] {});
+        launch(m_services.history->refresh(), this);
     });
     connect(close, &CompactButton::clicked, this, [this] {
         if (m_services.notifications)
@@ -154,9 +175,10 @@ void PromptHistoryViewV2::refreshDataOnAppear()
     history->clearAllData();
     // The first page is the one the filter bar shows: the last seven days.
     applyFilters();
-    WidgetTask::start(
-        this, history->getDistinctShortcuts(), [this](QStringList ids) { m_availableShortcuts = ids; },
-        [](std::exception_ptr error) { Console::line(QStringLiteral("Failed to load shortcuts: ") + errorText(error)); });
+    launch(distinctShortcuts(history), this, [this](std::optional<QStringList> ids) {
+        if (ids)
+            m_availableShortcuts = *ids;
+    });
 }
 
 void PromptHistoryViewV2::applyFilters()
@@ -172,9 +194,9 @@ void PromptHistoryViewV2::applyFilters()
     // A filter action always starts from the first page: with filters equal to the current
     // ones the service would continue from its cursor and append the next page instead.
     if (filters == history->currentFilters())
-        WidgetTask::start(this, history->refresh(), [] {});
+        launch(history->refresh(), this);
     else
-        WidgetTask::start(this, history->loadHistory(filters), [] {});
+        launch(history->loadHistory(filters), this);
 }
 
 void PromptHistoryViewV2::resetFilters()
@@ -211,9 +233,7 @@ void PromptHistoryViewV2::removeRecord(const QString &id)
     const auto it = std::find_if(records.begin(), records.end(), [&id](const PromptHistoryRecord &r) { return r.id == id; });
     if (it == records.end())
         return;
-    WidgetTask::start(this, history->removeRecord(*it), [] {}, [](std::exception_ptr error) {
-        Console::line(QStringLiteral("Failed to remove record: ") + errorText(error));
-    });
+    launch(hideRun(history, *it), this);
 }
 
 void PromptHistoryViewV2::showDetail(const QString &recordId)
