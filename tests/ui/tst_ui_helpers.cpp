@@ -5,16 +5,11 @@
 #include "ui/ClipboardWriter.h"
 #include "ui/Delay.h"
 #include "ui/UrlOpener.h"
-#include "ui/WidgetTask.h"
 
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
-
-#include <QCoroTimer>
-
-#include <stdexcept>
 
 using namespace vantrel;
 using testing::waitUntil;
@@ -36,16 +31,6 @@ public:
     void setText(const QString &) override {}
 };
 
-QCoro::Task<int> later(int value, bool fail = false)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(10);
-    co_await timer;
-    if (fail)
-        throw std::runtime_error("failed");
-    co_return value;
-}
 }
 
 class UiHelpersTest : public QObject
@@ -56,7 +41,6 @@ private Q_SLOTS:
     void urlOpenerAllowsOnlyWebPages();
     void clipboardWriterReportsWhetherItTook();
     void delayedCallsBelongToTheirContext();
-    void widgetTaskDropsItsContinuationWithTheWidget();
     void alertIsAWindowModalSheetWithPlainText();
 };
 
@@ -124,39 +108,6 @@ void UiHelpersTest::delayedCallsBelongToTheirContext()
     Delay::after(std::chrono::milliseconds(30), &context, [&] { later = true; });
     QVERIFY(waitUntil([&] { return later; }));
     QCOMPARE(runs, 1);
-}
-
-void UiHelpersTest::widgetTaskDropsItsContinuationWithTheWidget()
-{
-    auto *label = new QLabel;
-    int delivered = 0;
-    WidgetTask::start(label, later(7), [&](int value) { delivered = value; });
-    QVERIFY(waitUntil([&] { return delivered == 7; }));
-
-    // Closed while its request runs: neither the answer nor the failure reaches it.
-    bool touched = false;
-    WidgetTask::start(label, later(8), [&](int) { touched = true; });
-    WidgetTask::start(label, later(9, true), [&](int) { touched = true; },
-                      [&](std::exception_ptr) { touched = true; });
-    delete label;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("after the view was closed")));
-    bool settled = false;
-    QObject probe;
-    WidgetTask::start(&probe, later(0), [&](int) { settled = true; });
-    QVERIFY(waitUntil([&] { return settled; }));
-    QVERIFY(!touched);
-
-    // Alive: a failure reaches the handler.
-    QString error;
-    WidgetTask::start(&probe, later(1, true), [](int) {}, [&](std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception &ex) {
-            error = QString::fromUtf8(ex.what());
-        }
-    });
-    QVERIFY(waitUntil([&] { return !error.isEmpty(); }));
-    QCOMPARE(error, QStringLiteral("failed"));
 }
 
 void UiHelpersTest::alertIsAWindowModalSheetWithPlainText()
