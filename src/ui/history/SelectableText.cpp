@@ -9,7 +9,10 @@ SelectableText::SelectableText(const QString &text, const QFont &font, Token col
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setCursor(Qt::IBeamCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Wrapped text is as tall as its width needs: keep the height-for-width the wrap turned on.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 } // namespace vantrel
