@@ -78,6 +78,9 @@ struct Intervals {
     milliseconds processingAnimationFrame = 300ms;
     milliseconds windowBoundsCheckDelay = 100ms;
     milliseconds launchAfterShowingAtLatest = 1s;
+    // Windows
+    milliseconds historyDetailReveal = 300ms;
+    milliseconds copyConfirmation = 2s;
 };
 
 // Addresses that are settings rather than code.

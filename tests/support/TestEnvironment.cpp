@@ -52,6 +52,8 @@ Intervals TestEnvironment::shortIntervals()
     i.processingAnimationFrame = 10ms;
     i.windowBoundsCheckDelay = 10ms;
     i.launchAfterShowingAtLatest = 1s;
+    i.historyDetailReveal = 10ms;
+    i.copyConfirmation = 100ms;
     return i;
 }
 

@@ -7,6 +7,7 @@
 
 #include "GalleryCatalog.h"
 #include "GalleryWindow.h"
+#include "HistoryWindowShots.h"
 #include "Stage.h"
 
 #include "core/Console.h"
@@ -70,6 +71,10 @@ int screenshots(const QString &dir, GalleryCatalog &catalog, LoadingStateManager
             stage.hide();
             settleAll(loading);
         }
+        const int windows = writeHistoryWindowShots(dir, theme);
+        if (windows < 0)
+            return 1;
+        written += windows;
         GalleryWindow window(&catalog);
         window.show();
         spin(700);

@@ -174,6 +174,7 @@ const QList<IconRegistry::Entry> &IconRegistry::entries()
         {"hourglass", nullptr, "hourglass"},
         {"calendar", "x-office-calendar", "calendar"},
         {"calendar.badge.clock", nullptr, "calendar-clock"},
+        {"chart.bar.fill", nullptr, "chart-bar"},
         {"wifi.slash", "network-wireless-offline", "wifi-slash"},
         {"list.bullet.clipboard", nullptr, "clipboard-list"},
         {"list.clipboard.fill", nullptr, "clipboard-list-fill"},
