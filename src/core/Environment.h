@@ -59,6 +59,7 @@ struct Intervals {
 
     // Desktop
     milliseconds hotKeyRegistration = 30s;
+    milliseconds hotKeyRegistrationAfterAuthChange = 500ms;
     milliseconds accessibilityPoll = 1s;
     milliseconds selectionCopyWait = 100ms;
     milliseconds keySequenceWindow = 2500ms;

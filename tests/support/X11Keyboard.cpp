@@ -125,4 +125,21 @@ bool killClientOwning(const QString &windowName)
     return killed;
 }
 
+unsigned long focusedWindow()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display(), &focus, &revert);
+    return focus;
+}
+
+void click(int x, int y)
+{
+    Display *d = display();
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+}
+
 } // namespace keyboard
