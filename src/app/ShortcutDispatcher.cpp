@@ -8,6 +8,7 @@
 #include "execution/ExecutionText.h"
 #include "execution/PromptExecutionError.h"
 #include "execution/PromptExecutionService.h"
+#include "platform/FocusReturn.h"
 #include "platform/Pasteboard.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "shortcuts/ShortcutV2.h"
@@ -40,6 +41,7 @@ ShortcutDispatcher::ShortcutDispatcher(Services services, SelectionReader select
     , m_store(services.store)
     , m_notifications(services.notifications)
     , m_pasteboard(services.pasteboard)
+    , m_focusReturn(services.focusReturn)
     , m_selection(std::move(selection))
     , m_clock(std::move(clock))
     , m_downloadPage(std::move(downloadPage))
@@ -62,6 +64,9 @@ QString ShortcutDispatcher::requestId(const QString &shortcutId, const QDateTime
 
 void ShortcutDispatcher::trigger(const Shortcut &shortcut)
 {
+    // The focus may have to go back there later: after the user clicked the result window.
+    if (m_focusReturn)
+        m_focusReturn->rememberFocusedWindow();
     // Nothing in a run throws; the task runs on by itself after its first suspension.
     executeShortcut(shortcut);
 }

@@ -20,6 +20,7 @@ class NotificationCenter;
 class PromptExecutionService;
 
 namespace platform {
+class FocusReturn;
 class Pasteboard;
 }
 
@@ -42,6 +43,7 @@ public:
         CloudShortcutStoreV2 *store = nullptr;
         NotificationCenter *notifications = nullptr;
         platform::Pasteboard *pasteboard = nullptr;
+        platform::FocusReturn *focusReturn = nullptr;
     };
 
     static constexpr qint64 popupMaxTokens = 2048;
@@ -51,7 +53,7 @@ public:
     ShortcutDispatcher(Services services, SelectionReader selection, Clock clock, QUrl downloadPage,
                        QObject *parent = nullptr);
 
-    // The hot-key handler: starts a run and returns at once.
+    // The hot-key handler: notes the application the user works in, starts a run and returns.
     void trigger(const Shortcut &shortcut);
     // One run up to the hand-over to the pipeline; the answer arrives later.
     QCoro::Task<void> executeShortcut(Shortcut shortcut);
@@ -81,6 +83,7 @@ private:
     QPointer<CloudShortcutStoreV2> m_store;
     QPointer<NotificationCenter> m_notifications;
     QPointer<platform::Pasteboard> m_pasteboard;
+    QPointer<platform::FocusReturn> m_focusReturn;
     SelectionReader m_selection;
     Clock m_clock;
     QUrl m_downloadPage;

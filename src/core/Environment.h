@@ -26,6 +26,7 @@ class KeyTap;
 class KeyPoster;
 class Pasteboard;
 class Accessibility;
+class FocusReturn;
 }
 
 using std::chrono::milliseconds;
@@ -88,6 +89,7 @@ struct PlatformLayers {
     platform::KeyPoster *keyPoster = nullptr;
     platform::Pasteboard *pasteboard = nullptr;
     platform::Accessibility *accessibility = nullptr;
+    platform::FocusReturn *focusReturn = nullptr;
 
     // A service reaching for a layer nobody installed is a wiring fault of the composition
     // root (or of a test), never a reason to pick a desktop implementation by itself.

@@ -6,6 +6,7 @@
 #include "platform/QtPasteboard.h"
 #include "platform/QtPathMonitor.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11FocusReturn.h"
 #include "platform/x11/X11HotKeyCenter.h"
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/x11/X11KeyTap.h"
@@ -19,6 +20,7 @@ void DesktopLayers::installInput(Environment &env)
     env.platform.keyPoster = env.adopt(new X11KeyPoster);
     env.platform.pasteboard = env.adopt(new QtPasteboard);
     env.platform.accessibility = env.adopt(new X11Accessibility(env.endpoints.inputHelpPage));
+    env.platform.focusReturn = env.adopt(new X11FocusReturn);
 }
 
 void DesktopLayers::installSystem(Environment &env)

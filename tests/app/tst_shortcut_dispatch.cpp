@@ -8,9 +8,9 @@
 #include "core/Console.h"
 #include "core/NotificationCenter.h"
 #include "execution/PromptExecutionService.h"
+#include "platform/fake/FakeFocusReturn.h"
 #include "platform/fake/FakeHotKeyCenter.h"
 #include "platform/fake/FakeKeyPoster.h"
-#include "platform/fake/FakeKeyTap.h"
 #include "platform/fake/FakePasteboard.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "AccountTesting.h"
@@ -60,10 +60,9 @@ QStringList steps(testing::StandInBackend &backend)
 // copies `selection` when the copy keystroke comes.
 struct Desk {
     testing::TestEnvironment world;
-    platform::FakeHotKeyCenter *hotKeys = world.env().adopt(new platform::FakeHotKeyCenter);
-    platform::FakeKeyTap *tap = world.env().adopt(new platform::FakeKeyTap);
-    platform::FakePasteboard *pasteboard = world.env().adopt(new platform::FakePasteboard);
-    platform::FakeKeyPoster *poster = world.env().adopt(new platform::FakeKeyPoster);
+    platform::FakeHotKeyCenter *hotKeys = world.hotKeys();
+    platform::FakePasteboard *pasteboard = world.pasteboard();
+    platform::FakeKeyPoster *poster = world.keyPoster();
     QString selection = QStringLiteral("  the selected words \n");
     QString userId;
     std::unique_ptr<HotkeyRegistrar> registrar;
@@ -77,10 +76,6 @@ struct Desk {
     Desk()
     {
         auto &env = world.env();
-        env.platform.hotKeys = hotKeys;
-        env.platform.keyTap = tap;
-        env.platform.pasteboard = pasteboard;
-        env.platform.keyPoster = poster;
         env.clock = [] { return kNow; };
         poster->onCopy = [this] {
             if (!selection.isNull())
@@ -93,7 +88,8 @@ struct Desk {
                                                       HotkeyRegistrar::Timing{std::chrono::hours(1), 20ms});
         dispatcher = std::make_unique<ShortcutDispatcher>(
             ShortcutDispatcher::Services{AuthContext::shared(), PromptExecutionService::shared(),
-                                         CloudShortcutStoreV2::shared(), NotificationCenter::shared(), pasteboard},
+                                         CloudShortcutStoreV2::shared(), NotificationCenter::shared(), pasteboard,
+                                         world.focusReturn()},
             [] { return SelectionService::currentSelection(); }, [] { return kNow; }, env.endpoints.downloadPage);
         registrar->setTrigger([this](const Shortcut &s) { dispatcher->trigger(s); });
         QObject::connect(dispatcher.get(), &ShortcutDispatcher::resultWindowRequested, &observer,
@@ -287,6 +283,8 @@ void ShortcutDispatchTest::popupRunDeliversItsAnswer()
                                                 {"result", StandInGeneration::answerFor("Fix this:\n\nthe selected words")},
                                                 {"success", true}}));
     QCOMPARE(desk.beeps, 0);
+    // The application the user worked in was noted when the key fired.
+    QCOMPARE(desk.world.focusReturn()->remembered, 1);
 }
 
 void ShortcutDispatchTest::clipboardRunReplacesTheClipboard()

@@ -17,6 +17,7 @@
 
 namespace vantrel::platform {
 class FakeAccessibility;
+class FakeFocusReturn;
 class FakeHotKeyCenter;
 class FakeKeyPoster;
 class FakeKeyTap;
@@ -52,6 +53,7 @@ public:
     platform::FakeKeyPoster *keyPoster() const { return m_keyPoster; }
     platform::FakePasteboard *pasteboard() const { return m_pasteboard; }
     platform::FakeAccessibility *accessibility() const { return m_accessibility; }
+    platform::FakeFocusReturn *focusReturn() const { return m_focusReturn; }
     QString dataDir() const { return m_dir.path(); }
 
     // Timers shrink to milliseconds so tests do not wait.
@@ -69,6 +71,7 @@ private:
     platform::FakeKeyPoster *m_keyPoster = nullptr;
     platform::FakePasteboard *m_pasteboard = nullptr;
     platform::FakeAccessibility *m_accessibility = nullptr;
+    platform::FakeFocusReturn *m_focusReturn = nullptr;
 };
 
 // Waits on the event loop until the predicate holds or the time is up.
