@@ -7,6 +7,7 @@
 #include "account/KeychainManager.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
+#include "core/Launch.h"
 #include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/NotificationCenter.h"
@@ -84,13 +85,16 @@ FirebaseAuthManager::FirebaseAuthManager()
 {
     setupSessionMonitoring();
     setupNetworkMonitoring();
+}
 
+void FirebaseAuthManager::start()
+{
+    m_monitorTimer.start();
     QTimer::singleShot(Environment::current().intervals.sessionRestoreAfterStart, this, [this] {
-        [](QPointer<FirebaseAuthManager> self) -> QCoro::Task<void> {
-            const bool restored = co_await self->restoreSession();
-            if (self && !restored)
+        launch(restoreSession(), this, [](bool restored) {
+            if (!restored)
                 logInfo(QStringLiteral("No valid session found on startup"));
-        }(this);
+        });
     });
 }
 
@@ -656,7 +660,6 @@ void FirebaseAuthManager::setupNetworkMonitoring()
     });
     m_monitorTimer.setInterval(Environment::current().intervals.sessionCheck);
     connect(&m_monitorTimer, &QTimer::timeout, this, [this] { performPeriodicSessionCheck(); });
-    m_monitorTimer.start();
 }
 
 QCoro::Task<void> FirebaseAuthManager::handleAppBecameActive()

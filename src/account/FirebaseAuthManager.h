@@ -26,6 +26,9 @@ public:
     ~FirebaseAuthManager() override;
     static FirebaseAuthManager *shared();
 
+    // Checks the session every interval, and restores the stored one shortly after start-up.
+    void start();
+
     bool isAuthenticated() const;
     std::optional<FirebaseUser> currentUser() const;
     bool isLoading() const;

@@ -29,6 +29,10 @@ ConversationContextManager::ConversationContextManager()
     connect(&m_cleanupTimer, &QTimer::timeout, this, [this] {
         QMetaObject::invokeMethod(this, [this] { cleanupOldConversations(); }, Qt::QueuedConnection);
     });
+}
+
+void ConversationContextManager::start()
+{
     m_cleanupTimer.start();
 }
 

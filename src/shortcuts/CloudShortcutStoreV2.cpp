@@ -122,12 +122,15 @@ CloudShortcutStoreV2::CloudShortcutStoreV2(ShortcutsClientV2 *client)
 {
     loadActionsTodayCount();
     loadTotalActionsCount();
+    connect(AuthContext::shared(), &AuthContext::isAuthenticatedChanged, this, &CloudShortcutStoreV2::onAuthenticationAssigned);
+}
 
-    // The authentication state hands its current value at once, then every assignment.
-    AuthContext *auth = AuthContext::shared();
-    connect(auth, &AuthContext::isAuthenticatedChanged, this, &CloudShortcutStoreV2::onAuthenticationAssigned);
-    onAuthenticationAssigned(auth->isAuthenticated());
-
+void CloudShortcutStoreV2::start()
+{
+    if (m_syncTimer)
+        return;
+    // The current authentication state first, then every assignment (connected above).
+    onAuthenticationAssigned(AuthContext::shared()->isAuthenticated());
     startPeriodicSync();
 }
 

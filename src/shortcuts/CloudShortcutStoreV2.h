@@ -61,6 +61,10 @@ public:
     ~CloudShortcutStoreV2() override;
     static CloudShortcutStoreV2 *shared();
 
+    // Loads the list for the current authentication state, then follows it and syncs every
+    // interval.
+    void start();
+
     QList<Shortcut> shortcuts() const { return m_shortcuts; }
     void setShortcuts(const QList<Shortcut> &shortcuts);
     bool isLoading() const { return m_isLoading; }

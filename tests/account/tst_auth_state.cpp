@@ -39,6 +39,7 @@ int validations(TestEnvironment &world)
 void goOffline(TestEnvironment &world)
 {
     auto *monitor = NetworkMonitor::shared();
+    monitor->start();
     QCoreApplication::processEvents();
     world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
     QVERIFY(waitUntil([monitor] { return !monitor->isConnected(); }));
@@ -185,6 +186,7 @@ void AuthStateTest::periodicCheckIsSpaced()
     QDateTime now = QDateTime::currentDateTimeUtc();
     world.env().clock = [&now] { return now; };
     signInTestUser(world);
+    FirebaseAuthManager::shared()->start();
     world.backend().clearRequests();
     QTest::qWait(200);
     QCOMPARE(validations(world), 0); // the clock stands still: less than one interval since the adoption

@@ -44,6 +44,7 @@ FirebaseUser storeKnownSession(TestEnvironment &world, const QString &email = kT
 void goOffline(TestEnvironment &world)
 {
     auto *monitor = NetworkMonitor::shared();
+    monitor->start();
     QCoreApplication::processEvents();
     world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
     QVERIFY(waitUntil([monitor] { return !monitor->isConnected(); }));
@@ -249,6 +250,7 @@ void SessionTest::restorationOvertakenBySessionChange()
     QFETCH(QString, finalEmail);
     TestEnvironment world;
     auto *monitor = NetworkMonitor::shared();
+    monitor->start();
     QVERIFY(waitUntil([monitor] { return monitor->isConnected(); }));
     storeKnownSession(world);
     const QString other = QStringLiteral("other@example.com");

@@ -160,6 +160,7 @@ void ConversationsTest::cleanupTimerRuns()
     ManualClock clock;
     clock.install(world.env());
     auto *m = ConversationContextManager::shared();
+    m->start();
     const QString id = m->createConversation(ConversationType::Popup, std::nullopt, "m");
     clock.now = clock.now.addSecs(3601);
     QVERIFY(testing::waitUntil([&] { return !m->getContext(id); }, 2000));

@@ -76,6 +76,7 @@ Store *loadedStore(TestEnvironment &world, const QString &user = QStringLiteral(
 {
     signIn(world, user, email);
     Store *store = Store::shared();
+    store->start();
     if (!waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading(); }))
         qWarning("the store did not load");
     QCoreApplication::processEvents();
@@ -120,6 +121,7 @@ void CloudShortcutStoreTest::signedOutAtCreation()
 {
     TestEnvironment world;
     Store *store = Store::shared();
+    store->start();
     QVERIFY(waitUntil([&] { return store->syncError() == Store::signedOutText; }));
     QVERIFY(store->shortcuts().isEmpty());
     QCOMPARE(store->migrationStatus().kind, Store::MigrationStatus::Kind::NotStarted);
