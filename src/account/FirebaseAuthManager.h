@@ -111,6 +111,7 @@ private:
     QTimer m_monitorTimer;
     bool m_restoring = false;
     bool m_refreshing = false;
+    bool m_checkingSession = false; // a periodic or activation check awaits its answer
     QDateTime m_lastSessionCheck;
 };
 

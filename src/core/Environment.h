@@ -26,6 +26,7 @@ class KeyTap;
 class KeyPoster;
 class Pasteboard;
 class Accessibility;
+class WindowFocus;
 class FocusReturn;
 }
 
@@ -62,7 +63,12 @@ struct Intervals {
     milliseconds hotKeyRegistration = 30s;
     milliseconds hotKeyRegistrationAfterAuthChange = 500ms;
     milliseconds accessibilityPoll = 1s;
-    milliseconds selectionCopyWait = 100ms;
+    // The copy lands within this after the keystroke (a busy application takes its time),
+    // and a copy later than this one is undone for a while after.
+    milliseconds selectionCopyDeadline = 750ms;
+    milliseconds selectionLateCopyWatch = 3s;
+    // Reading the user's clipboard before the copy: an owner slower than this is taken as hung.
+    milliseconds selectionSnapshotDeadline = 250ms;
     milliseconds keySequenceWindow = 2500ms;
     milliseconds keyTapRetry = 2s;
 };
@@ -88,6 +94,8 @@ struct PlatformLayers {
     platform::KeyTap *keyTap = nullptr;
     platform::KeyPoster *keyPoster = nullptr;
     platform::Pasteboard *pasteboard = nullptr;
+    platform::Pasteboard *primarySelection = nullptr;
+    platform::WindowFocus *windowFocus = nullptr;
     platform::Accessibility *accessibility = nullptr;
     platform::FocusReturn *focusReturn = nullptr;
 

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void becameActiveValidatesOrRestores();
     void wakeAndNetworkRestore();
     void periodicCheckIsSpaced();
+    void oneSessionCheckAtATime();
 };
 
 void AuthStateTest::settersWriteAndPostEveryTime()
@@ -193,6 +194,26 @@ void AuthStateTest::periodicCheckIsSpaced()
     now = now.addMSecs(50);
     QVERIFY(waitUntil([&] { return FirebaseAuthManager::shared()->lastSessionCheck() == now; }));
     QVERIFY(validations(world) >= 1);
+}
+
+void AuthStateTest::oneSessionCheckAtATime()
+{
+    TestEnvironment world;
+    world.env().intervals.sessionCheck = 20ms;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    world.env().clock = [&now] { return now; };
+    signInTestUser(world);
+    // The validation answers late: both timers tick many times, and the app is activated,
+    // while the first check still waits for its answer.
+    RouteOverride slow;
+    slow.delayMs = 400;
+    world.backend().overrideRoute("GET", "/v2/auth/validate", slow);
+    world.backend().clearRequests();
+    now = now.addSecs(60);
+    QVERIFY(waitUntil([&] { return validations(world) >= 1; }));
+    world.systemEvents()->simulateBecameActive();
+    QVERIFY(waitUntil([&] { return FirebaseAuthManager::shared()->lastSessionCheck() == now; }));
+    QCOMPARE(validations(world), 1);
 }
 
 QTEST_GUILESS_MAIN(AuthStateTest)

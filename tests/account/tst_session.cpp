@@ -75,6 +75,7 @@ private Q_SLOTS:
     void rejectedTokenIsNotAdopted();
     void rejectedTokenSignsOutSignedInUser();
     void concurrentRestorationsShareOne();
+    void failedRestorationFreesTheNext();
     void restorationOvertakenBySessionChange_data();
     void restorationOvertakenBySessionChange();
     void signOutClearsEverything();
@@ -225,6 +226,27 @@ void SessionTest::concurrentRestorationsShareOne()
     QCOMPARE(*first, true);
     QCOMPARE(*second, true); // not the "signed out" that the state showed when it asked
     QCOMPARE(validations(world), 1);
+}
+
+void SessionTest::failedRestorationFreesTheNext()
+{
+    // A keychain whose reads throw, as a broken desktop layer could.
+    class BrokenStore : public platform::MemorySecretStore
+    {
+    public:
+        ReadResult read(const QString &, const QString &) override { throw std::runtime_error("keychain broke"); }
+    };
+    TestEnvironment world;
+    storeKnownSession(world);
+    auto *manager = FirebaseAuthManager::shared();
+    BrokenStore broken;
+    platform::SecretStore *working = std::exchange(world.env().platform.secretStore, &broken);
+    QCOMPARE(await(manager->restoreSession()), false);
+    QVERIFY(!manager->isRefreshing());
+
+    world.env().platform.secretStore = working;
+    QCOMPARE(await(manager->restoreSession()), true); // runs, rather than waiting for the failed one
+    QVERIFY(manager->isAuthenticated());
 }
 
 void SessionTest::restorationOvertakenBySessionChange_data()

@@ -10,6 +10,7 @@
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakePathMonitor.h"
 #include "platform/fake/FakeSystemEvents.h"
+#include "platform/fake/FakeWindowFocus.h"
 #include "platform/fake/MemorySecretStore.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,9 @@ Intervals TestEnvironment::shortIntervals()
     i.hotKeyRegistration = 3600s;
     i.hotKeyRegistrationAfterAuthChange = 20ms;
     i.accessibilityPoll = 50ms;
-    i.selectionCopyWait = 100ms;
+    i.selectionCopyDeadline = 100ms;
+    i.selectionLateCopyWatch = 300ms;
+    i.selectionSnapshotDeadline = 50ms;
     i.keySequenceWindow = 2500ms;
     i.keyTapRetry = 50ms;
     return i;
@@ -86,6 +89,10 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_env->platform.keyPoster = m_keyPoster;
         m_pasteboard = m_env->adopt(new platform::FakePasteboard());
         m_env->platform.pasteboard = m_pasteboard;
+        m_primarySelection = m_env->adopt(new platform::FakePasteboard());
+        m_env->platform.primarySelection = m_primarySelection;
+        m_windowFocus = m_env->adopt(new platform::FakeWindowFocus());
+        m_env->platform.windowFocus = m_windowFocus;
         m_accessibility = m_env->adopt(new platform::FakeAccessibility());
         m_env->platform.accessibility = m_accessibility;
         m_focusReturn = m_env->adopt(new platform::FakeFocusReturn());

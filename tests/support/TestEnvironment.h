@@ -28,6 +28,7 @@ class FakeKeyTap;
 class FakePasteboard;
 class FakePathMonitor;
 class FakeSystemEvents;
+class FakeWindowFocus;
 class MemorySecretStore;
 }
 
@@ -56,6 +57,8 @@ public:
     platform::FakeKeyTap *keyTap() const { return m_keyTap; }
     platform::FakeKeyPoster *keyPoster() const { return m_keyPoster; }
     platform::FakePasteboard *pasteboard() const { return m_pasteboard; }
+    platform::FakePasteboard *primarySelection() const { return m_primarySelection; }
+    platform::FakeWindowFocus *windowFocus() const { return m_windowFocus; }
     platform::FakeAccessibility *accessibility() const { return m_accessibility; }
     platform::FakeFocusReturn *focusReturn() const { return m_focusReturn; }
     QString dataDir() const { return m_dir.path(); }
@@ -80,6 +83,8 @@ private:
     platform::FakeKeyTap *m_keyTap = nullptr;
     platform::FakeKeyPoster *m_keyPoster = nullptr;
     platform::FakePasteboard *m_pasteboard = nullptr;
+    platform::FakePasteboard *m_primarySelection = nullptr;
+    platform::FakeWindowFocus *m_windowFocus = nullptr;
     platform::FakeAccessibility *m_accessibility = nullptr;
     platform::FakeFocusReturn *m_focusReturn = nullptr;
 };
