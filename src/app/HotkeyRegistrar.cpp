@@ -3,6 +3,7 @@
 #include "account/AuthContext.h"
 #include "app/HotkeyManager.h"
 #include "core/Console.h"
+#include "core/Launch.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
@@ -87,7 +88,7 @@ void HotkeyRegistrar::registerGlobalHotkeys()
         return;
     }
     const quint64 pass = ++m_pass;
-    registerPass(pass, m_auth->currentUserEmail());
+    launch(registerPass(pass, m_auth->currentUserEmail()), this);
 }
 
 void HotkeyRegistrar::unregisterAll()

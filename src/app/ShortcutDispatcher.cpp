@@ -3,6 +3,7 @@
 #include "account/AuthContext.h"
 #include "app/RunOutcomeText.h"
 #include "core/Console.h"
+#include "core/Launch.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "execution/ExecutionText.h"
@@ -67,8 +68,7 @@ void ShortcutDispatcher::trigger(const Shortcut &shortcut)
     // The focus may have to go back there later: after the user clicked the result window.
     if (m_focusReturn)
         m_focusReturn->rememberFocusedWindow();
-    // Nothing in a run throws; the task runs on by itself after its first suspension.
-    executeShortcut(shortcut);
+    launch(executeShortcut(shortcut), this);
 }
 
 QCoro::Task<void> ShortcutDispatcher::executeShortcut(Shortcut shortcut)

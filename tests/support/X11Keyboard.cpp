@@ -152,13 +152,4 @@ unsigned long focusedWindow()
     return focus;
 }
 
-void click(int x, int y)
-{
-    Display *d = display();
-    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XSync(d, False);
-}
-
 } // namespace keyboard

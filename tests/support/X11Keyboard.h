@@ -41,7 +41,5 @@ bool killClientOwning(const QString &windowName);
 
 // The window that has the keyboard focus (0 for none, 1 for PointerRoot).
 unsigned long focusedWindow();
-// Moves the pointer to screen position (x, y) and clicks the left button, as a user would.
-void click(int x, int y);
 
 } // namespace keyboard
