@@ -70,7 +70,8 @@ struct Desk {
     QList<QVariantMap> results;
     QStringList windows;   // request ids of the result windows asked for
     int beeps = 0;
-    int clipboardRuns = 0;
+    int clipboardRuns = 0;          // running now
+    int clipboardRunsStarted = 0;
     QObject observer;
 
     Desk()
@@ -95,7 +96,10 @@ struct Desk {
         QObject::connect(dispatcher.get(), &ShortcutDispatcher::resultWindowRequested, &observer,
                          [this](const QString &, const QString &, const QString &id) { windows << id; });
         QObject::connect(dispatcher.get(), &ShortcutDispatcher::beepRequested, &observer, [this] { ++beeps; });
-        QObject::connect(dispatcher.get(), &ShortcutDispatcher::clipboardRunStarted, &observer, [this] { ++clipboardRuns; });
+        QObject::connect(dispatcher.get(), &ShortcutDispatcher::clipboardRunStarted, &observer, [this] {
+            ++clipboardRuns;
+            ++clipboardRunsStarted;
+        });
         QObject::connect(dispatcher.get(), &ShortcutDispatcher::clipboardRunFinished, &observer, [this] { --clipboardRuns; });
         NotificationCenter::shared()->observe(Notifications::AIResultUpdated, &observer,
                                               [this](const Notification &n) { results << n.object.toMap(); });
@@ -293,8 +297,9 @@ void ShortcutDispatchTest::clipboardRunReplacesTheClipboard()
     desk.add("Copy", "⌘+K", "clipboard");
     QVERIFY(desk.registerAll());
     QVERIFY(desk.hotKeys->press(K, cmd));
-    QCOMPARE(desk.clipboardRuns, 0);
     QVERIFY(testing::waitUntil([&] { return desk.beeps == 1; }, 10000));
+    // The status icon's animation ran for the run and stopped with it.
+    QCOMPARE(desk.clipboardRunsStarted, 1);
     QCOMPARE(desk.clipboardRuns, 0);
     QCOMPARE(desk.pasteboard->text(), StandInGeneration::answerFor("Fix this:\n\nthe selected words"));
     QCOMPARE(desk.pasteboard->contents().formats.size(), 1);
