@@ -67,7 +67,8 @@ QCoro::Task<BillingV3Client::Exchange> BillingV3Client::exchange(AuthorizedReque
             }
         }
         if (!response.isSuccess())
-            co_return Exchange{{}, AppError::network(QStringLiteral("Server error: %1").arg(*response.status))};
+            co_return Exchange{{}, AppError::network(QStringLiteral("Server error: %1").arg(*response.status))
+                                      .withHttpStatus(*response.status)};
         co_return Exchange{response.body, std::nullopt};
     } catch (const AppError &e) {
         co_return Exchange{{}, e};

@@ -27,6 +27,7 @@ class KeyPoster;
 class Pasteboard;
 class Accessibility;
 class WindowFocus;
+class FocusReturn;
 }
 
 using std::chrono::milliseconds;
@@ -60,6 +61,7 @@ struct Intervals {
 
     // Desktop
     milliseconds hotKeyRegistration = 30s;
+    milliseconds hotKeyRegistrationAfterAuthChange = 500ms;
     milliseconds accessibilityPoll = 1s;
     // The copy lands within this after the keystroke (a busy application takes its time),
     // and a copy later than this one is undone for a while after.
@@ -107,6 +109,7 @@ struct PlatformLayers {
     platform::Pasteboard *primarySelection = nullptr;
     platform::WindowFocus *windowFocus = nullptr;
     platform::Accessibility *accessibility = nullptr;
+    platform::FocusReturn *focusReturn = nullptr;
 
     // A service reaching for a layer nobody installed is a wiring fault of the composition
     // root (or of a test), never a reason to pick a desktop implementation by itself.

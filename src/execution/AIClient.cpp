@@ -201,7 +201,7 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
             Console::line(QStringLiteral("AIClient: Request failed with status: %1").arg(status));
             if (const auto text = utf8Text(response.body))
                 Console::line(QStringLiteral("AIClient: Error response: ") + *text);
-            statusFailure = AppError::network(QStringLiteral("Server error: %1").arg(status));
+            statusFailure = AppError::network(QStringLiteral("Server error: %1").arg(status)).withHttpStatus(status);
         } else {
             if (const auto text = utf8Text(response.body))
                 Console::line(QStringLiteral("AIClient: Raw response: ") + *text);

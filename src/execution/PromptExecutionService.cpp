@@ -3,6 +3,7 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "billing/BillingV3Client.h"
+#include "core/AppError.h"
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/Log.h"
@@ -22,6 +23,22 @@ constexpr qint64 maxPromptCharacters = 1000000;
 using PreflightResponse = BillingV3Client::PreflightResponseV3;
 using SettlementResponse = BillingV3Client::SettlementResponseV3;
 
+// HTTP 426: the backend no longer serves this version of the application.
+constexpr int upgradeRequiredStatus = 426;
+
+// The error of a step, marked when the backend refused that step for the application's version.
+PromptExecutionError withCause(const PromptExecutionError &error, const std::exception_ptr &cause)
+{
+    try {
+        std::rethrow_exception(cause);
+    } catch (const AppError &e) {
+        if (e.httpStatus() == upgradeRequiredStatus)
+            return error.updateRequired();
+    } catch (...) {
+    }
+    return error;
+}
+
 // Any failure of a run as the error the caller is handed.
 PromptExecutionError asExecutionError(const std::exception_ptr &error)
 {
@@ -31,8 +48,9 @@ PromptExecutionError asExecutionError(const std::exception_ptr &error)
         return e;
     } catch (...) {
     }
-    return PromptExecutionError::systemError(QStringLiteral("Unexpected error: ") + errorTypeName(error) + QStringLiteral(" - ")
-                                             + errorText(error));
+    return withCause(PromptExecutionError::systemError(QStringLiteral("Unexpected error: ") + errorTypeName(error)
+                                                       + QStringLiteral(" - ") + errorText(error)),
+                     error);
 }
 
 QCoro::Task<void> deliver(QCoro::Task<PromptExecutionResult> run, Completion<PromptExecutionResult> completion)
@@ -180,8 +198,10 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
         };
         preflight = co_await awaitCompletion<PreflightResponse>(start);
     } catch (...) {
-        throw PromptExecutionError::insufficientCredits(QStringLiteral("Preflight check failed: ") + errorText(std::current_exception())
-                                                        + QStringLiteral(". Please check your connection and try again."));
+        const std::exception_ptr cause = std::current_exception();
+        throw withCause(PromptExecutionError::insufficientCredits(QStringLiteral("Preflight check failed: ") + errorText(cause)
+                                                                  + QStringLiteral(". Please check your connection and try again.")),
+                        cause);
     }
     if (preflight->status != billingv3::PreflightStatusV3::ok)
         throw PromptExecutionError::insufficientCredits(QStringLiteral("Preflight check returned status: %1. Wallet: %2, Cost: %3")
@@ -200,7 +220,8 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
         try {
             answer = co_await aiClient->generateAsync(prompt, generationModel, limit, temperature);
         } catch (...) {
-            throw PromptExecutionError::generationFailed(errorText(std::current_exception()));
+            const std::exception_ptr cause = std::current_exception();
+            throw withCause(PromptExecutionError::generationFailed(errorText(cause)), cause);
         }
         if (ExecutionText::trimmed(answer->text).isEmpty())
             throw PromptExecutionError::generationFailed(QStringLiteral("Invalid response from AI service"));

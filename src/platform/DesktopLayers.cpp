@@ -5,6 +5,7 @@
 #include "platform/LogindSystemEvents.h"
 #include "platform/QtPathMonitor.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11FocusReturn.h"
 #include "platform/x11/X11HotKeyCenter.h"
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/x11/X11KeyTap.h"
@@ -22,6 +23,7 @@ void DesktopLayers::installInput(Environment &env)
     env.platform.primarySelection = env.adopt(new X11Pasteboard(QClipboard::Selection));
     env.platform.windowFocus = env.adopt(new X11WindowFocus);
     env.platform.accessibility = env.adopt(new X11Accessibility(env.endpoints.inputHelpPage));
+    env.platform.focusReturn = env.adopt(new X11FocusReturn);
 }
 
 void DesktopLayers::installSystem(Environment &env)

@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "platform/DesktopLayers.h"
 #include "platform/fake/FakeAccessibility.h"
+#include "platform/fake/FakeFocusReturn.h"
 #include "platform/fake/FakeHotKeyCenter.h"
 #include "platform/fake/FakeKeyPoster.h"
 #include "platform/fake/FakeKeyTap.h"
@@ -39,6 +40,7 @@ Intervals TestEnvironment::shortIntervals()
     i.loadingShowDelay = 150ms;
     i.loadingMinimumDisplay = 200ms;
     i.hotKeyRegistration = 3600s;
+    i.hotKeyRegistrationAfterAuthChange = 20ms;
     i.accessibilityPoll = 50ms;
     i.selectionCopyDeadline = 100ms;
     i.selectionLateCopyWatch = 300ms;
@@ -102,6 +104,8 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_env->platform.windowFocus = m_windowFocus;
         m_accessibility = m_env->adopt(new platform::FakeAccessibility());
         m_env->platform.accessibility = m_accessibility;
+        m_focusReturn = m_env->adopt(new platform::FakeFocusReturn());
+        m_env->platform.focusReturn = m_focusReturn;
     }
     Environment::install(std::move(env));
 }

@@ -21,6 +21,7 @@ class AppServices;
 
 namespace vantrel::platform {
 class FakeAccessibility;
+class FakeFocusReturn;
 class FakeHotKeyCenter;
 class FakeKeyPoster;
 class FakeKeyTap;
@@ -59,6 +60,7 @@ public:
     platform::FakePasteboard *primarySelection() const { return m_primarySelection; }
     platform::FakeWindowFocus *windowFocus() const { return m_windowFocus; }
     platform::FakeAccessibility *accessibility() const { return m_accessibility; }
+    platform::FakeFocusReturn *focusReturn() const { return m_focusReturn; }
     QString dataDir() const { return m_dir.path(); }
 
     // The application's composition root over this environment, made on first use and not
@@ -84,6 +86,7 @@ private:
     platform::FakePasteboard *m_primarySelection = nullptr;
     platform::FakeWindowFocus *m_windowFocus = nullptr;
     platform::FakeAccessibility *m_accessibility = nullptr;
+    platform::FakeFocusReturn *m_focusReturn = nullptr;
 };
 
 // Waits on the event loop until the predicate holds or the time is up.

@@ -144,4 +144,12 @@ bool killClientOwning(const QString &windowName)
     return killed;
 }
 
+unsigned long focusedWindow()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display(), &focus, &revert);
+    return focus;
+}
+
 } // namespace keyboard

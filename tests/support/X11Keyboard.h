@@ -39,4 +39,7 @@ int moveNumLock(int mod);
 // Kills the client that owns the top-level window of that name; false when there is none.
 bool killClientOwning(const QString &windowName);
 
+// The window that has the keyboard focus (0 for none, 1 for PointerRoot).
+unsigned long focusedWindow();
+
 } // namespace keyboard
