@@ -1,6 +1,7 @@
 #include "app/SelectionService.h"
 
 #include "core/Environment.h"
+#include "core/SignalWait.h"
 #include "platform/KeyPoster.h"
 #include "platform/Pasteboard.h"
 
@@ -43,10 +44,13 @@ QCoro::Task<QString> SelectionService::currentSelection()
     QPointer<platform::Pasteboard> board = pasteboard(env);
     QPointer<platform::KeyPoster> poster = keyPoster(env);
     const auto wait = env.intervals.selectionCopyWait;
+    const auto turnWait = env.intervals.signalWait;
 
     QPointer<CaptureTurns> turns = env.instance<CaptureTurns>();
-    while (turns && turns->busy)
-        co_await qCoro(turns.data(), &CaptureTurns::released);
+    while (turns && turns->busy) {
+        if (!co_await waitForSignal(turns.data(), &CaptureTurns::released, turnWait))
+            co_return QString();
+    }
     if (!turns || !board || !poster)
         co_return QString();
     turns->busy = true;

@@ -7,6 +7,7 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Launch.h"
 
 #include <QJsonArray>
 
@@ -133,7 +134,7 @@ QCoro::Task<AnalyticsClient::ExecutionStats> AnalyticsClient::getExecutionStats(
 void AnalyticsClient::makeAuthenticatedRequest(const QString &endpoint, const QByteArray &method,
                                                Completion<UsageAnalyticsResponse> completion)
 {
-    run(m_baseURL, endpoint, method, QPointer<AnalyticsClient>(this), std::move(completion));
+    launch(run(m_baseURL, endpoint, method, QPointer<AnalyticsClient>(this), std::move(completion)), this);
 }
 
 QCoro::Task<void> AnalyticsClient::run(QString baseURL, QString endpoint, QByteArray method,

@@ -4,6 +4,7 @@
 #include "billing/Result.h"
 #include "core/AppError.h"
 #include "core/Json.h"
+#include "core/Launch.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -89,8 +90,8 @@ private:
         }
         // Started on a later turn of the event loop, so the completion never runs inside the call.
         const QString url = m_baseURL + endpoint;
-        QTimer::singleShot(0, this, [url, method, body = std::move(body), completion = std::move(completion)]() mutable {
-            deliver<Response>(exchange(url, method, std::move(body)), std::move(completion));
+        QTimer::singleShot(0, this, [this, url, method, body = std::move(body), completion = std::move(completion)]() mutable {
+            launch(deliver<Response>(exchange(url, method, std::move(body)), std::move(completion)), this);
         });
     }
 

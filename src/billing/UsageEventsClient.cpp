@@ -7,6 +7,7 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Launch.h"
 
 #include <QJsonArray>
 
@@ -133,7 +134,8 @@ void UsageEventsClient::start(const QString &endpoint, const QByteArray &method,
         return;
     }
     Console::line(QStringLiteral("UsageEventsClient: Firebase user found: ") + user->email);
-    run(m_baseURL, endpoint, method, std::move(body), QPointer<UsageEventsClient>(this), std::move(decode), std::move(fail));
+    launch(run(m_baseURL, endpoint, method, std::move(body), QPointer<UsageEventsClient>(this), std::move(decode), std::move(fail)),
+           this);
 }
 
 QCoro::Task<void> UsageEventsClient::run(QString baseURL, QString endpoint, QByteArray method,

@@ -6,6 +6,7 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Launch.h"
 #include "core/NetworkMonitor.h"
 #include "core/VersionManager.h"
 #include "execution/ModelInfo.h"
@@ -162,7 +163,7 @@ AIClient *AIClient::shared()
 void AIClient::generate(const QString &prompt, const QString &model, std::optional<qint64> maxTokens,
                         std::optional<double> temperature, Completion<GenerateResponse> completion)
 {
-    deliver(generateAsync(prompt, model, maxTokens, temperature), std::move(completion));
+    launch(deliver(generateAsync(prompt, model, maxTokens, temperature), std::move(completion)), nullptr);
 }
 
 void AIClient::generate(const QString &prompt, Completion<GenerateResponse> completion)
