@@ -4,6 +4,7 @@
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/Error.h"
+#include "core/Launch.h"
 #include "core/NetworkMonitor.h"
 #include "core/NotificationCenter.h"
 
@@ -126,17 +127,13 @@ QCoro::Task<void> AuthContext::checkAuthenticationStatus()
 
 void AuthContext::refreshAuthenticationStatus()
 {
-    checkAuthenticationStatus();
+    launch(checkAuthenticationStatus(), this);
 }
 
 void AuthContext::forceReAuthentication()
 {
     Console::line(QStringLiteral("[AuthContext] Forcing re-authentication"));
-    [](QPointer<AuthContext> self) -> QCoro::Task<void> {
-        co_await FirebaseAuthManager::shared()->signOut();
-        if (self)
-            self->setSignedOut();
-    }(this);
+    launch(FirebaseAuthManager::shared()->signOut(), this, [this] { setSignedOut(); });
 }
 
 } // namespace vantrel

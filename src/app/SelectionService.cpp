@@ -2,6 +2,7 @@
 
 #include "core/Environment.h"
 #include "core/Log.h"
+#include "core/SignalWait.h"
 #include "platform/KeyPoster.h"
 #include "platform/Pasteboard.h"
 #include "platform/TerminalTable.h"
@@ -109,8 +110,10 @@ QCoro::Task<QString> SelectionService::currentSelection()
     const Intervals intervals = env.intervals;
 
     QPointer<CaptureTurns> turns = env.instance<CaptureTurns>();
-    while (turns && turns->busy)
-        co_await qCoro(turns.data(), &CaptureTurns::released);
+    while (turns && turns->busy) {
+        if (!co_await waitForSignal(turns.data(), &CaptureTurns::released, intervals.signalWait))
+            co_return QString();
+    }
     if (!turns || !board || !poster || !focus)
         co_return QString();
     turns->busy = true;

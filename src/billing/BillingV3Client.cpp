@@ -5,6 +5,7 @@
 #include "core/AuthorizedRequest.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
+#include "core/Launch.h"
 #include "core/TransportFailure.h"
 
 namespace vantrel {
@@ -127,7 +128,7 @@ QCoro::Task<BillingV3Client::ModelsResponse> BillingV3Client::getModels()
 
 void BillingV3Client::forceReAuthentication()
 {
-    QTimer::singleShot(0, this, [] { FirebaseAuthManager::shared()->signOut(); });
+    QTimer::singleShot(0, this, [this] { launch(FirebaseAuthManager::shared()->signOut(), this); });
 }
 
 } // namespace vantrel

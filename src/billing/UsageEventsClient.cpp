@@ -9,6 +9,7 @@
 #include "core/HttpTransport.h"
 #include "core/Json.h"
 #include "core/UrlPath.h"
+#include "core/Launch.h"
 
 #include <QJsonArray>
 
@@ -136,7 +137,8 @@ void UsageEventsClient::start(const QString &endpoint, const QByteArray &method,
         return;
     }
     Console::line(QStringLiteral("UsageEventsClient: Firebase user found: ") + user->email);
-    run(m_baseURL, endpoint, method, std::move(body), QPointer<UsageEventsClient>(this), std::move(decode), std::move(fail));
+    launch(run(m_baseURL, endpoint, method, std::move(body), QPointer<UsageEventsClient>(this), std::move(decode), std::move(fail)),
+           this);
 }
 
 QCoro::Task<void> UsageEventsClient::run(QString baseURL, QString endpoint, QByteArray method,

@@ -41,6 +41,9 @@ struct Intervals {
     milliseconds backendProbeTimeout = 10s;
     milliseconds firstPathUpdateWait = 1s;
     milliseconds networkClientRetryDelay = 2s;
+    // The longest one coroutine waits for another object's signal (a running restoration, a
+    // selection capture's turn, an answer relayed from a callback) before it gives up.
+    milliseconds signalWait = 120s;
 
     // Accounts
     milliseconds sessionValidationTimeout = 15s;

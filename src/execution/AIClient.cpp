@@ -7,6 +7,7 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Launch.h"
 #include "core/NetworkMonitor.h"
 #include "core/Utf8Text.h"
 #include "core/VersionManager.h"
@@ -137,7 +138,7 @@ AIClient *AIClient::shared()
 void AIClient::generate(const QString &prompt, const QString &model, std::optional<qint64> maxTokens,
                         std::optional<double> temperature, Completion<GenerateResponse> completion)
 {
-    deliver(generateAsync(prompt, model, maxTokens, temperature), std::move(completion));
+    launch(deliver(generateAsync(prompt, model, maxTokens, temperature), std::move(completion)), nullptr);
 }
 
 void AIClient::generate(const QString &prompt, Completion<GenerateResponse> completion)

@@ -4,6 +4,7 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Launch.h"
 #include "core/UrlPath.h"
 #include "core/Utf8Text.h"
 #include "execution/APIKeyService.h"
@@ -131,7 +132,7 @@ void GeminiAPIService::generateContent(const QString &prompt, const QString &mod
                                        const QString &shortcutId, Completion<GeminiResponse> completion)
 {
     QTimer::singleShot(0, this, [=, this, completion = std::move(completion)]() mutable {
-        run(prompt, model, maxTokens, shortcutId, std::move(completion));
+        launch(run(prompt, model, maxTokens, shortcutId, std::move(completion)), this);
     });
 }
 

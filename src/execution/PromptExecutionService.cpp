@@ -6,6 +6,7 @@
 #include "core/AppError.h"
 #include "core/Console.h"
 #include "core/Environment.h"
+#include "core/Launch.h"
 #include "core/Log.h"
 #include "execution/AIClient.h"
 #include "execution/ErrorTypeName.h"
@@ -121,7 +122,7 @@ void PromptExecutionService::executePrompt(const QString &prompt, const QString 
 {
     // The run starts on a later turn, so the completion never runs inside this call.
     QTimer::singleShot(0, this, [this, prompt, model, shortcutId, maxTokens, completion = std::move(completion)]() mutable {
-        deliver(execute(prompt, model, shortcutId, maxTokens), std::move(completion));
+        launch(deliver(execute(prompt, model, shortcutId, maxTokens), std::move(completion)), this);
     });
 }
 

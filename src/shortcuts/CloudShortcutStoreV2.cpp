@@ -6,8 +6,10 @@
 #include "core/AppError.h"
 #include "core/Environment.h"
 #include "core/Json.h"
+#include "core/Launch.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
+#include "core/SignalWait.h"
 #include "shortcuts/ShortcutsClientV2.h"
 
 #include <QJsonArray>
@@ -209,7 +211,7 @@ void CloudShortcutStoreV2::onAuthenticationAssigned(bool value)
     // The job runs once the assignment is complete and the state holds the new value.
     QTimer::singleShot(0, this, [this, value] {
         if (value) {
-            signedInJob();
+            launch(signedInJob(), this);
             return;
         }
         setShortcuts({});
@@ -244,7 +246,7 @@ void CloudShortcutStoreV2::startPeriodicSync()
 {
     m_syncTimer = new QTimer(this);
     m_syncTimer->setInterval(Environment::current().intervals.shortcutSync);
-    connect(m_syncTimer, &QTimer::timeout, this, [this] { refreshShortcuts(); });
+    connect(m_syncTimer, &QTimer::timeout, this, [this] { launch(refreshShortcuts(), this); });
     m_syncTimer->start();
 }
 
@@ -506,7 +508,7 @@ void CloudShortcutStoreV2::addShortcut(const Shortcut &shortcut)
     debug(QStringLiteral("Adding shortcut: %1").arg(Log::priv(shortcut.name)));
     debug(QStringLiteral("Auth status: %1").arg(boolText(auth->isAuthenticated())));
     debug(QStringLiteral("User email: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
-    addJob(shortcut);
+    launch(addJob(shortcut), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
@@ -559,7 +561,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
 
 void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
 {
-    updateJob(shortcut);
+    launch(updateJob(shortcut), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
@@ -611,7 +613,7 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
 
 void CloudShortcutStoreV2::removeShortcut(const Shortcut &shortcut)
 {
-    removeJob(shortcut);
+    launch(removeJob(shortcut), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
@@ -654,7 +656,7 @@ void CloudShortcutStoreV2::deleteAt(const QList<int> &positions)
     const QList<Shortcut> list = m_shortcuts;
     for (int position : sorted)
         if (position >= 0 && position < list.size())
-            removeJob(list.at(position));
+            launch(removeJob(list.at(position)), this);
 }
 
 // Local copy and migration -----------------------------------------------------------------
@@ -837,9 +839,12 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshActionsToday()
         if (relayGuard)
             relayGuard->start(0);
     });
-    co_await qCoro(&relay, &QTimer::timeout);
+    const bool relayed = co_await waitForSignal(&relay, &QTimer::timeout, Environment::current().intervals.signalWait);
     if (!self)
         co_return;
+    if (!relayed)
+        answer->emplace(Result<AnalyticsClient::ExecutionStats>::failure(
+            AppError::network(QStringLiteral("The usage figures did not arrive in time"))));
     std::optional<AnalyticsClient::ExecutionStats> stats;
     std::exception_ptr failure;
     if ((*answer)->isSuccess())

@@ -94,12 +94,16 @@ public:
     void setActionsToday(qint64 value);
     qint64 totalActions() const { return m_totalActions; }
     void setTotalActions(qint64 value);
+    // Does nothing: the counters are saved as they change. Kept because the store's surface
+    // has always offered it.
     void forceSaveAll();
     // Counting is the backend's business: this only notes the call.
     void incrementActionsToday();
     void resetActionsToday();
     // Raises actionsToday to the backend's figure for the day; never fails.
     QCoro::Task<void> refreshActionsToday();
+    // Do nothing: runs are recorded by the prompt history, and a store of shortcuts keeps no
+    // user text. Kept because the store's surface has always offered them.
     void addLog(const QString &text);
     void addLog(const QString &shortcut, const QString &input, const QString &output);
 

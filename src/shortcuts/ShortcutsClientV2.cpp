@@ -5,6 +5,7 @@
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/Json.h"
+#include "core/Launch.h"
 #include "core/UrlPath.h"
 #include "core/Utf8Text.h"
 
@@ -272,42 +273,42 @@ QCoro::Task<SeedingResult> ShortcutsClientV2::seedDefaultShortcuts()
 
 void ShortcutsClientV2::createShortcut(const CreateShortcutRequest &request, Completion<ShortcutV2> completion)
 {
-    deliver(createShortcut(CreateShortcutRequest(request)), std::move(completion));
+    launch(deliver(createShortcut(CreateShortcutRequest(request)), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::updateShortcut(const QString &id, const UpdateShortcutRequest &request, Completion<ShortcutV2> completion)
 {
-    deliver(updateShortcut(QString(id), UpdateShortcutRequest(request)), std::move(completion));
+    launch(deliver(updateShortcut(QString(id), UpdateShortcutRequest(request)), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::deleteShortcut(const QString &id, Completion<Done> completion)
 {
-    deliver(deleteShortcut(QString(id)), std::move(completion));
+    launch(deliver(deleteShortcut(QString(id)), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::getUserShortcuts(Completion<QList<ShortcutV2>> completion)
 {
-    deliver(getUserShortcuts(), std::move(completion));
+    launch(deliver(getUserShortcuts(), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::getShortcut(const QString &id, Completion<ShortcutV2> completion)
 {
-    deliver(getShortcut(QString(id)), std::move(completion));
+    launch(deliver(getShortcut(QString(id)), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::migrateLocalShortcuts(const MigrationRequest &request, Completion<MigrationResult> completion)
 {
-    deliver(migrateLocalShortcuts(MigrationRequest(request)), std::move(completion));
+    launch(deliver(migrateLocalShortcuts(MigrationRequest(request)), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::checkMigrationStatus(Completion<MigrationStatus> completion)
 {
-    deliver(checkMigrationStatus(), std::move(completion));
+    launch(deliver(checkMigrationStatus(), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::seedDefaultShortcuts(Completion<SeedingResult> completion)
 {
-    deliver(seedDefaultShortcuts(), std::move(completion));
+    launch(deliver(seedDefaultShortcuts(), std::move(completion)), this);
 }
 
 } // namespace vantrel

@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 
+#include "AccountTesting.h"
 #include "app/AppServices.h"
 #include "platform/DesktopLayers.h"
 #include "platform/fake/FakeAccessibility.h"
@@ -28,6 +29,7 @@ Intervals TestEnvironment::shortIntervals()
     i.backendProbeTimeout = 1s;
     i.firstPathUpdateWait = 200ms;
     i.networkClientRetryDelay = 20ms;
+    i.signalWait = 10s;
     i.sessionValidationTimeout = 2s;
     i.sessionCheck = 3600s;
     i.sessionRestoreAfterStart = 3600s;
@@ -63,7 +65,8 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
 {
     if (startBackend) {
         m_backend = std::make_unique<StandInBackend>();
-        m_backend->start();
+        if (!m_backend->start())
+            qFatal("The stand-in backend could not listen on 127.0.0.1");
     }
     auto env = std::make_unique<Environment>();
     m_env = env.get();
@@ -125,6 +128,11 @@ AppServices &TestEnvironment::services()
     if (!m_services)
         m_services = std::make_unique<AppServices>(*m_env);
     return *m_services;
+}
+
+FirebaseUser TestEnvironment::signInAs(const QString &email)
+{
+    return signInTestUser(*this, email);
 }
 
 bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
