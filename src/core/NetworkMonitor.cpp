@@ -87,15 +87,20 @@ QCoro::Task<void> NetworkMonitor::awaitFirstPath()
 
 QCoro::Task<bool> NetworkMonitor::checkInternetConnectivity()
 {
-    co_await awaitFirstPath();
-    if (!m_isConnected) {
-        Console::line(QStringLiteral("NetworkMonitor: No network path available"));
-        co_return false;
-    }
+    // Everything the probes need is taken before the first wait: the monitor (and the
+    // environment that owns it) may be gone when the wait ends.
     auto &env = Environment::current();
     QList<QUrl> probes = env.endpoints.internetProbes;
     probes.append(env.endpoints.backendRoot());
     const auto timeout = env.intervals.internetProbeTimeout;
+    QPointer<NetworkMonitor> self(this);
+    co_await awaitFirstPath();
+    if (!self)
+        co_return false;
+    if (!m_isConnected) {
+        Console::line(QStringLiteral("NetworkMonitor: No network path available"));
+        co_return false;
+    }
     for (const QUrl &address : probes) {
         if (!address.isValid() || address.host().isEmpty())
             continue;

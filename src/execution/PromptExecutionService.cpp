@@ -12,6 +12,7 @@
 #include "execution/LoadingStateManager.h"
 #include "execution/PromptExecutionTracker.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace vantrel {
@@ -33,6 +34,14 @@ PromptExecutionError asExecutionError(const std::exception_ptr &error)
     }
     return PromptExecutionError::systemError(QStringLiteral("Unexpected error: ") + errorTypeName(error) + QStringLiteral(" - ")
                                              + errorText(error));
+}
+
+// Every collaborator is made before this service and destroyed after it, so while the service
+// lives they do too: one check after each suspension covers them all.
+void ensureStillRunning(const QPointer<PromptExecutionService> &service)
+{
+    if (!service)
+        throw PromptExecutionError::systemError(QStringLiteral("The run ended because the application is shutting down"));
 }
 
 QCoro::Task<void> deliver(QCoro::Task<PromptExecutionResult> run, Completion<PromptExecutionResult> completion)
@@ -140,17 +149,19 @@ QCoro::Task<QString> PromptExecutionService::ensureAuthenticated()
     // Only the session manager's user with a token proves a sign-in: a local profile file
     // can be written by anyone and never counts.
     const auto notSignedIn = PromptExecutionError::authenticationRequired(QStringLiteral("Please sign in to use AI features"));
+    QPointer<PromptExecutionService> self(this);
     std::optional<FirebaseUser> user = m_authManager->currentUser();
     if (!user)
         throw notSignedIn;
     if (!user->idToken || user->idToken->isEmpty()) {
-        FirebaseAuthManager *auth = m_authManager;
         try {
-            co_await auth->getIdToken(); // recovers the session when it can
+            co_await m_authManager->getIdToken(); // recovers the session when it can
         } catch (...) {
+            ensureStillRunning(self);
             throw notSignedIn;
         }
-        user = auth->currentUser();
+        ensureStillRunning(self);
+        user = m_authManager->currentUser();
         if (!user)
             throw notSignedIn;
     }
@@ -163,12 +174,16 @@ QCoro::Task<QString> PromptExecutionService::ensureAuthenticated()
 QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QString prompt, QString model, QString shortcutId,
                                                                               qint64 maxTokens)
 {
-    // Collaborators are copied: nothing below touches `this` after a suspension.
+    // The collaborators are copied, and used after a suspension only once `self` proves they
+    // are still there.
+    QPointer<PromptExecutionService> self(this);
     AIClient *aiClient = m_aiClient;
     BillingV3Client *billing = m_billingClient;
+    PromptExecutionTracker *tracker = PromptExecutionTracker::shared();
 
     validateInput(prompt, model, shortcutId);
     co_await ensureAuthenticated();
+    ensureStillRunning(self);
     const qint64 promptTokens = ExecutionText::estimateTokens(prompt);
 
     // Preflight: every failure is reported as insufficient credits; the message tells why.
@@ -180,6 +195,7 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
         };
         preflight = co_await awaitCompletion<PreflightResponse>(start);
     } catch (...) {
+        ensureStillRunning(self);
         throw PromptExecutionError::insufficientCredits(QStringLiteral("Preflight check failed: ") + errorText(std::current_exception())
                                                         + QStringLiteral(". Please check your connection and try again."));
     }
@@ -188,6 +204,7 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
                                                             .arg(billingv3::rawValue(preflight->status))
                                                             .arg(preflight->total_credits)
                                                             .arg(preflight->estimated_cost));
+    ensureStillRunning(self);
     const QString requestToken = preflight->request_token ? *preflight->request_token : ExecutionText::newUuid();
 
     // Generation, with the normalised model id and without the request token.
@@ -200,8 +217,10 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
         try {
             answer = co_await aiClient->generateAsync(prompt, generationModel, limit, temperature);
         } catch (...) {
+            ensureStillRunning(self);
             throw PromptExecutionError::generationFailed(errorText(std::current_exception()));
         }
+        ensureStillRunning(self);
         if (ExecutionText::trimmed(answer->text).isEmpty())
             throw PromptExecutionError::generationFailed(QStringLiteral("Invalid response from AI service"));
         generation.text = answer->text;
@@ -221,6 +240,7 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
                                  requestToken, std::move(done));
         };
     const SettlementResponse settlement = co_await awaitCompletion<SettlementResponse>(settle);
+    ensureStillRunning(self);
     if (!settlement.success) {
         const QString reason = settlement.error.value_or(QStringLiteral("Unknown error"));
         qCCritical(Log::network(), "Settlement failed: %s", qPrintable(Log::priv(reason)));
@@ -252,9 +272,8 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
     const std::optional<QString> recordRequestId = generation.requestId;
     const double credits = double(debited);
     const qint64 durationMs = 0;
-    co_await PromptExecutionTracker::shared()->trackSuccess(shortcutId, shortcutName, prompt, generation.text, model,
-                                                            generation.tokensIn, generation.tokensOut, credits, durationMs,
-                                                            recordRequestId);
+    co_await tracker->trackSuccess(shortcutId, shortcutName, prompt, generation.text, model, generation.tokensIn,
+                                   generation.tokensOut, credits, durationMs, recordRequestId);
 
     co_return PromptExecutionResult{generation.text, generation.tokensIn, generation.tokensOut, debited,
                                     settlement.total_credits, generation.requestId};
