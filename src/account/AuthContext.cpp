@@ -4,6 +4,7 @@
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/Error.h"
+#include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/NotificationCenter.h"
 
@@ -88,7 +89,7 @@ QCoro::Task<void> AuthContext::checkAuthenticationStatus()
     }
 
     const QString email = user->email;
-    Console::line(QStringLiteral("[AuthContext] Found Firebase user with email: ") + email);
+    Console::line(QStringLiteral("[AuthContext] Found Firebase user with email: ") + Log::priv(email));
     if (!online) {
         Console::line(QStringLiteral("[AuthContext] No internet connectivity, preserving session for offline use"));
         setAuthenticated(email, AuthProvider::Firebase);

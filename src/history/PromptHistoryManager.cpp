@@ -10,6 +10,7 @@
 #include "core/Environment.h"
 #include "core/Error.h"
 #include "core/Json.h"
+#include "core/Log.h"
 #include "core/UrlPath.h"
 
 #include <QPointer>
@@ -142,7 +143,10 @@ QCoro::Task<PromptHistoryListResponse> PromptHistoryManager::fetchHistoryFromAPI
 
 QCoro::Task<void> PromptHistoryManager::loadHistory(PromptHistoryFilters filters)
 {
-    say(QStringLiteral("Loading history with filters: ") + filters.description());
+    PromptHistoryFilters shown = filters; // the search text is the user's own words
+    if (shown.searchText)
+        shown.searchText = Log::priv(*shown.searchText);
+    say(QStringLiteral("Loading history with filters: ") + shown.description());
     if (filters != m_currentFilters) {
         m_lastDoc.reset();
         setRecords({});
