@@ -12,8 +12,7 @@
 #include "core/NotificationCenter.h"
 #include "core/TypeName.h"
 #include "core/UrlPath.h"
-#include "history/PromptHistoryManager.h"
-#include "platform/LogindSystemEvents.h"
+#include "platform/SystemEvents.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -377,7 +376,7 @@ QCoro::Task<void> FirebaseAuthManager::signOut()
     setIsLoading(true);
     KeychainManager::shared()->clearSession();
     clearSession();
-    PromptHistoryManager::shared()->clearAllData();
+    Q_EMIT userDataCleared();
     setIsAuthenticated(false);
     setCurrentUser(std::nullopt);
     setErrorMessage(std::nullopt);
@@ -575,7 +574,7 @@ QCoro::Task<void> FirebaseAuthManager::setAuthenticatedUser(const FirebaseUser &
                      .arg(Log::priv(m_currentUser->email), Log::priv(user.email)));
         keychain->clearSession();
         clearSession();
-        PromptHistoryManager::shared()->clearAllData();
+        Q_EMIT userDataCleared();
     }
     setCurrentUser(user);
     setIsAuthenticated(true);
@@ -638,14 +637,12 @@ QCoro::Task<LinkLegacyUserResponse> FirebaseAuthManager::linkLegacyUser(const QS
 
 void FirebaseAuthManager::setupSessionMonitoring()
 {
-    auto &env = Environment::current();
-    if (!env.platform.systemEvents)
-        env.platform.systemEvents = env.adopt(new platform::LogindSystemEvents());
-    connect(env.platform.systemEvents, &platform::SystemEvents::becameActive, this, [this] {
+    auto *events = PlatformLayers::required(Environment::current().platform.systemEvents, "system events source");
+    connect(events, &platform::SystemEvents::becameActive, this, [this] {
         logDebug(QStringLiteral("App became active, checking session..."));
         handleAppBecameActive();
     });
-    connect(env.platform.systemEvents, &platform::SystemEvents::didWake, this, [this] {
+    connect(events, &platform::SystemEvents::didWake, this, [this] {
         logDebug(QStringLiteral("App woke from sleep, checking session..."));
         QTimer::singleShot(Environment::current().intervals.sessionWakeDelay, this, [this] { handleWakeFromSleep(); });
     });

@@ -72,6 +72,8 @@ Q_SIGNALS:
     void errorMessageChanged();
     // A restoration ended with this result (callers that asked meanwhile wait for it).
     void restorationFinished(bool result);
+    // The previous user's data must go: a sign-out, or another account signed in over it.
+    void userDataCleared();
 
 private:
     enum class TokenVerdict { Valid, Invalid, Rejected };

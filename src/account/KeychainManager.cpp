@@ -4,15 +4,13 @@
 #include "core/Environment.h"
 #include "core/Json.h"
 #include "core/Log.h"
-#include "platform/QtKeychainSecretStore.h"
+#include "platform/SecretStore.h"
 
 namespace vantrel {
 
 KeychainManager::KeychainManager()
 {
-    auto &env = Environment::current();
-    if (!env.platform.secretStore)
-        env.platform.secretStore = env.adopt(new platform::QtKeychainSecretStore());
+    PlatformLayers::required(Environment::current().platform.secretStore, "secret store");
 }
 
 KeychainManager *KeychainManager::shared()

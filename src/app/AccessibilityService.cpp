@@ -3,7 +3,6 @@
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "platform/Accessibility.h"
-#include "platform/x11/X11Accessibility.h"
 
 namespace vantrel {
 
@@ -13,10 +12,7 @@ constexpr auto kRecheckAfterRequest = std::chrono::milliseconds(500);
 
 AccessibilityService::AccessibilityService()
 {
-    Environment &env = Environment::current();
-    if (!env.platform.accessibility)
-        env.platform.accessibility = env.adopt(new platform::X11Accessibility(env.endpoints.inputHelpPage));
-    m_accessibility = env.platform.accessibility;
+    m_accessibility = PlatformLayers::required(Environment::current().platform.accessibility, "accessibility layer");
     updateAccessibilityStatus();
 }
 

@@ -4,20 +4,14 @@
 #include "core/Environment.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/KeyTap.h"
-#include "platform/x11/X11HotKeyCenter.h"
-#include "platform/x11/X11KeyTap.h"
 
 namespace vantrel {
 
 HotkeyManager::HotkeyManager()
 {
     Environment &env = Environment::current();
-    if (!env.platform.hotKeys)
-        env.platform.hotKeys = env.adopt(new platform::X11HotKeyCenter);
-    if (!env.platform.keyTap)
-        env.platform.keyTap = env.adopt(new platform::X11KeyTap);
-    m_hotKeyCenter = env.platform.hotKeys;
-    m_keyTap = env.platform.keyTap;
+    m_hotKeyCenter = PlatformLayers::required(env.platform.hotKeys, "hot-key centre");
+    m_keyTap = PlatformLayers::required(env.platform.keyTap, "key observer");
     connect(m_hotKeyCenter, &platform::HotKeyCenter::hotKeyPressed, this, &HotkeyManager::onHotKeyPressed);
     connect(m_keyTap, &platform::KeyTap::keyPressed, this, &HotkeyManager::onKeyPressed);
     connect(m_keyTap, &platform::KeyTap::interrupted, this, &HotkeyManager::onTapInterrupted);

@@ -3,8 +3,6 @@
 #include "core/Environment.h"
 #include "platform/KeyPoster.h"
 #include "platform/Pasteboard.h"
-#include "platform/QtPasteboard.h"
-#include "platform/x11/X11KeyPoster.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -18,9 +16,7 @@ namespace vantrel {
 namespace {
 platform::Pasteboard *pasteboard(Environment &env)
 {
-    if (!env.platform.pasteboard)
-        env.platform.pasteboard = env.adopt(new platform::QtPasteboard);
-    return env.platform.pasteboard;
+    return PlatformLayers::required(env.platform.pasteboard, "pasteboard");
 }
 
 // Captures take turns. Overlapping ones would take each other's copied selection for the
@@ -37,9 +33,7 @@ Q_SIGNALS:
 
 platform::KeyPoster *keyPoster(Environment &env)
 {
-    if (!env.platform.keyPoster)
-        env.platform.keyPoster = env.adopt(new platform::X11KeyPoster);
-    return env.platform.keyPoster;
+    return PlatformLayers::required(env.platform.keyPoster, "key poster");
 }
 } // namespace
 

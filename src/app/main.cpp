@@ -2,6 +2,7 @@
 #include "core/Environment.h"
 #include "core/NetworkMonitor.h"
 #include "core/VersionManager.h"
+#include "platform/DesktopLayers.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -51,6 +52,7 @@ int main(int argc, char *argv[])
     quitOnSignals(app);
 
     auto environment = std::make_unique<vantrel::Environment>();
+    vantrel::platform::DesktopLayers::installAll(*environment);
     vantrel::Environment::install(std::move(environment));
 
     vantrel::NetworkMonitor::shared();

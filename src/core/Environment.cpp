@@ -43,9 +43,11 @@ void Environment::destroyInstances()
 
 Environment &Environment::current()
 {
+    // Without one, a coroutine resuming after the environment went away would reach for
+    // production addresses and desktop layers: a wiring fault, never a silent default.
     auto &environment = slot();
     if (!environment)
-        environment = std::make_unique<Environment>();
+        qFatal("No environment is installed");
     return *environment;
 }
 

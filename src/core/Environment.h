@@ -87,6 +87,16 @@ struct PlatformLayers {
     platform::KeyPoster *keyPoster = nullptr;
     platform::Pasteboard *pasteboard = nullptr;
     platform::Accessibility *accessibility = nullptr;
+
+    // A service reaching for a layer nobody installed is a wiring fault of the composition
+    // root (or of a test), never a reason to pick a desktop implementation by itself.
+    template<typename T>
+    static T *required(T *layer, const char *name)
+    {
+        if (!layer)
+            qFatal("No %s is installed in the environment", name);
+        return layer;
+    }
 };
 
 // What services need from outside: addresses, network access, settings, clock, timings and

@@ -10,6 +10,7 @@ Q_LOGGING_CATEGORY(authCategory, "com.vantrel.app.auth")
 Q_LOGGING_CATEGORY(storageCategory, "com.vantrel.app.storage")
 Q_LOGGING_CATEGORY(networkCategory, "com.vantrel.app.network")
 Q_LOGGING_CATEGORY(geminiCategory, "com.vantrel.app.gemini")
+Q_LOGGING_CATEGORY(platformCategory, "com.vantrel.app.platform")
 
 namespace {
 std::atomic_bool debugEnabled{false};
@@ -21,6 +22,7 @@ const QLoggingCategory &auth() { return authCategory(); }
 const QLoggingCategory &storage() { return storageCategory(); }
 const QLoggingCategory &network() { return networkCategory(); }
 const QLoggingCategory &gemini() { return geminiCategory(); }
+const QLoggingCategory &platform() { return platformCategory(); }
 
 QString priv(const QString &value)
 {

@@ -13,6 +13,8 @@ const QLoggingCategory &auth();
 const QLoggingCategory &storage();
 const QLoggingCategory &network();
 const QLoggingCategory &gemini();
+// The desktop layers (X11, keyring, session bus).
+const QLoggingCategory &platform();
 
 // Dynamic values in log lines are kept private unless debug logging is switched on:
 // what reaches a persisted log never carries user text by accident.

@@ -4,7 +4,7 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/NotificationCenter.h"
-#include "platform/QtPathMonitor.h"
+#include "platform/PathMonitor.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -15,8 +15,7 @@ namespace vantrel {
 NetworkMonitor::NetworkMonitor()
 {
     auto &env = Environment::current();
-    if (!env.platform.pathMonitor)
-        env.platform.pathMonitor = env.adopt(new platform::QtPathMonitor());
+    PlatformLayers::required(env.platform.pathMonitor, "network path monitor");
     connect(env.platform.pathMonitor, &platform::PathMonitor::pathUpdated, this,
             [this](const platform::NetworkPath &path) { updateConnectionStatus(path); }, Qt::QueuedConnection);
     env.platform.pathMonitor->start();

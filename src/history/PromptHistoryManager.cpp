@@ -81,6 +81,8 @@ PromptHistoryManager::PromptHistoryManager(APIClient *apiClient, FirebaseAuthMan
     : m_apiClient(apiClient)
     , m_authManager(authManager)
 {
+    if (m_authManager)
+        connect(m_authManager, &FirebaseAuthManager::userDataCleared, this, &PromptHistoryManager::clearAllData);
 }
 
 PromptHistoryManager *PromptHistoryManager::shared()

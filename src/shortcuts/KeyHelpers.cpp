@@ -11,15 +11,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::array<std::pair<char, qint64>, 46> kCharacterKeys{{
-    {'a', 0},  {'b', 11}, {'c', 8},  {'d', 2},  {'e', 14}, {'f', 3},  {'g', 5},  {'h', 4},
-    {'i', 34}, {'j', 38}, {'k', 40}, {'l', 37}, {'m', 46}, {'n', 45}, {'o', 31}, {'p', 35},
-    {'q', 12}, {'r', 15}, {'s', 1},  {'t', 17}, {'u', 32}, {'v', 9},  {'w', 13}, {'x', 7},
-    {'y', 16}, {'z', 6},  {'0', 29}, {'1', 18}, {'2', 19}, {'3', 20}, {'4', 21}, {'5', 23},
-    {'6', 22}, {'7', 26}, {'8', 28}, {'9', 25}, {'-', 27}, {'=', 24}, {'[', 33}, {']', 30},
-    {'\\', 42}, {';', 41}, {'\'', 39}, {',', 43}, {'.', 47}, {'/', 44},
-}};
-
 constexpr std::array<std::pair<qint64, const char *>, 4> kWordKeys{{
     {36, "Return"}, {49, "Space"}, {51, "Delete"}, {48, "Tab"},
 }};
@@ -110,7 +101,7 @@ const QHash<QString, qint64> &KeyHelpers::charToKeyCode()
 {
     static const QHash<QString, qint64> table = [] {
         QHash<QString, qint64> map;
-        for (const auto &[character, code] : kCharacterKeys)
+        for (const auto &[character, code] : platform::VirtualKeys::characterKeys)
             map.insert(QString(QChar::fromLatin1(character)), code);
         return map;
     }();

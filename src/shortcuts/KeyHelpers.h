@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/VirtualKeys.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -21,11 +23,11 @@ struct KeyStep {
 class KeyHelpers
 {
 public:
-    static constexpr qint64 commandMask = 256;
-    static constexpr qint64 shiftMask = 512;
-    static constexpr qint64 optionMask = 2048;
-    static constexpr qint64 controlMask = 4096;
-    static constexpr qint64 modifierMask = commandMask | shiftMask | optionMask | controlMask;
+    static constexpr qint64 commandMask = platform::VirtualKeys::commandMask;
+    static constexpr qint64 shiftMask = platform::VirtualKeys::shiftMask;
+    static constexpr qint64 optionMask = platform::VirtualKeys::optionMask;
+    static constexpr qint64 controlMask = platform::VirtualKeys::controlMask;
+    static constexpr qint64 modifierMask = platform::VirtualKeys::modifierMask;
 
     KeyHelpers() = delete;
 

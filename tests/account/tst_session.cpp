@@ -5,6 +5,7 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthError.h"
 #include "account/FirebaseAuthManager.h"
+#include "history/PromptHistoryManager.h"
 #include "account/KeychainManager.h"
 #include "core/Console.h"
 #include "core/NetworkMonitor.h"
@@ -275,6 +276,7 @@ void SessionTest::signOutClearsEverything()
 {
     TestEnvironment world;
     signInTestUser(world);
+    PromptHistoryManager::shared(); // history listens for the sign-out
     Posted posted;
     ConsoleCapture console;
     auto *manager = FirebaseAuthManager::shared();

@@ -6,6 +6,7 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthError.h"
 #include "account/FirebaseAuthManager.h"
+#include "history/PromptHistoryManager.h"
 #include "account/KeychainManager.h"
 #include "core/Console.h"
 #include "core/NotificationCenter.h"
@@ -220,6 +221,7 @@ void SignInTest::switchingUserClearsPreviousSession()
 {
     TestEnvironment world;
     signInTestUser(world);
+    PromptHistoryManager::shared(); // history listens for the switch
     QStringList posted;
     QObject context;
     NotificationCenter::shared()->observe(Notifications::AuthenticationChanged, &context, [&](const Notification &) {

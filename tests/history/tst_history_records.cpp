@@ -8,6 +8,8 @@
 
 #include "core/Json.h"
 
+#include "TestEnvironment.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -317,6 +319,7 @@ void HistoryRecordsTest::filtersEquality()
 
 void HistoryRecordsTest::presets()
 {
+    testing::TestEnvironment world{false}; // the presets read the clock
     using P = DateRangePreset;
     QCOMPARE(DateRangePresets::displayName(P::Last7d), "Last 7 days");
     QCOMPARE(DateRangePresets::fromRawValue("last30d"), std::optional<P>(P::Last30d));

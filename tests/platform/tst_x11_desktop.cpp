@@ -161,8 +161,7 @@ private:
 void X11DesktopTest::init()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    // The real desktop layers: services fall back to X11 when nothing is installed.
-    m_world = std::make_unique<testing::TestEnvironment>(false);
+    m_world = std::make_unique<testing::TestEnvironment>(false, testing::Desktop::X11);
 }
 
 void X11DesktopTest::cleanup()

@@ -1,5 +1,11 @@
 #include "TestEnvironment.h"
 
+#include "platform/DesktopLayers.h"
+#include "platform/fake/FakeAccessibility.h"
+#include "platform/fake/FakeHotKeyCenter.h"
+#include "platform/fake/FakeKeyPoster.h"
+#include "platform/fake/FakeKeyTap.h"
+#include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakePathMonitor.h"
 #include "platform/fake/FakeSystemEvents.h"
 #include "platform/fake/MemorySecretStore.h"
@@ -38,7 +44,7 @@ Intervals TestEnvironment::shortIntervals()
     return i;
 }
 
-TestEnvironment::TestEnvironment(bool startBackend)
+TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
 {
     if (startBackend) {
         m_backend = std::make_unique<StandInBackend>();
@@ -66,6 +72,20 @@ TestEnvironment::TestEnvironment(bool startBackend)
     m_env->platform.secretStore = m_secretStore;
     m_systemEvents = m_env->adopt(new platform::FakeSystemEvents());
     m_env->platform.systemEvents = m_systemEvents;
+    if (desktop == Desktop::X11) {
+        platform::DesktopLayers::installInput(*m_env);
+    } else {
+        m_hotKeys = m_env->adopt(new platform::FakeHotKeyCenter());
+        m_env->platform.hotKeys = m_hotKeys;
+        m_keyTap = m_env->adopt(new platform::FakeKeyTap());
+        m_env->platform.keyTap = m_keyTap;
+        m_keyPoster = m_env->adopt(new platform::FakeKeyPoster());
+        m_env->platform.keyPoster = m_keyPoster;
+        m_pasteboard = m_env->adopt(new platform::FakePasteboard());
+        m_env->platform.pasteboard = m_pasteboard;
+        m_accessibility = m_env->adopt(new platform::FakeAccessibility());
+        m_env->platform.accessibility = m_accessibility;
+    }
     Environment::install(std::move(env));
 }
 

@@ -16,6 +16,11 @@
 #include <type_traits>
 
 namespace vantrel::platform {
+class FakeAccessibility;
+class FakeHotKeyCenter;
+class FakeKeyPoster;
+class FakeKeyTap;
+class FakePasteboard;
 class FakePathMonitor;
 class FakeSystemEvents;
 class MemorySecretStore;
@@ -23,13 +28,17 @@ class MemorySecretStore;
 
 namespace vantrel::testing {
 
+// Which desktop a test runs against: fakes for every layer, or (the tst_x11_* programs) the real
+// X11 input layers. Keyring, network path and sleep events stay fakes either way.
+enum class Desktop { Fakes, X11 };
+
 // One test's world: a fresh environment (temporary settings, short intervals, fake desktop
 // layers) pointed at a started stand-in backend. Services made through shared() during the
 // test die with it.
 class TestEnvironment
 {
 public:
-    explicit TestEnvironment(bool startBackend = true);
+    explicit TestEnvironment(bool startBackend = true, Desktop desktop = Desktop::Fakes);
     ~TestEnvironment();
 
     Environment &env() { return *m_env; }
@@ -37,6 +46,12 @@ public:
     platform::FakePathMonitor *pathMonitor() const { return m_pathMonitor; }
     platform::MemorySecretStore *secretStore() const { return m_secretStore; }
     platform::FakeSystemEvents *systemEvents() const { return m_systemEvents; }
+    // The fake input layers; null when the test runs against the real desktop.
+    platform::FakeHotKeyCenter *hotKeys() const { return m_hotKeys; }
+    platform::FakeKeyTap *keyTap() const { return m_keyTap; }
+    platform::FakeKeyPoster *keyPoster() const { return m_keyPoster; }
+    platform::FakePasteboard *pasteboard() const { return m_pasteboard; }
+    platform::FakeAccessibility *accessibility() const { return m_accessibility; }
     QString dataDir() const { return m_dir.path(); }
 
     // Timers shrink to milliseconds so tests do not wait.
@@ -49,6 +64,11 @@ private:
     platform::FakePathMonitor *m_pathMonitor = nullptr;
     platform::MemorySecretStore *m_secretStore = nullptr;
     platform::FakeSystemEvents *m_systemEvents = nullptr;
+    platform::FakeHotKeyCenter *m_hotKeys = nullptr;
+    platform::FakeKeyTap *m_keyTap = nullptr;
+    platform::FakeKeyPoster *m_keyPoster = nullptr;
+    platform::FakePasteboard *m_pasteboard = nullptr;
+    platform::FakeAccessibility *m_accessibility = nullptr;
 };
 
 // Waits on the event loop until the predicate holds or the time is up.

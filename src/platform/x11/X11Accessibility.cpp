@@ -27,7 +27,7 @@ bool X11Accessibility::isTrusted(bool prompt)
         trusted = XTestQueryExtension(display, &event, &error, &major, &minor);
     }
     if (prompt && !trusted)
-        qCInfo(Log::app) << "Synthetic input is not available in this session (an X11 session is needed)";
+        qCInfo(Log::platform) << "Synthetic input is not available in this session (an X11 session is needed)";
     return trusted;
 }
 

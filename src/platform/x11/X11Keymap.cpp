@@ -1,6 +1,6 @@
 #include "platform/x11/X11Keymap.h"
 
-#include "shortcuts/KeyHelpers.h"
+#include "platform/VirtualKeys.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -39,11 +39,10 @@ std::uint32_t X11Keymap::keysymForKeyCode(qint64 keyCode)
         if (code == keyCode)
             return keysym;
     }
-    const auto &table = KeyHelpers::charToKeyCode();
-    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+    for (const auto &[character, code] : VirtualKeys::characterKeys) {
         // The character keys are Latin-1, whose keysyms are their code points.
-        if (it.value() == keyCode)
-            return it.key().at(0).unicode();
+        if (code == keyCode)
+            return std::uint32_t(static_cast<unsigned char>(character));
     }
     return 0;
 }
@@ -58,9 +57,10 @@ qint64 X11Keymap::keyCodeForKeysym(std::uint32_t keysym)
             return code;
     }
     if (lower < 0x100) {
-        const auto code = KeyHelpers::charToKeyCode().constFind(QString(QChar(char16_t(lower))));
-        if (code != KeyHelpers::charToKeyCode().cend())
-            return code.value();
+        for (const auto &[character, code] : VirtualKeys::characterKeys) {
+            if (static_cast<unsigned char>(character) == lower)
+                return code;
+        }
     }
     return -1;
 }
@@ -186,16 +186,16 @@ void X11Keymap::resolveModifiers()
 bool X11Keymap::toState(qint64 modifiers, std::uint16_t *state) const
 {
     std::uint16_t bits = 0;
-    if (modifiers & KeyHelpers::shiftMask)
+    if (modifiers & VirtualKeys::shiftMask)
         bits |= kShift;
-    if (modifiers & KeyHelpers::controlMask)
+    if (modifiers & VirtualKeys::controlMask)
         bits |= kControl;
-    if (modifiers & KeyHelpers::commandMask) {
+    if (modifiers & VirtualKeys::commandMask) {
         if (!m_super)
             return false;
         bits |= std::uint16_t(m_super & -m_super); // the lowest bit that carries Super
     }
-    if (modifiers & KeyHelpers::optionMask) {
+    if (modifiers & VirtualKeys::optionMask) {
         if (!m_alt)
             return false;
         bits |= std::uint16_t(m_alt & -m_alt);
@@ -208,13 +208,13 @@ qint64 X11Keymap::fromState(std::uint16_t state) const
 {
     qint64 mask = 0;
     if (state & m_super)
-        mask |= KeyHelpers::commandMask;
+        mask |= VirtualKeys::commandMask;
     if (state & m_alt)
-        mask |= KeyHelpers::optionMask;
+        mask |= VirtualKeys::optionMask;
     if (state & kControl)
-        mask |= KeyHelpers::controlMask;
+        mask |= VirtualKeys::controlMask;
     if (state & kShift)
-        mask |= KeyHelpers::shiftMask;
+        mask |= VirtualKeys::shiftMask;
     return mask;
 }
 

@@ -1,0 +1,37 @@
+#include "platform/DesktopLayers.h"
+
+#include "core/Environment.h"
+#include "platform/LogindSystemEvents.h"
+#include "platform/QtKeychainSecretStore.h"
+#include "platform/QtPasteboard.h"
+#include "platform/QtPathMonitor.h"
+#include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11HotKeyCenter.h"
+#include "platform/x11/X11KeyPoster.h"
+#include "platform/x11/X11KeyTap.h"
+
+namespace vantrel::platform {
+
+void DesktopLayers::installInput(Environment &env)
+{
+    env.platform.hotKeys = env.adopt(new X11HotKeyCenter);
+    env.platform.keyTap = env.adopt(new X11KeyTap);
+    env.platform.keyPoster = env.adopt(new X11KeyPoster);
+    env.platform.pasteboard = env.adopt(new QtPasteboard);
+    env.platform.accessibility = env.adopt(new X11Accessibility(env.endpoints.inputHelpPage));
+}
+
+void DesktopLayers::installSystem(Environment &env)
+{
+    env.platform.secretStore = env.adopt(new QtKeychainSecretStore);
+    env.platform.pathMonitor = env.adopt(new QtPathMonitor);
+    env.platform.systemEvents = env.adopt(new LogindSystemEvents);
+}
+
+void DesktopLayers::installAll(Environment &env)
+{
+    installSystem(env);
+    installInput(env);
+}
+
+} // namespace vantrel::platform
