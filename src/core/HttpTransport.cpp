@@ -1,5 +1,7 @@
 #include "core/HttpTransport.h"
 
+#include "core/Log.h"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -174,6 +176,13 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
         nreq.setRawHeader(h.first, h.second);
     nreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
+    // A chain resumed while its environment is torn down (by the end of a reply it awaited)
+    // may try another request: there is no network to send it on, and never another one.
+    if (!Environment::hasCurrent()) {
+        qCWarning(Log::network(), "A request was not sent: the environment is gone");
+        response.error = TransportError::Cancelled;
+        co_return response;
+    }
     QNetworkAccessManager *nam = Environment::current().network();
     QNetworkReply *reply = nullptr;
     if (request.method == "GET" && request.body.isEmpty())

@@ -108,6 +108,8 @@ QCoro::Task<bool> NetworkMonitor::checkInternetConnectivity()
         request.url = address;
         request.timeout = timeout;
         const HttpResponse response = co_await HttpTransport::send(request);
+        if (!self)
+            co_return false; // gone with its environment: no further probe
         if (response.isHttp()) {
             if (*response.status == 200 || *response.status == 404) {
                 Console::line(QStringLiteral("NetworkMonitor: Internet connectivity confirmed via %1").arg(address.toString()));
