@@ -3,16 +3,17 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
+#include "core/AuthorizedRequest.h"
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/NetworkMonitor.h"
 #include "core/TransportFailure.h"
 #include "core/TypeName.h"
+#include "core/Utf8Text.h"
 #include "core/VersionManager.h"
 
 #include <QJsonDocument>
 #include <QPointer>
-#include <QStringDecoder>
 
 
 namespace vantrel {
@@ -38,15 +39,6 @@ bool isSuccess(APIClient::Method method, int status)
     if (method == APIClient::Method::Get)
         return status == 200;
     return status >= 200 && status <= 299;
-}
-
-std::optional<QString> utf8Text(const QByteArray &body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 } // namespace
@@ -149,7 +141,7 @@ void APIClient::printDecodingDiagnostics(Method method, const QString &path, con
         Console::line(QStringLiteral("APIClient: Response data doesn't appear to be valid JSON"));
 }
 
-QCoro::Task<std::optional<QByteArray>> APIClient::bearerToken(Method method)
+QCoro::Task<std::optional<QString>> APIClient::bearerToken(Method method)
 {
     QPointer<APIClient> self(this);
     auto *manager = FirebaseAuthManager::shared();
@@ -157,7 +149,7 @@ QCoro::Task<std::optional<QByteArray>> APIClient::bearerToken(Method method)
     if (manager->currentUser()) {
         try {
             const QString token = co_await manager->getIdToken();
-            co_return token.toUtf8();
+            co_return token;
         } catch (const std::exception &) {
             // A failed token call is dropped: the backend's 401 leads to the recovery.
             tryStored = method == Method::Get;
@@ -168,41 +160,38 @@ QCoro::Task<std::optional<QByteArray>> APIClient::bearerToken(Method method)
     if (!self || !tryStored)
         co_return std::nullopt;
     if (const auto stored = KeychainManager::shared()->loadSession(); stored && stored->idToken)
-        co_return stored->idToken->toUtf8();
+        co_return QString(*stored->idToken);
     co_return std::nullopt;
 }
 
 QCoro::Task<HttpResponse> APIClient::sendOnce(Method method, const QString &path, const std::optional<QByteArray> &body)
 {
     QPointer<APIClient> self(this);
-    auto &env = Environment::current();
-    HttpRequest request;
-    request.method = methodName(method);
-    request.url = QUrl(env.endpoints.backendBaseUrl.toString() + path, QUrl::StrictMode);
-    request.timeout = env.intervals.requestTimeout;
-    if (method == Method::Post || method == Method::Put)
-        request.setHeader("Content-Type", "application/json");
-    request.setHeader("Accept", "application/json");
-    if (method == Method::Get || method == Method::Post) {
-        const auto headers = VersionManager::getVersionHeaders();
-        for (auto it = headers.begin(); it != headers.end(); ++it)
-            request.setHeader(it.key(), it.value());
-    }
+    const AuthorizedRequest requests(Environment::current().endpoints.backendBaseUrl);
     const auto token = co_await bearerToken(method);
     if (!self)
         co_return HttpResponse{std::nullopt, {}, {}, TransportError::Cancelled};
-    if (token)
-        request.setHeader("Authorization", "Bearer " + *token);
+    // Without a token the request goes out without one: the backend's 401 leads to the recovery.
+    std::optional<HttpRequest> request = requests.make(methodName(method), path, token.value_or(QString()));
+    if (!request)
+        co_return HttpResponse{std::nullopt, {}, {}, TransportError::InvalidUrl};
+    if (method == Method::Post || method == Method::Put)
+        request->setHeader("Content-Type", "application/json");
+    request->setHeader("Accept", "application/json");
+    if (method == Method::Get || method == Method::Post) {
+        const auto headers = VersionManager::getVersionHeaders();
+        for (auto it = headers.begin(); it != headers.end(); ++it)
+            request->setHeader(it.key(), it.value());
+    }
     if (body)
-        request.body = *body;
-    co_return co_await HttpTransport::send(request);
+        request->body = *body;
+    co_return co_await HttpTransport::send(*request);
 }
 
 QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::optional<QByteArray> body, Options options)
 {
     QPointer<APIClient> self(this);
-    const QUrl url(Environment::current().endpoints.backendBaseUrl.toString() + path, QUrl::StrictMode);
-    if (!url.isValid() || !Transport::isAcceptableUrl(url))
+    if (!AuthorizedRequest(Environment::current().endpoints.backendBaseUrl).url(path))
         throw TransportFailure(TransportError::InvalidUrl);
 
     for (int attempt = 1;; ++attempt) {

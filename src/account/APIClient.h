@@ -103,7 +103,7 @@ private:
     // a success answer; throws APIError or TransportFailure.
     QCoro::Task<QByteArray> send(Method method, QString path, std::optional<QByteArray> body, Options options);
     QCoro::Task<HttpResponse> sendOnce(Method method, const QString &path, const std::optional<QByteArray> &body);
-    QCoro::Task<std::optional<QByteArray>> bearerToken(Method method);
+    QCoro::Task<std::optional<QString>> bearerToken(Method method);
     static bool isEmptyAnswer(const QByteArray &body);
     static bool isAnyJson(const QByteArray &body);
     void printDecodingDiagnostics(Method method, const QString &path, const QByteArray &body, const QString &typeName,

@@ -5,18 +5,21 @@
 #include "account/AuthRecords.h"
 #include "account/FirebaseAuthError.h"
 #include "account/KeychainManager.h"
+#include "core/AuthorizedRequest.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
+#include "core/Launch.h"
 #include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/NotificationCenter.h"
 #include "core/TypeName.h"
 #include "core/UrlPath.h"
+#include "core/Utf8Text.h"
 #include "platform/SystemEvents.h"
 
 #include <QPointer>
 #include <QRegularExpression>
-#include <QStringDecoder>
+#include <QScopeGuard>
 #include <QTextBoundaryFinder>
 
 #include <QCoroTimer>
@@ -84,13 +87,16 @@ FirebaseAuthManager::FirebaseAuthManager()
 {
     setupSessionMonitoring();
     setupNetworkMonitoring();
+}
 
+void FirebaseAuthManager::start()
+{
+    m_monitorTimer.start();
     QTimer::singleShot(Environment::current().intervals.sessionRestoreAfterStart, this, [this] {
-        [](QPointer<FirebaseAuthManager> self) -> QCoro::Task<void> {
-            const bool restored = co_await self->restoreSession();
-            if (self && !restored)
+        launch(restoreSession(), this, [](bool restored) {
+            if (!restored)
                 logInfo(QStringLiteral("No valid session found on startup"));
-        }(this);
+        });
     });
 }
 
@@ -182,12 +188,21 @@ QCoro::Task<bool> FirebaseAuthManager::restoreSession()
         co_return self && result;
     }
     m_restoring = true;
-    const bool result = co_await runRestoration();
-    if (!self)
-        co_return false;
-    m_restoring = false;
-    Q_EMIT restorationFinished(result);
-    co_return result;
+    bool result = false;
+    // Whatever ends this restoration, also a throw, frees the flag and answers the callers
+    // that wait for it: a flag left set would keep every later restoration waiting forever.
+    const auto finish = qScopeGuard([self, &result] {
+        if (!self)
+            return;
+        self->m_restoring = false;
+        Q_EMIT self->restorationFinished(result);
+    });
+    try {
+        result = co_await runRestoration();
+    } catch (...) {
+        logError(QStringLiteral("❌ Session restoration failed: ") + Log::priv(errorText(std::current_exception())));
+    }
+    co_return self && result;
 }
 
 QCoro::Task<bool> FirebaseAuthManager::runRestoration()
@@ -292,6 +307,11 @@ QCoro::Task<FirebaseAuthManager::TokenVerdict> FirebaseAuthManager::validateStor
         co_return TokenVerdict::Invalid;
     }
     QPointer<FirebaseAuthManager> self(this);
+    const auto &env = Environment::current();
+    const AuthorizedRequest requests(env.endpoints.backendBaseUrl, env.intervals.sessionValidationTimeout);
+    // An unusable address goes out as one, and fails as a request without an answer would.
+    HttpRequest request = requests.make("GET", QStringLiteral("/v2/auth/validate"), *token).value_or(HttpRequest());
+    request.setHeader("Accept", "application/json");
     logInfo(QStringLiteral("🔐 Validating stored authentication token..."));
     logInfo(QStringLiteral("🌐 Checking backend connectivity..."));
     const bool reachable = co_await NetworkMonitor::shared()->checkBackendConnectivity();
@@ -304,12 +324,6 @@ QCoro::Task<FirebaseAuthManager::TokenVerdict> FirebaseAuthManager::validateStor
     }
     logInfo(QStringLiteral("✅ Backend is reachable, validating token..."));
 
-    auto &env = Environment::current();
-    HttpRequest request;
-    request.url = QUrl(env.endpoints.backendBaseUrl.toString() + QStringLiteral("/v2/auth/validate"));
-    request.timeout = env.intervals.sessionValidationTimeout;
-    request.setHeader("Accept", "application/json");
-    request.setHeader("Authorization", "Bearer " + token->toUtf8());
     const HttpResponse response = co_await HttpTransport::send(request);
     if (!self)
         co_return TokenVerdict::Valid;
@@ -335,10 +349,8 @@ QCoro::Task<FirebaseAuthManager::TokenVerdict> FirebaseAuthManager::validateStor
         co_return TokenVerdict::Valid;
     }
     logError(QStringLiteral("❌ Token validation failed - HTTP %1").arg(status));
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(response.body);
-    if (!decoder.hasError())
-        logError(QStringLiteral("Response: ") + Log::priv(text));
+    if (const auto text = utf8Text(response.body))
+        logError(QStringLiteral("Response: ") + Log::priv(*text));
     if (status == 401 || status == 403)
         co_return TokenVerdict::Rejected;
     co_return TokenVerdict::Invalid;
@@ -393,12 +405,15 @@ QCoro::Task<void> FirebaseAuthManager::refreshSessionIfNeeded()
         co_return;
     QPointer<FirebaseAuthManager> self(this);
     m_refreshing = true;
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_refreshing = false;
+    });
     const bool online = co_await NetworkMonitor::shared()->checkInternetConnectivity();
     if (!self)
         co_return;
     if (!online) {
         logDebug(QStringLiteral("No internet connectivity, skipping session refresh to preserve session"));
-        m_refreshing = false;
         co_return;
     }
     try {
@@ -413,8 +428,6 @@ QCoro::Task<void> FirebaseAuthManager::refreshSessionIfNeeded()
         // No restoration here: the callers only need the refresh to end without failing.
         logError(QStringLiteral("Session validation failed: ") + e.errorDescription());
     }
-    if (self)
-        m_refreshing = false;
 }
 
 QCoro::Task<void> FirebaseAuthManager::performPeriodicSessionCheck()
@@ -422,7 +435,16 @@ QCoro::Task<void> FirebaseAuthManager::performPeriodicSessionCheck()
     auto &env = Environment::current();
     if (m_lastSessionCheck.isValid() && m_lastSessionCheck.msecsTo(env.now()) < env.intervals.sessionCheck.count())
         co_return;
+    // Both timers tick every interval, each at its own phase; until a check has answered,
+    // lastSessionCheck has not moved and every tick would start another one.
+    if (m_checkingSession)
+        co_return;
     QPointer<FirebaseAuthManager> self(this);
+    m_checkingSession = true;
+    const auto checked = qScopeGuard([self] {
+        if (self)
+            self->m_checkingSession = false;
+    });
     if (m_isAuthenticated) {
         const bool online = co_await NetworkMonitor::shared()->checkInternetConnectivity();
         if (!self)
@@ -656,7 +678,6 @@ void FirebaseAuthManager::setupNetworkMonitoring()
     });
     m_monitorTimer.setInterval(Environment::current().intervals.sessionCheck);
     connect(&m_monitorTimer, &QTimer::timeout, this, [this] { performPeriodicSessionCheck(); });
-    m_monitorTimer.start();
 }
 
 QCoro::Task<void> FirebaseAuthManager::handleAppBecameActive()
@@ -664,7 +685,13 @@ QCoro::Task<void> FirebaseAuthManager::handleAppBecameActive()
     if (!m_isAuthenticated && KeychainManager::shared()->hasSession()) {
         logDebug(QStringLiteral("App became active but not authenticated, attempting session restoration..."));
         co_await restoreSession();
-    } else if (m_isAuthenticated) {
+    } else if (m_isAuthenticated && !m_checkingSession) {
+        QPointer<FirebaseAuthManager> self(this);
+        m_checkingSession = true;
+        const auto checked = qScopeGuard([self] {
+            if (self)
+                self->m_checkingSession = false;
+        });
         co_await validateCurrentSession();
     }
 }

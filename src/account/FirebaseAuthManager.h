@@ -26,6 +26,9 @@ public:
     ~FirebaseAuthManager() override;
     static FirebaseAuthManager *shared();
 
+    // Checks the session every interval, and restores the stored one shortly after start-up.
+    void start();
+
     bool isAuthenticated() const;
     std::optional<FirebaseUser> currentUser() const;
     bool isLoading() const;
@@ -108,6 +111,7 @@ private:
     QTimer m_monitorTimer;
     bool m_restoring = false;
     bool m_refreshing = false;
+    bool m_checkingSession = false; // a periodic or activation check awaits its answer
     QDateTime m_lastSessionCheck;
 };
 

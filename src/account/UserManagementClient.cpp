@@ -2,6 +2,7 @@
 
 #include "account/FirebaseAuthManager.h"
 #include "core/AppError.h"
+#include "core/AuthorizedRequest.h"
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
@@ -110,18 +111,17 @@ QCoro::Task<UserManagementClient::PseudonymizeAccountResponse> UserManagementCli
 QCoro::Task<UserManagementClient::PseudonymizeAccountResponse> UserManagementClient::perform()
 {
     QPointer<UserManagementClient> self(this);
+    const AuthorizedRequest requests(m_baseUrl);
     try {
         const QString token = co_await FirebaseAuthManager::shared()->getIdToken();
         if (!self)
             throw TransportFailure(TransportError::Cancelled);
         Console::line(QStringLiteral("UserManagementClient: Got ID token, making pseudonymization request..."));
-        HttpRequest request;
-        request.method = "DELETE";
-        request.url = QUrl(m_baseUrl.toString() + QStringLiteral("/v2/user/account"));
-        request.timeout = Environment::current().intervals.requestTimeout;
-        request.setHeader("Authorization", "Bearer " + token.toUtf8());
-        request.setHeader("Accept", "application/json");
-        const HttpResponse response = co_await HttpTransport::send(request);
+        std::optional<HttpRequest> request = requests.make("DELETE", QStringLiteral("/v2/user/account"), token);
+        if (!request)
+            throw TransportFailure(TransportError::InvalidUrl);
+        request->setHeader("Accept", "application/json");
+        const HttpResponse response = co_await HttpTransport::send(*request);
         if (!response.isHttp())
             throw TransportFailure(response.error);
         if (*response.status != 200) {

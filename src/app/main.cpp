@@ -1,7 +1,5 @@
-#include "core/Console.h"
+#include "app/AppServices.h"
 #include "core/Environment.h"
-#include "core/NetworkMonitor.h"
-#include "core/VersionManager.h"
 #include "platform/DesktopLayers.h"
 
 #include <QApplication>
@@ -55,10 +53,12 @@ int main(int argc, char *argv[])
     vantrel::platform::DesktopLayers::installAll(*environment);
     vantrel::Environment::install(std::move(environment));
 
-    vantrel::NetworkMonitor::shared();
-    vantrel::VersionManager::shared()->performVersionCheck();
-
-    const int code = app.exec();
+    int code = 0;
+    {
+        vantrel::AppServices services(vantrel::Environment::current());
+        services.start();
+        code = app.exec();
+    }
     vantrel::Environment::uninstall();
     return code;
 }

@@ -3,6 +3,7 @@
 #include "account/FirebaseAuthManager.h"
 #include "billing/RequestSupport.h"
 #include "core/AppError.h"
+#include "core/AuthorizedRequest.h"
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
@@ -139,6 +140,8 @@ void AnalyticsClient::makeAuthenticatedRequest(const QString &endpoint, const QB
 QCoro::Task<void> AnalyticsClient::run(QString baseURL, QString endpoint, QByteArray method,
                                        QPointer<AnalyticsClient> client, Completion<UsageAnalyticsResponse> completion)
 {
+    const AuthorizedRequest requests(baseURL);
+    const QString version = Environment::current().applicationVersion;
     // Every result reaches the completion through the event loop, never inline.
     const auto finish = [client, completion](Result<UsageAnalyticsResponse> result) {
         if (client)
@@ -157,24 +160,17 @@ QCoro::Task<void> AnalyticsClient::run(QString baseURL, QString endpoint, QByteA
         co_return;
     }
 
-    const auto url = RequestSupport::requestUrl(baseURL, endpoint);
-    if (!url) {
+    std::optional<HttpRequest> request = requests.make(method, endpoint, token);
+    if (!request) {
         Console::line(QStringLiteral("AnalyticsClient: Invalid URL: ") + baseURL + endpoint);
         finish(Result<UsageAnalyticsResponse>::failure(AppError::backendError(QStringLiteral("Invalid URL"))));
         co_return;
     }
-
-    HttpRequest request;
-    request.method = method;
-    request.url = *url;
-    request.timeout = Environment::current().intervals.requestTimeout;
-    request.setHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setHeader("Content-Type", "application/json");
-    const QString version = Environment::current().applicationVersion;
+    request->setHeader("Content-Type", "application/json");
     if (!version.isEmpty())
-        request.setHeader("x-vantrel-version", version.toUtf8());
+        request->setHeader("x-vantrel-version", version.toUtf8());
 
-    const HttpResponse response = co_await HttpTransport::send(std::move(request));
+    const HttpResponse response = co_await HttpTransport::send(std::move(*request));
     if (!response.isHttp()) {
         finish(Result<UsageAnalyticsResponse>::failure(requestFailed(response.errorDescription())));
         co_return;

@@ -3,28 +3,20 @@
 #include "account/FirebaseAuthManager.h"
 #include "billing/RequestSupport.h"
 #include "core/AppError.h"
+#include "core/AuthorizedRequest.h"
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
 #include "core/TransportFailure.h"
+#include "core/Utf8Text.h"
 
-#include <QStringDecoder>
 #include <QTimer>
 
 namespace vantrel {
 
 namespace {
 const QString prefix = QStringLiteral("BillingV2Client: ");
-
-std::optional<QString> utf8Text(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 }
 
 BillingV2Client::BillingV2Client()
@@ -110,22 +102,18 @@ void BillingV2Client::start(const QString &endpoint, const QByteArray &method, s
 QCoro::Task<void> BillingV2Client::run(QString baseURL, QString endpoint, QByteArray method,
                                        std::optional<BodyEncoder> body, Decoder decode, Failure fail)
 {
+    const AuthorizedRequest requests(baseURL);
     std::exception_ptr failure;
     HttpResponse response;
     try {
         const QString token = co_await FirebaseAuthManager::shared()->getIdToken();
-        const auto url = RequestSupport::requestUrl(baseURL, endpoint);
-        if (!url)
+        std::optional<HttpRequest> request = requests.make(method, endpoint, token);
+        if (!request)
             throw AppError::invalidURL();
-        HttpRequest request;
-        request.method = method;
-        request.url = *url;
-        request.timeout = Environment::current().intervals.requestTimeout;
-        request.setHeader("Content-Type", "application/json");
-        request.setHeader("Authorization", "Bearer " + token.toUtf8());
+        request->setHeader("Content-Type", "application/json");
         if (body)
-            request.body = (*body)();
-        response = co_await HttpTransport::send(std::move(request));
+            request->body = (*body)();
+        response = co_await HttpTransport::send(std::move(*request));
         if (!response.isHttp())
             throw TransportFailure(response.error);
     } catch (...) {

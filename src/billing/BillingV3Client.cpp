@@ -2,6 +2,7 @@
 
 #include "account/FirebaseAuthManager.h"
 #include "account/AuthContext.h"
+#include "core/AuthorizedRequest.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/TransportFailure.h"
@@ -10,35 +11,16 @@ namespace vantrel {
 
 namespace {
 
-AppError transportError(TransportError error)
-{
-    switch (error) {
-    case TransportError::NotConnected:
-    case TransportError::ConnectionLost:
-        return AppError::network(QStringLiteral("No internet connection. Please check your network and try again."));
-    case TransportError::TimedOut:
-        return AppError::network(QStringLiteral("Request timed out. Please try again."));
-    case TransportError::CannotConnect:
-    case TransportError::CannotFindHost:
-        return AppError::network(QStringLiteral("Cannot connect to server. Please try again later."));
-    default:
-        break;
-    }
-    return AppError::network(QStringLiteral("Network error. Please check your connection and try again."));
-}
-
-QCoro::Task<HttpResponse> performRequest(const QString &url, const QByteArray &method,
+QCoro::Task<HttpResponse> performRequest(const AuthorizedRequest &requests, const QString &endpoint, const QByteArray &method,
                                          const std::optional<std::function<QByteArray()>> &body, const QString &token)
 {
-    HttpRequest request;
-    request.method = method;
-    request.url = QUrl(url, QUrl::StrictMode);
-    request.timeout = Environment::current().intervals.requestTimeout;
-    request.setHeader("Content-Type", "application/json");
-    request.setHeader("Authorization", "Bearer " + token.toUtf8());
+    std::optional<HttpRequest> request = requests.make(method, endpoint, token);
+    if (!request)
+        throw TransportFailure(TransportError::InvalidUrl);
+    request->setHeader("Content-Type", "application/json");
     if (body)
-        request.body = (*body)(); // an encoding failure throws before anything is sent
-    HttpResponse response = co_await HttpTransport::send(std::move(request));
+        request->body = (*body)(); // an encoding failure throws before anything is sent
+    HttpResponse response = co_await HttpTransport::send(std::move(*request));
     if (!response.isHttp())
         throw TransportFailure(response.error);
     co_return response;
@@ -71,16 +53,17 @@ AppError BillingV3Client::unableToLoad()
     return AppError::network(QStringLiteral("Unable to load billing information. Please try again."));
 }
 
-QCoro::Task<BillingV3Client::Exchange> BillingV3Client::exchange(QString url, QByteArray method, std::optional<BodyEncoder> body)
+QCoro::Task<BillingV3Client::Exchange> BillingV3Client::exchange(AuthorizedRequest requests, QString endpoint, QByteArray method,
+                                                                  std::optional<BodyEncoder> body)
 {
     try {
         QString token = co_await FirebaseAuthManager::shared()->getIdToken();
-        HttpResponse response = co_await performRequest(url, method, body, token);
+        HttpResponse response = co_await performRequest(requests, endpoint, method, body, token);
         if (response.status == 401) {
             // One restoration and one re-send; a second 401 is reported, not retried.
             if (co_await FirebaseAuthManager::shared()->restoreSession()) {
                 token = co_await FirebaseAuthManager::shared()->getIdToken();
-                response = co_await performRequest(url, method, body, token);
+                response = co_await performRequest(requests, endpoint, method, body, token);
             }
         }
         if (!response.isSuccess())
@@ -89,7 +72,7 @@ QCoro::Task<BillingV3Client::Exchange> BillingV3Client::exchange(QString url, QB
     } catch (const AppError &e) {
         co_return Exchange{{}, e};
     } catch (const TransportFailure &f) {
-        co_return Exchange{{}, transportError(f.error())};
+        co_return Exchange{{}, AuthorizedRequest::transportError(f.error())};
     } catch (...) {
         // No token, a body that cannot be encoded.
         co_return Exchange{{}, unableToLoad()};

@@ -3,6 +3,7 @@
 #include "billing/BillingV3Records.h"
 #include "billing/Result.h"
 #include "core/AppError.h"
+#include "core/AuthorizedRequest.h"
 #include "core/Json.h"
 
 #include <QByteArray>
@@ -88,9 +89,9 @@ private:
             return;
         }
         // Started on a later turn of the event loop, so the completion never runs inside the call.
-        const QString url = m_baseURL + endpoint;
-        QTimer::singleShot(0, this, [url, method, body = std::move(body), completion = std::move(completion)]() mutable {
-            deliver<Response>(exchange(url, method, std::move(body)), std::move(completion));
+        const AuthorizedRequest requests(m_baseURL);
+        QTimer::singleShot(0, this, [requests, endpoint, method, body = std::move(body), completion = std::move(completion)]() mutable {
+            deliver<Response>(exchange(requests, endpoint, method, std::move(body)), std::move(completion));
         });
     }
 
@@ -120,7 +121,9 @@ private:
 
     static bool hasSessionUser();
     static AppError unableToLoad();
-    static QCoro::Task<Exchange> exchange(QString url, QByteArray method, std::optional<BodyEncoder> body);
+    // An unusable address fails as a request without an answer would.
+    static QCoro::Task<Exchange> exchange(AuthorizedRequest requests, QString endpoint, QByteArray method,
+                                          std::optional<BodyEncoder> body);
 
     const QString m_baseURL;
 };

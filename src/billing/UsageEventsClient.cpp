@@ -3,10 +3,12 @@
 #include "account/FirebaseAuthManager.h"
 #include "billing/RequestSupport.h"
 #include "core/AppError.h"
+#include "core/AuthorizedRequest.h"
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/UrlPath.h"
 
 #include <QJsonArray>
 
@@ -119,7 +121,8 @@ void UsageEventsClient::logUsageEvent(const QString &shortcutId, const QString &
 
 void UsageEventsClient::getUsageEvents(qint64 limit, qint64 offset, Completion<UsageEventsResponse> completion)
 {
-    const QString endpoint = QStringLiteral("/v2/billing/usage-events?limit=%1&offset=%2").arg(limit).arg(offset);
+    const QUrlQuery query = literalQuery({{QStringLiteral("limit"), QString::number(limit)}, {QStringLiteral("offset"), QString::number(offset)}});
+    const QString endpoint = QStringLiteral("/v2/billing/usage-events?") + query.query(QUrl::FullyEncoded);
     makeAuthenticatedRequest<UsageEventsResponse>(endpoint, "GET", std::nullopt, std::move(completion));
 }
 
@@ -140,6 +143,7 @@ QCoro::Task<void> UsageEventsClient::run(QString baseURL, QString endpoint, QByt
                                          std::optional<BodyEncoder> body, QPointer<UsageEventsClient> client,
                                          Decoder decode, Failure fail)
 {
+    const AuthorizedRequest requests(baseURL);
     // Results reach the completion through the event loop, never inline.
     const auto post = [client](std::function<void()> call) {
         if (client)
@@ -162,27 +166,22 @@ QCoro::Task<void> UsageEventsClient::run(QString baseURL, QString endpoint, QByt
         co_return;
     }
 
-    const auto url = RequestSupport::requestUrl(baseURL, endpoint);
-    if (!url) {
+    std::optional<HttpRequest> request = requests.make(method, endpoint, token);
+    if (!request) {
         failWith(AppError::backendError(QStringLiteral("Invalid URL")));
         co_return;
     }
-    HttpRequest request;
-    request.method = method;
-    request.url = *url;
-    request.timeout = Environment::current().intervals.requestTimeout;
-    request.setHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setHeader("Content-Type", "application/json");
+    request->setHeader("Content-Type", "application/json");
     if (body) {
         try {
-            request.body = (*body)();
+            request->body = (*body)();
         } catch (const JsonEncodeError &) {
             failWith(AppError::backendError(QStringLiteral("Failed to encode request body")));
             co_return;
         }
     }
 
-    const HttpResponse response = co_await HttpTransport::send(std::move(request));
+    const HttpResponse response = co_await HttpTransport::send(std::move(*request));
     if (!response.isHttp()) {
         Console::line(QStringLiteral("UsageEventsClient: Network error: ") + response.errorDescription());
         failWith(AppError::backendError(QStringLiteral("Network error: ") + response.errorDescription()));

@@ -140,6 +140,19 @@ public:
         m_creationOrder.push_back(created);
         return raw;
     }
+    // Makes the process-wide instance from the given collaborators; shared() returns it from
+    // then on. The composition root makes each service once, before anything reaches for it.
+    template<typename T, typename... Args>
+    T *make(Args &&...args)
+    {
+        if (hasInstance<T>())
+            qFatal("%s is made twice", typeid(T).name());
+        auto created = std::make_shared<T>(std::forward<Args>(args)...);
+        T *raw = created.get();
+        m_instances.emplace(std::type_index(typeid(T)), created);
+        m_creationOrder.push_back(created);
+        return raw;
+    }
     template<typename T>
     bool hasInstance() const
     {

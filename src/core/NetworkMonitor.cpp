@@ -18,7 +18,14 @@ NetworkMonitor::NetworkMonitor()
     PlatformLayers::required(env.platform.pathMonitor, "network path monitor");
     connect(env.platform.pathMonitor, &platform::PathMonitor::pathUpdated, this,
             [this](const platform::NetworkPath &path) { updateConnectionStatus(path); }, Qt::QueuedConnection);
-    env.platform.pathMonitor->start();
+}
+
+void NetworkMonitor::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    Environment::current().platform.pathMonitor->start();
 }
 
 NetworkMonitor::~NetworkMonitor() = default;
@@ -78,6 +85,7 @@ QCoro::Task<void> NetworkMonitor::awaitFirstPath()
     // answering "offline" before the monitor has reported anything.
     // (Short sleeps rather than a signal wait: QCoro's queued signal wait can resume after it
     // is gone when several updates arrive while it waits.)
+    start();
     const milliseconds limit = Environment::current().intervals.firstPathUpdateWait;
     QPointer<NetworkMonitor> self(this);
     for (milliseconds waited{0}; self && !m_hasPath && waited < limit; waited += 10ms)

@@ -25,6 +25,10 @@ public:
 
     static NetworkMonitor *shared();
 
+    // Starts the path monitor (once). A connectivity check asked earlier starts it too: it
+    // cannot answer without a path.
+    void start();
+
     bool isConnected() const { return m_isConnected; }
     ConnectionType connectionType() const { return m_connectionType; }
     static QString name(ConnectionType type);
@@ -44,6 +48,7 @@ private:
     bool m_isConnected = false;
     ConnectionType m_connectionType = ConnectionType::Unknown;
     bool m_hasPath = false;
+    bool m_started = false;
 };
 
 } // namespace vantrel

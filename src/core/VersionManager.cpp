@@ -2,6 +2,7 @@
 
 #include "core/Console.h"
 #include "core/Environment.h"
+#include "core/Launch.h"
 #include "core/HttpTransport.h"
 #include "core/IsoDate.h"
 #include "core/Json.h"
@@ -59,7 +60,11 @@ QString VersionCheckResult::describe() const
 VersionManager::VersionManager()
 {
     m_checkTimer.setInterval(Environment::current().intervals.versionCheck);
-    connect(&m_checkTimer, &QTimer::timeout, this, [this] { performVersionCheck(); });
+    connect(&m_checkTimer, &QTimer::timeout, this, [this] { launch(performVersionCheck(), this); });
+}
+
+void VersionManager::start()
+{
     m_checkTimer.start();
 }
 

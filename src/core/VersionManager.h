@@ -56,6 +56,8 @@ public:
 
     QCoro::Task<void> performVersionCheck();
     QCoro::Task<void> checkVersionOnLaunch();
+    // Checks again every interval from now on.
+    void start();
 
     bool isUpdateRequired() const { return m_isUpdateRequired; }
     bool isInGracePeriod() const { return m_isInGracePeriod; }

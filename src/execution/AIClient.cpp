@@ -2,48 +2,23 @@
 
 #include "account/FirebaseAuthManager.h"
 #include "core/AppError.h"
+#include "core/AuthorizedRequest.h"
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
 #include "core/NetworkMonitor.h"
+#include "core/Utf8Text.h"
 #include "core/VersionManager.h"
 #include "execution/ModelInfo.h"
 
 #include <QCoreApplication>
-#include <QStringDecoder>
 
 namespace vantrel {
 
 namespace {
 
 const QString noConnectionText = QStringLiteral("No internet connection. Please check your network and try again.");
-
-// The fixed texts users see when a request got no HTTP answer.
-AppError transportFailure(TransportError error)
-{
-    switch (error) {
-    case TransportError::NotConnected:
-    case TransportError::ConnectionLost:
-        return AppError::network(noConnectionText);
-    case TransportError::TimedOut:
-        return AppError::network(QStringLiteral("Request timed out. Please try again."));
-    case TransportError::CannotConnect:
-    case TransportError::CannotFindHost:
-        return AppError::network(QStringLiteral("Cannot connect to server. Please try again later."));
-    default:
-        return AppError::network(QStringLiteral("Network error. Please check your connection and try again."));
-    }
-}
-
-std::optional<QString> utf8Text(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 std::optional<QString> lenientString(const QJsonObject &object, const QString &key)
 {
@@ -184,7 +159,7 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
                                                                            GenerateRequest body)
 {
     // Copied now: nothing below touches `this` after a suspension.
-    const QUrl baseUrl = m_baseUrl;
+    const AuthorizedRequest requests(m_baseUrl);
     Console::line(QStringLiteral("AIClient: Making authenticated request to ") + endpoint);
     Console::line(QStringLiteral("AIClient: Checking authentication state..."));
 
@@ -204,26 +179,22 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
     try {
         const QString token = co_await auth->getIdToken();
 
-        HttpRequest request;
-        request.method = method;
-        request.url = QUrl(baseUrl.toString() + endpoint);
-        request.timeout = Environment::current().intervals.requestTimeout;
-        request.setHeader("Content-Type", "application/json");
-        request.setHeader("Authorization", "Bearer " + token.toUtf8());
+        std::optional<HttpRequest> request = requests.make(method, endpoint, token);
+        if (!request)
+            throw AppError::invalidURL();
+        request->setHeader("Content-Type", "application/json");
         const auto versionHeaders = VersionManager::getVersionHeaders();
         for (auto it = versionHeaders.cbegin(); it != versionHeaders.cend(); ++it)
-            request.setHeader(it.key(), it.value());
-        if (!Transport::isAcceptableUrl(request.url))
-            throw AppError::invalidURL();
+            request->setHeader(it.key(), it.value());
 
-        request.body = Json::serialize(body.toJson());
-        Console::line(QStringLiteral("AIClient: Request body: ") + QString::fromUtf8(request.body));
+        request->body = Json::serialize(body.toJson());
+        Console::line(QStringLiteral("AIClient: Request body: ") + QString::fromUtf8(request->body));
 
-        const HttpResponse response = co_await HttpTransport::send(request);
+        const HttpResponse response = co_await HttpTransport::send(*request);
         if (!response.isHttp()) {
             if (response.error == TransportError::InvalidUrl)
                 throw AppError::invalidURL();
-            throw transportFailure(response.error);
+            throw AuthorizedRequest::transportError(response.error);
         }
         const int status = *response.status;
         if (status < 200 || status > 299) {

@@ -62,8 +62,11 @@ void APIKeyService::forgetKeyOfOtherUser()
 
 QCoro::Task<QString> APIKeyService::getGeminiAPIKey()
 {
-    if (m_cachedAPIKey)
-        co_return *m_cachedAPIKey;
+    if (m_cachedAPIKey) {
+        // A copy: co_return of a non-const lvalue moves from it, which would empty the cache.
+        const QString key = *m_cachedAPIKey;
+        co_return key;
+    }
     QPointer<APIKeyService> self(this);
     const QString owner = currentUserId();
     const QString endpoint = QStringLiteral("/v2/api-key/gemini");

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "execution/ExecutionText.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -30,6 +31,10 @@ ConversationContextManager::ConversationContextManager()
     connect(&m_cleanupTimer, &QTimer::timeout, this, [this] {
         QMetaObject::invokeMethod(this, [this] { cleanupOldConversations(); }, Qt::QueuedConnection);
     });
+}
+
+void ConversationContextManager::start()
+{
     m_cleanupTimer.start();
 }
 
@@ -163,14 +168,21 @@ QList<ConversationMessage> ConversationContextManager::assembleLast10Messages(co
     if (!quoted)
         return last;
 
+    // Turns are ordered by their place in the thread, never by their time stamps: turns added
+    // within one millisecond, or after the clock was set back, would otherwise let an older
+    // quoted turn push one of the latest out of the selection.
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        position.insert(messages[i].id, i);
     QList<ConversationMessage> joined = last;
     for (const auto &message : *quoted) {
         const bool inLast = std::any_of(last.begin(), last.end(), [&](const ConversationMessage &m) { return m.id == message.id; });
         if (!inLast)
             joined.append(message);
     }
-    std::stable_sort(joined.begin(), joined.end(),
-                     [](const ConversationMessage &a, const ConversationMessage &b) { return a.timestamp < b.timestamp; });
+    std::stable_sort(joined.begin(), joined.end(), [&](const ConversationMessage &a, const ConversationMessage &b) {
+        return position.value(a.id) < position.value(b.id);
+    });
     if (joined.size() > contextTurns)
         joined = joined.mid(joined.size() - contextTurns);
     return joined;

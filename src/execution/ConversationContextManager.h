@@ -21,6 +21,8 @@ public:
     ConversationContextManager();
     ~ConversationContextManager() override;
     static ConversationContextManager *shared();
+    // Forgets idle conversations every interval from now on.
+    void start();
 
     QString createConversation(ConversationType type, const std::optional<QString> &initialContent,
                                const QString &modelName);

@@ -5,11 +5,11 @@
 #include "core/HttpTransport.h"
 #include "core/Json.h"
 #include "core/UrlPath.h"
+#include "core/Utf8Text.h"
 #include "execution/APIKeyService.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QTimer>
 
 namespace vantrel {
@@ -195,11 +195,9 @@ QCoro::Task<GeminiResponse> GeminiAPIService::generateContentAsync(QString promp
         throw GeminiError(GeminiError::Kind::SystemError, response.errorDescription());
     }
     if (*response.status != 200) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        QString body = decoder(response.body);
-        if (decoder.hasError())
-            body = QStringLiteral("Unknown error");
-        else if (!key.isEmpty())
+        const auto text = utf8Text(response.body);
+        QString body = text.value_or(QStringLiteral("Unknown error"));
+        if (text && !key.isEmpty())
             body.replace(key, QStringLiteral("<redacted>")); // a vendor that echoes the key must not leak it
         throw GeminiError(GeminiError::Kind::APIError, QStringLiteral("API error (%1): %2").arg(*response.status).arg(body));
     }

@@ -6,10 +6,10 @@
 #include "core/Environment.h"
 #include "core/Json.h"
 #include "core/Log.h"
+#include "core/Utf8Text.h"
 #include "execution/ExecutionText.h"
 #include "history/PromptHistoryManager.h"
 
-#include <QStringDecoder>
 
 namespace vantrel {
 
@@ -43,10 +43,7 @@ CreatePromptHistoryRequest baseRecord(const QString &shortcutId, const std::opti
 QString requestJson(const CreatePromptHistoryRequest &record)
 {
     try {
-        const QByteArray bytes = Json::serialize(record.toJson());
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder(bytes);
-        return decoder.hasError() ? QStringLiteral("failed to encode") : text;
+        return utf8Text(Json::serialize(record.toJson())).value_or(QStringLiteral("failed to encode"));
     } catch (const JsonEncodeError &) {
         return QStringLiteral("failed to encode");
     }

@@ -25,9 +25,15 @@ const QString done = QStringLiteral("✅");
 }
 
 ConversationCleanupService::ConversationCleanupService()
-    : m_historyManager(PromptHistoryManager::shared())
-    , m_authManager(FirebaseAuthManager::shared())
-    , m_authContext(AuthContext::shared())
+    : ConversationCleanupService(PromptHistoryManager::shared(), FirebaseAuthManager::shared(), AuthContext::shared())
+{
+}
+
+ConversationCleanupService::ConversationCleanupService(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager,
+             AuthContext *authContext)
+    : m_historyManager(historyManager)
+    , m_authManager(authManager)
+    , m_authContext(authContext)
 {
 }
 

@@ -21,6 +21,7 @@ class ConversationCleanupService : public QObject
     Q_OBJECT
 public:
     ConversationCleanupService();
+    ConversationCleanupService(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager, AuthContext *authContext);
     static ConversationCleanupService *shared();
 
     QCoro::Task<void> cleanupZeroCreditConversationRecords();

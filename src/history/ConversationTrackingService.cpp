@@ -32,9 +32,15 @@ qint64 graphemeCount(const QString &text)
 }
 
 ConversationTrackingService::ConversationTrackingService()
-    : m_historyManager(PromptHistoryManager::shared())
-    , m_authManager(FirebaseAuthManager::shared())
-    , m_authContext(AuthContext::shared())
+    : ConversationTrackingService(PromptHistoryManager::shared(), FirebaseAuthManager::shared(), AuthContext::shared())
+{
+}
+
+ConversationTrackingService::ConversationTrackingService(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager,
+             AuthContext *authContext)
+    : m_historyManager(historyManager)
+    , m_authManager(authManager)
+    , m_authContext(authContext)
 {
 }
 

@@ -20,6 +20,7 @@ class ConversationTrackingService : public QObject
     Q_OBJECT
 public:
     ConversationTrackingService();
+    ConversationTrackingService(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager, AuthContext *authContext);
     static ConversationTrackingService *shared();
 
     QCoro::Task<void> saveConversationIteration(QString conversationId, QString userMessage, QString aiResponse,

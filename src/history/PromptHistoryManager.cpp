@@ -48,11 +48,6 @@ QString currentDescription()
     }
 }
 
-QString queryComponent(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, ":"));
-}
-
 // The mean of the values truncated toward zero, exact for any int64 inputs.
 qint64 truncatedMean(const QList<qint64> &values)
 {
@@ -130,15 +125,15 @@ void PromptHistoryManager::requireSignIn() const
 QCoro::Task<PromptHistoryListResponse> PromptHistoryManager::fetchHistoryFromAPI(PromptHistoryFilters filters,
                                                                                  std::optional<QString> cursor)
 {
-    QStringList pairs;
+    QList<QPair<QString, QString>> items;
     const auto params = filters.queryParameters();
     for (auto it = params.begin(); it != params.end(); ++it)
-        pairs.append(queryComponent(it.key()) + QLatin1Char('=') + queryComponent(it.value()));
+        items.append({it.key(), it.value()});
     if (cursor)
-        pairs.append(QStringLiteral("startAfter=") + queryComponent(*cursor));
+        items.append({QStringLiteral("startAfter"), *cursor});
     QString path = historyPath;
-    if (!pairs.isEmpty())
-        path += QLatin1Char('?') + pairs.join(QLatin1Char('&'));
+    if (!items.isEmpty())
+        path += QLatin1Char('?') + literalQuery(items).query(QUrl::FullyEncoded);
     say(QStringLiteral("Making API call to: ") + path);
     co_return co_await m_apiClient->get<PromptHistoryListResponse>(path);
 }
@@ -258,7 +253,7 @@ QCoro::Task<void> PromptHistoryManager::dropRecord(QString id, bool hide)
     // The id is one path segment whatever it holds. URLs decode "%2E" back to "." and then
     // resolve dot segments, and an empty id would address the whole history: such ids cannot
     // name one record, so they never reach the wire.
-    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String("..")) {
+    if (!isUsablePathSegment(id)) {
         const AppError invalid = AppError::invalidURL();
         fail((hide ? QStringLiteral("Failed to remove record: ") : QStringLiteral("Failed to delete record: ")) + invalid.errorDescription());
         throw PromptHistoryError::deletionFailed(std::make_exception_ptr(invalid), invalid.errorDescription());

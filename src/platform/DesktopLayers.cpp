@@ -1,8 +1,8 @@
 #include "platform/DesktopLayers.h"
 
 #include "core/Environment.h"
+#include "platform/LibsecretSecretStore.h"
 #include "platform/LogindSystemEvents.h"
-#include "platform/QtKeychainSecretStore.h"
 #include "platform/QtPasteboard.h"
 #include "platform/QtPathMonitor.h"
 #include "platform/x11/X11Accessibility.h"
@@ -23,7 +23,7 @@ void DesktopLayers::installInput(Environment &env)
 
 void DesktopLayers::installSystem(Environment &env)
 {
-    env.platform.secretStore = env.adopt(new QtKeychainSecretStore);
+    env.platform.secretStore = env.adopt(new LibsecretSecretStore);
     env.platform.pathMonitor = env.adopt(new QtPathMonitor);
     env.platform.systemEvents = env.adopt(new LogindSystemEvents);
 }

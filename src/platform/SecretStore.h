@@ -7,7 +7,8 @@
 namespace vantrel::platform {
 
 // A per-user secure item store (the desktop keychain): one item per service and key, readable
-// only by this user while the session is unlocked. Calls are synchronous.
+// only by this user while the session is unlocked. Calls are synchronous, and none runs the
+// application's event loop while it waits: a caller's state cannot change under it.
 class SecretStore : public QObject
 {
     Q_OBJECT

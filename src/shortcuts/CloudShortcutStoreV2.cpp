@@ -123,12 +123,15 @@ CloudShortcutStoreV2::CloudShortcutStoreV2(ShortcutsClientV2 *client)
 {
     loadActionsTodayCount();
     loadTotalActionsCount();
+    connect(AuthContext::shared(), &AuthContext::isAuthenticatedChanged, this, &CloudShortcutStoreV2::onAuthenticationAssigned);
+}
 
-    // The authentication state hands its current value at once, then every assignment.
-    AuthContext *auth = AuthContext::shared();
-    connect(auth, &AuthContext::isAuthenticatedChanged, this, &CloudShortcutStoreV2::onAuthenticationAssigned);
-    onAuthenticationAssigned(auth->isAuthenticated());
-
+void CloudShortcutStoreV2::start()
+{
+    if (m_syncTimer)
+        return;
+    // The current authentication state first, then every assignment (connected above).
+    onAuthenticationAssigned(AuthContext::shared()->isAuthenticated());
     startPeriodicSync();
 }
 
@@ -281,13 +284,6 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh()
         return self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
     };
 
-    const QString retryFailure = co_await retryPendingCreations(*email);
-    if (stale()) {
-        if (self)
-            self->setIsLoading(false);
-        co_return false;
-    }
-
     QList<ShortcutV2> list;
     std::exception_ptr failure;
     try {
@@ -312,6 +308,17 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh()
     info(QStringLiteral("Successfully loaded %1 shortcuts from Firestore").arg(list.size()));
     for (const ShortcutV2 &s : list)
         debug(QStringLiteral("- %1 (%2)").arg(Log::priv(s.name), Log::priv(s.userEmail)));
+
+    // Only now, with the backend's list at hand, can an addition whose answer was lost be
+    // told from one that never arrived.
+    const PendingOutcome pending = co_await settlePendingAdditions(*email, list);
+    if (stale()) {
+        if (self)
+            self->setIsLoading(false);
+        co_return false;
+    }
+    list += pending.created;
+    const QString retryFailure = pending.failure;
 
     m_cloudShortcuts = list;
     QList<Shortcut> converted = toLegacyShortcuts(list);
@@ -403,9 +410,11 @@ bool CloudShortcutStoreV2::isPending(const QString &email, const QString &id) co
     return std::any_of(pending.cbegin(), pending.cend(), [&](const Shortcut &s) { return s.id == id; });
 }
 
-QCoro::Task<QString> CloudShortcutStoreV2::retryPendingCreations(QString email)
+QCoro::Task<CloudShortcutStoreV2::PendingOutcome> CloudShortcutStoreV2::settlePendingAdditions(QString email,
+                                                                                                 QList<ShortcutV2> loaded)
 {
     QPointer<CloudShortcutStoreV2> self(this);
+    PendingOutcome outcome;
     const quint64 epoch = m_sessionEpoch;
     // Every request goes out with the token of whoever is signed in at that moment: once this
     // account's session has ended, nothing more of its additions may be sent.
@@ -413,9 +422,10 @@ QCoro::Task<QString> CloudShortcutStoreV2::retryPendingCreations(QString email)
         AuthContext *auth = AuthContext::shared();
         return m_sessionEpoch != epoch || !auth->isAuthenticated() || auth->currentUserEmail() != email;
     };
+    adoptLostAdditions(email, loaded);
     for (const Shortcut &p : pendingFor(email)) {
         if (sessionEnded())
-            co_return QString();
+            co_return outcome;
         if (m_retrying.contains(p.id))
             continue;
         m_retrying.insert(p.id);
@@ -427,23 +437,25 @@ QCoro::Task<QString> CloudShortcutStoreV2::retryPendingCreations(QString email)
             failure = std::current_exception();
         }
         if (!self)
-            co_return describe(failure);
+            co_return outcome;
         m_retrying.remove(p.id);
-        if (!created)
-            co_return describe(failure); // still out of reach: try again on the next refresh
+        if (!created) {
+            outcome.failure = describe(failure); // still out of reach: try again on the next refresh
+            co_return outcome;
+        }
 
         // Changed or deleted locally while the creation was under way: bring the backend along.
         const QList<Shortcut> pendingNow = pendingFor(email);
         const auto current = std::find_if(pendingNow.cbegin(), pendingNow.cend(), [&](const Shortcut &s) { return s.id == p.id; });
         if (current == pendingNow.cend()) {
             if (sessionEnded())
-                co_return QString();
+                co_return outcome;
             try {
                 co_await m_client->deleteShortcut(created->id);
             } catch (...) {
             }
             if (!self)
-                co_return QString();
+                co_return outcome;
             continue;
         }
         if (!(*current == p) && !sessionEnded()) {
@@ -452,22 +464,39 @@ QCoro::Task<QString> CloudShortcutStoreV2::retryPendingCreations(QString email)
             } catch (...) {
             }
             if (!self)
-                co_return QString();
+                co_return outcome;
         }
         QList<Shortcut> remaining = pendingFor(email);
         remaining.removeIf([&](const Shortcut &s) { return s.id == p.id; });
         setPendingFor(email, remaining);
-        if (m_sessionEpoch != epoch)
-            co_return QString();
-        // The local entry becomes the backend's record.
-        QList<Shortcut> list = m_shortcuts;
-        for (Shortcut &s : list)
-            if (s.id == p.id)
-                s = created->toLegacyShortcut();
-        setShortcuts(list);
-        m_cloudShortcuts.append(*created);
+        outcome.created.append(*created);
     }
-    co_return QString();
+    co_return outcome;
+}
+
+void CloudShortcutStoreV2::adoptLostAdditions(const QString &email, const QList<ShortcutV2> &loaded)
+{
+    // A creation that reached the backend but whose answer was lost (a time-out, a dropped
+    // connection) is in the list already: sending it again would make a second copy. Each
+    // record stands for one pending addition at most; one whose creation is under way right
+    // now is left to that creation.
+    QList<Shortcut> pending = pendingFor(email);
+    QSet<QString> claimed;
+    const qsizetype before = pending.size();
+    pending.removeIf([&](const Shortcut &p) {
+        if (m_retrying.contains(p.id))
+            return false;
+        for (const ShortcutV2 &record : loaded) {
+            if (!claimed.contains(record.id) && sameContent(p, record)) {
+                claimed.insert(record.id);
+                info(QStringLiteral("Pending shortcut %1 already reached the backend").arg(Log::priv(p.name)));
+                return true;
+            }
+        }
+        return false;
+    });
+    if (pending.size() != before)
+        setPendingFor(email, pending);
 }
 
 // List operations --------------------------------------------------------------------------

@@ -61,6 +61,10 @@ public:
     ~CloudShortcutStoreV2() override;
     static CloudShortcutStoreV2 *shared();
 
+    // Loads the list for the current authentication state, then follows it and syncs every
+    // interval.
+    void start();
+
     QList<Shortcut> shortcuts() const { return m_shortcuts; }
     void setShortcuts(const QList<Shortcut> &shortcuts);
     bool isLoading() const { return m_isLoading; }
@@ -123,8 +127,14 @@ private:
     void startPeriodicSync();
     // True when a list from the backend was applied.
     QCoro::Task<bool> performRefresh();
-    // The description of the failure that stopped the retries; empty when none did.
-    QCoro::Task<QString> retryPendingCreations(QString email);
+    struct PendingOutcome {
+        QList<ShortcutV2> created; // records the retries made
+        QString failure;           // the failure that stopped the retries; empty when none did
+    };
+    // Settles the account's pending additions against the list just loaded: adopts those the
+    // backend already holds, then sends the others.
+    QCoro::Task<PendingOutcome> settlePendingAdditions(QString email, QList<ShortcutV2> loaded);
+    void adoptLostAdditions(const QString &email, const QList<ShortcutV2> &loaded);
     QCoro::Task<void> addJob(Shortcut shortcut);
     QCoro::Task<void> updateJob(Shortcut shortcut);
     QCoro::Task<void> removeJob(Shortcut shortcut);

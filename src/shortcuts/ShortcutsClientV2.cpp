@@ -1,13 +1,14 @@
 #include "shortcuts/ShortcutsClientV2.h"
 
 #include "account/FirebaseAuthManager.h"
+#include "core/AuthorizedRequest.h"
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/Json.h"
 #include "core/UrlPath.h"
+#include "core/Utf8Text.h"
 
 #include <QPointer>
-#include <QStringDecoder>
 
 #include <QCoroTimer>
 
@@ -22,26 +23,9 @@ void say(const QString &text)
     Console::line(prefix + text);
 }
 
-// The body as UTF-8 text, or nothing when it is not valid UTF-8.
-std::optional<QString> utf8Text(const QByteArray &body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 QString endpointFor(const QString &id)
 {
     return QStringLiteral("/v2/shortcuts/") + pathSegment(id);
-}
-
-// An id that cannot stand as one path segment ("", ".", ".."): URL handling would fold it
-// into another endpoint, so such a request is never sent.
-bool isSendableId(const QString &id)
-{
-    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
 }
 
 QString render(const ShortcutV2 &s)
@@ -116,7 +100,7 @@ ShortcutsClientV2 *ShortcutsClientV2::shared()
 template<typename Response>
 QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoint, QByteArray method, std::optional<QByteArray> body)
 {
-    const QUrl base = m_baseURL;
+    const AuthorizedRequest requests(m_baseURL);
     QPointer<ShortcutsClientV2> self(this);
     bool reissue = false;
     for (;;) {
@@ -128,17 +112,14 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
             throw ShortcutsV2Error::notAuthenticated();
         }
 
-        HttpRequest request;
-        request.method = method;
-        // The endpoint's dynamic segments are already percent-encoded: append it as it stands.
-        request.url = QUrl::fromEncoded(base.toEncoded() + endpoint.toUtf8(), QUrl::StrictMode);
-        request.setHeader("Authorization", "Bearer " + token.toUtf8());
-        request.setHeader("Content-Type", "application/json");
+        std::optional<HttpRequest> request = requests.make(method, endpoint, token);
+        if (!request)
+            throw TransportFailure(TransportError::InvalidUrl);
+        request->setHeader("Content-Type", "application/json");
         if (body)
-            request.body = *body;
-        request.timeout = Environment::current().intervals.requestTimeout;
+            request->body = *body;
 
-        const HttpResponse response = co_await HttpTransport::send(request);
+        const HttpResponse response = co_await HttpTransport::send(*request);
         if (!response.isHttp())
             throw TransportFailure(response.error);
 
@@ -214,7 +195,7 @@ QCoro::Task<ShortcutV2> ShortcutsClientV2::createShortcut(CreateShortcutRequest 
 
 QCoro::Task<ShortcutV2> ShortcutsClientV2::updateShortcut(QString id, UpdateShortcutRequest request)
 {
-    if (!isSendableId(id))
+    if (!isUsablePathSegment(id))
         throw ShortcutsV2Error::invalidData();
     const QByteArray body = Json::serialize(request.toJson());
     const ShortcutResponse response = co_await makeAuthenticatedRequest<ShortcutResponse>(endpointFor(id), "PUT", body);
@@ -223,7 +204,7 @@ QCoro::Task<ShortcutV2> ShortcutsClientV2::updateShortcut(QString id, UpdateShor
 
 QCoro::Task<ShortcutsClientV2::Done> ShortcutsClientV2::deleteShortcut(QString id)
 {
-    if (!isSendableId(id))
+    if (!isUsablePathSegment(id))
         throw ShortcutsV2Error::invalidData();
     co_await makeAuthenticatedRequest<DeleteResponse>(endpointFor(id), "DELETE", std::nullopt);
     co_return Done{};
@@ -250,7 +231,7 @@ QCoro::Task<QList<ShortcutV2>> ShortcutsClientV2::getUserShortcuts()
 
 QCoro::Task<ShortcutV2> ShortcutsClientV2::getShortcut(QString id)
 {
-    if (!isSendableId(id))
+    if (!isUsablePathSegment(id))
         throw ShortcutsV2Error::invalidData();
     const ShortcutResponse response = co_await makeAuthenticatedRequest<ShortcutResponse>(endpointFor(id), "GET", std::nullopt);
     co_return response.shortcut;

@@ -74,6 +74,7 @@ QString apiError(APIError::Kind kind, const QString &description)
 void goOffline(TestEnvironment &world)
 {
     auto *monitor = NetworkMonitor::shared();
+    monitor->start();
     QCoreApplication::processEvents();
     world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
     QVERIFY(waitUntil([monitor] { return !monitor->isConnected(); }));

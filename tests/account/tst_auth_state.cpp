@@ -39,6 +39,7 @@ int validations(TestEnvironment &world)
 void goOffline(TestEnvironment &world)
 {
     auto *monitor = NetworkMonitor::shared();
+    monitor->start();
     QCoreApplication::processEvents();
     world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
     QVERIFY(waitUntil([monitor] { return !monitor->isConnected(); }));
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void becameActiveValidatesOrRestores();
     void wakeAndNetworkRestore();
     void periodicCheckIsSpaced();
+    void oneSessionCheckAtATime();
 };
 
 void AuthStateTest::settersWriteAndPostEveryTime()
@@ -185,12 +187,33 @@ void AuthStateTest::periodicCheckIsSpaced()
     QDateTime now = QDateTime::currentDateTimeUtc();
     world.env().clock = [&now] { return now; };
     signInTestUser(world);
+    FirebaseAuthManager::shared()->start();
     world.backend().clearRequests();
     QTest::qWait(200);
     QCOMPARE(validations(world), 0); // the clock stands still: less than one interval since the adoption
     now = now.addMSecs(50);
     QVERIFY(waitUntil([&] { return FirebaseAuthManager::shared()->lastSessionCheck() == now; }));
     QVERIFY(validations(world) >= 1);
+}
+
+void AuthStateTest::oneSessionCheckAtATime()
+{
+    TestEnvironment world;
+    world.env().intervals.sessionCheck = 20ms;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    world.env().clock = [&now] { return now; };
+    signInTestUser(world);
+    // The validation answers late: both timers tick many times, and the app is activated,
+    // while the first check still waits for its answer.
+    RouteOverride slow;
+    slow.delayMs = 400;
+    world.backend().overrideRoute("GET", "/v2/auth/validate", slow);
+    world.backend().clearRequests();
+    now = now.addSecs(60);
+    QVERIFY(waitUntil([&] { return validations(world) >= 1; }));
+    world.systemEvents()->simulateBecameActive();
+    QVERIFY(waitUntil([&] { return FirebaseAuthManager::shared()->lastSessionCheck() == now; }));
+    QCOMPARE(validations(world), 1);
 }
 
 QTEST_GUILESS_MAIN(AuthStateTest)

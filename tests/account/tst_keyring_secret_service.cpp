@@ -4,7 +4,7 @@
 #include "TestEnvironment.h"
 
 #include "account/KeychainManager.h"
-#include "platform/QtKeychainSecretStore.h"
+#include "platform/LibsecretSecretStore.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -19,6 +19,7 @@ class KeyringTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void storeReplaceLoadClear();
+    void callsNeverRunTheEventLoop();
 };
 
 void KeyringTest::initTestCase()
@@ -36,7 +37,7 @@ void KeyringTest::initTestCase()
 void KeyringTest::storeReplaceLoadClear()
 {
     TestEnvironment world;
-    world.env().platform.secretStore = world.env().adopt(new platform::QtKeychainSecretStore());
+    world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
     auto *keychain = KeychainManager::shared();
     keychain->clearSession();
     QVERIFY(!keychain->hasSession());
@@ -49,7 +50,7 @@ void KeyringTest::storeReplaceLoadClear()
     QCOMPARE(keychain->loadSession(), std::optional<FirebaseUser>(r2));
 
     // A second store object (another run) reads the same item.
-    platform::QtKeychainSecretStore other;
+    platform::LibsecretSecretStore other;
     const auto read = other.read(KeychainManager::service, KeychainManager::sessionKey);
     QCOMPARE(read.status, platform::SecretStore::Status::Success);
     QCOMPARE(FirebaseUser::fromJson(QJsonDocument::fromJson(read.data).object()), r2);
@@ -57,6 +58,26 @@ void KeyringTest::storeReplaceLoadClear()
     keychain->clearSession();
     QVERIFY(!keychain->hasSession());
     QCOMPARE(other.read(KeychainManager::service, KeychainManager::sessionKey).status, platform::SecretStore::Status::NotFound);
+}
+
+void KeyringTest::callsNeverRunTheEventLoop()
+{
+    // Code that calls the keychain reads as one step: no timer, reply or other coroutine of
+    // the application may run in the middle of it.
+    platform::LibsecretSecretStore store;
+    int ranInside = 0;
+    QObject context;
+    auto armed = [&] { QTimer::singleShot(0, &context, [&] { ++ranInside; }); };
+    armed();
+    QCOMPARE(store.write(QStringLiteral("com.vantrel.test"), QStringLiteral("k"), QByteArray("v\0\xff", 3)),
+             platform::SecretStore::Status::Success);
+    const auto read = store.read(QStringLiteral("com.vantrel.test"), QStringLiteral("k"));
+    QCOMPARE(read.status, platform::SecretStore::Status::Success);
+    QCOMPARE(read.data, QByteArray("v\0\xff", 3));
+    QCOMPARE(store.remove(QStringLiteral("com.vantrel.test"), QStringLiteral("k")), platform::SecretStore::Status::Success);
+    QCOMPARE(store.remove(QStringLiteral("com.vantrel.test"), QStringLiteral("k")), platform::SecretStore::Status::NotFound);
+    QCOMPARE(ranInside, 0);
+    QVERIFY(waitUntil([&] { return ranInside == 1; })); // it runs once the caller returns to the loop
 }
 
 QTEST_GUILESS_MAIN(KeyringTest)

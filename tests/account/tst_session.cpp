@@ -44,6 +44,7 @@ FirebaseUser storeKnownSession(TestEnvironment &world, const QString &email = kT
 void goOffline(TestEnvironment &world)
 {
     auto *monitor = NetworkMonitor::shared();
+    monitor->start();
     QCoreApplication::processEvents();
     world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
     QVERIFY(waitUntil([monitor] { return !monitor->isConnected(); }));
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void rejectedTokenIsNotAdopted();
     void rejectedTokenSignsOutSignedInUser();
     void concurrentRestorationsShareOne();
+    void failedRestorationFreesTheNext();
     void restorationOvertakenBySessionChange_data();
     void restorationOvertakenBySessionChange();
     void signOutClearsEverything();
@@ -226,6 +228,27 @@ void SessionTest::concurrentRestorationsShareOne()
     QCOMPARE(validations(world), 1);
 }
 
+void SessionTest::failedRestorationFreesTheNext()
+{
+    // A keychain whose reads throw, as a broken desktop layer could.
+    class BrokenStore : public platform::MemorySecretStore
+    {
+    public:
+        ReadResult read(const QString &, const QString &) override { throw std::runtime_error("keychain broke"); }
+    };
+    TestEnvironment world;
+    storeKnownSession(world);
+    auto *manager = FirebaseAuthManager::shared();
+    BrokenStore broken;
+    platform::SecretStore *working = std::exchange(world.env().platform.secretStore, &broken);
+    QCOMPARE(await(manager->restoreSession()), false);
+    QVERIFY(!manager->isRefreshing());
+
+    world.env().platform.secretStore = working;
+    QCOMPARE(await(manager->restoreSession()), true); // runs, rather than waiting for the failed one
+    QVERIFY(manager->isAuthenticated());
+}
+
 void SessionTest::restorationOvertakenBySessionChange_data()
 {
     QTest::addColumn<bool>("signInOther");
@@ -249,6 +272,7 @@ void SessionTest::restorationOvertakenBySessionChange()
     QFETCH(QString, finalEmail);
     TestEnvironment world;
     auto *monitor = NetworkMonitor::shared();
+    monitor->start();
     QVERIFY(waitUntil([monitor] { return monitor->isConnected(); }));
     storeKnownSession(world);
     const QString other = QStringLiteral("other@example.com");

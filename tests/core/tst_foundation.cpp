@@ -1,9 +1,11 @@
 #include "core/AppError.h"
+#include "core/AuthorizedRequest.h"
 #include "core/HttpTransport.h"
 #include "core/UrlPath.h"
 #include "core/IsoDate.h"
 #include "core/Json.h"
 #include "core/NotificationCenter.h"
+#include "core/Utf8Text.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
@@ -25,6 +27,10 @@ private Q_SLOTS:
     void urlsThatAreNeverSent_data();
     void urlsThatAreNeverSent();
     void replyGoneWithItsEnvironmentEndsTheWait();
+    void authorizedRequests_data();
+    void authorizedRequests();
+    void utf8Text_data();
+    void utf8Text();
 };
 
 void FoundationTest::appErrorDescriptions_data()
@@ -214,6 +220,67 @@ void FoundationTest::replyGoneWithItsEnvironmentEndsTheWait()
     QVERIFY(outcome->has_value());
     QVERIFY(!(*outcome)->isHttp());
     QCOMPARE((*outcome)->error, TransportError::Cancelled);
+}
+
+void FoundationTest::authorizedRequests_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QByteArray>("url"); // empty: never sent
+    const QString api = QStringLiteral("https://api.example/vantrel-api");
+    QTest::newRow("segment encoded whole") << api << "/v2/shortcuts/" + pathSegment("a/b?c#d") << "t1"
+                                           << QByteArray("https://api.example/vantrel-api/v2/shortcuts/a%2Fb%3Fc%23d");
+    QTest::newRow("query values are data")
+        << api << "/v2/x?" + literalQuery({{"q", "fish & chips=+50%"}, {"at", "12:30"}}).query(QUrl::FullyEncoded) << "t1"
+        << QByteArray("https://api.example/vantrel-api/v2/x?q=fish%20%26%20chips%3D%2B50%25&at=12:30");
+    QTest::newRow("no token, no header") << api << "/v2/x" << "" << QByteArray("https://api.example/vantrel-api/v2/x");
+    QTest::newRow("loopback over http") << "http://127.0.0.1:9/vantrel-api" << "/v2/x" << "t1"
+                                        << QByteArray("http://127.0.0.1:9/vantrel-api/v2/x");
+    QTest::newRow("http elsewhere") << "http://api.example/vantrel-api" << "/v2/x" << "t1" << QByteArray();
+    QTest::newRow("dot-dot id") << api << "/v2/shortcuts/" + pathSegment("..") << "t1" << QByteArray();
+    QTest::newRow("malformed base") << "https://api example/vantrel-api" << "/v2/x" << "t1" << QByteArray();
+}
+
+void FoundationTest::authorizedRequests()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, endpoint);
+    QFETCH(QString, token);
+    QFETCH(QByteArray, url);
+    testing::TestEnvironment world(false);
+    world.env().intervals.requestTimeout = 1234ms;
+    const AuthorizedRequest requests(base);
+    world.env().intervals.requestTimeout = 1s; // taken when the builder was made, not later
+    const auto request = requests.make("PUT", endpoint, token);
+    QCOMPARE(request.has_value(), !url.isEmpty());
+    if (!request)
+        return;
+    QCOMPARE(request->url.toEncoded(), url);
+    QCOMPARE(request->method, QByteArray("PUT"));
+    QCOMPARE(request->timeout, 1234ms);
+    QCOMPARE(request->header("Authorization"), token.isEmpty() ? QByteArray() : "Bearer " + token.toUtf8());
+    QCOMPARE(request->headers.size(), token.isEmpty() ? 0 : 1);
+}
+
+void FoundationTest::utf8Text_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("isText");
+    QTest::newRow("text") << QByteArray("f\xc3\xbcr") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("invalid byte") << QByteArray("a\xff") << false;
+    QTest::newRow("ends inside a character") << QByteArray("f\xc3") << false;
+}
+
+void FoundationTest::utf8Text()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, isText);
+    const auto text = vantrel::utf8Text(bytes);
+    QCOMPARE(text.has_value(), isText);
+    if (text)
+        QCOMPARE(text->toUtf8(), bytes);
 }
 
 QTEST_GUILESS_MAIN(FoundationTest)

@@ -33,6 +33,8 @@ void NetworkMonitorTest::pathUpdates()
     NotificationCenter::shared()->observe(Notifications::NetworkConnectionRestored, &context, [&](const Notification &) { ++restored; });
     ConsoleCapture console;
     auto *monitor = NetworkMonitor::shared();
+    QVERIFY(!world.pathMonitor()->started()); // made, not started
+    monitor->start();
     QVERIFY(waitUntil([&] { return monitor->isConnected(); }));
     QCOMPARE(restored, 1); // the first usable path counts as a return
 

@@ -155,8 +155,9 @@ void VersionManagerTest::timerRunsChecks()
 {
     TestEnvironment world;
     world.env().intervals.versionCheck = 50ms;
-    VersionManager::shared();
+    auto *gate = VersionManager::shared();
     QCOMPARE(world.backend().countOf("GET", QStringLiteral("/v1/version/check")), 0);
+    gate->start();
     QVERIFY(waitUntil([&] { return world.backend().countOf("GET", QStringLiteral("/v1/version/check")) >= 2; }));
 }
 

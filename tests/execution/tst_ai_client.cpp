@@ -123,6 +123,7 @@ void AIClientTest::signedOut()
     QFETCH(bool, online);
     TestEnvironment world;
     auto *monitor = NetworkMonitor::shared();
+    monitor->start();
     world.pathMonitor()->setPath(platform::NetworkPath{online, {}});
     // Let both path reports land before a probe waits for the first one.
     QTest::qWait(20);

@@ -15,11 +15,19 @@ ConversationMessage turn(const QString &content, bool isUser, qint64 second)
     return {QStringLiteral("ID-%1").arg(second), content, isUser, QDateTime::fromSecsSinceEpoch(1700000000 + second, Qt::UTC)};
 }
 
-QList<ConversationMessage> turns(int n)
+enum class Stamps { Rising, OneMillisecond, ClockSetBack };
+
+QList<ConversationMessage> turns(int n, Stamps stamps = Stamps::Rising)
 {
     QList<ConversationMessage> out;
-    for (int i = 0; i < n; ++i)
-        out.append(turn(QStringLiteral("turn %1").arg(i), i % 2 == 1, i));
+    for (int i = 0; i < n; ++i) {
+        ConversationMessage m = turn(QStringLiteral("turn %1").arg(i), i % 2 == 1, i);
+        if (stamps == Stamps::OneMillisecond)
+            m.timestamp = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+        else if (stamps == Stamps::ClockSetBack && i > 0)
+            m.timestamp = m.timestamp.addSecs(-3600);
+        out.append(m);
+    }
     return out;
 }
 
@@ -161,6 +169,7 @@ void ConversationsTest::cleanupTimerRuns()
     ManualClock clock;
     clock.install(world.env());
     auto *m = ConversationContextManager::shared();
+    m->start();
     const QString id = m->createConversation(ConversationType::Popup, std::nullopt, "m");
     clock.now = clock.now.addSecs(3601);
     QVERIFY(testing::waitUntil([&] { return !m->getContext(id); }, 2000));
@@ -216,15 +225,19 @@ void ConversationsTest::selectionLimits_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<Stamps>("stamps");
     QStringList ten;
     for (int i = 0; i < 10; ++i)
         ten << QStringLiteral("turn %1").arg(i);
     QStringList lastTen;
     for (int i = 1; i < 11; ++i)
         lastTen << QStringLiteral("turn %1").arg(i);
-    QTest::newRow("ten, all sent") << 10 << "what about \"turn 0\"" << ten;
-    QTest::newRow("eleven, first dropped") << 11 << "what about \"turn 0\"?" << lastTen;
-    QTest::newRow("eleven, no quote") << 11 << "plain" << lastTen;
+    QTest::newRow("ten, all sent") << 10 << "what about \"turn 0\"" << ten << Stamps::Rising;
+    QTest::newRow("eleven, first dropped") << 11 << "what about \"turn 0\"?" << lastTen << Stamps::Rising;
+    QTest::newRow("eleven, no quote") << 11 << "plain" << lastTen << Stamps::Rising;
+    // The thread's order decides, whatever the clock said when each turn was added.
+    QTest::newRow("one millisecond, quote of the first") << 11 << "what about \"turn 0\"?" << lastTen << Stamps::OneMillisecond;
+    QTest::newRow("clock set back, quote of the first") << 11 << "what about \"turn 0\"?" << lastTen << Stamps::ClockSetBack;
 }
 
 void ConversationsTest::selectionLimits()
@@ -232,8 +245,9 @@ void ConversationsTest::selectionLimits()
     QFETCH(int, count);
     QFETCH(QString, message);
     QFETCH(QStringList, expected);
+    QFETCH(Stamps, stamps);
     QStringList got;
-    for (const auto &m : ConversationContextManager::assembleLast10Messages(turns(count), message))
+    for (const auto &m : ConversationContextManager::assembleLast10Messages(turns(count, stamps), message))
         got << m.content;
     QCOMPARE(got, expected);
 }

@@ -95,8 +95,9 @@ void DirectGenerationTest::keyIsFetchedOnceAndForgottenAtSignOut()
 {
     Direct d;
     auto *service = APIKeyService::shared();
-    QCOMPARE(testing::await(service->getGeminiAPIKey()), d.key);
-    QCOMPARE(testing::await(service->getGeminiAPIKey()), d.key);
+    // Every answer from the cache is the key itself: handing it out must not use it up.
+    for (int call = 0; call < 3; ++call)
+        QCOMPARE(testing::await(service->getGeminiAPIKey()), d.key);
     QCOMPARE(d.world.backend().countOf("GET", keyRoute), 1);
     service->clearCache();
     testing::await(service->getGeminiAPIKey());

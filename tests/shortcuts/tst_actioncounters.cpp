@@ -127,6 +127,7 @@ void ActionCountersTest::refreshRaisesToTheBackendFigure()
     answerAnalytics(world, backend, 100);
     signIn(world);
     Store *store = Store::shared();
+    store->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
     await(store->refreshActionsToday());
     QTEST(store->actionsToday(), "expected");
@@ -144,6 +145,7 @@ void ActionCountersTest::failingAnalyticsKeepsTheCounts()
     world.backend().overrideRoute("GET", "/v3/analytics/usage", {500, QByteArray("no")});
     signIn(world);
     Store *store = Store::shared();
+    store->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
     await(store->refreshActionsToday());
     QCOMPARE(store->actionsToday(), 4);
@@ -196,6 +198,7 @@ void ActionCountersTest::aNewDayStartsFromItsOwnFigure()
     answerAnalytics(world, 0, 0);
     signIn(world);
     Store *store = Store::shared();
+    store->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
     QTest::qWait(20);
     QCOMPARE(store->actionsToday(), 5);

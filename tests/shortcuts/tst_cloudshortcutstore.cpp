@@ -76,6 +76,7 @@ Store *loadedStore(TestEnvironment &world, const QString &user = QStringLiteral(
 {
     signIn(world, user, email);
     Store *store = Store::shared();
+    store->start();
     if (!waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading(); }))
         qWarning("the store did not load");
     QCoreApplication::processEvents();
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void refreshFailures();
     void refreshWhileSignedOut();
     void failedAdditionIsKeptAndRetried();
+    void additionWhoseAnswerWasLostIsNotSentAgain();
     void pendingEntriesActLocally();
     void pendingEntriesBelongToTheirAccount();
     void pendingRetryStopsWhenTheSessionEnds();
@@ -120,6 +122,7 @@ void CloudShortcutStoreTest::signedOutAtCreation()
 {
     TestEnvironment world;
     Store *store = Store::shared();
+    store->start();
     QVERIFY(waitUntil([&] { return store->syncError() == Store::signedOutText; }));
     QVERIFY(store->shortcuts().isEmpty());
     QCOMPARE(store->migrationStatus().kind, Store::MigrationStatus::Kind::NotStarted);
@@ -261,6 +264,30 @@ void CloudShortcutStoreTest::failedAdditionIsKeptAndRetried()
     QVERIFY(!Environment::current().settings()->contains("pending_shortcuts"));
     await(store->refreshShortcuts());
     QCOMPARE(backendNames(world, "u1"), QStringList({"Mine"}));
+}
+
+void CloudShortcutStoreTest::additionWhoseAnswerWasLostIsNotSentAgain()
+{
+    TestEnvironment world;
+    world.env().intervals.requestTimeout = 300ms;
+    Store *store = loadedStore(world);
+    // The backend stores the addition, but its answer comes after the client gave up.
+    RouteOverride late;
+    late.delayMs = 1500;
+    late.times = 1;
+    world.backend().overrideRoute("POST", "/v2/shortcuts", late);
+    store->addShortcut(newShortcut("Mine"));
+    QVERIFY(waitUntil([&] { return store->syncError().has_value(); }));
+    QCOMPARE(*store->syncError(), "Shortcut saved locally. Cloud sync failed: The request timed out.");
+    QCOMPARE(backendNames(world, "u1"), QStringList({"Mine"}));
+
+    await(store->refreshShortcuts());
+    QCOMPARE(world.backend().countOf("POST", "/v2/shortcuts"), 1);
+    QCOMPARE(backendNames(world, "u1"), QStringList({"Mine"}));
+    QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
+    QCOMPARE(store->shortcuts().at(0).id, world.backend().module<StandInShortcuts>().shortcutsOf("u1").at(0).value("id").toString());
+    QVERIFY(!store->syncError());
+    QVERIFY(!Environment::current().settings()->contains("pending_shortcuts"));
 }
 
 void CloudShortcutStoreTest::pendingEntriesActLocally()

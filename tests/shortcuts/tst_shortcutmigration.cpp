@@ -63,6 +63,7 @@ Store *signedInStore(TestEnvironment &world)
 {
     signIn(world);
     Store *store = Store::shared();
+    store->start();
     waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading()
                            && store->migrationStatus().kind != Kind::Checking; });
     return store;

@@ -18,6 +18,7 @@ FirebaseUser signInTestUser(TestEnvironment &world, const QString &email, const 
     // Let the connectivity monitor report its first path before anyone is signed in: its
     // "network restored" would otherwise start a restoration in the middle of the test.
     auto *monitor = NetworkMonitor::shared();
+    monitor->start();
     waitUntil([monitor] { return monitor->isConnected(); }, 1000);
     auto *manager = FirebaseAuthManager::shared();
     await(manager->signIn(email, password));

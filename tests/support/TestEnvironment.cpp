@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 
+#include "app/AppServices.h"
 #include "platform/DesktopLayers.h"
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeHotKeyCenter.h"
@@ -91,11 +92,19 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
 
 TestEnvironment::~TestEnvironment()
 {
+    m_services.reset();
     Environment::uninstall();
     // Let replies and deferred deletions of the finished test settle before the next one.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     m_backend.reset();
+}
+
+AppServices &TestEnvironment::services()
+{
+    if (!m_services)
+        m_services = std::make_unique<AppServices>(*m_env);
+    return *m_services;
 }
 
 bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)

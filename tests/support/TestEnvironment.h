@@ -15,6 +15,10 @@
 #include <optional>
 #include <type_traits>
 
+namespace vantrel {
+class AppServices;
+}
+
 namespace vantrel::platform {
 class FakeAccessibility;
 class FakeHotKeyCenter;
@@ -54,6 +58,11 @@ public:
     platform::FakeAccessibility *accessibility() const { return m_accessibility; }
     QString dataDir() const { return m_dir.path(); }
 
+    // The application's composition root over this environment, made on first use and not
+    // started: a test calls start() when it wants the start-up order. Call it before any
+    // shared(), so every service comes from the root.
+    AppServices &services();
+
     // Timers shrink to milliseconds so tests do not wait.
     static Intervals shortIntervals();
 
@@ -61,6 +70,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<StandInBackend> m_backend;
     Environment *m_env = nullptr;
+    std::unique_ptr<AppServices> m_services;
     platform::FakePathMonitor *m_pathMonitor = nullptr;
     platform::MemorySecretStore *m_secretStore = nullptr;
     platform::FakeSystemEvents *m_systemEvents = nullptr;

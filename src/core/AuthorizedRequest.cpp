@@ -1,0 +1,59 @@
+#include "core/AuthorizedRequest.h"
+
+namespace vantrel {
+
+AuthorizedRequest::AuthorizedRequest(QString base)
+    : m_base(std::move(base)), m_timeout(Environment::current().intervals.requestTimeout)
+{
+}
+
+AuthorizedRequest::AuthorizedRequest(const QUrl &base)
+    : AuthorizedRequest(base, Environment::current().intervals.requestTimeout)
+{
+}
+
+AuthorizedRequest::AuthorizedRequest(const QUrl &base, milliseconds timeout)
+    : m_base(QString::fromUtf8(base.toEncoded())), m_timeout(timeout)
+{
+}
+
+std::optional<QUrl> AuthorizedRequest::url(const QString &endpoint) const
+{
+    const QUrl url(m_base + endpoint, QUrl::StrictMode);
+    if (!Transport::isAcceptableUrl(url))
+        return std::nullopt;
+    return url;
+}
+
+std::optional<HttpRequest> AuthorizedRequest::make(const QByteArray &method, const QString &endpoint, const QString &token) const
+{
+    const auto address = url(endpoint);
+    if (!address)
+        return std::nullopt;
+    HttpRequest request;
+    request.method = method;
+    request.url = *address;
+    request.timeout = m_timeout;
+    if (!token.isEmpty())
+        request.setHeader("Authorization", "Bearer " + token.toUtf8());
+    return request;
+}
+
+AppError AuthorizedRequest::transportError(TransportError error)
+{
+    switch (error) {
+    case TransportError::NotConnected:
+    case TransportError::ConnectionLost:
+        return AppError::network(QStringLiteral("No internet connection. Please check your network and try again."));
+    case TransportError::TimedOut:
+        return AppError::network(QStringLiteral("Request timed out. Please try again."));
+    case TransportError::CannotConnect:
+    case TransportError::CannotFindHost:
+        return AppError::network(QStringLiteral("Cannot connect to server. Please try again later."));
+    default:
+        break;
+    }
+    return AppError::network(QStringLiteral("Network error. Please check your connection and try again."));
+}
+
+} // namespace vantrel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/AppError.h"
+#include "core/Environment.h"
+#include "core/HttpTransport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace vantrel {
+
+// How every client builds a request that carries the user's bearer token, so the address
+// rules, the header and the time-out are the same everywhere. What an answer means (a 401,
+// the texts of a failure) stays with each client.
+//
+// Make it before the first co_await of the request's coroutine: it takes what it needs from
+// the environment at once and never looks there again.
+class AuthorizedRequest
+{
+public:
+    // Requests to base with the request time-out of the current environment.
+    explicit AuthorizedRequest(QString base);
+    explicit AuthorizedRequest(const QUrl &base);
+    AuthorizedRequest(const QUrl &base, milliseconds timeout);
+
+    // The base and the endpoint joined as text; nothing when that is not an address a request
+    // may go to (malformed; plain http to a host that is not loopback; a "." or ".." segment).
+    // The endpoint's dynamic segments went through pathSegment(), its query (if any) through
+    // literalQuery().
+    std::optional<QUrl> url(const QString &endpoint) const;
+
+    // A request to the endpoint with the bearer token (no Authorization header when the token
+    // is empty) and the time-out; nothing when the address is unusable.
+    std::optional<HttpRequest> make(const QByteArray &method, const QString &endpoint, const QString &token) const;
+
+    // The texts users see when a request got no HTTP answer.
+    static AppError transportError(TransportError error);
+
+private:
+    QString m_base;
+    milliseconds m_timeout;
+};
+
+} // namespace vantrel
