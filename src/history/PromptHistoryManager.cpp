@@ -134,7 +134,7 @@ QCoro::Task<PromptHistoryListResponse> PromptHistoryManager::fetchHistoryFromAPI
     QString path = historyPath;
     if (!items.isEmpty())
         path += QLatin1Char('?') + literalQuery(items).query(QUrl::FullyEncoded);
-    say(QStringLiteral("Making API call to: ") + path);
+    say(QStringLiteral("Making API call to: ") + Log::privQuery(path));
     co_return co_await m_apiClient->get<PromptHistoryListResponse>(path);
 }
 

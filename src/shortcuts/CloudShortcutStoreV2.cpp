@@ -78,8 +78,8 @@ QString renderList(const QList<ShortcutV2> &list)
 {
     QStringList names;
     for (const auto &s : list)
-        names.append(s.name);
-    return QStringLiteral("success(%1 shortcuts: %2)").arg(list.size()).arg(names.join(QLatin1String(", ")));
+        names.append(Log::priv(s.name));
+    return QStringLiteral("success(%1 shortcuts: %2)").arg(QString::number(list.size()), names.join(QLatin1String(", ")));
 }
 
 // A local shortcut counts as taken over when the backend holds one with the same content.
