@@ -5,6 +5,7 @@
 #include "core/Environment.h"
 #include "core/Error.h"
 #include "core/Launch.h"
+#include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/NotificationCenter.h"
 
@@ -89,7 +90,7 @@ QCoro::Task<void> AuthContext::checkAuthenticationStatus()
     }
 
     const QString email = user->email;
-    Console::line(QStringLiteral("[AuthContext] Found Firebase user with email: ") + email);
+    Console::line(QStringLiteral("[AuthContext] Found Firebase user with email: ") + Log::priv(email));
     if (!online) {
         Console::line(QStringLiteral("[AuthContext] No internet connectivity, preserving session for offline use"));
         setAuthenticated(email, AuthProvider::Firebase);

@@ -8,6 +8,7 @@
 #include "core/HttpTransport.h"
 #include "core/Json.h"
 #include "core/Launch.h"
+#include "core/Log.h"
 #include "core/TransportFailure.h"
 
 #include <QPointer>
@@ -81,7 +82,7 @@ bool UserManagementClient::announce()
         Console::line(QStringLiteral("UserManagementClient: No Firebase user - returning authentication error"));
         return false;
     }
-    Console::line(QStringLiteral("UserManagementClient: Firebase user found: ") + user->email);
+    Console::line(QStringLiteral("UserManagementClient: Firebase user found: ") + Log::priv(user->email));
     return true;
 }
 

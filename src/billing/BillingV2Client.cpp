@@ -9,6 +9,7 @@
 #include "core/HttpTransport.h"
 #include "core/Json.h"
 #include "core/Launch.h"
+#include "core/Log.h"
 #include "core/TransportFailure.h"
 #include "core/Utf8Text.h"
 
@@ -128,7 +129,7 @@ QCoro::Task<void> BillingV2Client::run(QString baseURL, QString endpoint, QByteA
     if (!response.isSuccess()) {
         Console::line(prefix + QStringLiteral("Request failed with status: %1").arg(*response.status));
         if (const auto text = utf8Text(response.body))
-            Console::line(prefix + QStringLiteral("Error response: ") + *text);
+            Console::line(prefix + QStringLiteral("Error response: ") + Log::priv(*text));
         fail(std::make_exception_ptr(AppError::network(QStringLiteral("Server error: %1").arg(*response.status))));
         co_return;
     }

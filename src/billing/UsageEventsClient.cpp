@@ -8,6 +8,7 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Log.h"
 #include "core/UrlPath.h"
 #include "core/Launch.h"
 
@@ -136,7 +137,7 @@ void UsageEventsClient::start(const QString &endpoint, const QByteArray &method,
         fail(std::make_exception_ptr(AppError::authenticationFailed(QStringLiteral("Authentication required"))));
         return;
     }
-    Console::line(QStringLiteral("UsageEventsClient: Firebase user found: ") + user->email);
+    Console::line(QStringLiteral("UsageEventsClient: Firebase user found: ") + Log::priv(user->email));
     launch(run(m_baseURL, endpoint, method, std::move(body), QPointer<UsageEventsClient>(this), std::move(decode), std::move(fail)),
            this);
 }

@@ -173,7 +173,7 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
             throw AppError::authenticationFailed(QStringLiteral("Authentication required"));
         throw AppError::network(noConnectionText);
     }
-    Console::line(QStringLiteral("AIClient: Firebase user found: ") + user->email);
+    Console::line(QStringLiteral("AIClient: Firebase user found: ") + Log::priv(user->email));
 
     // A failing status is the answer's verdict, reported without the request-failure line.
     std::optional<AppError> statusFailure;
@@ -189,7 +189,8 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
             request->setHeader(it.key(), it.value());
 
         request->body = Json::serialize(body.toJson());
-        Console::line(QStringLiteral("AIClient: Request body: ") + QString::fromUtf8(request->body));
+        // The body carries the prompt with the user's selected text.
+        Console::line(QStringLiteral("AIClient: Request body: ") + Log::priv(QString::fromUtf8(request->body)));
 
         const HttpResponse response = co_await HttpTransport::send(*request);
         if (!response.isHttp()) {
@@ -201,11 +202,11 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
         if (status < 200 || status > 299) {
             Console::line(QStringLiteral("AIClient: Request failed with status: %1").arg(status));
             if (const auto text = utf8Text(response.body))
-                Console::line(QStringLiteral("AIClient: Error response: ") + *text);
+                Console::line(QStringLiteral("AIClient: Error response: ") + Log::priv(*text));
             statusFailure = AppError::network(QStringLiteral("Server error: %1").arg(status)).withHttpStatus(status);
         } else {
             if (const auto text = utf8Text(response.body))
-                Console::line(QStringLiteral("AIClient: Raw response: ") + *text);
+                Console::line(QStringLiteral("AIClient: Raw response: ") + Log::priv(*text));
             QJsonObject object;
             try {
                 object = Json::parseObject(response.body);

@@ -14,6 +14,7 @@
 #include "execution/LoadingStateManager.h"
 #include "execution/PromptExecutionTracker.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace vantrel {
@@ -52,6 +53,14 @@ PromptExecutionError asExecutionError(const std::exception_ptr &error)
     return withCause(PromptExecutionError::systemError(QStringLiteral("Unexpected error: ") + errorTypeName(error)
                                                        + QStringLiteral(" - ") + errorText(error)),
                      error);
+}
+
+// Every collaborator is made before this service and destroyed after it, so while the service
+// lives they do too: one check after each suspension covers them all.
+void ensureStillRunning(const QPointer<PromptExecutionService> &service)
+{
+    if (!service)
+        throw PromptExecutionError::systemError(QStringLiteral("The run ended because the application is shutting down"));
 }
 
 QCoro::Task<void> deliver(QCoro::Task<PromptExecutionResult> run, Completion<PromptExecutionResult> completion)
@@ -159,17 +168,19 @@ QCoro::Task<QString> PromptExecutionService::ensureAuthenticated()
     // Only the session manager's user with a token proves a sign-in: a local profile file
     // can be written by anyone and never counts.
     const auto notSignedIn = PromptExecutionError::authenticationRequired(QStringLiteral("Please sign in to use AI features"));
+    QPointer<PromptExecutionService> self(this);
     std::optional<FirebaseUser> user = m_authManager->currentUser();
     if (!user)
         throw notSignedIn;
     if (!user->idToken || user->idToken->isEmpty()) {
-        FirebaseAuthManager *auth = m_authManager;
         try {
-            co_await auth->getIdToken(); // recovers the session when it can
+            co_await m_authManager->getIdToken(); // recovers the session when it can
         } catch (...) {
+            ensureStillRunning(self);
             throw notSignedIn;
         }
-        user = auth->currentUser();
+        ensureStillRunning(self);
+        user = m_authManager->currentUser();
         if (!user)
             throw notSignedIn;
     }
@@ -182,12 +193,16 @@ QCoro::Task<QString> PromptExecutionService::ensureAuthenticated()
 QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QString prompt, QString model, QString shortcutId,
                                                                               qint64 maxTokens)
 {
-    // Collaborators are copied: nothing below touches `this` after a suspension.
+    // The collaborators are copied, and used after a suspension only once `self` proves they
+    // are still there.
+    QPointer<PromptExecutionService> self(this);
     AIClient *aiClient = m_aiClient;
     BillingV3Client *billing = m_billingClient;
+    PromptExecutionTracker *tracker = PromptExecutionTracker::shared();
 
     validateInput(prompt, model, shortcutId);
     co_await ensureAuthenticated();
+    ensureStillRunning(self);
     const qint64 promptTokens = ExecutionText::estimateTokens(prompt);
 
     // Preflight: every failure is reported as insufficient credits; the message tells why.
@@ -199,6 +214,7 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
         };
         preflight = co_await awaitCompletion<PreflightResponse>(start);
     } catch (...) {
+        ensureStillRunning(self);
         const std::exception_ptr cause = std::current_exception();
         throw withCause(PromptExecutionError::insufficientCredits(QStringLiteral("Preflight check failed: ") + errorText(cause)
                                                                   + QStringLiteral(". Please check your connection and try again.")),
@@ -209,6 +225,7 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
                                                             .arg(billingv3::rawValue(preflight->status))
                                                             .arg(preflight->total_credits)
                                                             .arg(preflight->estimated_cost));
+    ensureStillRunning(self);
     const QString requestToken = preflight->request_token ? *preflight->request_token : ExecutionText::newUuid();
 
     // Generation, with the normalised model id and without the request token.
@@ -221,9 +238,11 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
         try {
             answer = co_await aiClient->generateAsync(prompt, generationModel, limit, temperature);
         } catch (...) {
+            ensureStillRunning(self);
             const std::exception_ptr cause = std::current_exception();
             throw withCause(PromptExecutionError::generationFailed(errorText(cause)), cause);
         }
+        ensureStillRunning(self);
         if (ExecutionText::trimmed(answer->text).isEmpty())
             throw PromptExecutionError::generationFailed(QStringLiteral("Invalid response from AI service"));
         generation.text = answer->text;
@@ -243,6 +262,7 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
                                  requestToken, std::move(done));
         };
     const SettlementResponse settlement = co_await awaitCompletion<SettlementResponse>(settle);
+    ensureStillRunning(self);
     if (!settlement.success) {
         const QString reason = settlement.error.value_or(QStringLiteral("Unknown error"));
         qCCritical(Log::network(), "Settlement failed: %s", qPrintable(Log::priv(reason)));
@@ -274,9 +294,8 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
     const std::optional<QString> recordRequestId = generation.requestId;
     const double credits = double(debited);
     const qint64 durationMs = 0;
-    co_await PromptExecutionTracker::shared()->trackSuccess(shortcutId, shortcutName, prompt, generation.text, model,
-                                                            generation.tokensIn, generation.tokensOut, credits, durationMs,
-                                                            recordRequestId);
+    co_await tracker->trackSuccess(shortcutId, shortcutName, prompt, generation.text, model, generation.tokensIn,
+                                   generation.tokensOut, credits, durationMs, recordRequestId);
 
     co_return PromptExecutionResult{generation.text, generation.tokensIn, generation.tokensOut, debited,
                                     settlement.total_credits, generation.requestId};

@@ -17,6 +17,7 @@
 #include <QSettings>
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 
 namespace vantrel {
 
@@ -79,8 +80,8 @@ QString renderList(const QList<ShortcutV2> &list)
 {
     QStringList names;
     for (const auto &s : list)
-        names.append(s.name);
-    return QStringLiteral("success(%1 shortcuts: %2)").arg(list.size()).arg(names.join(QLatin1String(", ")));
+        names.append(Log::priv(s.name));
+    return QStringLiteral("success(%1 shortcuts: %2)").arg(QString::number(list.size()), names.join(QLatin1String(", ")));
 }
 
 // A local shortcut counts as taken over when the backend holds one with the same content.
@@ -828,29 +829,19 @@ void CloudShortcutStoreV2::followTheDay()
 QCoro::Task<void> CloudShortcutStoreV2::refreshActionsToday()
 {
     QPointer<CloudShortcutStoreV2> self(this);
-    // The answer is taken up on a later turn of the event loop, not inside the analytics
-    // client's own callback: what follows may start further requests of that client.
-    auto answer = std::make_shared<std::optional<Result<AnalyticsClient::ExecutionStats>>>();
-    QTimer relay;
-    relay.setSingleShot(true);
-    QPointer<QTimer> relayGuard(&relay);
-    AnalyticsClient::shared()->getExecutionStats([answer, relayGuard](Result<AnalyticsClient::ExecutionStats> result) {
-        answer->emplace(std::move(result));
-        if (relayGuard)
-            relayGuard->start(0);
-    });
-    const bool relayed = co_await waitForSignal(&relay, &QTimer::timeout, Environment::current().intervals.signalWait);
-    if (!self)
-        co_return;
-    if (!relayed)
-        answer->emplace(Result<AnalyticsClient::ExecutionStats>::failure(
-            AppError::network(QStringLiteral("The usage figures did not arrive in time"))));
+    AnalyticsClient *analytics = AnalyticsClient::shared();
     std::optional<AnalyticsClient::ExecutionStats> stats;
     std::exception_ptr failure;
-    if ((*answer)->isSuccess())
-        stats = (*answer)->value();
-    else
-        failure = (*answer)->error();
+    try {
+        stats = co_await analytics->getExecutionStats();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The answer is taken up on a later turn of the event loop, not inside the analytics
+    // client's own callback: what follows may start further requests of that client.
+    co_await QCoro::sleepFor(0ms);
+    if (!self)
+        co_return;
     followTheDay();
     if (!stats) {
         error(QStringLiteral("Failed to refresh actions today count: %1").arg(describe(failure)));

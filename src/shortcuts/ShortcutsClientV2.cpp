@@ -6,6 +6,7 @@
 #include "core/Environment.h"
 #include "core/Json.h"
 #include "core/Launch.h"
+#include "core/Log.h"
 #include "core/UrlPath.h"
 #include "core/Utf8Text.h"
 
@@ -31,7 +32,7 @@ QString endpointFor(const QString &id)
 
 QString render(const ShortcutV2 &s)
 {
-    return QStringLiteral("ShortcutV2(id: %1, name: %2, version: %3)").arg(s.id, s.name).arg(s.version);
+    return QStringLiteral("ShortcutV2(id: %1, name: %2, version: %3)").arg(s.id, Log::priv(s.name), QString::number(s.version));
 }
 
 QString render(const QList<ShortcutV2> &list)
@@ -127,7 +128,7 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
         const int status = *response.status;
         const auto text = utf8Text(response.body);
         say(QStringLiteral("makeAuthenticatedRequest - response status: ") + QString::number(status));
-        say(QStringLiteral("makeAuthenticatedRequest - response data: ") + text.value_or(QStringLiteral("nil")));
+        say(QStringLiteral("makeAuthenticatedRequest - response data: ") + (text ? Log::priv(*text) : QStringLiteral("nil")));
 
         if (status >= 200 && status <= 299)
             co_return Response::fromJson(Json::parseObject(response.body));
@@ -178,13 +179,13 @@ QCoro::Task<void> ShortcutsClientV2::retryRequestWithTokenRefresh()
 
 QCoro::Task<ShortcutV2> ShortcutsClientV2::createShortcut(CreateShortcutRequest request)
 {
-    say(QStringLiteral("createShortcut called with request: ") + request.name);
+    say(QStringLiteral("createShortcut called with request: ") + Log::priv(request.name));
     std::exception_ptr failure;
     try {
         const QByteArray body = Json::serialize(request.toJson());
         const ShortcutResponse response = co_await makeAuthenticatedRequest<ShortcutResponse>(QStringLiteral("/v2/shortcuts"), "POST", body);
         say(QStringLiteral("createShortcut response: success(%1)").arg(render(response.shortcut)));
-        say(QStringLiteral("Successfully created shortcut: ") + response.shortcut.name);
+        say(QStringLiteral("Successfully created shortcut: ") + Log::priv(response.shortcut.name));
         co_return response.shortcut;
     } catch (...) {
         failure = std::current_exception();
@@ -220,7 +221,7 @@ QCoro::Task<QList<ShortcutV2>> ShortcutsClientV2::getUserShortcuts()
         say(QStringLiteral("getUserShortcuts response: success(%1)").arg(render(response.shortcuts)));
         say(QStringLiteral("Successfully got %1 shortcuts").arg(response.shortcuts.size()));
         for (const ShortcutV2 &s : response.shortcuts)
-            say(QStringLiteral("- %1 (%2)").arg(s.name, s.userEmail));
+            say(QStringLiteral("- %1 (%2)").arg(Log::priv(s.name), Log::priv(s.userEmail)));
         co_return response.shortcuts;
     } catch (...) {
         failure = std::current_exception();
