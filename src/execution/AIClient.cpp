@@ -8,6 +8,7 @@
 #include "core/HttpTransport.h"
 #include "core/Json.h"
 #include "core/Launch.h"
+#include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/Utf8Text.h"
 #include "core/VersionManager.h"
