@@ -6,6 +6,7 @@
 #include "core/AuthorizedRequest.h"
 #include "core/Console.h"
 #include "core/Environment.h"
+#include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/TransportFailure.h"
 #include "core/TypeName.h"
@@ -112,7 +113,7 @@ bool APIClient::isAnyJson(const QByteArray &body)
 void APIClient::printDecoded(Method method, const QString &path) const
 {
     if (method == Method::Get)
-        Console::line(QStringLiteral("✅ [APIClient] Successfully decoded response for ") + path);
+        Console::line(QStringLiteral("✅ [APIClient] Successfully decoded response for ") + Log::privQuery(path));
 }
 
 void APIClient::printDecodingDiagnostics(Method method, const QString &path, const QByteArray &body, const QString &type,
@@ -125,10 +126,10 @@ void APIClient::printDecodingDiagnostics(Method method, const QString &path, con
         Console::line(QStringLiteral("APIClient: Could not convert response data to string"));
         return;
     }
-    Console::line(QStringLiteral("APIClient: Decoding error for path: ") + path);
+    Console::line(QStringLiteral("APIClient: Decoding error for path: ") + Log::privQuery(path));
     // POST answers (sign-in, sign-up) can carry tokens: their body never reaches the console.
     if (method == Method::Get)
-        Console::line(QStringLiteral("APIClient: Response data: ") + *text);
+        Console::line(QStringLiteral("APIClient: Response data: ") + Log::priv(*text));
     Console::line(QStringLiteral("APIClient: Decoding error: ") + error);
     Console::line(QStringLiteral("APIClient: Expected type: ") + type);
     if (method != Method::Get)

@@ -4,6 +4,8 @@
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/Error.h"
+#include "core/Launch.h"
+#include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/NotificationCenter.h"
 
@@ -88,7 +90,7 @@ QCoro::Task<void> AuthContext::checkAuthenticationStatus()
     }
 
     const QString email = user->email;
-    Console::line(QStringLiteral("[AuthContext] Found Firebase user with email: ") + email);
+    Console::line(QStringLiteral("[AuthContext] Found Firebase user with email: ") + Log::priv(email));
     if (!online) {
         Console::line(QStringLiteral("[AuthContext] No internet connectivity, preserving session for offline use"));
         setAuthenticated(email, AuthProvider::Firebase);
@@ -126,17 +128,13 @@ QCoro::Task<void> AuthContext::checkAuthenticationStatus()
 
 void AuthContext::refreshAuthenticationStatus()
 {
-    checkAuthenticationStatus();
+    launch(checkAuthenticationStatus(), this);
 }
 
 void AuthContext::forceReAuthentication()
 {
     Console::line(QStringLiteral("[AuthContext] Forcing re-authentication"));
-    [](QPointer<AuthContext> self) -> QCoro::Task<void> {
-        co_await FirebaseAuthManager::shared()->signOut();
-        if (self)
-            self->setSignedOut();
-    }(this);
+    launch(FirebaseAuthManager::shared()->signOut(), this, [this] { setSignedOut(); });
 }
 
 } // namespace vantrel

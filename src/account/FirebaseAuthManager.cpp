@@ -14,6 +14,7 @@
 #include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/NotificationCenter.h"
+#include "core/SignalWait.h"
 #include "core/TypeName.h"
 #include "platform/SystemEvents.h"
 
@@ -173,8 +174,9 @@ QCoro::Task<bool> FirebaseAuthManager::restoreSession()
     if (m_restoring) {
         logInfo(QStringLiteral("⏸️ Session restoration already in progress, skipping..."));
         // Share the running restoration's answer instead of the state it is about to change.
-        const bool result = co_await qCoro(this, &FirebaseAuthManager::restorationFinished);
-        co_return self && result;
+        const auto result = co_await waitForSignalValue<bool>(this, &FirebaseAuthManager::restorationFinished,
+                                                              Environment::current().intervals.signalWait);
+        co_return self && result.value_or(false);
     }
     m_restoring = true;
     bool result = false;
@@ -220,7 +222,7 @@ void FirebaseAuthManager::startSessionMonitoring()
 {
     m_refreshTimer = std::make_unique<QTimer>();
     m_refreshTimer->setInterval(Environment::current().intervals.sessionCheck);
-    connect(m_refreshTimer.get(), &QTimer::timeout, this, [this] { performPeriodicSessionCheck(); });
+    connect(m_refreshTimer.get(), &QTimer::timeout, this, [this] { launch(performPeriodicSessionCheck(), this); });
     m_refreshTimer->start();
 }
 
@@ -482,11 +484,11 @@ void FirebaseAuthManager::setupSessionMonitoring()
     auto *events = PlatformLayers::required(Environment::current().platform.systemEvents, "system events source");
     connect(events, &platform::SystemEvents::becameActive, this, [this] {
         logDebug(QStringLiteral("App became active, checking session..."));
-        handleAppBecameActive();
+        launch(handleAppBecameActive(), this);
     });
     connect(events, &platform::SystemEvents::didWake, this, [this] {
         logDebug(QStringLiteral("App woke from sleep, checking session..."));
-        QTimer::singleShot(Environment::current().intervals.sessionWakeDelay, this, [this] { handleWakeFromSleep(); });
+        QTimer::singleShot(Environment::current().intervals.sessionWakeDelay, this, [this] { launch(handleWakeFromSleep(), this); });
     });
 }
 
@@ -494,10 +496,10 @@ void FirebaseAuthManager::setupNetworkMonitoring()
 {
     NotificationCenter::shared()->observe(Notifications::NetworkConnectionRestored, this, [this](const Notification &) {
         logDebug(QStringLiteral("Network connection restored, attempting session restoration..."));
-        handleNetworkRestored();
+        launch(handleNetworkRestored(), this);
     });
     m_monitorTimer.setInterval(Environment::current().intervals.sessionCheck);
-    connect(&m_monitorTimer, &QTimer::timeout, this, [this] { performPeriodicSessionCheck(); });
+    connect(&m_monitorTimer, &QTimer::timeout, this, [this] { launch(performPeriodicSessionCheck(), this); });
 }
 
 QCoro::Task<void> FirebaseAuthManager::handleAppBecameActive()

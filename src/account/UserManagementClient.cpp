@@ -7,6 +7,8 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Launch.h"
+#include "core/Log.h"
 #include "core/TransportFailure.h"
 
 #include <QPointer>
@@ -80,7 +82,7 @@ bool UserManagementClient::announce()
         Console::line(QStringLiteral("UserManagementClient: No Firebase user - returning authentication error"));
         return false;
     }
-    Console::line(QStringLiteral("UserManagementClient: Firebase user found: ") + user->email);
+    Console::line(QStringLiteral("UserManagementClient: Firebase user found: ") + Log::priv(user->email));
     return true;
 }
 
@@ -90,7 +92,7 @@ void UserManagementClient::pseudonymizeUserAccount(Completion completion)
         completion(std::make_exception_ptr(noUserError()));
         return;
     }
-    [](QCoro::Task<PseudonymizeAccountResponse> task, Completion done) -> QCoro::Task<void> {
+    launch([](QCoro::Task<PseudonymizeAccountResponse> task, Completion done) -> QCoro::Task<void> {
         std::optional<Result> result;
         try {
             result = Result(co_await task);
@@ -98,7 +100,7 @@ void UserManagementClient::pseudonymizeUserAccount(Completion completion)
             result = Result(std::current_exception());
         }
         done(*result);
-    }(perform(), std::move(completion));
+    }(perform(), std::move(completion)), this);
 }
 
 QCoro::Task<UserManagementClient::PseudonymizeAccountResponse> UserManagementClient::pseudonymizeUserAccount()

@@ -54,8 +54,14 @@ void AccessibilityService::startMonitoring()
 
 void AccessibilityService::stopMonitoring()
 {
-    delete m_timer;
-    m_timer = nullptr;
+    // Monitoring may be stopped by a receiver of the status signal the poll timer's own
+    // timeout sent: the timer is stopped at once and freed after that signal returns.
+    if (m_timer) {
+        m_timer->stop();
+        m_timer->disconnect(this);
+        m_timer->deleteLater();
+        m_timer = nullptr;
+    }
 }
 
 void AccessibilityService::openAccessibilityPreferences()

@@ -47,18 +47,28 @@ quint32 HotkeyManager::hotKeyId(const QString &id)
 HotkeyManager::Registration HotkeyManager::registerShortcut(const ShortcutKeys &shortcut, Handler handler)
 {
     unregisterHotkey(shortcut.id);
-    const QList<KeyStep> steps = shortcut.keySequence.trimmed().isEmpty()
-        ? QList<KeyStep>{}
-        : KeyHelpers::parseSequenceLabels(shortcut.keySequence);
+    const bool hasText = !shortcut.keySequence.trimmed().isEmpty();
+    const QList<KeyStep> steps = hasText ? KeyHelpers::parseSequenceLabels(shortcut.keySequence) : QList<KeyStep>{};
     if (steps.size() > 1) {
         registerSequence(shortcut.id, steps, std::move(handler));
         return m_tapInstalled ? Registration::Sequence : Registration::Failed;
     }
-    // Key code 0 is the A key, but with no sequence text it means that no key was chosen.
-    if (shortcut.keyCode == 0 && shortcut.keySequence.trimmed().isEmpty())
+    // Key code 0 is the A key: a text that names no key, or no text and code 0, means that no
+    // key was chosen, and must never grab the bare A key.
+    KeyStep combination;
+    if (steps.size() == 1)
+        combination = steps.first();
+    else if (!hasText && shortcut.keyCode != 0)
+        combination = KeyStep{shortcut.keyCode, shortcut.modifiers & KeyHelpers::modifierMask};
+    else
         return Registration::None;
-    const bool registered = registerHotkey(shortcut.id, quint32(shortcut.keyCode),
-                                           quint32(shortcut.modifiers & KeyHelpers::modifierMask),
+    if (combination.modifiers == 0 && !KeyHelpers::isFunctionKey(combination.keyCode)) {
+        Console::line(QStringLiteral("[HotkeyManager] Not registering hotkey for %1: %2 has no modifier, and a global "
+                                     "grab would take that key from every application")
+                          .arg(shortcut.id, KeyHelpers::stepLabel(combination)));
+        return Registration::Skipped;
+    }
+    const bool registered = registerHotkey(shortcut.id, quint32(combination.keyCode), quint32(combination.modifiers),
                                            std::move(handler));
     return registered ? Registration::HotKey : Registration::Failed;
 }

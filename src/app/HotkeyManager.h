@@ -39,7 +39,9 @@ public:
         qint64 modifiers = 0;
         QString keySequence;
     };
-    enum class Registration { None, HotKey, Sequence, Failed };
+    // None: the shortcut names no key. Skipped: its combination has no modifier and is not a
+    // function key, so a global grab would take that key from every application.
+    enum class Registration { None, HotKey, Sequence, Failed, Skipped };
 
     // "VNHK", first character in the most significant byte.
     static constexpr quint32 signature = 0x564E484B;
@@ -49,7 +51,8 @@ public:
     static HotkeyManager *shared();
 
     // One shortcut, one registration: a shortcut of one step gets a hot key, a sequence of
-    // several steps gets sequence matching only, and a shortcut without keys gets nothing.
+    // several steps gets sequence matching only, and a shortcut without a valid key step gets
+    // nothing. With a key-sequence text the text decides; without one, a non-zero key code.
     Registration registerShortcut(const ShortcutKeys &shortcut, Handler handler);
 
     bool registerHotkey(const QString &id, quint32 keyCode, quint32 modifiers, Handler handler);

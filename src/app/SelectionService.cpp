@@ -1,23 +1,69 @@
 #include "app/SelectionService.h"
 
 #include "core/Environment.h"
+#include "core/Log.h"
+#include "core/SignalWait.h"
 #include "platform/KeyPoster.h"
 #include "platform/Pasteboard.h"
+#include "platform/TerminalTable.h"
+#include "platform/WindowFocus.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 
 #include <QCoroSignal>
-#include <QCoroTimer>
 
 namespace vantrel {
 
+using platform::CopyMethod;
+using platform::Pasteboard;
+using platform::PasteboardContents;
+
 namespace {
-platform::Pasteboard *pasteboard(Environment &env)
+Pasteboard *pasteboard(Environment &env)
 {
     return PlatformLayers::required(env.platform.pasteboard, "pasteboard");
 }
+
+Pasteboard *primarySelection(Environment &env)
+{
+    return PlatformLayers::required(env.platform.primarySelection, "primary selection");
+}
+
+platform::KeyPoster *keyPoster(Environment &env)
+{
+    return PlatformLayers::required(env.platform.keyPoster, "key poster");
+}
+
+platform::WindowFocus *windowFocus(Environment &env)
+{
+    return PlatformLayers::required(env.platform.windowFocus, "window focus");
+}
+
+// A copy that lands after the capture gave up would leave the selection on the user's
+// clipboard for good: the first change within the watch puts their clipboard back.
+class LateCopyWatch : public QObject
+{
+    Q_OBJECT
+public:
+    LateCopyWatch(Pasteboard *board, PasteboardContents previous, milliseconds watch)
+        : QObject(board)
+        , m_previous(std::move(previous))
+    {
+        connect(board, &Pasteboard::changeCountChanged, this, [this, board] {
+            disconnect(board, nullptr, this, nullptr);
+            qCInfo(Log::app) << "SelectionService: a late copy arrived; the clipboard is put back";
+            board->setContents(m_previous);
+            deleteLater();
+        });
+        QTimer::singleShot(watch, this, &QObject::deleteLater);
+    }
+
+private:
+    PasteboardContents m_previous;
+};
 
 // Captures take turns. Overlapping ones would take each other's copied selection for the
 // user's clipboard, and read the clipboard that the other one put back as their selection.
@@ -26,28 +72,49 @@ class CaptureTurns : public QObject
     Q_OBJECT
 public:
     bool busy = false;
+    // A capture of its own takes a fresh snapshot and puts that back, late copy or not.
+    QPointer<LateCopyWatch> lateCopyWatch;
 
 Q_SIGNALS:
     void released();
 };
 
-platform::KeyPoster *keyPoster(Environment &env)
+// Waits until the counter moves past `before` or the deadline passes; true when it moved.
+QCoro::Task<bool> changeOf(QPointer<Pasteboard> board, qint64 before, QDeadlineTimer deadline)
 {
-    return PlatformLayers::required(env.platform.keyPoster, "key poster");
+    while (board && board->changeCount() == before && !deadline.hasExpired())
+        co_await qCoro(board.data(), &Pasteboard::changeCountChanged, milliseconds(deadline.remainingTime()));
+    co_return board && board->changeCount() != before;
+}
+
+QString textOf(const std::optional<PasteboardContents> &contents)
+{
+    return contents ? SelectionService::normalizedLineEnds(contents->text().value_or(QString())) : QString();
 }
 } // namespace
+
+QString SelectionService::normalizedLineEnds(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
 
 QCoro::Task<QString> SelectionService::currentSelection()
 {
     Environment &env = Environment::current();
-    QPointer<platform::Pasteboard> board = pasteboard(env);
+    QPointer<Pasteboard> board = pasteboard(env);
+    QPointer<Pasteboard> primary = primarySelection(env);
     QPointer<platform::KeyPoster> poster = keyPoster(env);
-    const auto wait = env.intervals.selectionCopyWait;
+    QPointer<platform::WindowFocus> focus = windowFocus(env);
+    const Intervals intervals = env.intervals;
 
     QPointer<CaptureTurns> turns = env.instance<CaptureTurns>();
-    while (turns && turns->busy)
-        co_await qCoro(turns.data(), &CaptureTurns::released);
-    if (!turns || !board || !poster)
+    while (turns && turns->busy) {
+        if (!co_await waitForSignal(turns.data(), &CaptureTurns::released, intervals.signalWait))
+            co_return QString();
+    }
+    if (!turns || !board || !poster || !focus)
         co_return QString();
     turns->busy = true;
     const auto releaseTurn = qScopeGuard([turns] {
@@ -56,27 +123,48 @@ QCoro::Task<QString> SelectionService::currentSelection()
             Q_EMIT turns->released();
         }
     });
+    delete turns->lateCopyWatch;
 
-    const platform::PasteboardContents previous = board->contents();
+    const CopyMethod method = platform::TerminalTable::copyMethodFor(focus->focusedWindowClass());
+    if (method == CopyMethod::PrimarySelection) {
+        // No keystroke: this terminal has no copy key, and anything sent reaches its program.
+        // The selection that follows the mouse is global and stays when the focus moves on:
+        // it is this terminal's selection only while this terminal owns it.
+        if (!primary || !focus->focusedWindowOwnsPrimary())
+            co_return QString();
+        co_return textOf(co_await primary->readContents(intervals.selectionCopyDeadline));
+    }
+
+    // An owner that cannot hand over the user's clipboard now could not take it back either:
+    // copy nothing, change nothing.
+    const std::optional<PasteboardContents> previous = co_await board->readContents(intervals.selectionSnapshotDeadline);
+    if (!board || !poster || !turns)
+        co_return QString();
+    if (!previous) {
+        qCInfo(Log::app) << "SelectionService: the clipboard's owner does not answer; nothing is copied";
+        co_return QString();
+    }
     const qint64 before = board->changeCount();
-    if (!poster->postCopyKeystroke())
+    const auto key = method == CopyMethod::TerminalKeystroke ? platform::KeyPoster::CopyKey::ControlShiftC
+                                                              : platform::KeyPoster::CopyKey::ControlInsert;
+    if (!poster->postCopyKeystroke(key))
         co_return QString();
 
-    // The front application copies in its own time; wait without blocking the event loop.
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(wait);
-    co_await timer;
-    if (!board)
+    // The front application copies in its own time: take the copy as soon as it lands.
+    const bool copied = co_await changeOf(board, before, QDeadlineTimer(intervals.selectionCopyDeadline));
+    if (!board || !turns)
         co_return QString();
-
     // An unchanged clipboard means nothing was selected: what it holds was copied earlier
     // (possibly a password) and is not the selection.
-    if (board->changeCount() == before)
+    if (!copied) {
+        turns->lateCopyWatch = new LateCopyWatch(board, *previous, intervals.selectionLateCopyWatch);
         co_return QString();
-    const QString selection = board->text().value_or(QString());
-    board->setContents(previous);
-    co_return selection;
+    }
+    const std::optional<PasteboardContents> selection = co_await board->readContents(intervals.selectionSnapshotDeadline);
+    if (!board)
+        co_return QString();
+    board->setContents(*previous);
+    co_return textOf(selection);
 }
 
 } // namespace vantrel

@@ -1,6 +1,10 @@
 #include "app/AppServices.h"
+#include "app/SingleInstance.h"
+#include "core/Console.h"
 #include "core/Environment.h"
 #include "platform/DesktopLayers.h"
+#include "ui/shell/DesktopShell.h"
+#include "ui/shell/VantrelApp.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -38,27 +42,66 @@ void quitOnSignals(QCoreApplication &app)
     sigaction(SIGTERM, &action, nullptr);
 }
 
+#ifdef VANTREL_STANDIN_ENDPOINTS
+// The test build only: the stand-in backend's address comes from the test that starts us.
+void pointAtStandIn(vantrel::Environment &env)
+{
+    const QUrl base(qEnvironmentVariable("VANTREL_STANDIN_BACKEND"));
+    if (!base.isValid() || base.host() != QLatin1String("127.0.0.1"))
+        qFatal("VANTREL_STANDIN_BACKEND must be the stand-in's http://127.0.0.1:<port>/vantrel-api");
+    env.endpoints.backendBaseUrl = base;
+    const QString root = env.endpoints.backendRoot().toString();
+    env.endpoints.internetProbes = {QUrl(root)};
+    env.endpoints.downloadPage = QUrl(root + QStringLiteral("/download"));
+    env.endpoints.tokenKeySet = QUrl(base.toString() + QStringLiteral("/v2/auth/keys"));
+}
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    using namespace vantrel;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    QGuiApplication::setDesktopFileName(SingleInstance::applicationId);
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second launch shows the running application and steps aside.
+    SingleInstance instance;
+    switch (instance.claim()) {
+    case SingleInstance::Role::Secondary:
+        Console::line(QStringLiteral("Vantrel is already running: showing its window"));
+        return 0;
+    case SingleInstance::Role::Unanswered:
+        Console::line(QStringLiteral("Vantrel is already running but does not answer"));
+        return 1;
+    case SingleInstance::Role::Primary:
+    case SingleInstance::Role::Alone:
+        break;
+    }
     quitOnSignals(app);
 
-    auto environment = std::make_unique<vantrel::Environment>();
-    vantrel::platform::DesktopLayers::installAll(*environment);
-    vantrel::Environment::install(std::move(environment));
+    auto environment = std::make_unique<Environment>();
+#ifdef VANTREL_STANDIN_ENDPOINTS
+    pointAtStandIn(*environment);
+#endif
+    platform::DesktopLayers::installAll(*environment);
+    Environment::install(std::move(environment));
 
     int code = 0;
     {
-        vantrel::AppServices services(vantrel::Environment::current());
-        services.start();
+        AppServices services(Environment::current());
+        VantrelApp scene(services);
+        QObject::connect(&instance, &SingleInstance::activationRequested, scene.delegate(), [&scene] {
+            scene.delegate()->applicationShouldHandleReopen(scene.shell()->hasVisibleWindows());
+        });
+        scene.start();
         code = app.exec();
     }
-    vantrel::Environment::uninstall();
+    Environment::uninstall();
     return code;
 }

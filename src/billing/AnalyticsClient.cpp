@@ -8,6 +8,7 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Launch.h"
 
 #include <QJsonArray>
 
@@ -134,7 +135,7 @@ QCoro::Task<AnalyticsClient::ExecutionStats> AnalyticsClient::getExecutionStats(
 void AnalyticsClient::makeAuthenticatedRequest(const QString &endpoint, const QByteArray &method,
                                                Completion<UsageAnalyticsResponse> completion)
 {
-    run(m_baseURL, endpoint, method, QPointer<AnalyticsClient>(this), std::move(completion));
+    launch(run(m_baseURL, endpoint, method, QPointer<AnalyticsClient>(this), std::move(completion)), this);
 }
 
 QCoro::Task<void> AnalyticsClient::run(QString baseURL, QString endpoint, QByteArray method,

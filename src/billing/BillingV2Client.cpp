@@ -8,6 +8,8 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Launch.h"
+#include "core/Log.h"
 #include "core/TransportFailure.h"
 #include "core/Utf8Text.h"
 
@@ -79,7 +81,7 @@ QCoro::Task<BillingV2Client::ModelsResponse> BillingV2Client::getModels()
 void BillingV2Client::forceReAuthentication()
 {
     Console::line(prefix + QStringLiteral("Forcing re-authentication by signing out"));
-    QTimer::singleShot(0, this, [] { FirebaseAuthManager::shared()->signOut(); });
+    QTimer::singleShot(0, this, [this] { launch(FirebaseAuthManager::shared()->signOut(), this); });
 }
 
 void BillingV2Client::start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body,
@@ -93,9 +95,9 @@ void BillingV2Client::start(const QString &endpoint, const QByteArray &method, s
         return;
     }
     // The job starts on a later turn of the event loop, so no result arrives inside the call.
-    QTimer::singleShot(0, this, [url = m_baseURL, endpoint, method, body = std::move(body), decode = std::move(decode),
+    QTimer::singleShot(0, this, [this, url = m_baseURL, endpoint, method, body = std::move(body), decode = std::move(decode),
                                  fail = std::move(fail)]() mutable {
-        run(url, endpoint, method, std::move(body), std::move(decode), std::move(fail));
+        launch(run(url, endpoint, method, std::move(body), std::move(decode), std::move(fail)), this);
     });
 }
 
@@ -127,7 +129,7 @@ QCoro::Task<void> BillingV2Client::run(QString baseURL, QString endpoint, QByteA
     if (!response.isSuccess()) {
         Console::line(prefix + QStringLiteral("Request failed with status: %1").arg(*response.status));
         if (const auto text = utf8Text(response.body))
-            Console::line(prefix + QStringLiteral("Error response: ") + *text);
+            Console::line(prefix + QStringLiteral("Error response: ") + Log::priv(*text));
         fail(std::make_exception_ptr(AppError::network(QStringLiteral("Server error: %1").arg(*response.status))));
         co_return;
     }

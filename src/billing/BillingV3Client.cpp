@@ -5,6 +5,7 @@
 #include "core/AuthorizedRequest.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
+#include "core/Launch.h"
 #include "core/TransportFailure.h"
 
 namespace vantrel {
@@ -67,7 +68,8 @@ QCoro::Task<BillingV3Client::Exchange> BillingV3Client::exchange(AuthorizedReque
             }
         }
         if (!response.isSuccess())
-            co_return Exchange{{}, AppError::network(QStringLiteral("Server error: %1").arg(*response.status))};
+            co_return Exchange{{}, AppError::network(QStringLiteral("Server error: %1").arg(*response.status))
+                                      .withHttpStatus(*response.status)};
         co_return Exchange{response.body, std::nullopt};
     } catch (const AppError &e) {
         co_return Exchange{{}, e};
@@ -126,7 +128,7 @@ QCoro::Task<BillingV3Client::ModelsResponse> BillingV3Client::getModels()
 
 void BillingV3Client::forceReAuthentication()
 {
-    QTimer::singleShot(0, this, [] { FirebaseAuthManager::shared()->signOut(); });
+    QTimer::singleShot(0, this, [this] { launch(FirebaseAuthManager::shared()->signOut(), this); });
 }
 
 } // namespace vantrel

@@ -5,6 +5,7 @@
 #include "core/AppError.h"
 #include "core/AuthorizedRequest.h"
 #include "core/Json.h"
+#include "core/Launch.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -90,8 +91,8 @@ private:
         }
         // Started on a later turn of the event loop, so the completion never runs inside the call.
         const AuthorizedRequest requests(m_baseURL);
-        QTimer::singleShot(0, this, [requests, endpoint, method, body = std::move(body), completion = std::move(completion)]() mutable {
-            deliver<Response>(exchange(requests, endpoint, method, std::move(body)), std::move(completion));
+        QTimer::singleShot(0, this, [this, requests, endpoint, method, body = std::move(body), completion = std::move(completion)]() mutable {
+            launch(deliver<Response>(exchange(requests, endpoint, method, std::move(body)), std::move(completion)), this);
         });
     }
 

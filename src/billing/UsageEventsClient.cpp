@@ -8,7 +8,9 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Log.h"
 #include "core/UrlPath.h"
+#include "core/Launch.h"
 
 #include <QJsonArray>
 
@@ -135,8 +137,9 @@ void UsageEventsClient::start(const QString &endpoint, const QByteArray &method,
         fail(std::make_exception_ptr(AppError::authenticationFailed(QStringLiteral("Authentication required"))));
         return;
     }
-    Console::line(QStringLiteral("UsageEventsClient: Firebase user found: ") + user->email);
-    run(m_baseURL, endpoint, method, std::move(body), QPointer<UsageEventsClient>(this), std::move(decode), std::move(fail));
+    Console::line(QStringLiteral("UsageEventsClient: Firebase user found: ") + Log::priv(user->email));
+    launch(run(m_baseURL, endpoint, method, std::move(body), QPointer<UsageEventsClient>(this), std::move(decode), std::move(fail)),
+           this);
 }
 
 QCoro::Task<void> UsageEventsClient::run(QString baseURL, QString endpoint, QByteArray method,

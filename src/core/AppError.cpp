@@ -8,6 +8,13 @@ AppError::AppError(Kind kind, QString message)
 {
 }
 
+AppError AppError::withHttpStatus(int status) const
+{
+    AppError copy = *this;
+    copy.m_httpStatus = status;
+    return copy;
+}
+
 QString AppError::errorDescription() const
 {
     switch (m_kind) {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vantrel {
 
 // The application-wide error: sixteen kinds, the first nine with a message.
@@ -51,6 +53,11 @@ public:
     QString message() const { return m_message; }
     bool hasMessage() const { return int(m_kind) <= int(Kind::Configuration); }
 
+    // The HTTP status of the answer that failed, when a status decided the failure. Not part
+    // of equality: two errors that read the same are the same error to the user.
+    std::optional<int> httpStatus() const { return m_httpStatus; }
+    AppError withHttpStatus(int status) const;
+
     QString errorDescription() const override;
     QString userFriendlyMessage() const;
     bool shouldRetry() const;
@@ -62,6 +69,7 @@ private:
 
     Kind m_kind;
     QString m_message;
+    std::optional<int> m_httpStatus;
 };
 
 } // namespace vantrel

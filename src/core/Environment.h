@@ -26,6 +26,8 @@ class KeyTap;
 class KeyPoster;
 class Pasteboard;
 class Accessibility;
+class WindowFocus;
+class FocusReturn;
 }
 
 using std::chrono::milliseconds;
@@ -39,6 +41,9 @@ struct Intervals {
     milliseconds backendProbeTimeout = 10s;
     milliseconds firstPathUpdateWait = 1s;
     milliseconds networkClientRetryDelay = 2s;
+    // The longest one coroutine waits for another object's signal (a running restoration, a
+    // selection capture's turn, an answer relayed from a callback) before it gives up.
+    milliseconds signalWait = 120s;
 
     // Accounts
     milliseconds sessionValidationTimeout = 15s;
@@ -59,10 +64,28 @@ struct Intervals {
 
     // Desktop
     milliseconds hotKeyRegistration = 30s;
+    milliseconds hotKeyRegistrationAfterAuthChange = 500ms;
     milliseconds accessibilityPoll = 1s;
-    milliseconds selectionCopyWait = 100ms;
+    // The copy lands within this after the keystroke (a busy application takes its time),
+    // and a copy later than this one is undone for a while after.
+    milliseconds selectionCopyDeadline = 750ms;
+    milliseconds selectionLateCopyWatch = 3s;
+    // Reading the user's clipboard before the copy: an owner slower than this is taken as hung.
+    milliseconds selectionSnapshotDeadline = 250ms;
     milliseconds keySequenceWindow = 2500ms;
     milliseconds keyTapRetry = 2s;
+
+    // Shell
+    milliseconds startupAuthCheckDelay = 1500ms;
+    milliseconds activationRestoreDelay = 500ms;
+    milliseconds wakeRecoveryDelay = 5s;
+    milliseconds manualWindowOpening = 100ms;
+    milliseconds processingAnimationFrame = 300ms;
+    milliseconds windowBoundsCheckDelay = 100ms;
+    milliseconds launchAfterShowingAtLatest = 1s;
+    // Windows
+    milliseconds historyDetailReveal = 300ms;
+    milliseconds copyConfirmation = 2s;
 };
 
 // Addresses that are settings rather than code.
@@ -86,7 +109,10 @@ struct PlatformLayers {
     platform::KeyTap *keyTap = nullptr;
     platform::KeyPoster *keyPoster = nullptr;
     platform::Pasteboard *pasteboard = nullptr;
+    platform::Pasteboard *primarySelection = nullptr;
+    platform::WindowFocus *windowFocus = nullptr;
     platform::Accessibility *accessibility = nullptr;
+    platform::FocusReturn *focusReturn = nullptr;
 
     // A service reaching for a layer nobody installed is a wiring fault of the composition
     // root (or of a test), never a reason to pick a desktop implementation by itself.

@@ -1,12 +1,14 @@
 #include "core/HttpTransport.h"
 
+#include "core/Log.h"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
 
-#include <QCoroNetworkReply>
+#include <coroutine>
 
 namespace vantrel {
 
@@ -110,6 +112,35 @@ TransportError classify(QNetworkReply::NetworkError error, bool timedOut)
     }
 }
 
+// Resumes its coroutine when the reply finishes or when it is destroyed unfinished (its
+// access manager went away with the environment). A reply that vanishes must still end the
+// wait: otherwise the coroutine and everything awaiting it are never resumed nor freed.
+struct ReplyWait {
+    QNetworkReply *reply;
+    QMetaObject::Connection finished;
+    QMetaObject::Connection destroyed;
+};
+
+// Holds a plain pointer to the wait, a named local of the coroutine: g++ 12 can destroy a
+// temporary awaiter of a co_await twice, which must not touch anything it owns.
+struct ReplyEnd {
+    ReplyWait *wait;
+
+    bool await_ready() const noexcept { return wait->reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        ReplyWait *w = wait;
+        const auto resume = [w, awaiting] {
+            QObject::disconnect(w->finished);
+            QObject::disconnect(w->destroyed);
+            awaiting.resume();
+        };
+        w->finished = QObject::connect(w->reply, &QNetworkReply::finished, resume);
+        w->destroyed = QObject::connect(w->reply, &QObject::destroyed, resume);
+    }
+    void await_resume() const noexcept {}
+};
+
 } // namespace
 
 HttpRequest &HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
@@ -145,6 +176,13 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
         nreq.setRawHeader(h.first, h.second);
     nreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
+    // A chain resumed while its environment is torn down (by the end of a reply it awaited)
+    // may try another request: there is no network to send it on, and never another one.
+    if (!Environment::hasCurrent()) {
+        qCWarning(Log::network(), "A request was not sent: the environment is gone");
+        response.error = TransportError::Cancelled;
+        co_return response;
+    }
     QNetworkAccessManager *nam = Environment::current().network();
     QNetworkReply *reply = nullptr;
     if (request.method == "GET" && request.body.isEmpty())
@@ -168,8 +206,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
         timer.start(request.timeout);
 
     QPointer<QNetworkReply> guard(reply);
-    if (!reply->isFinished())
-        co_await qCoro(reply).waitForFinished();
+    ReplyWait wait{reply, {}, {}};
+    co_await ReplyEnd{&wait};
     timer.stop();
     if (!guard) {
         response.error = TransportError::Cancelled;

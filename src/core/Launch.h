@@ -22,7 +22,8 @@ void reportEscapedTask(const QPointer<QObject> &context, bool contextWasSet, std
 template<typename T, typename Continuation>
 void launch(QCoro::Task<T> &&task, QObject *context, Continuation &&then)
 {
-    [](QCoro::Task<T> running, QPointer<QObject> guard, bool guarded,
+    // The one place a task is let go: its frame lives on until it finishes.
+    [[maybe_unused]] auto detached = [](QCoro::Task<T> running, QPointer<QObject> guard, bool guarded,
        std::decay_t<Continuation> continuation) -> QCoro::Task<void> {
         try {
             if constexpr (std::is_void_v<T>) {

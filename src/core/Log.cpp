@@ -34,6 +34,14 @@ QString priv(qint64 value)
     return debugEnabled ? QString::number(value) : QStringLiteral("<private>");
 }
 
+QString privQuery(const QString &path)
+{
+    const qsizetype mark = path.indexOf(QLatin1Char('?'));
+    if (mark < 0)
+        return path;
+    return path.left(mark + 1) + priv(path.mid(mark + 1));
+}
+
 void setDebugLogging(bool enabled) { debugEnabled = enabled; }
 bool debugLogging() { return debugEnabled; }
 

@@ -20,6 +20,9 @@ const QLoggingCategory &platform();
 // what reaches a persisted log never carries user text by accident.
 QString priv(const QString &value);
 QString priv(qint64 value);
+// A request path with its query string kept private: query values can be the user's words
+// (a history search).
+QString privQuery(const QString &path);
 void setDebugLogging(bool enabled);
 bool debugLogging();
 }

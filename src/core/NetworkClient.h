@@ -12,7 +12,8 @@
 namespace vantrel {
 
 // A self-contained JSON client with retries: every failure arrives as an AppError. It adds
-// no bearer token of its own; callers pass any further headers.
+// no bearer token of its own; callers pass any further headers. The backend clients do not use
+// it: they go through HttpTransport.
 class NetworkClient
 {
 public:

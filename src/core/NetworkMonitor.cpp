@@ -94,15 +94,20 @@ QCoro::Task<void> NetworkMonitor::awaitFirstPath()
 
 QCoro::Task<bool> NetworkMonitor::checkInternetConnectivity()
 {
-    co_await awaitFirstPath();
-    if (!m_isConnected) {
-        Console::line(QStringLiteral("NetworkMonitor: No network path available"));
-        co_return false;
-    }
+    // Everything the probes need is taken before the first wait: the monitor (and the
+    // environment that owns it) may be gone when the wait ends.
     auto &env = Environment::current();
     QList<QUrl> probes = env.endpoints.internetProbes;
     probes.append(env.endpoints.backendRoot());
     const auto timeout = env.intervals.internetProbeTimeout;
+    QPointer<NetworkMonitor> self(this);
+    co_await awaitFirstPath();
+    if (!self)
+        co_return false;
+    if (!m_isConnected) {
+        Console::line(QStringLiteral("NetworkMonitor: No network path available"));
+        co_return false;
+    }
     for (const QUrl &address : probes) {
         if (!address.isValid() || address.host().isEmpty())
             continue;
@@ -111,6 +116,8 @@ QCoro::Task<bool> NetworkMonitor::checkInternetConnectivity()
         request.url = address;
         request.timeout = timeout;
         const HttpResponse response = co_await HttpTransport::send(request);
+        if (!self)
+            co_return false; // gone with its environment: no further probe
         if (response.isHttp()) {
             if (*response.status == 200 || *response.status == 404) {
                 Console::line(QStringLiteral("NetworkMonitor: Internet connectivity confirmed via %1").arg(address.toString()));

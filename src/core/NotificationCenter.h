@@ -19,6 +19,9 @@ inline const QString AIResultUpdated = QStringLiteral("VantrelAIResultUpdated");
 inline const QString AIResultWindowClosed = QStringLiteral("AIResultWindowClosed");
 inline const QString NetworkConnectionRestored = QStringLiteral("NetworkConnectionRestored");
 inline const QString ClosePromptHistoryWindow = QStringLiteral("ClosePromptHistoryWindow");
+// Observed by the delegate; nothing in the application posts them.
+inline const QString AIResultWindowClosing = QStringLiteral("AIResultWindowClosing");
+inline const QString ProcessingStateChanged = QStringLiteral("VantrelProcessingStateChanged");
 }
 
 struct Notification {

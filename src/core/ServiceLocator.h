@@ -14,7 +14,8 @@
 namespace vantrel {
 
 // A registry of services keyed by their type's name (without namespaces): instances or
-// factories. Nothing in the application resolves through it at present.
+// factories. Nothing in the application resolves through it: services come from the
+// composition root (AppServices) as constructor arguments.
 class ServiceLocator
 {
 public:

@@ -7,6 +7,8 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Launch.h"
+#include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/Utf8Text.h"
 #include "core/VersionManager.h"
@@ -137,7 +139,7 @@ AIClient *AIClient::shared()
 void AIClient::generate(const QString &prompt, const QString &model, std::optional<qint64> maxTokens,
                         std::optional<double> temperature, Completion<GenerateResponse> completion)
 {
-    deliver(generateAsync(prompt, model, maxTokens, temperature), std::move(completion));
+    launch(deliver(generateAsync(prompt, model, maxTokens, temperature), std::move(completion)), nullptr);
 }
 
 void AIClient::generate(const QString &prompt, Completion<GenerateResponse> completion)
@@ -172,7 +174,7 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
             throw AppError::authenticationFailed(QStringLiteral("Authentication required"));
         throw AppError::network(noConnectionText);
     }
-    Console::line(QStringLiteral("AIClient: Firebase user found: ") + user->email);
+    Console::line(QStringLiteral("AIClient: Firebase user found: ") + Log::priv(user->email));
 
     // A failing status is the answer's verdict, reported without the request-failure line.
     std::optional<AppError> statusFailure;
@@ -188,7 +190,8 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
             request->setHeader(it.key(), it.value());
 
         request->body = Json::serialize(body.toJson());
-        Console::line(QStringLiteral("AIClient: Request body: ") + QString::fromUtf8(request->body));
+        // The body carries the prompt with the user's selected text.
+        Console::line(QStringLiteral("AIClient: Request body: ") + Log::priv(QString::fromUtf8(request->body)));
 
         const HttpResponse response = co_await HttpTransport::send(*request);
         if (!response.isHttp()) {
@@ -200,11 +203,11 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
         if (status < 200 || status > 299) {
             Console::line(QStringLiteral("AIClient: Request failed with status: %1").arg(status));
             if (const auto text = utf8Text(response.body))
-                Console::line(QStringLiteral("AIClient: Error response: ") + *text);
-            statusFailure = AppError::network(QStringLiteral("Server error: %1").arg(status));
+                Console::line(QStringLiteral("AIClient: Error response: ") + Log::priv(*text));
+            statusFailure = AppError::network(QStringLiteral("Server error: %1").arg(status)).withHttpStatus(status);
         } else {
             if (const auto text = utf8Text(response.body))
-                Console::line(QStringLiteral("AIClient: Raw response: ") + *text);
+                Console::line(QStringLiteral("AIClient: Raw response: ") + Log::priv(*text));
             QJsonObject object;
             try {
                 object = Json::parseObject(response.body);

@@ -3,6 +3,7 @@
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/Json.h"
+#include "core/Log.h"
 #include "execution/ExecutionText.h"
 
 #include <QHash>
@@ -152,8 +153,8 @@ QString ConversationContextManager::buildContext(const QString &conversationId, 
 
     Console::line(prefix + QStringLiteral("Built context for conversation ") + conversationId);
     Console::line(prefix + QStringLiteral("Thread has %1 total messages, using %2 for context").arg(all.size()).arg(selected.size()));
-    Console::line(prefix + QStringLiteral("Context preview: ") + ExecutionText::leadingCharacters(prompt, previewCharacters)
-                  + QStringLiteral("..."));
+    Console::line(prefix + QStringLiteral("Context preview: ")
+                  + Log::priv(ExecutionText::leadingCharacters(prompt, previewCharacters)) + QStringLiteral("..."));
     return prompt;
 }
 

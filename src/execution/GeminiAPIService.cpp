@@ -4,6 +4,7 @@
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Launch.h"
 #include "core/UrlPath.h"
 #include "core/Utf8Text.h"
 #include "execution/APIKeyService.h"
@@ -131,7 +132,7 @@ void GeminiAPIService::generateContent(const QString &prompt, const QString &mod
                                        const QString &shortcutId, Completion<GeminiResponse> completion)
 {
     QTimer::singleShot(0, this, [=, this, completion = std::move(completion)]() mutable {
-        run(prompt, model, maxTokens, shortcutId, std::move(completion));
+        launch(run(prompt, model, maxTokens, shortcutId, std::move(completion)), this);
     });
 }
 
@@ -166,7 +167,9 @@ QCoro::Task<void> GeminiAPIService::run(QString prompt, QString model, qint64 ma
 
 QCoro::Task<GeminiResponse> GeminiAPIService::generateContentAsync(QString prompt, QString model, qint64 maxTokens)
 {
+    // Everything from this service and the environment is taken before the first wait.
     const QUrl base = m_baseURL;
+    const milliseconds timeout = Environment::current().intervals.requestTimeout;
     APIKeyService *keys = m_apiKeyService;
     const QString key = co_await keys->getGeminiAPIKey();
 
@@ -177,7 +180,7 @@ QCoro::Task<GeminiResponse> GeminiAPIService::generateContentAsync(QString promp
     request.url = QUrl(base.toString() + QStringLiteral("/models/") + pathSegment(model) + QStringLiteral(":generateContent"));
     if (!Transport::isAcceptableUrl(request.url))
         throw GeminiError(GeminiError::Kind::InvalidRequest, QStringLiteral("The generative API address is not a valid URL"));
-    request.timeout = Environment::current().intervals.requestTimeout;
+    request.timeout = timeout;
     request.setHeader("Content-Type", "application/json");
     request.setHeader("x-goog-api-key", key.toUtf8());
     try {

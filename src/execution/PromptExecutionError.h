@@ -33,9 +33,21 @@ public:
     QString message() const { return m_message; }
     QString errorDescription() const override;
 
+    // The backend refused the run because this version of the application is no longer
+    // supported. Kind and text stay those of the step that was refused; callers decide on this
+    // flag, never on digits that happen to be in a message.
+    bool isUpdateRequired() const { return m_updateRequired; }
+    PromptExecutionError updateRequired() const
+    {
+        PromptExecutionError copy = *this;
+        copy.m_updateRequired = true;
+        return copy;
+    }
+
 private:
     Kind m_kind;
     QString m_message;
+    bool m_updateRequired = false;
 };
 
 } // namespace vantrel

@@ -3,8 +3,10 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "billing/BillingV3Client.h"
+#include "core/AppError.h"
 #include "core/Console.h"
 #include "core/Environment.h"
+#include "core/Launch.h"
 #include "core/Log.h"
 #include "execution/AIClient.h"
 #include "execution/ErrorTypeName.h"
@@ -12,6 +14,7 @@
 #include "execution/LoadingStateManager.h"
 #include "execution/PromptExecutionTracker.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace vantrel {
@@ -22,6 +25,22 @@ constexpr qint64 maxPromptCharacters = 1000000;
 using PreflightResponse = BillingV3Client::PreflightResponseV3;
 using SettlementResponse = BillingV3Client::SettlementResponseV3;
 
+// HTTP 426: the backend no longer serves this version of the application.
+constexpr int upgradeRequiredStatus = 426;
+
+// The error of a step, marked when the backend refused that step for the application's version.
+PromptExecutionError withCause(const PromptExecutionError &error, const std::exception_ptr &cause)
+{
+    try {
+        std::rethrow_exception(cause);
+    } catch (const AppError &e) {
+        if (e.httpStatus() == upgradeRequiredStatus)
+            return error.updateRequired();
+    } catch (...) {
+    }
+    return error;
+}
+
 // Any failure of a run as the error the caller is handed.
 PromptExecutionError asExecutionError(const std::exception_ptr &error)
 {
@@ -31,8 +50,17 @@ PromptExecutionError asExecutionError(const std::exception_ptr &error)
         return e;
     } catch (...) {
     }
-    return PromptExecutionError::systemError(QStringLiteral("Unexpected error: ") + errorTypeName(error) + QStringLiteral(" - ")
-                                             + errorText(error));
+    return withCause(PromptExecutionError::systemError(QStringLiteral("Unexpected error: ") + errorTypeName(error)
+                                                       + QStringLiteral(" - ") + errorText(error)),
+                     error);
+}
+
+// Every collaborator is made before this service and destroyed after it, so while the service
+// lives they do too: one check after each suspension covers them all.
+void ensureStillRunning(const QPointer<PromptExecutionService> &service)
+{
+    if (!service)
+        throw PromptExecutionError::systemError(QStringLiteral("The run ended because the application is shutting down"));
 }
 
 QCoro::Task<void> deliver(QCoro::Task<PromptExecutionResult> run, Completion<PromptExecutionResult> completion)
@@ -103,7 +131,7 @@ void PromptExecutionService::executePrompt(const QString &prompt, const QString 
 {
     // The run starts on a later turn, so the completion never runs inside this call.
     QTimer::singleShot(0, this, [this, prompt, model, shortcutId, maxTokens, completion = std::move(completion)]() mutable {
-        deliver(execute(prompt, model, shortcutId, maxTokens), std::move(completion));
+        launch(deliver(execute(prompt, model, shortcutId, maxTokens), std::move(completion)), this);
     });
 }
 
@@ -140,17 +168,19 @@ QCoro::Task<QString> PromptExecutionService::ensureAuthenticated()
     // Only the session manager's user with a token proves a sign-in: a local profile file
     // can be written by anyone and never counts.
     const auto notSignedIn = PromptExecutionError::authenticationRequired(QStringLiteral("Please sign in to use AI features"));
+    QPointer<PromptExecutionService> self(this);
     std::optional<FirebaseUser> user = m_authManager->currentUser();
     if (!user)
         throw notSignedIn;
     if (!user->idToken || user->idToken->isEmpty()) {
-        FirebaseAuthManager *auth = m_authManager;
         try {
-            co_await auth->getIdToken(); // recovers the session when it can
+            co_await m_authManager->getIdToken(); // recovers the session when it can
         } catch (...) {
+            ensureStillRunning(self);
             throw notSignedIn;
         }
-        user = auth->currentUser();
+        ensureStillRunning(self);
+        user = m_authManager->currentUser();
         if (!user)
             throw notSignedIn;
     }
@@ -163,12 +193,16 @@ QCoro::Task<QString> PromptExecutionService::ensureAuthenticated()
 QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QString prompt, QString model, QString shortcutId,
                                                                               qint64 maxTokens)
 {
-    // Collaborators are copied: nothing below touches `this` after a suspension.
+    // The collaborators are copied, and used after a suspension only once `self` proves they
+    // are still there.
+    QPointer<PromptExecutionService> self(this);
     AIClient *aiClient = m_aiClient;
     BillingV3Client *billing = m_billingClient;
+    PromptExecutionTracker *tracker = PromptExecutionTracker::shared();
 
     validateInput(prompt, model, shortcutId);
     co_await ensureAuthenticated();
+    ensureStillRunning(self);
     const qint64 promptTokens = ExecutionText::estimateTokens(prompt);
 
     // Preflight: every failure is reported as insufficient credits; the message tells why.
@@ -180,14 +214,18 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
         };
         preflight = co_await awaitCompletion<PreflightResponse>(start);
     } catch (...) {
-        throw PromptExecutionError::insufficientCredits(QStringLiteral("Preflight check failed: ") + errorText(std::current_exception())
-                                                        + QStringLiteral(". Please check your connection and try again."));
+        ensureStillRunning(self);
+        const std::exception_ptr cause = std::current_exception();
+        throw withCause(PromptExecutionError::insufficientCredits(QStringLiteral("Preflight check failed: ") + errorText(cause)
+                                                                  + QStringLiteral(". Please check your connection and try again.")),
+                        cause);
     }
     if (preflight->status != billingv3::PreflightStatusV3::ok)
         throw PromptExecutionError::insufficientCredits(QStringLiteral("Preflight check returned status: %1. Wallet: %2, Cost: %3")
                                                             .arg(billingv3::rawValue(preflight->status))
                                                             .arg(preflight->total_credits)
                                                             .arg(preflight->estimated_cost));
+    ensureStillRunning(self);
     const QString requestToken = preflight->request_token ? *preflight->request_token : ExecutionText::newUuid();
 
     // Generation, with the normalised model id and without the request token.
@@ -200,8 +238,11 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
         try {
             answer = co_await aiClient->generateAsync(prompt, generationModel, limit, temperature);
         } catch (...) {
-            throw PromptExecutionError::generationFailed(errorText(std::current_exception()));
+            ensureStillRunning(self);
+            const std::exception_ptr cause = std::current_exception();
+            throw withCause(PromptExecutionError::generationFailed(errorText(cause)), cause);
         }
+        ensureStillRunning(self);
         if (ExecutionText::trimmed(answer->text).isEmpty())
             throw PromptExecutionError::generationFailed(QStringLiteral("Invalid response from AI service"));
         generation.text = answer->text;
@@ -221,6 +262,7 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
                                  requestToken, std::move(done));
         };
     const SettlementResponse settlement = co_await awaitCompletion<SettlementResponse>(settle);
+    ensureStillRunning(self);
     if (!settlement.success) {
         const QString reason = settlement.error.value_or(QStringLiteral("Unknown error"));
         qCCritical(Log::network(), "Settlement failed: %s", qPrintable(Log::priv(reason)));
@@ -252,9 +294,8 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
     const std::optional<QString> recordRequestId = generation.requestId;
     const double credits = double(debited);
     const qint64 durationMs = 0;
-    co_await PromptExecutionTracker::shared()->trackSuccess(shortcutId, shortcutName, prompt, generation.text, model,
-                                                            generation.tokensIn, generation.tokensOut, credits, durationMs,
-                                                            recordRequestId);
+    co_await tracker->trackSuccess(shortcutId, shortcutName, prompt, generation.text, model, generation.tokensIn,
+                                   generation.tokensOut, credits, durationMs, recordRequestId);
 
     co_return PromptExecutionResult{generation.text, generation.tokensIn, generation.tokensOut, debited,
                                     settlement.total_credits, generation.requestId};

@@ -5,6 +5,7 @@
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/Json.h"
+#include "core/Log.h"
 #include "core/Utf8Text.h"
 #include "execution/ExecutionText.h"
 #include "history/PromptHistoryManager.h"
@@ -122,7 +123,8 @@ QCoro::Task<void> PromptExecutionTracker::trackSuccess(QString shortcutId, std::
 
     Console::line(prefix + QStringLiteral("Request creditsCharged: ") + ExecutionText::doubleText(*record.creditsCharged));
     Console::line(prefix + QStringLiteral("Request creditsCharged type: Optional<Double>"));
-    Console::line(prefix + QStringLiteral("Request JSON: ") + requestJson(record));
+    // The record holds the selected text and the answer.
+    Console::line(prefix + QStringLiteral("Request JSON: ") + Log::priv(requestJson(record)));
     co_await trackExecution(record);
 }
 

@@ -10,6 +10,7 @@
 #include "core/Environment.h"
 #include "core/Error.h"
 #include "core/Json.h"
+#include "core/Log.h"
 #include "core/UrlPath.h"
 
 #include <QPointer>
@@ -133,13 +134,16 @@ QCoro::Task<PromptHistoryListResponse> PromptHistoryManager::fetchHistoryFromAPI
     QString path = historyPath;
     if (!items.isEmpty())
         path += QLatin1Char('?') + literalQuery(items).query(QUrl::FullyEncoded);
-    say(QStringLiteral("Making API call to: ") + path);
+    say(QStringLiteral("Making API call to: ") + Log::privQuery(path));
     co_return co_await m_apiClient->get<PromptHistoryListResponse>(path);
 }
 
 QCoro::Task<void> PromptHistoryManager::loadHistory(PromptHistoryFilters filters)
 {
-    say(QStringLiteral("Loading history with filters: ") + filters.description());
+    PromptHistoryFilters shown = filters; // the search text is the user's own words
+    if (shown.searchText)
+        shown.searchText = Log::priv(*shown.searchText);
+    say(QStringLiteral("Loading history with filters: ") + shown.description());
     if (filters != m_currentFilters) {
         m_lastDoc.reset();
         setRecords({});

@@ -3,12 +3,14 @@
 #include "core/Environment.h"
 #include "platform/LibsecretSecretStore.h"
 #include "platform/LogindSystemEvents.h"
-#include "platform/QtPasteboard.h"
 #include "platform/QtPathMonitor.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11FocusReturn.h"
 #include "platform/x11/X11HotKeyCenter.h"
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/x11/X11KeyTap.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11WindowFocus.h"
 
 namespace vantrel::platform {
 
@@ -17,8 +19,11 @@ void DesktopLayers::installInput(Environment &env)
     env.platform.hotKeys = env.adopt(new X11HotKeyCenter);
     env.platform.keyTap = env.adopt(new X11KeyTap);
     env.platform.keyPoster = env.adopt(new X11KeyPoster);
-    env.platform.pasteboard = env.adopt(new QtPasteboard);
+    env.platform.pasteboard = env.adopt(new X11Pasteboard(QClipboard::Clipboard));
+    env.platform.primarySelection = env.adopt(new X11Pasteboard(QClipboard::Selection));
+    env.platform.windowFocus = env.adopt(new X11WindowFocus);
     env.platform.accessibility = env.adopt(new X11Accessibility(env.endpoints.inputHelpPage));
+    env.platform.focusReturn = env.adopt(new X11FocusReturn);
 }
 
 void DesktopLayers::installSystem(Environment &env)

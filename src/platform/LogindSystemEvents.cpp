@@ -16,8 +16,14 @@ LogindSystemEvents::LogindSystemEvents(QObject *parent)
     }
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
+            const bool active = state == Qt::ApplicationActive;
+            if (active == m_active)
+                return;
+            m_active = active;
+            if (active)
                 Q_EMIT becameActive();
+            else
+                Q_EMIT resignedActive();
         });
     }
 }
@@ -25,7 +31,9 @@ LogindSystemEvents::LogindSystemEvents(QObject *parent)
 void LogindSystemEvents::onPrepareForSleep(bool goingToSleep)
 {
     // logind sends true before suspending and false once the machine is back.
-    if (!goingToSleep)
+    if (goingToSleep)
+        Q_EMIT willSleep();
+    else
         Q_EMIT didWake();
 }
 

@@ -20,6 +20,7 @@ private Q_SLOTS:
 
 private:
     bool m_watchingSleep = false;
+    bool m_active = false;
 };
 
 } // namespace vantrel::platform

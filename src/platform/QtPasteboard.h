@@ -2,16 +2,18 @@
 
 #include "platform/Pasteboard.h"
 
-class QClipboard;
+#include <QClipboard>
 
 namespace vantrel::platform {
 
-// The CLIPBOARD selection through QClipboard; Qt's change notice drives the counter.
+// A selection through QClipboard (the CLIPBOARD selection unless told otherwise); Qt's change
+// notice drives the counter.
 class QtPasteboard : public Pasteboard
 {
     Q_OBJECT
 public:
     explicit QtPasteboard(QObject *parent = nullptr);
+    explicit QtPasteboard(QClipboard::Mode mode, QObject *parent = nullptr);
 
     qint64 changeCount() const override { return m_changeCount; }
     std::optional<QString> text() const override;
@@ -19,8 +21,15 @@ public:
     PasteboardContents contents() const override;
     void setContents(const PasteboardContents &contents) override;
 
+protected:
+    QClipboard::Mode mode() const { return m_mode; }
+    // Qt saw the selection change hands; counts it unless a subclass knows better.
+    virtual void onQtChange();
+    void countChange();
+
 private:
     QClipboard *m_clipboard = nullptr;
+    QClipboard::Mode m_mode = QClipboard::Clipboard;
     qint64 m_changeCount = 0;
 };
 

@@ -5,9 +5,9 @@
 #include "core/Log.h"
 
 #include <QSettings>
-#include <QTimer>
+#include <QCoroTimer>
 
-#include <QCoroSignal>
+using namespace std::chrono_literals;
 
 namespace vantrel {
 
@@ -86,26 +86,18 @@ QCoro::Task<void> ActionCounters::refreshActionsToday()
     QPointer<AnalyticsClient> analytics = m_analytics;
     if (!analytics)
         co_return;
-    // The answer is taken up on a later turn of the event loop, not inside the analytics
-    // client's own callback: what follows may start further requests of that client.
-    auto answer = std::make_shared<std::optional<Result<AnalyticsClient::ExecutionStats>>>();
-    QTimer relay;
-    relay.setSingleShot(true);
-    QPointer<QTimer> relayGuard(&relay);
-    analytics->getExecutionStats([answer, relayGuard](Result<AnalyticsClient::ExecutionStats> result) {
-        answer->emplace(std::move(result));
-        if (relayGuard)
-            relayGuard->start(0);
-    });
-    co_await qCoro(&relay, &QTimer::timeout);
-    if (!self)
-        co_return;
     std::optional<AnalyticsClient::ExecutionStats> stats;
     std::exception_ptr failure;
-    if ((*answer)->isSuccess())
-        stats = (*answer)->value();
-    else
-        failure = (*answer)->error();
+    try {
+        stats = co_await analytics->getExecutionStats();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The answer is taken up on a later turn of the event loop, not inside the analytics
+    // client's own callback: what follows may start further requests of that client.
+    co_await QCoro::sleepFor(0ms);
+    if (!self)
+        co_return;
     followTheDay();
     if (!stats) {
         error(QStringLiteral("Failed to refresh actions today count: %1").arg(errorText(failure)));

@@ -6,6 +6,7 @@
 #include "core/AppError.h"
 #include "core/Environment.h"
 #include "core/Json.h"
+#include "core/Launch.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "shortcuts/ActionCounters.h"
@@ -63,8 +64,8 @@ QString renderList(const QList<ShortcutV2> &list)
 {
     QStringList names;
     for (const auto &s : list)
-        names.append(s.name);
-    return QStringLiteral("success(%1 shortcuts: %2)").arg(list.size()).arg(names.join(QLatin1String(", ")));
+        names.append(Log::priv(s.name));
+    return QStringLiteral("success(%1 shortcuts: %2)").arg(QString::number(list.size()), names.join(QLatin1String(", ")));
 }
 
 } // namespace
@@ -183,7 +184,7 @@ void CloudShortcutStoreV2::onAuthenticationAssigned(bool value)
     // The job runs once the assignment is complete and the state holds the new value.
     QTimer::singleShot(0, this, [this, value] {
         if (value) {
-            signedInJob();
+            launch(signedInJob(), this);
             return;
         }
         setShortcuts({});
@@ -218,7 +219,7 @@ void CloudShortcutStoreV2::startPeriodicSync()
 {
     m_syncTimer = new QTimer(this);
     m_syncTimer->setInterval(Environment::current().intervals.shortcutSync);
-    connect(m_syncTimer, &QTimer::timeout, this, [this] { refreshShortcuts(); });
+    connect(m_syncTimer, &QTimer::timeout, this, [this] { launch(refreshShortcuts(), this); });
     m_syncTimer->start();
 }
 
@@ -363,7 +364,7 @@ void CloudShortcutStoreV2::addShortcut(const Shortcut &shortcut)
     debug(QStringLiteral("Adding shortcut: %1").arg(Log::priv(shortcut.name)));
     debug(QStringLiteral("Auth status: %1").arg(boolText(auth->isAuthenticated())));
     debug(QStringLiteral("User email: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
-    addJob(shortcut);
+    launch(addJob(shortcut), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
@@ -416,7 +417,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
 
 void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
 {
-    updateJob(shortcut);
+    launch(updateJob(shortcut), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
@@ -463,7 +464,7 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
 
 void CloudShortcutStoreV2::removeShortcut(const Shortcut &shortcut)
 {
-    removeJob(shortcut);
+    launch(removeJob(shortcut), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
@@ -504,7 +505,7 @@ void CloudShortcutStoreV2::deleteAt(const QList<int> &positions)
     const QList<Shortcut> list = m_shortcuts;
     for (int position : sorted)
         if (position >= 0 && position < list.size())
-            removeJob(list.at(position));
+            launch(removeJob(list.at(position)), this);
 }
 
 // Local copy and migration -----------------------------------------------------------------

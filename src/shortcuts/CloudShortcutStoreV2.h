@@ -100,14 +100,16 @@ public:
     void setActionsToday(qint64 value);
     qint64 totalActions() const;
     void setTotalActions(qint64 value);
-    // Every counter is saved when it is set: nothing is left to save.
+    // Does nothing: the counters are saved as they change. Kept because the store's surface
+    // has always offered it.
     void forceSaveAll();
     // Counting is the backend's business: this only notes the call.
     void incrementActionsToday();
     void resetActionsToday();
     // Raises actionsToday to the backend's figure for the day; never fails.
     QCoro::Task<void> refreshActionsToday();
-    // The run log is the backend's history: these keep nothing.
+    // Do nothing: runs are recorded by the prompt history, and a store of shortcuts keeps no
+    // user text. Kept because the store's surface has always offered them.
     void addLog(const QString &text);
     void addLog(const QString &shortcut, const QString &input, const QString &output);
 

@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+
 #include <array>
 #include <utility>
 
@@ -154,6 +157,12 @@ QString KeyHelpers::labelForKeyCode(qint64 keyCode)
     if (it != keyCodeToLabel().cend())
         return it.value();
     return QStringLiteral("Key(%1)").arg(keyCode);
+}
+
+bool KeyHelpers::isFunctionKey(qint64 keyCode)
+{
+    static constexpr qint64 functionKeys[] = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111};
+    return std::find(std::begin(functionKeys), std::end(functionKeys), keyCode) != std::end(functionKeys);
 }
 
 QString KeyHelpers::modifiersLabel(qint64 modifiers)

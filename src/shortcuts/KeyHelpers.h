@@ -40,6 +40,8 @@ public:
     // blanks around the label ignored). "Space" is the space bar, not the S key; "Key(50)" is 50.
     static std::optional<qint64> keyCode(const QString &label);
     static QString labelForKeyCode(qint64 keyCode);
+    // F1 to F12, the only keys that may be global hot keys without a modifier.
+    static bool isFunctionKey(qint64 keyCode);
     // "⌘", "⌥", "Control", "⇧" for the set bits, in that order, joined by "+".
     static QString modifiersLabel(qint64 modifiers);
 

@@ -34,7 +34,7 @@ QString endpointFor(const QString &id)
 
 QString render(const ShortcutV2 &s)
 {
-    return QStringLiteral("ShortcutV2(id: %1, name: %2, version: %3)").arg(s.id, s.name).arg(s.version);
+    return QStringLiteral("ShortcutV2(id: %1, name: %2, version: %3)").arg(s.id, Log::priv(s.name), QString::number(s.version));
 }
 
 QString render(const QList<ShortcutV2> &list)
@@ -137,7 +137,7 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
         const int status = *response.status;
         const auto text = utf8Text(response.body);
         say(QStringLiteral("makeAuthenticatedRequest - response status: ") + QString::number(status));
-        say(QStringLiteral("makeAuthenticatedRequest - response data: ") + text.value_or(QStringLiteral("nil")));
+        say(QStringLiteral("makeAuthenticatedRequest - response data: ") + (text ? Log::priv(*text) : QStringLiteral("nil")));
 
         if (status >= 200 && status <= 299)
             co_return Response::fromJson(Json::parseObject(response.body));
@@ -188,13 +188,13 @@ QCoro::Task<void> ShortcutsClientV2::retryRequestWithTokenRefresh()
 
 QCoro::Task<ShortcutV2> ShortcutsClientV2::createShortcut(CreateShortcutRequest request)
 {
-    say(QStringLiteral("createShortcut called with request: ") + request.name);
+    say(QStringLiteral("createShortcut called with request: ") + Log::priv(request.name));
     std::exception_ptr failure;
     try {
         const QByteArray body = Json::serialize(request.toJson());
         const ShortcutResponse response = co_await makeAuthenticatedRequest<ShortcutResponse>(QStringLiteral("/v2/shortcuts"), "POST", body);
         say(QStringLiteral("createShortcut response: success(%1)").arg(render(response.shortcut)));
-        say(QStringLiteral("Successfully created shortcut: ") + response.shortcut.name);
+        say(QStringLiteral("Successfully created shortcut: ") + Log::priv(response.shortcut.name));
         co_return response.shortcut;
     } catch (...) {
         failure = std::current_exception();
@@ -230,7 +230,7 @@ QCoro::Task<QList<ShortcutV2>> ShortcutsClientV2::getUserShortcuts()
         say(QStringLiteral("getUserShortcuts response: success(%1)").arg(render(response.shortcuts)));
         say(QStringLiteral("Successfully got %1 shortcuts").arg(response.shortcuts.size()));
         for (const ShortcutV2 &s : response.shortcuts)
-            say(QStringLiteral("- %1 (%2)").arg(s.name, s.userEmail));
+            say(QStringLiteral("- %1 (%2)").arg(Log::priv(s.name), Log::priv(s.userEmail)));
         co_return response.shortcuts;
     } catch (...) {
         failure = std::current_exception();
@@ -303,42 +303,42 @@ QCoro::Task<SeedingResult> ShortcutsClientV2::seedDefaultShortcuts()
 
 void ShortcutsClientV2::createShortcut(const CreateShortcutRequest &request, Completion<ShortcutV2> completion)
 {
-    deliver(createShortcut(CreateShortcutRequest(request)), std::move(completion));
+    launch(deliver(createShortcut(CreateShortcutRequest(request)), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::updateShortcut(const QString &id, const UpdateShortcutRequest &request, Completion<ShortcutV2> completion)
 {
-    deliver(updateShortcut(QString(id), UpdateShortcutRequest(request)), std::move(completion));
+    launch(deliver(updateShortcut(QString(id), UpdateShortcutRequest(request)), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::deleteShortcut(const QString &id, Completion<Done> completion)
 {
-    deliver(deleteShortcut(QString(id)), std::move(completion));
+    launch(deliver(deleteShortcut(QString(id)), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::getUserShortcuts(Completion<QList<ShortcutV2>> completion)
 {
-    deliver(getUserShortcuts(), std::move(completion));
+    launch(deliver(getUserShortcuts(), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::getShortcut(const QString &id, Completion<ShortcutV2> completion)
 {
-    deliver(getShortcut(QString(id)), std::move(completion));
+    launch(deliver(getShortcut(QString(id)), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::migrateLocalShortcuts(const MigrationRequest &request, Completion<MigrationResult> completion)
 {
-    deliver(migrateLocalShortcuts(MigrationRequest(request)), std::move(completion));
+    launch(deliver(migrateLocalShortcuts(MigrationRequest(request)), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::checkMigrationStatus(Completion<MigrationStatus> completion)
 {
-    deliver(checkMigrationStatus(), std::move(completion));
+    launch(deliver(checkMigrationStatus(), std::move(completion)), this);
 }
 
 void ShortcutsClientV2::seedDefaultShortcuts(Completion<SeedingResult> completion)
 {
-    deliver(seedDefaultShortcuts(), std::move(completion));
+    launch(deliver(seedDefaultShortcuts(), std::move(completion)), this);
 }
 
 } // namespace vantrel

@@ -1,4 +1,5 @@
 #include "AccountTesting.h"
+#include "DebugLogging.h"
 #include "StandInAccounts.h"
 #include "TestEnvironment.h"
 
@@ -266,6 +267,7 @@ void APIClientTest::decodingDiagnostics()
     QFETCH(QByteArray, body);
     QFETCH(QString, lastLine);
     TestEnvironment world;
+    testing::DebugLogging clear; // compares whole lines, user values included
     installThing(world.backend());
     world.backend().overrideRoute("GET", kPath, RouteOverride{200, body});
     ConsoleCapture console;

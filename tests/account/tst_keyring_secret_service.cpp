@@ -1,5 +1,6 @@
 // The keychain store against a real Secret Service (gnome-keyring in the private D-Bus session
-// that scripts/with-test-session starts). Skips where no Secret Service answers.
+// that scripts/with-test-session starts). Skips where no Secret Service answers, except
+// under CI, where it fails.
 #include "TestEnvironment.h"
 
 #include "account/KeychainManager.h"
@@ -25,8 +26,12 @@ void KeyringTest::initTestCase()
 {
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()
-        || !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value())
+        || !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value()) {
+        // CI always provides one: there a missing service is a broken run, not a skipped test.
+        if (qgetenv("CI") == "true")
+            QFAIL("No Secret Service on the session bus under CI");
         QSKIP("No Secret Service on the session bus (run under scripts/with-test-session)");
+    }
 }
 
 void KeyringTest::storeReplaceLoadClear()

@@ -78,7 +78,8 @@ void AccessibilityServiceTest::startingTwiceLeavesOneTimer()
     auto *service = AccessibilityService::shared();
     service->startMonitoring();
     service->startMonitoring();
-    QCOMPARE(service->findChildren<QTimer *>().size(), 1);
+    const auto timers = service->findChildren<QTimer *>();
+    QCOMPARE(std::count_if(timers.begin(), timers.end(), [](QTimer *t) { return t->isActive(); }), 1);
     const int before = desk.access->checks();
     QTest::qWait(260); // 50 ms poll: about five ticks from one timer, not ten from two
     const int ticks = desk.access->checks() - before;

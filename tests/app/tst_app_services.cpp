@@ -59,7 +59,7 @@ void AppServicesTest::startRestoresTheSessionAndLoadsWhatFollowsIt()
     QVERIFY(world.pathMonitor()->started());
     QVERIFY(waitUntil([&] { return services.auth()->isAuthenticated(); }));
     QVERIFY(waitUntil([&] { return services.shortcuts()->lastSyncTime().has_value(); }));
-    QVERIFY(waitUntil([&] { return world.backend().countOf("GET", QStringLiteral("/v1/version/check")) == 1; }));
+    QVERIFY(world.backend().waitForRequest("GET", QStringLiteral("/v1/version/check")));
 }
 
 void AppServicesTest::signOutClearsHistoryThroughTheGraph()

@@ -153,14 +153,24 @@ void HotkeyManagerTest::oneShortcutOneRegistration_data()
     QTest::addColumn<qint64>("modifiers");
     QTest::addColumn<QString>("sequence");
     QTest::addColumn<int>("registration");
-    QTest::addColumn<bool>("grabbed");
+    QTest::addColumn<QString>("grab");      // "code/mask" of the grabbed combination, empty for none
     QTest::addColumn<bool>("matched");
     using R = HotkeyManager::Registration;
-    QTest::newRow("combination only") << K << cmd << "" << int(R::HotKey) << true << false;
-    QTest::newRow("one-step sequence") << K << cmd << "⌘+K" << int(R::HotKey) << true << false;
-    QTest::newRow("two-step sequence") << K << cmd << "⌘+K, ⌘+J" << int(R::Sequence) << false << true;
-    QTest::newRow("no key") << qint64(0) << qint64(0) << "" << int(R::None) << false << false;
-    QTest::newRow("A key through its label") << qint64(0) << cmd << "⌘+A" << int(R::HotKey) << true << false;
+    QTest::newRow("combination only") << K << cmd << "" << int(R::HotKey) << "40/256" << false;
+    QTest::newRow("one-step sequence") << K << cmd << "⌘+K" << int(R::HotKey) << "40/256" << false;
+    QTest::newRow("two-step sequence") << K << cmd << "⌘+K, ⌘+J" << int(R::Sequence) << "" << true;
+    QTest::newRow("no key") << qint64(0) << qint64(0) << "" << int(R::None) << "" << false;
+    QTest::newRow("A key through its label") << qint64(0) << cmd << "⌘+A" << int(R::HotKey) << "0/256" << false;
+    // Code 0 is also the A key: a text that names no key must not grab it.
+    QTest::newRow("text names no key") << qint64(0) << qint64(0) << "⌘+" << int(R::None) << "" << false;
+    QTest::newRow("text names no key, code beside it") << K << cmd << "⌘+`" << int(R::None) << "" << false;
+    QTest::newRow("text decides over the numbers") << J << shift << "⌘+K" << int(R::HotKey) << "40/256" << false;
+    // A grab without a modifier would take the key from every application; F1-F12 are the exception.
+    QTest::newRow("plain letter") << K << qint64(0) << "K" << int(R::Skipped) << "" << false;
+    QTest::newRow("plain letter, numbers only") << K << qint64(0) << "" << int(R::Skipped) << "" << false;
+    QTest::newRow("shift alone is a modifier") << K << shift << "⇧+K" << int(R::HotKey) << "40/512" << false;
+    QTest::newRow("plain function key") << qint64(96) << qint64(0) << "Key(96)" << int(R::HotKey) << "96/0" << false;
+    QTest::newRow("unmodified keys as a sequence") << K << qint64(0) << "K, J" << int(R::Sequence) << "" << true;
 }
 
 void HotkeyManagerTest::oneShortcutOneRegistration()
@@ -169,14 +179,20 @@ void HotkeyManagerTest::oneShortcutOneRegistration()
     QFETCH(qint64, modifiers);
     QFETCH(QString, sequence);
     QFETCH(int, registration);
-    QFETCH(bool, grabbed);
+    QFETCH(QString, grab);
     QFETCH(bool, matched);
     Desk desk;
+    ConsoleCapture console;
     const auto result = desk.manager()->registerShortcut({"s1", keyCode, modifiers, sequence}, [] {});
     QCOMPARE(int(result), registration);
-    QCOMPARE(desk.manager()->hasHotkey("s1"), grabbed);
-    QCOMPARE(!desk.hotKeys->grabs().isEmpty(), grabbed);
+    QCOMPARE(desk.manager()->hasHotkey("s1"), !grab.isEmpty());
+    QStringList grabs;
+    for (const auto &[code, mask] : desk.hotKeys->grabs())
+        grabs << QStringLiteral("%1/%2").arg(code).arg(mask);
+    QCOMPARE(grabs, grab.isEmpty() ? QStringList() : QStringList{grab});
     QCOMPARE(desk.manager()->hasSequence("s1"), matched);
+    // A skipped shortcut says why on the console.
+    QCOMPARE(console.contains("has no modifier"), result == HotkeyManager::Registration::Skipped);
 }
 
 void HotkeyManagerTest::singleStepShortcutRunsOncePerPress()

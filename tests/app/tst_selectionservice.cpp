@@ -1,32 +1,35 @@
 #include "app/SelectionService.h"
+#include "platform/TerminalTable.h"
 #include "platform/fake/FakeKeyPoster.h"
 #include "platform/fake/FakePasteboard.h"
+#include "platform/fake/FakeWindowFocus.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
 
 using namespace vantrel;
+using platform::CopyMethod;
 using platform::PasteboardContents;
+using CopyKey = platform::KeyPoster::CopyKey;
+using WindowClass = platform::WindowFocus::WindowClass;
+
+Q_DECLARE_METATYPE(std::optional<WindowClass>)
 
 namespace {
 
 struct Desk {
     testing::TestEnvironment world{false};
-    platform::FakePasteboard *board = world.env().adopt(new platform::FakePasteboard);
-    platform::FakeKeyPoster *poster = world.env().adopt(new platform::FakeKeyPoster);
-
-    Desk()
-    {
-        world.env().platform.pasteboard = board;
-        world.env().platform.keyPoster = poster;
-    }
+    platform::FakePasteboard *board = world.pasteboard();
+    platform::FakePasteboard *primary = world.primarySelection();
+    platform::FakeKeyPoster *poster = world.keyPoster();
+    platform::FakeWindowFocus *focus = world.windowFocus();
 };
 
 const PasteboardContents richContents{{
     {"text/plain", "earlier text"},
     {"text/html", "<b>earlier</b> text"},
     {"image/png", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)},
-}};
+}, {}};
 
 } // namespace
 
@@ -38,9 +41,12 @@ private Q_SLOTS:
     void selectionIsCopiedAndClipboardRestored();
     void unchangedClipboardMeansNoSelection();
     void noSyntheticInputGivesEmptyText();
-    void waitDoesNotBlockTheEventLoop();
-    void lateCopyIsMissed();
+    void copyIsTakenAsSoonAsItLands();
+    void lateCopyIsUndone();
+    void hungClipboardOwnerCostsNothing();
     void overlappingCapturesTakeTurns();
+    void terminals_data();
+    void terminals();
 };
 
 void SelectionServiceTest::selectionIsCopiedAndClipboardRestored_data()
@@ -48,12 +54,21 @@ void SelectionServiceTest::selectionIsCopiedAndClipboardRestored_data()
     QTest::addColumn<PasteboardContents>("before");
     QTest::addColumn<PasteboardContents>("copied");
     QTest::addColumn<QString>("selection");
-    const PasteboardContents selected{{{"text/plain", "the selection"}}};
+    const PasteboardContents selected{{{"text/plain", "the selection"}}, {}};
     QTest::newRow("text over rich contents") << richContents << selected << "the selection";
     QTest::newRow("text over an empty clipboard") << PasteboardContents{} << selected << "the selection";
-    QTest::newRow("image only over text") << PasteboardContents{{{"text/plain", "earlier"}}}
-                                          << PasteboardContents{{{"image/png", "png"}}} << "";
-    QTest::newRow("empty text") << richContents << PasteboardContents{{{"text/plain", ""}}} << "";
+    QTest::newRow("image only over text") << PasteboardContents{{{"text/plain", "earlier"}}, {}}
+                                          << PasteboardContents{{{"image/png", "png"}}, {}} << "";
+    QTest::newRow("empty text") << richContents << PasteboardContents{{{"text/plain", ""}}, {}} << "";
+    // GTK hands multi-line text as "\r\n" in its text/plain forms; the clipboard it replaced
+    // keeps its own line ends byte for byte.
+    const PasteboardContents crlfBefore{{{"UTF8_STRING", "one\ntwo"}, {"text/plain;charset=utf-8", "one\r\ntwo"}},
+                                        {{"TEXT", "UTF8_STRING"}}};
+    QTest::newRow("multi-line GTK copy")
+        << crlfBefore
+        << PasteboardContents{{{"text/plain;charset=utf-8", "a\r\nb\r\n"}, {"STRING", "a\r\nb\r\n"}}, {}} << "a\nb\n";
+    QTest::newRow("Latin-1 only") << richContents << PasteboardContents{{{"STRING", "caf\xe9"}}, {}}
+                                  << QString::fromUtf8("café");
 }
 
 void SelectionServiceTest::selectionIsCopiedAndClipboardRestored()
@@ -65,7 +80,7 @@ void SelectionServiceTest::selectionIsCopiedAndClipboardRestored()
     desk.board->setContents(before);
     desk.poster->onCopy = [&] { desk.board->setContents(copied); };
     QCOMPARE(testing::await(SelectionService::currentSelection()), selection);
-    QCOMPARE(desk.poster->count(), 1);
+    QCOMPARE(desk.poster->keys(), QList<CopyKey>{CopyKey::ControlInsert});
     // Every format comes back, and an empty clipboard stays empty.
     QCOMPARE(desk.board->contents(), before);
 }
@@ -89,29 +104,58 @@ void SelectionServiceTest::noSyntheticInputGivesEmptyText()
     QCOMPARE(desk.board->text(), std::optional<QString>("earlier"));
 }
 
-void SelectionServiceTest::waitDoesNotBlockTheEventLoop()
+void SelectionServiceTest::copyIsTakenAsSoonAsItLands()
 {
     Desk desk;
-    desk.world.env().intervals.selectionCopyWait = 200ms;
-    // The front application answers asynchronously, as a real one does.
+    desk.world.env().intervals.selectionCopyDeadline = 5s;
+    desk.board->setContents(richContents);
+    // The front application answers asynchronously, as a real one does, and the event loop
+    // keeps running meanwhile.
+    bool loopRan = false;
     desk.poster->onCopy = [&] {
+        QTimer::singleShot(0, desk.board, [&] { loopRan = true; });
         QTimer::singleShot(20, desk.board, [&] { desk.board->setText("answered later"); });
     };
     QElapsedTimer elapsed;
     elapsed.start();
     QCOMPARE(testing::await(SelectionService::currentSelection()), "answered later");
-    QVERIFY(elapsed.elapsed() >= 190);
+    QVERIFY(loopRan);
+    QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(desk.board->contents(), richContents);
 }
 
-void SelectionServiceTest::lateCopyIsMissed()
+void SelectionServiceTest::lateCopyIsUndone()
 {
     Desk desk;
-    desk.world.env().intervals.selectionCopyWait = 30ms;
-    desk.board->setText("earlier");
+    desk.world.env().intervals.selectionCopyDeadline = 30ms;
+    desk.world.env().intervals.selectionLateCopyWatch = 5s;
+    desk.board->setContents(richContents);
+    bool landed = false;
     desk.poster->onCopy = [&] {
-        QTimer::singleShot(300, desk.board, [&] { desk.board->setText("too late"); });
+        QTimer::singleShot(200, desk.board, [&] {
+            desk.board->setText("too late");
+            landed = true;
+        });
     };
     QCOMPARE(testing::await(SelectionService::currentSelection()), QString());
+    QVERIFY(testing::waitUntil([&] { return landed; }));
+    QCOMPARE(desk.board->contents(), richContents);
+}
+
+void SelectionServiceTest::hungClipboardOwnerCostsNothing()
+{
+    Desk desk;
+    desk.world.env().intervals.selectionSnapshotDeadline = 50ms;
+    desk.board->setContents(richContents);
+    desk.board->setAnswering(false);
+    const qint64 changes = desk.board->changeCount();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(testing::await(SelectionService::currentSelection()), QString());
+    QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(desk.poster->count(), 0);
+    QCOMPARE(desk.board->changeCount(), changes);
+    QCOMPARE(desk.board->contents(), richContents);
 }
 
 void SelectionServiceTest::overlappingCapturesTakeTurns()
@@ -129,6 +173,67 @@ void SelectionServiceTest::overlappingCapturesTakeTurns()
     QCOMPARE(second, "the selection");
     QCOMPARE(desk.poster->count(), 2);
     QCOMPARE(desk.board->contents(), richContents);
+}
+
+void SelectionServiceTest::terminals_data()
+{
+    QTest::addColumn<std::optional<WindowClass>>("focused");
+    QTest::addColumn<bool>("ownsPrimary");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("selection");
+    const auto primary = int(CopyMethod::PrimarySelection);
+    const auto terminalKey = int(CopyMethod::TerminalKeystroke);
+    const auto copyKey = int(CopyMethod::CopyKeystroke);
+    // The terminal's own selection, or nothing when the selection that follows the mouse is
+    // another window's (selected earlier somewhere else: stale).
+    QTest::newRow("xterm owning PRIMARY") << std::optional(WindowClass{"xterm", "XTerm"}) << true << primary
+                                          << "in the terminal";
+    QTest::newRow("xterm, PRIMARY elsewhere") << std::optional(WindowClass{"xterm", "XTerm"}) << false << primary << "";
+    QTest::newRow("uxterm") << std::optional(WindowClass{"uxterm", "UXTerm"}) << true << primary << "in the terminal";
+    QTest::newRow("urxvt") << std::optional(WindowClass{"urxvt", "URxvt"}) << true << primary << "in the terminal";
+    QTest::newRow("rxvt, PRIMARY elsewhere") << std::optional(WindowClass{"rxvt", "Rxvt"}) << false << primary << "";
+    // Terminals with a copy key get it, whoever owns PRIMARY.
+    QTest::newRow("GNOME Terminal") << std::optional(WindowClass{"gnome-terminal-server", "Gnome-terminal"}) << true
+                                    << terminalKey << "copied";
+    QTest::newRow("Xfce Terminal") << std::optional(WindowClass{"xfce4-terminal", "Xfce4-terminal"}) << false
+                                   << terminalKey << "copied";
+    QTest::newRow("Konsole") << std::optional(WindowClass{"konsole", "konsole"}) << false << terminalKey << "copied";
+    QTest::newRow("Alacritty") << std::optional(WindowClass{"Alacritty", "Alacritty"}) << false << terminalKey
+                               << "copied";
+    QTest::newRow("kitty") << std::optional(WindowClass{"kitty", "kitty"}) << false << terminalKey << "copied";
+    QTest::newRow("name in the instance only") << std::optional(WindowClass{"st-256color", "St"}) << false
+                                               << terminalKey << "copied";
+    // Everything else gets the usual copy key.
+    QTest::newRow("GTK entry") << std::optional(WindowClass{"zenity", "Zenity"}) << true << copyKey << "copied";
+    QTest::newRow("browser") << std::optional(WindowClass{"Navigator", "firefox-esr"}) << false << copyKey << "copied";
+    QTest::newRow("a class that only contains a terminal's name")
+        << std::optional(WindowClass{"xtermcontrol-gui", "Xterm-settings"}) << true << copyKey << "copied";
+    QTest::newRow("no class") << std::optional<WindowClass>() << true << copyKey << "copied";
+}
+
+void SelectionServiceTest::terminals()
+{
+    QFETCH(std::optional<WindowClass>, focused);
+    QFETCH(bool, ownsPrimary);
+    QFETCH(int, method);
+    QFETCH(QString, selection);
+    QCOMPARE(int(platform::TerminalTable::copyMethodFor(focused)), method);
+
+    Desk desk;
+    desk.focus->setFocused(focused, ownsPrimary);
+    desk.primary->setText("in the terminal");
+    desk.board->setContents(richContents);
+    desk.poster->onCopy = [&] { desk.board->setText("copied"); };
+    QCOMPARE(testing::await(SelectionService::currentSelection()), selection);
+
+    const QMap<int, QList<CopyKey>> sent{{int(CopyMethod::PrimarySelection), {}},
+                                         {int(CopyMethod::TerminalKeystroke), {CopyKey::ControlShiftC}},
+                                         {int(CopyMethod::CopyKeystroke), {CopyKey::ControlInsert}}};
+    QCOMPARE(desk.poster->keys(), sent.value(method));
+    QCOMPARE(desk.board->contents(), richContents);
+    // A stale PRIMARY is not even read.
+    if (method == int(CopyMethod::PrimarySelection))
+        QCOMPARE(desk.primary->reads(), ownsPrimary ? 1 : 0);
 }
 
 QTEST_MAIN(SelectionServiceTest)

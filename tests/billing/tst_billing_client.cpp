@@ -1,4 +1,5 @@
 #include "AccountTesting.h"
+#include "MessageCapture.h"
 #include "StandInAccounts.h"
 #include "StandInBilling.h"
 #include "TestEnvironment.h"
@@ -83,25 +84,6 @@ struct KeyRecord {
 struct MisreadKeyRecord {
     qint64 apiKey = 0;
     static MisreadKeyRecord fromJson(const QJsonObject &o) { return {JsonReader(o).int64(QStringLiteral("apiKey"))}; }
-};
-
-// Everything written to Qt's message handlers while alive.
-class MessageCapture
-{
-public:
-    MessageCapture() { s_lines = &m_lines; m_previous = qInstallMessageHandler(&MessageCapture::handle); }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); s_lines = nullptr; }
-    const QStringList &lines() const { return m_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        if (s_lines)
-            s_lines->append(text);
-    }
-    static inline QStringList *s_lines = nullptr;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
 };
 
 const QString walletRoute = QStringLiteral("/v3/wallet");

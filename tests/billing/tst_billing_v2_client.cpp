@@ -1,5 +1,6 @@
 #include "AccountTesting.h"
 #include "CompletionTesting.h"
+#include "DebugLogging.h"
 #include "StandInBilling.h"
 #include "TestEnvironment.h"
 
@@ -124,6 +125,7 @@ void BillingV2ClientTest::verdictSpellings()
 void BillingV2ClientTest::unauthorizedIsNotRecovered()
 {
     TestEnvironment world;
+    testing::DebugLogging clear; // compares whole lines, user values included
     signInTestUser(world);
     world.backend().clearRequests();
     world.backend().overrideRoute("GET", walletRoute, RouteOverride{.status = 401, .body = QByteArray(R"({"error":"unauthorized"})")});

@@ -1,5 +1,6 @@
 #include "AccountTesting.h"
 #include "CompletionTesting.h"
+#include "DebugLogging.h"
 #include "StandInBilling.h"
 #include "TestEnvironment.h"
 
@@ -66,6 +67,7 @@ void UsageEventsClientTest::signedOutFailsBeforeReturning()
 void UsageEventsClientTest::postThenReadPageByPage()
 {
     TestEnvironment world;
+    testing::DebugLogging clear; // compares whole lines, user values included
     const FirebaseUser user = signInTestUser(world);
     ConsoleCapture console;
     world.backend().clearRequests();

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void notificationsFollowTheirContext();
     void urlsThatAreNeverSent_data();
     void urlsThatAreNeverSent();
+    void replyGoneWithItsEnvironmentEndsTheWait();
     void authorizedRequests_data();
     void authorizedRequests();
     void utf8Text_data();
@@ -194,6 +195,31 @@ void FoundationTest::urlsThatAreNeverSent()
     QCOMPARE(isUsablePathSegment(id), id.size() > 2 || (id != "." && id != ".."));
     QVERIFY(!Transport::isAcceptableUrl(QUrl(QStringLiteral("http://example.com/vantrel-api"))));
     QVERIFY(Transport::isAcceptableUrl(QUrl(QStringLiteral("http://127.0.0.1:1/vantrel-api"))));
+}
+
+// A reply still in flight when its environment (and access manager) goes away resumes its
+// awaiter with a transport failure; before, the wait never ended and the chain leaked.
+void FoundationTest::replyGoneWithItsEnvironmentEndsTheWait()
+{
+    auto world = std::make_unique<testing::TestEnvironment>();
+    world->backend().route("GET", QStringLiteral("/slow"), [](const testing::RecordedRequest &, const QStringList &) {
+        return testing::StandInReply::json(QJsonObject{});
+    });
+    world->backend().overrideRoute("GET", QStringLiteral("/slow"), {.delayMs = 60000});
+
+    auto outcome = std::make_shared<std::optional<HttpResponse>>();
+    HttpRequest request;
+    request.url = QUrl(world->backend().baseUrl().toString() + QStringLiteral("/slow"));
+    [](std::shared_ptr<std::optional<HttpResponse>> into, HttpRequest r) -> QCoro::Task<void> {
+        *into = co_await HttpTransport::send(std::move(r));
+    }(outcome, request);
+    QVERIFY(testing::waitUntil([&] { return world->backend().countOf("GET", QStringLiteral("/slow")) == 1; }));
+    QVERIFY(!outcome->has_value());
+
+    world.reset();
+    QVERIFY(outcome->has_value());
+    QVERIFY(!(*outcome)->isHttp());
+    QCOMPARE((*outcome)->error, TransportError::Cancelled);
 }
 
 void FoundationTest::authorizedRequests_data()

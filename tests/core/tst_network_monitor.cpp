@@ -18,6 +18,7 @@ private Q_SLOTS:
     void pathUpdates();
     void probeWaitsForTheFirstPath();
     void noPathSendsNothing();
+    void probeOutlivedByItsMonitor();
     void probeOrder_data();
     void probeOrder();
     void backendProbe_data();
@@ -69,6 +70,22 @@ void NetworkMonitorTest::noPathSendsNothing()
     QVERIFY(!await(NetworkMonitor::shared()->checkInternetConnectivity()));
     QVERIFY(console.contains(QStringLiteral("NetworkMonitor: No network path available")));
     QCOMPARE(world.backend().requests().size(), 0);
+}
+
+// The probe waits for a first path that never comes; the monitor goes with its environment
+// meanwhile. The probe answers "offline" without touching the monitor again.
+void NetworkMonitorTest::probeOutlivedByItsMonitor()
+{
+    auto *fake = new platform::FakePathMonitor(false);
+    auto world = std::make_unique<TestEnvironment>();
+    world->env().platform.pathMonitor = world->env().adopt(fake);
+    auto answer = std::make_shared<std::optional<bool>>();
+    [](NetworkMonitor *monitor, std::shared_ptr<std::optional<bool>> into) -> QCoro::Task<void> {
+        *into = co_await monitor->checkInternetConnectivity();
+    }(NetworkMonitor::shared(), answer);
+    world.reset();
+    QVERIFY(waitUntil([&] { return answer->has_value(); }));
+    QCOMPARE(**answer, false);
 }
 
 void NetworkMonitorTest::probeOrder_data()

@@ -4,6 +4,7 @@
 #include "core/NetworkMonitor.h"
 #include "execution/AIClient.h"
 #include "platform/fake/FakePathMonitor.h"
+#include "DebugLogging.h"
 #include "StandInGeneration.h"
 #include "TestEnvironment.h"
 
@@ -68,6 +69,7 @@ private Q_SLOTS:
 void AIClientTest::sendsPromptWithTokenAndVersionHeaders()
 {
     TestEnvironment world;
+    testing::DebugLogging clear; // compares whole lines, user values included
     const QString token = signIn(world);
     ConsoleCapture console;
     AIClient client;
@@ -161,6 +163,7 @@ void AIClientTest::statusJudgement()
     QFETCH(int, status);
     QFETCH(QString, error);
     TestEnvironment world;
+    testing::DebugLogging clear; // compares whole lines, user values included
     signIn(world);
     world.backend().overrideRoute("POST", route, RouteOverride{status, QByteArray(R"({"text":"ok"})")});
     AIClient client;

@@ -1,6 +1,7 @@
 #include "core/Console.h"
 #include "core/Json.h"
 #include "execution/ConversationContextManager.h"
+#include "DebugLogging.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
@@ -185,6 +186,13 @@ void ConversationsTest::promptAssembly()
     m->addMessage(id, "A", false);
     m->addMessage(id, "Q", true);
     m->addMessage(id, "B\nmore", false);
+
+    // By default the preview of the users' words stays private.
+    console.clear();
+    m->buildContext(id, "M");
+    QCOMPARE(console.lines().value(2), QStringLiteral("🔄 ConversationContextManager: Context preview: <private>..."));
+
+    testing::DebugLogging clear;
     console.clear();
     const QString prompt = m->buildContext(id, "M");
     QCOMPARE(prompt, QString("AI: A\n\nUser: Q\n\nAI: B\nmore\n\nUser: M\n\nAI:"));

@@ -146,7 +146,7 @@ void DirectGenerationTest::sendsOnePromptWithKeyInHeader()
     QCOMPARE(result.value().totalTokens, result.value().tokensIn + result.value().tokensOut);
 
     QCOMPARE(d.vendor.requests().size(), 1);
-    const auto &r = d.vendor.requests().first();
+    const testing::RecordedRequest r = d.vendor.requests().first();
     QCOMPARE(r.path, QByteArray("/v1beta/models/gemini%2F2.5%20flash%3F:generateContent"));
     QVERIFY(r.query.isEmpty());
     QCOMPARE(r.header("x-goog-api-key"), d.key.toUtf8());

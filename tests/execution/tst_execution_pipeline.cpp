@@ -9,6 +9,7 @@
 #include "execution/PromptExecutionService.h"
 #include "history/PromptHistoryManager.h"
 #include "AccountTesting.h"
+#include "MessageCapture.h"
 #include "StandInBilling.h"
 #include "StandInGeneration.h"
 #include "StandInHistory.h"
@@ -100,6 +101,7 @@ void ExecutionPipelineTest::successfulRunInOrder()
     listModel(world, "gemini-pro");
     world.backend().clearRequests();
     ConsoleCapture console;
+    testing::MessageCapture messages;
     const QString prompt = QStringLiteral("  Summarise this text, please.  ");
     const auto result = run(prompt, "gemini-pro", "shortcut-1", 2048);
     QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
@@ -146,6 +148,12 @@ void ExecutionPipelineTest::successfulRunInOrder()
     QVERIFY(console.contains(QStringLiteral("📊 PromptExecutionTracker: Credits charged: %1.0").arg(value.creditsCharged)));
     QVERIFY(console.contains("📊 PromptExecutionTracker: Request creditsCharged type: Optional<Double>"));
     QVERIFY(console.contains("📊 PromptExecutionTracker: Successfully tracked execution with ID: "));
+
+    // Without debug logging no line carries the user's text, the answer or the e-mail address.
+    for (const QString &line : console.lines() + messages.lines()) {
+        for (const QString &secret : {prompt.trimmed(), answer, QString(testing::kTestEmail)})
+            QVERIFY2(!line.contains(secret), qPrintable(QStringLiteral("in: ") + line.left(60)));
+    }
 }
 
 void ExecutionPipelineTest::failuresStopTheRun_data()

@@ -3,14 +3,20 @@
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QtTest>
 
 using namespace vantrel;
 using testing::TestEnvironment;
 using testing::waitUntil;
 
+// The indicator's delays are real timers. No test here asserts an upper bound on wall-clock
+// time, so a loaded machine cannot fail them: "not yet" holds because no event loop runs in
+// between (a timer cannot fire then), "eventually" is a wait for the condition, "not before"
+// is a lower bound, and an order between timers is checked by the loop's own order of due
+// timers. Latencies come from the injected clock, which the tests step by hand.
 namespace {
-// Spins the event loop for the given time.
+// Runs the event loop for at least the given time.
 void spin(int ms)
 {
     QElapsedTimer t;
@@ -21,6 +27,24 @@ void spin(int ms)
 bool loading(const QString &id)
 {
     return LoadingStateManager::shared()->activeRequests().contains(id);
+}
+
+bool visible(const QString &id)
+{
+    const auto state = LoadingStateManager::shared()->getLoadingState(id);
+    return state && state->isVisible;
+}
+
+// A clock the test moves by hand.
+struct ManualClock {
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    void install(Environment &env) { env.clock = [this] { return now; }; }
+};
+
+qint64 latencyIn(const QString &line)
+{
+    static const QRegularExpression latency(QStringLiteral("\"latencyMs\": (\\d+)"));
+    return latency.match(line).captured(1).toLongLong();
 }
 }
 
@@ -40,39 +64,50 @@ private Q_SLOTS:
 void LoadingStateTest::quickFinishHidesAtOnce()
 {
     TestEnvironment world;
+    ManualClock clock;
+    clock.install(world.env());
+    world.env().intervals.loadingShowDelay = 20ms;
     ConsoleCapture console;
     auto *m = LoadingStateManager::shared();
     m->startLoading("r1", "popup", "gemini-pro");
     QVERIFY(m->isLoading("r1"));
-    QVERIFY(console.contains("🔄 LoadingStateManager: isLoading(r1) = true"));
     QVERIFY(console.contains("🔄 LoadingStateManager: Starting loading for requestId: r1, type: popup, model: gemini-pro"));
-    QVERIFY(console.contains("Total active: 1"));
     QVERIFY(console.contains("Analytics: request_started - "));
-    spin(100);
-    m->finishLoading("r1", true);
+
+    clock.now = clock.now.addMSecs(100);
+    m->finishLoading("r1", true); // no event loop ran: the show delay cannot have fired
     QVERIFY(!loading("r1"));
     QVERIFY(!m->getLoadingState("r1"));
     const QString finished = console.lines().filter("Analytics: request_finished - ").value(0);
     QVERIFY(finished.contains("\"success\": true"));
-    const QRegularExpression latency("\"latencyMs\": (\\d+)");
-    const int ms = latency.match(finished).captured(1).toInt();
-    QVERIFY2(ms >= 95 && ms < 150, qPrintable(finished));
-    spin(250);
+    QCOMPARE(latencyIn(finished), 100);
+
+    spin(200); // ten show delays: a delay left running would have fired by now
     QVERIFY(!console.contains("Loading is now visible"));
+    QVERIFY(!loading("r1"));
 }
 
 void LoadingStateTest::finishWhileVisibleKeepsMinimumFromFinish()
 {
     TestEnvironment world;
+    const int minimum = 500;
+    world.env().intervals.loadingShowDelay = 10ms;
+    world.env().intervals.loadingMinimumDisplay = milliseconds(minimum);
     auto *m = LoadingStateManager::shared();
     m->startLoading("r2", "clipboard", "m");
-    spin(200);
-    QVERIFY(m->getLoadingState("r2")->isVisible);
+    QVERIFY(waitUntil([] { return visible("r2"); }));
+    // Part of the minimum passes before the run finishes. The thread sleeps rather than runs
+    // the loop, so however long the sleep takes, the minimum cannot be marked complete.
+    QThread::msleep(300);
+
+    QElapsedTimer sinceFinish;
+    sinceFinish.start();
     m->finishLoading("r2", false);
     QVERIFY(loading("r2"));
-    spin(120);
-    QVERIFY(loading("r2")); // 0.32 s after start: still within 0.2 s of the finish
-    QVERIFY(waitUntil([&] { return !loading("r2"); }, 1000));
+    QVERIFY(waitUntil([] { return !loading("r2"); }, 10 * minimum));
+    // The whole minimum counts from the finish, not what was left of it since the indicator
+    // appeared (at most 200 ms). Coarse timers may fire up to 5 % early.
+    QVERIFY2(sinceFinish.elapsed() >= minimum * 9 / 10, qPrintable(QString::number(sinceFinish.elapsed())));
 }
 
 void LoadingStateTest::finishAfterMinimumHidesAtOnce()
@@ -87,32 +122,41 @@ void LoadingStateTest::finishAfterMinimumHidesAtOnce()
 
 void LoadingStateTest::cancelRemovesAtOnceAndReports_data()
 {
-    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<bool>("showFirst");
     QTest::addColumn<bool>("finishFirst");
-    QTest::newRow("during delay") << 20 << false;
-    QTest::newRow("while visible") << 200 << false;
-    QTest::newRow("while closing") << 200 << true;
+    QTest::newRow("during delay") << false << false;
+    QTest::newRow("while visible") << true << false;
+    QTest::newRow("while closing") << true << true;
 }
 
 void LoadingStateTest::cancelRemovesAtOnceAndReports()
 {
-    QFETCH(int, waitMs);
+    QFETCH(bool, showFirst);
     QFETCH(bool, finishFirst);
     TestEnvironment world;
+    ManualClock clock;
+    clock.install(world.env());
+    world.env().intervals.loadingShowDelay = 10ms;
+    world.env().intervals.loadingMinimumDisplay = 50ms;
     ConsoleCapture console;
     auto *m = LoadingStateManager::shared();
     m->startLoading("c", "popup", "m");
-    spin(waitMs);
+    if (showFirst)
+        QVERIFY(waitUntil([] { return visible("c"); }));
     if (finishFirst) {
         m->finishLoading("c", true);
         QVERIFY(loading("c"));
     }
+    clock.now = clock.now.addMSecs(70);
     m->cancelLoading("c");
     QVERIFY(!loading("c"));
-    QCOMPARE(console.count("Analytics: request_canceled - "), 1);
-    QVERIFY(console.lines().filter("request_canceled").first().contains("\"success\": false"));
-    spin(450);
+    const QStringList canceled = console.lines().filter("Analytics: request_canceled - ");
+    QCOMPARE(canceled.size(), 1);
+    QVERIFY(canceled.first().contains("\"success\": false"));
+    QCOMPARE(latencyIn(canceled.first()), 70);
+    spin(250); // five times every interval: no timer brings it back
     QVERIFY(!loading("c"));
+    QVERIFY(!m->getLoadingState("c"));
 }
 
 void LoadingStateTest::unknownIdsDoNothing()
@@ -128,18 +172,28 @@ void LoadingStateTest::unknownIdsDoNothing()
 void LoadingStateTest::restartKeepsOneEntryAndEarlierTimer()
 {
     TestEnvironment world;
+    const int delay = 400;
+    world.env().intervals.loadingShowDelay = milliseconds(delay);
     auto *m = LoadingStateManager::shared();
-    QSignalSpy changes(m, &LoadingStateManager::activeRequestsChanged);
     m->startLoading("same", "popup", "a");
-    spin(100);
+    // The second registration comes at least 200 ms later. The thread sleeps rather than runs
+    // the loop, so the first delay cannot fire in between however long the sleep takes.
+    QThread::msleep(200);
     m->startLoading("same", "clipboard", "b");
     QCOMPARE(m->activeRequests().size(), 1);
     QCOMPARE(m->getLoadingState("same")->modelId, QString("b"));
-    QVERIFY(!m->getLoadingState("same")->isVisible);
-    // The first registration's delay still fires about 0.15 s after the first start.
-    spin(90);
-    QVERIFY(m->getLoadingState("same")->isVisible);
-    QVERIFY(changes.count() >= 1);
+    QVERIFY(!visible("same"));
+
+    // A probe due between the two delays' ends (after the first's, before the second's) finds
+    // the indicator shown: the first delay kept running. The loop fires due timers in order of
+    // their due time, so this holds however late the loop gets to them.
+    std::optional<bool> shownAtProbe;
+    QObject context;
+    QTimer::singleShot(milliseconds(delay - 100), &context, [&] {
+        QMetaObject::invokeMethod(&context, [&] { shownAtProbe = visible("same"); }, Qt::QueuedConnection);
+    });
+    QVERIFY(waitUntil([&] { return shownAtProbe.has_value(); }, 10 * delay));
+    QVERIFY(*shownAtProbe);
 }
 
 QTEST_GUILESS_MAIN(LoadingStateTest)

@@ -1,4 +1,5 @@
 #include "HistoryTestKit.h"
+#include "MessageCapture.h"
 
 #include "history/PromptHistoryError.h"
 
@@ -163,11 +164,17 @@ void HistoryManagerTest::searchTextTravelsAsOneEncodedValue()
     seed(world, user, 2);
     PromptHistoryFilters search;
     search.searchText = "fish & chips=#1 +50%/?";
+    ConsoleCapture console;
+    testing::MessageCapture messages;
     await(PromptHistoryManager::shared()->loadHistory(search));
     QCOMPARE(PromptHistoryManager::shared()->records().size(), 1);
     const RecordedRequest sent = listRequests(world).last();
     QVERIFY2(sent.target.contains("searchText=fish%20%26%20chips%3D%231%20%2B50%25%2F%3F"), sent.target.constData());
     QCOMPARE(sent.query.queryItems().size(), 2);
+    // The user's search words stay out of the console and the log unless debug logging is on.
+    QVERIFY(console.contains("Loading history with filters: "));
+    for (const QString &line : console.lines() + messages.lines())
+        QVERIFY2(!line.contains("fish"), qPrintable(line));
 }
 
 void HistoryManagerTest::overlappingFirstLoadsShowEachRowOnce()

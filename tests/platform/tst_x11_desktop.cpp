@@ -146,6 +146,7 @@ private Q_SLOTS:
     void hotKeyHeldByAnotherClientFailsCleanly();
     void hotKeyIgnoresLocks();
     void unregisterReleasesEveryGrabAfterTheLayoutChanged();
+    void hotKeyFollowsANewLayout();
     void twoStepSequence();
     void keyCapture();
     void brokenKeyObserverComesBack();
@@ -240,6 +241,26 @@ void X11DesktopTest::unregisterReleasesEveryGrabAfterTheLayoutChanged()
     center.unregisterHotKey(1);
     for (const unsigned int bits : {mod4, mod4 | mod2, mod4 | mod2 | 2u, mod4 | mod3})
         QVERIFY2(keyboard::grabbable("j", bits), qPrintable(QString::number(bits, 16)));
+}
+
+void X11DesktopTest::hotKeyFollowsANewLayout()
+{
+    constexpr unsigned int mod4 = 1 << 6;
+    int runs = 0;
+    QVERIFY(HotkeyManager::shared()->registerHotkey("s1", 6, cmd, [&] { ++runs; })); // Super+Z
+    const auto restore = qScopeGuard([] { keyboard::setLayout("us"); });
+    // On a German layout Z and Y swap places: the shortcut goes with the key labelled Z.
+    QVERIFY(keyboard::setLayout("de"));
+    QVERIFY(testing::waitUntil([] { return !keyboard::grabbable("z", mod4) && keyboard::grabbable("y", mod4); }));
+    keyboard::chord({"Super_L"}, "z");
+    QVERIFY(testing::waitUntil([&] { return runs == 1; }));
+    // The key that was Z before fires nothing: a marker shortcut pressed after it shows it was seen.
+    bool marker = false;
+    QVERIFY(HotkeyManager::shared()->registerHotkey("s2", 7, cmd, [&] { marker = true; })); // Super+X
+    keyboard::chord({"Super_L"}, "y");
+    keyboard::chord({"Super_L"}, "x");
+    QVERIFY(testing::waitUntil([&] { return marker; }));
+    QCOMPARE(runs, 1);
 }
 
 void X11DesktopTest::twoStepSequence()

@@ -4,6 +4,7 @@
 #include "core/Console.h"
 #include "core/Json.h"
 #include "shortcuts/ShortcutsClientV2.h"
+#include "DebugLogging.h"
 #include "StandInShortcuts.h"
 #include "TestEnvironment.h"
 
@@ -95,6 +96,7 @@ private Q_SLOTS:
 void ShortcutsClientTest::roundTripAgainstTheBackend()
 {
     TestEnvironment world;
+    testing::DebugLogging clear; // compares whole lines, user values included
     signIn(world, "u1", "ann@example.com");
     auto *client = ShortcutsClientV2::shared();
     ConsoleCapture console;
@@ -251,6 +253,7 @@ void ShortcutsClientTest::unauthorizedIsResentOnce()
 void ShortcutsClientTest::unauthorizedThenSuccess()
 {
     TestEnvironment world;
+    testing::DebugLogging clear; // compares whole lines, user values included
     signIn(world, "u1", "ann@example.com");
     world.backend().module<StandInShortcuts>().add("u1", "One", "J");
     RouteOverride once{401, QByteArray("expired")};

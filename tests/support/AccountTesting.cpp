@@ -3,6 +3,7 @@
 #include "core/NetworkMonitor.h"
 
 #include "StandInAccounts.h"
+#include "StandInShortcuts.h"
 
 #include "account/FirebaseAuthManager.h"
 
@@ -26,6 +27,18 @@ FirebaseUser signInTestUser(TestEnvironment &world, const QString &email, const 
     if (!user)
         throw std::runtime_error("signInTestUser: sign-in adopted no user");
     return *user;
+}
+
+FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email)
+{
+    const int seeded = world.backend().countOf("POST", QStringLiteral("/v2/shortcuts/seed-defaults"));
+    FirebaseUser user = signInTestUser(world, email);
+    if (!waitUntil([&] { return world.backend().countOf("POST", QStringLiteral("/v2/shortcuts/seed-defaults")) > seeded; }))
+        throw std::runtime_error("signInWithoutShortcuts: the sign-in seeded no shortcuts");
+    auto &shortcuts = world.backend().module<StandInShortcuts>();
+    shortcuts.clear(user.userId);
+    shortcuts.setEmail(user.userId, email);
+    return user;
 }
 
 } // namespace vantrel::testing

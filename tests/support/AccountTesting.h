@@ -16,4 +16,8 @@ inline const QString kTestPassword = QStringLiteral("Correct1Horse");
 FirebaseUser signInTestUser(TestEnvironment &world, const QString &email = kTestEmail,
                             const QString &password = kTestPassword);
 
+// Signs in as above and waits until the sign-in has seeded the default shortcuts, then empties
+// the account's list in the stand-in: the test adds exactly the shortcuts it needs.
+FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email = kTestEmail);
+
 } // namespace vantrel::testing

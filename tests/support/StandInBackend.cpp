@@ -6,6 +6,7 @@
 #include "StandInGeneration.h"
 #include "StandInShortcuts.h"
 #include "StandInHistory.h"
+#include "TestEnvironment.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -131,9 +132,45 @@ void StandInBackend::routeAbsolute(const QByteArray &method, const QString &patt
     m_routes.push_back({method, pattern, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), true, std::move(handler)});
 }
 
+void StandInBackend::requireRoute(const QByteArray &method, const QString &pattern) const
+{
+    for (const Route &route : m_routes) {
+        if (route.method == method && route.pattern == pattern)
+            return;
+    }
+    qFatal("The stand-in backend has no route %s %s", method.constData(), qUtf8Printable(pattern));
+}
+
 void StandInBackend::overrideRoute(const QByteArray &method, const QString &pattern, RouteOverride how)
 {
+    requireRoute(method, pattern);
     m_overrides.insert(overrideKey(method, pattern), how);
+}
+
+QList<RecordedRequest> StandInBackend::requestsMatching(const QByteArray &method, const QString &pattern) const
+{
+    requireRoute(method, pattern);
+    QList<RecordedRequest> out;
+    for (const auto &r : m_requests)
+        if (r.method == method && r.route == pattern)
+            out.append(r);
+    return out;
+}
+
+std::optional<RecordedRequest> StandInBackend::waitForRequest(const QByteArray &method, const QString &pattern, int timeoutMs)
+{
+    requireRoute(method, pattern);
+    std::optional<RecordedRequest> found;
+    waitUntil([&] {
+        for (const auto &r : m_requests) {
+            if (r.method == method && r.route == pattern) {
+                found = r;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+    return found;
 }
 
 void StandInBackend::clearOverrides()
@@ -193,17 +230,17 @@ bool StandInBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket
     for (const auto &h : request.headers())
         rec.headers.insert(h.first.toLower(), h.second);
     rec.body = request.body();
-    m_requests.append(rec);
-    Q_EMIT requestRecorded(rec.method, rec.target);
 
     const QString path = QString::fromUtf8(rec.path);
     const bool underApi = path == apiBase || path.startsWith(apiBase + QLatin1Char('/'));
     const QStringList rawSegments = (underApi ? path.mid(apiBase.size()) : path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
 
+    const Route *matched = nullptr;
+    QStringList params;
     for (const Route &route : m_routes) {
         if (route.method != rec.method || route.absolute == underApi || route.segments.size() != rawSegments.size())
             continue;
-        QStringList params;
+        params.clear();
         bool match = true;
         for (qsizetype i = 0; i < route.segments.size() && match; ++i) {
             if (route.segments[i].startsWith(QLatin1Char(':')))
@@ -211,9 +248,18 @@ bool StandInBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket
             else
                 match = route.segments[i] == rawSegments[i];
         }
-        if (!match)
-            continue;
+        if (match) {
+            matched = &route;
+            break;
+        }
+    }
+    if (matched)
+        rec.route = matched->pattern;
+    m_requests.append(rec);
+    Q_EMIT requestRecorded(rec.method, rec.target);
 
+    if (matched) {
+        const Route &route = *matched;
         auto ov = m_overrides.find(overrideKey(route.method, route.pattern));
         if (ov != m_overrides.end()) {
             RouteOverride how = *ov;

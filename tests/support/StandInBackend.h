@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <optional>
 #include <typeindex>
@@ -27,6 +28,7 @@ struct RecordedRequest {
     QUrlQuery query;
     QMap<QByteArray, QByteArray> headers;  // names lower-cased
     QByteArray body;
+    QString route;                         // the pattern of the route that answered; empty for none
 
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
     QJsonObject json() const;
@@ -84,7 +86,8 @@ public:
     // Routes outside the API base path (the host root for the connectivity probe).
     void routeAbsolute(const QByteArray &method, const QString &pattern, Handler handler);
 
-    // Keyed by method and the route's pattern as registered (e.g. "/v2/shortcuts/:id").
+    // Keyed by method and the route's pattern as registered (e.g. "/v2/shortcuts/:id"). A pattern
+    // no route was registered under is a mistake in the test: it stops the program.
     void overrideRoute(const QByteArray &method, const QString &pattern, RouteOverride how);
     void clearOverrides();
 
@@ -92,6 +95,11 @@ public:
     QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &pathPrefix) const;
     int countOf(const QByteArray &method, const QString &pathPrefix) const;
     void clearRequests() { m_requests.clear(); }
+    // Requests answered by the route registered under the pattern (as for overrideRoute).
+    QList<RecordedRequest> requestsMatching(const QByteArray &method, const QString &pattern) const;
+    // The first such request, recorded already or arriving before the deadline; none when the
+    // time ran out. An unknown pattern stops the program, as for overrideRoute.
+    std::optional<RecordedRequest> waitForRequest(const QByteArray &method, const QString &pattern, int timeoutMs = 5000);
 
     // Tokens: accounts issue them, every route checks them.
     QString issueToken(const QString &userId);
@@ -135,6 +143,7 @@ private:
     }
     void installModules();
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const StandInReply &reply, int delayMs);
+    void requireRoute(const QByteArray &method, const QString &pattern) const;
 
     quint16 m_port = 0;
     std::vector<Route> m_routes;

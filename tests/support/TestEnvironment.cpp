@@ -1,14 +1,17 @@
 #include "TestEnvironment.h"
 
+#include "AccountTesting.h"
 #include "app/AppServices.h"
 #include "platform/DesktopLayers.h"
 #include "platform/fake/FakeAccessibility.h"
+#include "platform/fake/FakeFocusReturn.h"
 #include "platform/fake/FakeHotKeyCenter.h"
 #include "platform/fake/FakeKeyPoster.h"
 #include "platform/fake/FakeKeyTap.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakePathMonitor.h"
 #include "platform/fake/FakeSystemEvents.h"
+#include "platform/fake/FakeWindowFocus.h"
 #include "platform/fake/MemorySecretStore.h"
 
 #include <QCoreApplication>
@@ -26,6 +29,7 @@ Intervals TestEnvironment::shortIntervals()
     i.backendProbeTimeout = 1s;
     i.firstPathUpdateWait = 200ms;
     i.networkClientRetryDelay = 20ms;
+    i.signalWait = 10s;
     i.sessionValidationTimeout = 2s;
     i.sessionCheck = 3600s;
     i.sessionRestoreAfterStart = 3600s;
@@ -38,10 +42,22 @@ Intervals TestEnvironment::shortIntervals()
     i.loadingShowDelay = 150ms;
     i.loadingMinimumDisplay = 200ms;
     i.hotKeyRegistration = 3600s;
+    i.hotKeyRegistrationAfterAuthChange = 20ms;
     i.accessibilityPoll = 50ms;
-    i.selectionCopyWait = 100ms;
+    i.selectionCopyDeadline = 100ms;
+    i.selectionLateCopyWatch = 300ms;
+    i.selectionSnapshotDeadline = 50ms;
     i.keySequenceWindow = 2500ms;
     i.keyTapRetry = 50ms;
+    i.startupAuthCheckDelay = 20ms;
+    i.activationRestoreDelay = 10ms;
+    i.wakeRecoveryDelay = 10ms;
+    i.manualWindowOpening = 100ms;
+    i.processingAnimationFrame = 10ms;
+    i.windowBoundsCheckDelay = 10ms;
+    i.launchAfterShowingAtLatest = 1s;
+    i.historyDetailReveal = 10ms;
+    i.copyConfirmation = 100ms;
     return i;
 }
 
@@ -49,7 +65,8 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
 {
     if (startBackend) {
         m_backend = std::make_unique<StandInBackend>();
-        m_backend->start();
+        if (!m_backend->start())
+            qFatal("The stand-in backend could not listen on 127.0.0.1");
     }
     auto env = std::make_unique<Environment>();
     m_env = env.get();
@@ -84,8 +101,14 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_env->platform.keyPoster = m_keyPoster;
         m_pasteboard = m_env->adopt(new platform::FakePasteboard());
         m_env->platform.pasteboard = m_pasteboard;
+        m_primarySelection = m_env->adopt(new platform::FakePasteboard());
+        m_env->platform.primarySelection = m_primarySelection;
+        m_windowFocus = m_env->adopt(new platform::FakeWindowFocus());
+        m_env->platform.windowFocus = m_windowFocus;
         m_accessibility = m_env->adopt(new platform::FakeAccessibility());
         m_env->platform.accessibility = m_accessibility;
+        m_focusReturn = m_env->adopt(new platform::FakeFocusReturn());
+        m_env->platform.focusReturn = m_focusReturn;
     }
     Environment::install(std::move(env));
 }
@@ -105,6 +128,11 @@ AppServices &TestEnvironment::services()
     if (!m_services)
         m_services = std::make_unique<AppServices>(*m_env);
     return *m_services;
+}
+
+FirebaseUser TestEnvironment::signInAs(const QString &email)
+{
+    return signInTestUser(*this, email);
 }
 
 bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)

@@ -2,17 +2,21 @@
 
 #include "StandInBackend.h"
 
+#include "account/FirebaseUser.h"
 #include "core/Environment.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 namespace vantrel {
@@ -21,12 +25,14 @@ class AppServices;
 
 namespace vantrel::platform {
 class FakeAccessibility;
+class FakeFocusReturn;
 class FakeHotKeyCenter;
 class FakeKeyPoster;
 class FakeKeyTap;
 class FakePasteboard;
 class FakePathMonitor;
 class FakeSystemEvents;
+class FakeWindowFocus;
 class MemorySecretStore;
 }
 
@@ -55,13 +61,20 @@ public:
     platform::FakeKeyTap *keyTap() const { return m_keyTap; }
     platform::FakeKeyPoster *keyPoster() const { return m_keyPoster; }
     platform::FakePasteboard *pasteboard() const { return m_pasteboard; }
+    platform::FakePasteboard *primarySelection() const { return m_primarySelection; }
+    platform::FakeWindowFocus *windowFocus() const { return m_windowFocus; }
     platform::FakeAccessibility *accessibility() const { return m_accessibility; }
+    platform::FakeFocusReturn *focusReturn() const { return m_focusReturn; }
     QString dataDir() const { return m_dir.path(); }
 
     // The application's composition root over this environment, made on first use and not
     // started: a test calls start() when it wants the start-up order. Call it before any
     // shared(), so every service comes from the root.
     AppServices &services();
+
+    // Signs the address in through the session manager, as the sign-in view would; the account
+    // is made in the stand-in first when it has none. Returns the adopted session.
+    FirebaseUser signInAs(const QString &email);
 
     // Timers shrink to milliseconds so tests do not wait.
     static Intervals shortIntervals();
@@ -78,42 +91,64 @@ private:
     platform::FakeKeyTap *m_keyTap = nullptr;
     platform::FakeKeyPoster *m_keyPoster = nullptr;
     platform::FakePasteboard *m_pasteboard = nullptr;
+    platform::FakePasteboard *m_primarySelection = nullptr;
+    platform::FakeWindowFocus *m_windowFocus = nullptr;
     platform::FakeAccessibility *m_accessibility = nullptr;
+    platform::FakeFocusReturn *m_focusReturn = nullptr;
 };
 
 // Waits on the event loop until the predicate holds or the time is up.
 bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
 
-// Runs a task to completion on the event loop and returns its value; an exception thrown by
-// the task is rethrown here (QCoro::waitFor would wait forever on one).
-template<typename T>
-T await(QCoro::Task<T> &&task)
+// Thrown by await() when the task outlives its deadline.
+class AwaitTimedOut : public std::runtime_error
 {
+public:
+    AwaitTimedOut() : std::runtime_error("testing::await: the task did not finish before its deadline") {}
+};
+
+// Runs a task to completion on the event loop and returns its value; an exception thrown by
+// the task is rethrown here (QCoro::waitFor would wait forever on one). A task still running at
+// the deadline throws AwaitTimedOut; when it ends later, it finds nobody waiting.
+template<typename T>
+T await(QCoro::Task<T> &&task, std::chrono::milliseconds deadline = std::chrono::seconds(30))
+{
+    struct State {
+        QEventLoop *loop = nullptr;
+        bool done = false;
+        std::exception_ptr error;
+        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    };
+    auto state = std::make_shared<State>();
     QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    auto runner = [&](QCoro::Task<T> inner) -> QCoro::Task<void> {
+    state->loop = &loop;
+    auto runner = [](QCoro::Task<T> inner, std::shared_ptr<State> s) -> QCoro::Task<void> {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await inner;
-                result.emplace(true);
+                s->result.emplace(true);
             } else {
-                result.emplace(co_await inner);
+                s->result.emplace(co_await inner);
             }
         } catch (...) {
-            error = std::current_exception();
+            s->error = std::current_exception();
         }
-        done = true;
-        loop.quit();
+        s->done = true;
+        if (s->loop)
+            s->loop->quit();
     };
-    auto running = runner(std::move(task));
-    if (!done)
+    auto running = runner(std::move(task), state);
+    if (!state->done) {
+        QTimer::singleShot(deadline, &loop, &QEventLoop::quit);
         loop.exec();
-    if (error)
-        std::rethrow_exception(error);
+    }
+    state->loop = nullptr;
+    if (!state->done)
+        throw AwaitTimedOut();
+    if (state->error)
+        std::rethrow_exception(state->error);
     if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
+        return std::move(*state->result);
 }
 
 } // namespace vantrel::testing

@@ -1,5 +1,7 @@
 #include "X11Keyboard.h"
 
+#include <QProcess>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -7,10 +9,15 @@
 namespace keyboard {
 
 namespace {
-Display *display()
+Display *&openDisplay()
 {
     static Display *d = XOpenDisplay(nullptr);
     return d;
+}
+
+Display *display()
+{
+    return openDisplay();
 }
 
 void send(const QString &name, bool down)
@@ -23,6 +30,18 @@ void send(const QString &name, bool down)
 } // namespace
 
 void press(const QString &keysym) { send(keysym, true); }
+
+bool setLayout(const QString &layout)
+{
+    QProcess setxkbmap;
+    setxkbmap.start(QStringLiteral("setxkbmap"), {layout});
+    if (!setxkbmap.waitForFinished(10000) || setxkbmap.exitCode() != 0)
+        return false;
+    // This connection read the old keymap and never hears of the new one: start afresh.
+    XCloseDisplay(openDisplay());
+    openDisplay() = XOpenDisplay(nullptr);
+    return true;
+}
 void release(const QString &keysym) { send(keysym, false); }
 
 void chord(const QStringList &modifiers, const QString &key)
@@ -123,6 +142,14 @@ bool killClientOwning(const QString &windowName)
         XFree(children);
     XSync(d, False);
     return killed;
+}
+
+unsigned long focusedWindow()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display(), &focus, &revert);
+    return focus;
 }
 
 } // namespace keyboard

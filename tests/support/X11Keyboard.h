@@ -11,6 +11,8 @@ namespace keyboard {
 // Names are X keysym names ("Super_L", "k", "Control_L").
 void press(const QString &keysym);
 void release(const QString &keysym);
+// Switches the keyboard layout ("us", "de") as setxkbmap does; the names above then follow it.
+bool setLayout(const QString &layout);
 // Holds the modifiers, taps the key, lets go again.
 void chord(const QStringList &modifiers, const QString &key);
 
@@ -36,5 +38,8 @@ int moveNumLock(int mod);
 
 // Kills the client that owns the top-level window of that name; false when there is none.
 bool killClientOwning(const QString &windowName);
+
+// The window that has the keyboard focus (0 for none, 1 for PointerRoot).
+unsigned long focusedWindow();
 
 } // namespace keyboard

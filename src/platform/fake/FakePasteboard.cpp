@@ -1,25 +1,40 @@
 #include "platform/fake/FakePasteboard.h"
 
+#include <QTimer>
+
+#include <QCoroTimer>
+
 namespace vantrel::platform {
 
 std::optional<QString> FakePasteboard::text() const
 {
-    for (const auto &[format, bytes] : m_contents.formats) {
-        if (format == QLatin1String("text/plain"))
-            return QString::fromUtf8(bytes);
-    }
-    return std::nullopt;
+    return m_contents.text();
 }
 
 void FakePasteboard::setText(const QString &text)
 {
-    setContents(PasteboardContents{{{QStringLiteral("text/plain"), text.toUtf8()}}});
+    PasteboardContents contents;
+    contents.formats.append({QStringLiteral("text/plain"), text.toUtf8()});
+    setContents(contents);
 }
 
 void FakePasteboard::setContents(const PasteboardContents &contents)
 {
     m_contents = contents;
     ++m_changeCount;
+    Q_EMIT changeCountChanged();
+}
+
+QCoro::Task<std::optional<PasteboardContents>> FakePasteboard::readContents(std::chrono::milliseconds deadline)
+{
+    ++m_reads;
+    if (m_answering)
+        co_return PasteboardContents(m_contents); // a copy: co_return would move the member away
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(deadline);
+    co_await timer;
+    co_return std::nullopt;
 }
 
 } // namespace vantrel::platform

@@ -4,7 +4,8 @@
 
 namespace vantrel::platform {
 
-// An in-memory pasteboard with a change counter.
+// An in-memory pasteboard with a change counter. Its owner can be made to stop answering:
+// readContents() then waits out its deadline and gives none, as with a hung application.
 class FakePasteboard : public Pasteboard
 {
     Q_OBJECT
@@ -16,10 +17,16 @@ public:
     void setText(const QString &text) override;
     PasteboardContents contents() const override { return m_contents; }
     void setContents(const PasteboardContents &contents) override;
+    QCoro::Task<std::optional<PasteboardContents>> readContents(std::chrono::milliseconds deadline) override;
+
+    void setAnswering(bool answering) { m_answering = answering; }
+    int reads() const { return m_reads; }
 
 private:
     PasteboardContents m_contents;
     qint64 m_changeCount = 0;
+    bool m_answering = true;
+    int m_reads = 0;
 };
 
 } // namespace vantrel::platform

@@ -10,8 +10,10 @@ class FakeSystemEvents : public SystemEvents
     Q_OBJECT
 public:
     using SystemEvents::SystemEvents;
+    void simulateSleep() { Q_EMIT willSleep(); }
     void simulateWake() { Q_EMIT didWake(); }
     void simulateBecameActive() { Q_EMIT becameActive(); }
+    void simulateResignedActive() { Q_EMIT resignedActive(); }
 };
 
 } // namespace vantrel::platform

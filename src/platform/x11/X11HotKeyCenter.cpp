@@ -30,6 +30,17 @@ X11HotKeyCenter::X11HotKeyCenter(QObject *parent)
     if (Display *display = x11::qtDisplay()) {
         Bool supported = False;
         XkbSetDetectableAutoRepeat(display, True, &supported);
+        unsigned int delay = 0;
+        unsigned int interval = 0;
+        if (XkbGetAutoRepeatRate(display, XkbUseCoreKbd, &delay, &interval))
+            m_repeatDelayMs = delay;
+        int opcode = 0;
+        int eventBase = 0;
+        int errorBase = 0;
+        int major = XkbMajorVersion;
+        int minor = XkbMinorVersion;
+        if (XkbQueryExtension(display, &opcode, &eventBase, &errorBase, &major, &minor))
+            m_xkbEventBase = eventBase;
     }
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -67,9 +78,11 @@ int X11HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifie
         return Unavailable;
     if (m_grabs.contains(id))
         return Duplicate;
-    // Read the layout afresh: keysym-based, so a changed layout is followed at the next registration.
+    // Read the layout afresh: keysym-based, so the key labelled with the letter is the key.
     m_keymap = X11Keymap::fromXcb(m_connection);
     Grab grab;
+    grab.keyCode = keyCode;
+    grab.modifiers = modifiers;
     grab.keycode = m_keymap.keycode(X11Keymap::keysymForKeyCode(keyCode));
     if (!grab.keycode || !m_keymap.toState(modifiers, &grab.state))
         return UnknownKey;
@@ -77,9 +90,17 @@ int X11HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifie
         if (held.keycode == grab.keycode && held.state == grab.state)
             return Taken;
     }
-    const QList<std::uint16_t> states = lockVariants(grab.state);
+    const int status = this->grab(grab);
+    if (status != NoError)
+        return status;
+    m_grabs.insert(id, grab);
+    return NoError;
+}
+
+int X11HotKeyCenter::grab(Grab &grab)
+{
     QList<std::uint16_t> done;
-    for (const auto state : states) {
+    for (const auto state : lockVariants(grab.state)) {
         const auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, state, grab.keycode,
                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
@@ -87,13 +108,34 @@ int X11HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifie
             std::free(error);
             ungrab(grab, done);
             xcb_flush(m_connection);
+            grab.grabbedStates.clear();
             return Taken;
         }
         done << state;
     }
     grab.grabbedStates = done;
-    m_grabs.insert(id, grab);
     return NoError;
+}
+
+void X11HotKeyCenter::followLayout()
+{
+    m_layoutChangePending = false;
+    if (!m_connection || xcb_connection_has_error(m_connection))
+        return;
+    m_keymap = X11Keymap::fromXcb(m_connection);
+    for (Grab &grab : m_grabs) {
+        ungrab(grab, grab.grabbedStates);
+        grab.grabbedStates.clear();
+    }
+    for (auto it = m_grabs.begin(); it != m_grabs.end(); ++it) {
+        Grab &grab = it.value();
+        grab.keycode = m_keymap.keycode(X11Keymap::keysymForKeyCode(grab.keyCode));
+        // A key the new layout lacks, or a combination another client took meanwhile, stays
+        // without a grab until the layout changes again or the shortcut is registered anew.
+        if (!grab.keycode || !m_keymap.toState(grab.modifiers, &grab.state) || this->grab(grab) != NoError)
+            qWarning("X11HotKeyCenter: hot key %u has no key on the new keyboard layout", it.key());
+    }
+    xcb_flush(m_connection);
 }
 
 void X11HotKeyCenter::unregisterHotKey(quint32 id)
@@ -112,6 +154,19 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
     const auto type = event->response_type & 0x7f;
+    // A new layout (setxkbmap, a keyboard plugged in): XKB-aware connections hear of it from
+    // XKB, others by MappingNotify. Several notices come at once; regrab once after them.
+    const bool xkbLayout = m_xkbEventBase >= 0 && type == m_xkbEventBase
+        && (event->pad0 == XkbNewKeyboardNotify || event->pad0 == XkbMapNotify);
+    const bool coreLayout = type == XCB_MAPPING_NOTIFY
+        && reinterpret_cast<xcb_mapping_notify_event_t *>(event)->request != XCB_MAPPING_POINTER;
+    if (coreLayout || xkbLayout) {
+        if (!m_layoutChangePending) {
+            m_layoutChangePending = true;
+            QTimer::singleShot(0, this, &X11HotKeyCenter::followLayout);
+        }
+        return false;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
@@ -119,6 +174,7 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
     if (type == XCB_KEY_RELEASE) {
         m_held.remove(key->detail);
         m_seenUp.remove(key->detail);
+        m_repeating.remove(key->detail);
         if (m_held.isEmpty())
             m_heldCheck.stop();
         return false;
@@ -127,15 +183,30 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
         if (it.value().keycode != key->detail || it.value().state != state)
             continue;
         // One long press is one run: repeats of a held key arrive as presses only.
-        if (!m_held.contains(key->detail) || isNewPress(key->detail)) {
+        if (!m_held.contains(key->detail) || isNewPress(key->detail) || isQuickSecondPress(key->detail, key->time)) {
             m_held.insert(key->detail);
             m_seenUp.remove(key->detail);
+            m_repeating.remove(key->detail);
+            m_pressedAt.insert(key->detail, key->time);
             m_heldCheck.start();
             Q_EMIT hotKeyPressed(it.key());
+        } else {
+            m_repeating.insert(key->detail);
         }
         return true;
     }
     return false;
+}
+
+bool X11HotKeyCenter::isQuickSecondPress(std::uint8_t keycode, std::uint32_t time) const
+{
+    // The server repeats a held key only after its repeat delay: a press of a key that has not
+    // repeated yet, sooner than that after its last press, was pressed again (its release went
+    // to the application once the grab was given up for the copy keystroke). The check of the
+    // keyboard state may not have run in between when the machine is busy.
+    const auto pressed = m_pressedAt.constFind(keycode);
+    return pressed != m_pressedAt.cend() && !m_repeating.contains(keycode) && m_repeatDelayMs > 0
+        && std::uint32_t(time - pressed.value()) < m_repeatDelayMs;
 }
 
 bool X11HotKeyCenter::isNewPress(std::uint8_t keycode) const

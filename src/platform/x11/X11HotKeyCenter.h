@@ -26,6 +26,9 @@ public:
 
 private:
     struct Grab {
+        // The stored combination; the keycode and state follow from it and the layout.
+        quint32 keyCode = 0;
+        quint32 modifiers = 0;
         std::uint8_t keycode = 0;
         std::uint16_t state = 0;
         // The lock variants as grabbed: the layout read at a later registration may put
@@ -35,9 +38,14 @@ private:
     // Every state a combination is grabbed in: with and without Caps Lock and Num Lock.
     QList<std::uint16_t> lockVariants(std::uint16_t state) const;
     void ungrab(const Grab &grab, const QList<std::uint16_t> &states);
+    // Grabs every lock variant of the combination; on a refusal takes back what it grabbed.
+    int grab(Grab &grab);
+    // The layout changed: the same combinations now sit on other keycodes or state bits.
+    void followLayout();
     // Forgets held keys that are up: a release can go elsewhere once the grab is given up.
     void checkHeldKeys();
     bool isNewPress(std::uint8_t keycode) const;
+    bool isQuickSecondPress(std::uint8_t keycode, std::uint32_t time) const;
 
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_root = 0;
@@ -45,8 +53,13 @@ private:
     QHash<quint32, Grab> m_grabs;
     QSet<std::uint8_t> m_held; // keys whose press fired and that are not released yet
     QHash<std::uint8_t, qint64> m_seenUp; // held keys the server reported up, and when
+    QHash<std::uint8_t, std::uint32_t> m_pressedAt; // server time of a held key's press
+    QSet<std::uint8_t> m_repeating; // held keys whose repeats have begun
+    std::uint32_t m_repeatDelayMs = 0;
     QElapsedTimer m_clock;
     QTimer m_heldCheck;
+    int m_xkbEventBase = -1;
+    bool m_layoutChangePending = false;
 };
 
 } // namespace vantrel::platform

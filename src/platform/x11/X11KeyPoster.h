@@ -4,15 +4,14 @@
 
 namespace vantrel::platform {
 
-// The copy keystroke through XTest on Qt's connection. Ctrl+Insert: the copy key that GTK,
-// Qt, browsers and office suites honour and that a terminal does not turn into an interrupt.
+// Copy keystrokes through XTest on Qt's connection.
 class X11KeyPoster : public KeyPoster
 {
     Q_OBJECT
 public:
     using KeyPoster::KeyPoster;
 
-    bool postCopyKeystroke() override;
+    bool postCopyKeystroke(CopyKey key = CopyKey::ControlInsert) override;
 };
 
 } // namespace vantrel::platform

@@ -181,8 +181,14 @@ void X11KeyTap::teardown(bool lost)
 {
     if (!m_display)
         return;
-    delete m_notifier;
-    m_notifier = nullptr;
+    // A lost connection is noticed inside the notifier's own signal: it may not be deleted
+    // there, only silenced and freed once the signal has returned.
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->disconnect(this);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
     observerDisplays().remove(m_display);
     XCloseDisplay(m_display);
     m_display = nullptr;

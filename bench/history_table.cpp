@@ -1,0 +1,139 @@
+// The history table with 10,000 loaded runs: how long the model and the shown table take to
+// take in a 50-run page, to re-sort every row, and to drop one hidden run. Offscreen.
+#include "ui/history/PromptHistoryTableModel.h"
+#include "ui/history/PromptHistoryTableView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <memory>
+
+using namespace vantrel;
+
+namespace {
+PromptHistoryRecord run(int n)
+{
+    static const QStringList models{"gemini-2.5-flash", "gemini-2.5-pro", "gemini-2.5-flash-lite"};
+    PromptHistoryRecord r;
+    r.id = QStringLiteral("ph_%1").arg(n);
+    r.shortcutId = QStringLiteral("shortcut-%1").arg(n % 17);
+    r.shortcutName = QStringLiteral("Shortcut %1").arg((n * 7919) % 23);
+    r.inputText = QStringLiteral("Please rewrite paragraph %1 of the quarterly report so it reads more clearly and "
+                                 "keeps every figure as it stands.").arg((qint64(n) * 104729) % 10007);
+    // Every fifth run gave the same long answer, as repeated runs of one shortcut do.
+    r.outputText = n % 5 == 0 ? QStringLiteral("The paragraph already reads clearly; every figure is kept as it stands and "
+                                               "nothing needed to change.")
+                              : QStringLiteral("Rewritten paragraph %1: the quarter closed with steady growth in every region.")
+                                    .arg((qint64(n) * 1299709) % 10009);
+    r.model = models[n % models.size()];
+    r.status = n % 11 == 0 ? PromptStatus::Error : (n % 29 == 0 ? PromptStatus::Canceled : PromptStatus::Success);
+    if (n % 13)
+        r.creditsCharged = (n % 97) * 0.25;
+    r.createdAt = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).addSecs(qint64(n) * 37);
+    return r;
+}
+
+QList<PromptHistoryRecord> page(int newest, int count)
+{
+    QList<PromptHistoryRecord> out;
+    for (int n = newest; n > newest - count; --n)
+        out.append(run(n));
+    return out;
+}
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    QCoreApplication::processEvents();   // the table's own update runs here
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct Figures {
+    QList<double> appendNewest, appendSorted, sorts, hides;
+};
+
+// Runs every measured change on the model; with `shown`, a 1200 x 700 table shows it and the
+// time includes the table's own update and painting.
+Figures measure(bool shown)
+{
+    PromptHistoryTableModel model;
+    std::unique_ptr<PromptHistoryTableView> table;
+    if (shown) {
+        table = std::make_unique<PromptHistoryTableView>();
+        table->setModel(&model);
+        table->resize(1200, 700);
+        table->show();
+    }
+    QList<PromptHistoryRecord> records = page(20000, 10000);
+    model.setRecords(records);
+    model.setHasMore(true);
+    QCoreApplication::processEvents();
+
+    Figures figures;
+    auto appendRounds = [&](QList<double> &into) {
+        int newest = 10000;
+        for (int round = 0; round < 10; ++round) {
+            records += page(newest, 50);
+            newest -= 50;
+            into.append(timed([&] { model.setRecords(records); }));
+            records.remove(records.size() - 50, 50);
+            model.setRecords(records);   // back to 10,000 for the next round
+            QCoreApplication::processEvents();
+        }
+    };
+    // Sorted newest first (the start), a page lands below as one block; sorted by input it
+    // scatters over the table.
+    appendRounds(figures.appendNewest);
+    model.sort(PromptHistoryTableModel::InputColumn, Qt::AscendingOrder);
+    QCoreApplication::processEvents();
+    appendRounds(figures.appendSorted);
+
+    const QList<std::pair<int, Qt::SortOrder>> sortsToRun{
+        {PromptHistoryTableModel::ShortcutColumn, Qt::AscendingOrder},
+        {PromptHistoryTableModel::InputColumn, Qt::DescendingOrder},
+        {PromptHistoryTableModel::OutputColumn, Qt::DescendingOrder},
+        {PromptHistoryTableModel::ModelColumn, Qt::AscendingOrder},
+        {PromptHistoryTableModel::StatusColumn, Qt::DescendingOrder},
+        {PromptHistoryTableModel::CreditsColumn, Qt::AscendingOrder},
+        {PromptHistoryTableModel::CreatedColumn, Qt::AscendingOrder},
+        {PromptHistoryTableModel::CreatedColumn, Qt::DescendingOrder}};
+    for (int round = 0; round < 3; ++round)
+        for (const auto &[column, order] : sortsToRun)
+            figures.sorts.append(timed([&] { model.sort(column, order); }));
+    model.sort(PromptHistoryTableModel::InputColumn, Qt::AscendingOrder);
+    for (int round = 0; round < 10; ++round) {
+        records.removeAt(round * 997);
+        figures.hides.append(timed([&] { model.setRecords(records); }));
+    }
+    return figures;
+}
+
+void report(QTextStream &out, const char *what, QList<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    out << "  " << what << ": median " << QString::number(ms[ms.size() / 2], 'f', 2) << " ms, worst "
+        << QString::number(ms.last(), 'f', 2) << " ms (" << ms.size() << " runs)\n";
+}
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    for (bool shown : {false, true}) {
+        const Figures f = measure(shown);
+        out << (shown ? "model and a shown 1200x700 table, 10,000 rows:\n" : "model alone, 10,000 rows:\n");
+        report(out, "append a 50-run page, sorted newest first", f.appendNewest);
+        report(out, "append a 50-run page, sorted by input", f.appendSorted);
+        report(out, "re-sort all rows by a column", f.sorts);
+        report(out, "hide one run", f.hides);
+    }
+    out.flush();
+    return 0;
+}

@@ -1,0 +1,144 @@
+#include "app/HotkeyRegistrar.h"
+
+#include "account/AuthContext.h"
+#include "app/HotkeyManager.h"
+#include "core/Console.h"
+#include "core/Launch.h"
+#include "core/Log.h"
+#include "core/NotificationCenter.h"
+#include "shortcuts/CloudShortcutStoreV2.h"
+
+#include <QGuiApplication>
+
+namespace vantrel {
+
+HotkeyRegistrar::HotkeyRegistrar(HotkeyManager *hotkeys, CloudShortcutStoreV2 *store, AuthContext *auth,
+                                 NotificationCenter *center, Timing timing, QObject *parent)
+    : QObject(parent)
+    , m_hotkeys(hotkeys)
+    , m_store(store)
+    , m_auth(auth)
+    , m_center(center)
+    , m_timing(timing)
+{
+    m_periodic.setInterval(m_timing.period);
+    connect(&m_periodic, &QTimer::timeout, this, [this] {
+        if (m_auth && m_auth->isAuthenticated())
+            registerGlobalHotkeys();
+    });
+    m_afterAuthChange.setSingleShot(true);
+    m_afterAuthChange.setInterval(m_timing.afterAuthChange);
+    connect(&m_afterAuthChange, &QTimer::timeout, this, &HotkeyRegistrar::registerGlobalHotkeys);
+}
+
+HotkeyRegistrar::~HotkeyRegistrar()
+{
+    if (m_center)
+        m_center->removeObserver(this);
+}
+
+void HotkeyRegistrar::setup()
+{
+    Console::line(QStringLiteral("AppDelegate: Setting up global hotkeys"));
+    if (m_center) {
+        m_center->observe(Notifications::ShortcutsUpdated, this, [this](const Notification &) { shortcutsUpdated(); });
+        m_center->observe(Notifications::AuthenticationChanged, this,
+                          [this](const Notification &) { authenticationChanged(); });
+    }
+    if (qGuiApp) {
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                appBecameActive();
+        });
+    }
+    registerGlobalHotkeys();
+    m_periodic.start();
+}
+
+void HotkeyRegistrar::shortcutsUpdated()
+{
+    Console::line(QStringLiteral("AppDelegate: Shortcuts updated, re-registering global hotkeys"));
+    registerGlobalHotkeys();
+}
+
+void HotkeyRegistrar::authenticationChanged()
+{
+    Console::line(QStringLiteral("AppDelegate: Authentication changed, re-registering global hotkeys"));
+    // The grabs of a session that ended must not outlive it, not even for the short delay:
+    // a press meanwhile would run another account's shortcut or reach a signed-out state.
+    const std::optional<QString> account =
+        m_auth && m_auth->isAuthenticated() ? m_auth->currentUserEmail() : std::nullopt;
+    if (m_registeredFor && m_registeredFor != account)
+        unregisterAll();
+    m_afterAuthChange.start();
+}
+
+void HotkeyRegistrar::appBecameActive()
+{
+    Console::line(QStringLiteral("AppDelegate: App became active, checking hotkey registration"));
+    registerGlobalHotkeys();
+}
+
+void HotkeyRegistrar::registerGlobalHotkeys()
+{
+    if (!m_auth || !m_auth->isAuthenticated()) {
+        qCInfo(Log::app(), "User not authenticated, skipping hotkey registration");
+        unregisterAll();
+        Q_EMIT registrationSettled();
+        return;
+    }
+    const quint64 pass = ++m_pass;
+    launch(registerPass(pass, m_auth->currentUserEmail()), this);
+}
+
+void HotkeyRegistrar::unregisterAll()
+{
+    // A pass still waiting for the list must not register after this.
+    ++m_pass;
+    m_registeredFor.reset();
+    if (m_hotkeys)
+        m_hotkeys->unregisterAll();
+}
+
+bool HotkeyRegistrar::isCurrent(quint64 pass, const std::optional<QString> &account) const
+{
+    return pass == m_pass && m_auth && m_auth->isAuthenticated() && m_auth->currentUserEmail() == account;
+}
+
+QCoro::Task<void> HotkeyRegistrar::registerPass(quint64 pass, std::optional<QString> account)
+{
+    QPointer<HotkeyRegistrar> self = this;
+    QPointer<CloudShortcutStoreV2> store = m_store;
+    if (store)
+        co_await store->refreshShortcuts();
+    if (!self)
+        co_return;
+    // Superseded by a later pass, or the session it was for has ended meanwhile.
+    if (!store || !self->m_hotkeys || !self->isCurrent(pass, account)) {
+        Q_EMIT self->registrationSettled();
+        co_return;
+    }
+
+    // From here to the end nothing suspends: the list pass never interleaves with another.
+    const QList<Shortcut> shortcuts = store->shortcuts();
+    qCInfo(Log::app(), "Registering %lld global hotkeys", qint64(shortcuts.size()));
+    HotkeyManager *hotkeys = self->m_hotkeys;
+    hotkeys->unregisterAll();
+    self->m_registeredFor = account;
+    for (const Shortcut &shortcut : shortcuts) {
+        const HotkeyManager::ShortcutKeys keys{shortcut.id, shortcut.keyCode, shortcut.modifiers,
+                                               shortcut.keySequence.value_or(QString())};
+        const auto registration = hotkeys->registerShortcut(keys, [self, shortcut] {
+            if (!self)
+                return;
+            qCInfo(Log::app(), "Global hotkey triggered: %s", qPrintable(Log::priv(shortcut.name)));
+            if (self->m_trigger)
+                self->m_trigger(shortcut);
+        });
+        if (registration == HotkeyManager::Registration::Failed)
+            qCCritical(Log::app(), "Failed to register hotkey for %s", qPrintable(Log::priv(shortcut.name)));
+    }
+    Q_EMIT self->registrationSettled();
+}
+
+} // namespace vantrel

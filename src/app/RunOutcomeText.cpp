@@ -1,0 +1,49 @@
+#include "app/RunOutcomeText.h"
+
+#include "execution/PromptExecutionError.h"
+
+#include <QStringList>
+
+namespace vantrel {
+
+QString RunOutcomeText::updateRequired(const QUrl &downloadPage)
+{
+    return QStringList{
+        QStringLiteral("🚀 **Vantrel Update Required**"),
+        QString(),
+        QStringLiteral("Your current version is no longer supported. Please download the latest version to continue "
+                       "using Vantrel's AI features."),
+        QString(),
+        QStringLiteral("[Download Latest Version](") + downloadPage.toString(QUrl::FullyEncoded) + QLatin1Char(')'),
+        QString(),
+        QStringLiteral("*This ensures you have the latest security updates and new features.*"),
+    }.join(QLatin1Char('\n'));
+}
+
+bool RunOutcomeText::isUpdateRequired(const QString &text, const QUrl &downloadPage)
+{
+    return text == updateRequired(downloadPage);
+}
+
+QString RunOutcomeText::popupFailure(const PromptExecutionError &error, const QUrl &downloadPage)
+{
+    if (error.isUpdateRequired())
+        return updateRequired(downloadPage);
+    return error.errorDescription();
+}
+
+QString RunOutcomeText::followUpFailure(const PromptExecutionError &error, const QUrl &downloadPage)
+{
+    if (error.isUpdateRequired())
+        return updateRequired(downloadPage);
+    switch (error.kind()) {
+    case PromptExecutionError::Kind::InsufficientCredits:
+        return QStringLiteral("💳 ") + error.message();
+    case PromptExecutionError::Kind::SystemError:
+        return QStringLiteral("Error: ") + error.message();
+    default:
+        return QStringLiteral("Error: ") + error.errorDescription();
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/WindowFocus.h"
+
+#include <optional>
+
+namespace vantrel::platform {
+
+// How the selection is copied out of an application. Terminals need their own way: the
+// usual copy keystroke (Ctrl+Insert) is no copy key in a terminal and reaches the program
+// running in it as input.
+enum class CopyMethod {
+    CopyKeystroke,      // Ctrl+Insert: GTK, Qt, browsers, office suites
+    TerminalKeystroke,  // Ctrl+Shift+C: terminals that have a copy key
+    PrimarySelection,   // no copy key at all: the selection that follows the mouse
+};
+
+// The terminals we know, recognised by the focused window's class.
+class TerminalTable
+{
+public:
+    // The way to copy from a window of that class; anything not in the table is no terminal.
+    static CopyMethod copyMethodFor(const std::optional<WindowFocus::WindowClass> &windowClass);
+};
+
+} // namespace vantrel::platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace vantrel::platform {
+
+// The application window that has the keyboard focus, as far as copying from it goes.
+class WindowFocus : public QObject
+{
+    Q_OBJECT
+public:
+    // What the window says it is (X11's WM_CLASS: the instance and the class name).
+    struct WindowClass {
+        QString instance;
+        QString className;
+        friend bool operator==(const WindowClass &, const WindowClass &) = default;
+    };
+
+    using QObject::QObject;
+
+    // None when no application window has the focus, or it does not say what it is.
+    virtual std::optional<WindowClass> focusedWindowClass() const = 0;
+    // Whether the focused window (or a window inside it) owns the selection that follows
+    // the mouse (PRIMARY): only then is that selection what the user sees selected there.
+    virtual bool focusedWindowOwnsPrimary() const = 0;
+};
+
+} // namespace vantrel::platform

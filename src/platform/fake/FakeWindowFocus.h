@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/WindowFocus.h"
+
+namespace vantrel::platform {
+
+// A focused window that tests describe.
+class FakeWindowFocus : public WindowFocus
+{
+    Q_OBJECT
+public:
+    using WindowFocus::WindowFocus;
+
+    std::optional<WindowClass> focusedWindowClass() const override { return m_class; }
+    bool focusedWindowOwnsPrimary() const override { return m_ownsPrimary; }
+
+    void setFocused(std::optional<WindowClass> windowClass, bool ownsPrimary = false)
+    {
+        m_class = std::move(windowClass);
+        m_ownsPrimary = ownsPrimary;
+    }
+
+private:
+    std::optional<WindowClass> m_class;
+    bool m_ownsPrimary = false;
+};
+
+} // namespace vantrel::platform

@@ -1,0 +1,63 @@
+#include "platform/x11/X11Pasteboard.h"
+
+#include "platform/x11/X11SelectionOwner.h"
+#include "platform/x11/X11SelectionReader.h"
+
+namespace vantrel::platform {
+
+namespace {
+constexpr std::chrono::milliseconds kBlockingReadDeadline{250};
+
+QByteArray selectionName(QClipboard::Mode mode)
+{
+    return mode == QClipboard::Selection ? QByteArrayLiteral("PRIMARY") : QByteArrayLiteral("CLIPBOARD");
+}
+} // namespace
+
+X11Pasteboard::X11Pasteboard(QClipboard::Mode mode, QObject *parent)
+    : QtPasteboard(mode, parent)
+    , m_reader(std::make_unique<X11SelectionReader>(selectionName(mode)))
+    , m_owner(std::make_unique<X11SelectionOwner>(selectionName(mode)))
+{
+}
+
+X11Pasteboard::~X11Pasteboard() = default;
+
+std::uint32_t X11Pasteboard::owner() const
+{
+    return m_reader->owner();
+}
+
+void X11Pasteboard::onQtChange()
+{
+    // Our own owner taking the selection was counted when it did; Qt's notice of it is an echo.
+    if (m_owner->isConnected() && owner() == m_owner->window())
+        return;
+    countChange();
+}
+
+PasteboardContents X11Pasteboard::contents() const
+{
+    if (!m_reader->isConnected())
+        return QtPasteboard::contents();
+    return m_reader->readBlocking(kBlockingReadDeadline).value_or(PasteboardContents{});
+}
+
+void X11Pasteboard::setContents(const PasteboardContents &contents)
+{
+    if (!m_owner->isConnected()) {
+        QtPasteboard::setContents(contents);
+        return;
+    }
+    m_owner->own(contents);
+    countChange();
+}
+
+QCoro::Task<std::optional<PasteboardContents>> X11Pasteboard::readContents(std::chrono::milliseconds deadline)
+{
+    if (!m_reader->isConnected())
+        co_return QtPasteboard::contents();
+    co_return co_await m_reader->read(deadline);
+}
+
+} // namespace vantrel::platform

@@ -1,0 +1,191 @@
+#include "platform/x11/X11SelectionOwner.h"
+
+#include "platform/x11/X11Display.h"
+
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace vantrel::platform {
+
+X11SelectionOwner::X11SelectionOwner(const QByteArray &selection)
+{
+    Display *qtDisplay = x11::qtDisplay();
+    if (!qtDisplay)
+        return;
+    xcb_connection_t *connection = xcb_connect(DisplayString(qtDisplay), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return;
+    }
+    m_connection = connection;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    m_window = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+    m_selection = atom(selection.constData());
+    m_targets = atom("TARGETS");
+    m_incr = atom("INCR");
+    m_wake = atom("VANTREL_OWNER_WAKE");
+    // Answers above this size go in chunks; well below the server's request limit.
+    m_chunk = std::min<std::size_t>(std::size_t(xcb_get_maximum_request_length(m_connection)) * 4 / 2, 256 * 1024);
+    xcb_flush(m_connection);
+    m_thread = std::thread([this] { run(); });
+}
+
+X11SelectionOwner::~X11SelectionOwner()
+{
+    if (!m_connection)
+        return;
+    m_stopping = true;
+    // Wake the thread's wait with a message to our own window.
+    xcb_client_message_event_t wake{};
+    wake.response_type = XCB_CLIENT_MESSAGE;
+    wake.format = 32;
+    wake.window = m_window;
+    wake.type = m_wake;
+    xcb_send_event(m_connection, 0, m_window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&wake));
+    xcb_flush(m_connection);
+    m_thread.join();
+    xcb_destroy_window(m_connection, m_window);
+    xcb_disconnect(m_connection);
+}
+
+std::uint32_t X11SelectionOwner::atom(const char *name) const
+{
+    std::uint32_t value = XCB_ATOM_NONE;
+    auto cookie = xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name);
+    if (auto *reply = xcb_intern_atom_reply(m_connection, cookie, nullptr)) {
+        value = reply->atom;
+        std::free(reply);
+    }
+    return value;
+}
+
+bool X11SelectionOwner::own(const PasteboardContents &contents)
+{
+    if (!m_connection)
+        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_formats.clear();
+        m_order.clear();
+        for (const auto &[format, bytes] : contents.formats) {
+            const std::uint32_t target = atom(format.toLatin1().constData());
+            const QString type = contents.types.value(format, format);
+            if (!target || m_formats.contains(target))
+                continue;
+            m_formats.insert(target, Format{atom(type.toLatin1().constData()), bytes});
+            m_order.append(target);
+        }
+    }
+    const std::uint32_t owner = contents.isEmpty() ? XCB_NONE : m_window;
+    xcb_set_selection_owner(m_connection, owner, m_selection, XCB_CURRENT_TIME);
+    std::uint32_t now = XCB_NONE;
+    if (auto *reply = xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, m_selection), nullptr)) {
+        now = reply->owner;
+        std::free(reply);
+    }
+    return now == owner;
+}
+
+void X11SelectionOwner::run()
+{
+    while (xcb_generic_event_t *event = xcb_wait_for_event(m_connection)) {
+        handle(event);
+        std::free(event);
+        xcb_flush(m_connection);
+        if (m_stopping)
+            return;
+    }
+}
+
+void X11SelectionOwner::handle(xcb_generic_event_t *event)
+{
+    switch (event->response_type & 0x7f) {
+    case XCB_SELECTION_REQUEST:
+        answer(reinterpret_cast<xcb_selection_request_event_t *>(event));
+        break;
+    case XCB_SELECTION_CLEAR: {
+        // Someone else took the selection: what we held is no longer anybody's.
+        std::lock_guard lock(m_mutex);
+        m_formats.clear();
+        m_order.clear();
+        break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
+        if (notify->state == XCB_PROPERTY_DELETE)
+            continueTransfer(notify->window, notify->atom);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void X11SelectionOwner::answer(const xcb_selection_request_event_t *request)
+{
+    // Old requestors name no property: the answer then goes under the target's name.
+    const std::uint32_t property = request->property != XCB_NONE ? request->property : request->target;
+    bool answered = false;
+    if (request->selection == m_selection && request->owner == m_window) {
+        std::unique_lock lock(m_mutex);
+        if (request->target == m_targets && !m_order.isEmpty()) {
+            QList<std::uint32_t> targets{m_targets};
+            targets += m_order;
+            lock.unlock();
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                                XCB_ATOM_ATOM, 32, std::uint32_t(targets.size()), targets.constData());
+            answered = true;
+        } else if (const auto found = m_formats.constFind(request->target); found != m_formats.cend()) {
+            const Format format = found.value();
+            lock.unlock();
+            if (std::size_t(format.bytes.size()) <= m_chunk) {
+                xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                                    format.type, 8, std::uint32_t(format.bytes.size()), format.bytes.constData());
+            } else {
+                // Too large for one request: announce the size, then a chunk per deletion.
+                const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(m_connection, request->requestor, XCB_CW_EVENT_MASK, &events);
+                const std::uint32_t size = std::uint32_t(format.bytes.size());
+                xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                                    m_incr, 32, 1, &size);
+                m_transfers.append(Transfer{request->requestor, property, format.type, format.bytes, 0});
+            }
+            answered = true;
+        }
+    }
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request->time;
+    notify.requestor = request->requestor;
+    notify.selection = request->selection;
+    notify.target = request->target;
+    notify.property = answered ? property : std::uint32_t(XCB_NONE);
+    xcb_send_event(m_connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&notify));
+}
+
+void X11SelectionOwner::continueTransfer(std::uint32_t window, std::uint32_t property)
+{
+    const auto it = std::find_if(m_transfers.begin(), m_transfers.end(), [&](const Transfer &t) {
+        return t.requestor == window && t.property == property;
+    });
+    if (it == m_transfers.end())
+        return;
+    const qsizetype length = std::min<qsizetype>(qsizetype(m_chunk), it->bytes.size() - it->offset);
+    // The last chunk is empty: that tells the requestor the transfer is complete.
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, property, it->type, 8,
+                        std::uint32_t(length), it->bytes.constData() + it->offset);
+    it->offset += length;
+    if (length == 0) {
+        const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &none);
+        m_transfers.erase(it);
+    }
+}
+
+} // namespace vantrel::platform

@@ -1,0 +1,93 @@
+#include "platform/x11/X11WindowFocus.h"
+
+#include "platform/x11/X11Display.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+namespace vantrel::platform {
+
+namespace {
+// The parent of a window; 0 at the root or when the window is gone.
+Window parentOf(Display *display, Window window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return 0;
+    if (children)
+        XFree(children);
+    return parent == root ? 0 : parent;
+}
+
+// A window that vanishes while we look must not end the process.
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+} // namespace
+
+std::uint64_t X11WindowFocus::focusedTopLevel(WindowClass *windowClass) const
+{
+    Display *display = x11::qtDisplay();
+    if (!display)
+        return 0;
+    XSync(display, False);
+    auto *previous = XSetErrorHandler(ignoreErrors);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    Window found = 0;
+    if (focus != None && focus != PointerRoot) {
+        for (Window w = focus; w && !found; w = parentOf(display, w)) {
+            XClassHint hint{};
+            if (XGetClassHint(display, w, &hint)) {
+                found = w;
+                if (windowClass) {
+                    windowClass->instance = QString::fromLocal8Bit(hint.res_name);
+                    windowClass->className = QString::fromLocal8Bit(hint.res_class);
+                }
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+        }
+        if (!found && !windowClass)
+            found = focus;
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return found;
+}
+
+std::optional<WindowFocus::WindowClass> X11WindowFocus::focusedWindowClass() const
+{
+    WindowClass windowClass;
+    if (!focusedTopLevel(&windowClass))
+        return std::nullopt;
+    return windowClass;
+}
+
+bool X11WindowFocus::focusedWindowOwnsPrimary() const
+{
+    Display *display = x11::qtDisplay();
+    const Window top = focusedTopLevel(nullptr);
+    if (!display || !top)
+        return false;
+    const Window owner = XGetSelectionOwner(display, XA_PRIMARY);
+    if (owner == None)
+        return false;
+    // Terminals own the selection with the window that draws the text, inside the top-level one.
+    XSync(display, False);
+    auto *previous = XSetErrorHandler(ignoreErrors);
+    bool inside = false;
+    for (Window w = owner; w && !inside; w = parentOf(display, w))
+        inside = w == top;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return inside;
+}
+
+} // namespace vantrel::platform

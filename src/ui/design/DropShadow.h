@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/design/ShadowSpec.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+namespace vantrel {
+
+// Draws a ShadowSpec under a widget without changing the widget's geometry: a transparent
+// sibling that follows the target's position, size, visibility and stacking, and paints the
+// blurred rounded shape just below it. The target keeps its exact size in layouts, as the
+// shadow of a card takes no layout space. Made by the cards; deleted with the target.
+class DropShadow : public QWidget
+{
+    Q_OBJECT
+public:
+    DropShadow(QWidget *target, const ShadowSpec &spec);
+
+    QWidget *target() const { return m_target; }
+    const ShadowSpec &spec() const { return m_spec; }
+    void setSpec(const ShadowSpec &spec);
+    // How far the shadow reaches beyond the target on each side.
+    QMargins reach() const;
+    // How far a shadow's blur reaches beyond the shape that casts it.
+    static int blurReach(const ShadowSpec &spec);
+
+    // The blurred shadow of a shape of the given size, with reach() around it.
+    static QImage render(const QSize &shapeSize, const ShadowSpec &spec, qreal devicePixelRatio);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void follow();
+
+    QPointer<QWidget> m_target;
+    ShadowSpec m_spec;
+    QImage m_cache;
+};
+
+} // namespace vantrel

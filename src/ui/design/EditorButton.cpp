@@ -1,0 +1,151 @@
+#include "ui/design/EditorButton.h"
+
+#include "ui/design/DropShadow.h"
+#include "ui/design/Palette.h"
+#include "ui/design/RoundedShape.h"
+#include "ui/design/TextFit.h"
+#include "ui/design/TypeScale.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace vantrel {
+
+EditorButton::EditorButton(const QString &text, Style style, QWidget *parent)
+    : DesignButton(parent)
+    , m_style(style)
+    , m_press(new QVariantAnimation(this))
+{
+    setText(text);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    m_press->setDuration(pressDurationMs);
+    m_press->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_scale = value.toReal();
+        update();
+    });
+    connect(this, &QAbstractButton::pressed, this, [this] { animatePress(true); });
+    connect(this, &QAbstractButton::released, this, [this] { animatePress(false); });
+    applyStyle();
+}
+
+void EditorButton::setButtonStyle(Style style)
+{
+    m_style = style;
+    applyStyle();
+}
+
+EditorButton::Look EditorButton::look(Style style, const QPalette &p, bool enabled)
+{
+    const QColor blue = Palette::blue(p);
+    const QColor gray = Palette::gray(p);
+    Look l;
+    switch (style) {
+    case Style::Primary:
+        l = {18, QFont::DemiBold, 32, 14, 12, Qt::white, blue, Qt::transparent, Palette::withOpacity(blue, 0.3)};
+        break;
+    case Style::Secondary:
+        l = {16, QFont::Medium, 24, 12, 10, blue, Palette::withOpacity(blue, 0.1), Palette::withOpacity(blue, 0.3),
+             Qt::transparent};
+        break;
+    case Style::Tertiary:
+        l = {15, QFont::Medium, 20, 10, 8, Palette::textSecondary(p), Palette::withOpacity(gray, 0.1),
+             Palette::withOpacity(gray, 0.2), Qt::transparent};
+        break;
+    case Style::Action:
+        l = {16, QFont::Medium, 20, 10, 8, blue, Palette::withOpacity(blue, 0.08), Palette::withOpacity(blue, 0.2),
+             Qt::transparent};
+        break;
+    }
+    if (!enabled) {
+        // Disabled: no colour cue of an action, grey text on a grey wash, no lift.
+        l.text = style == Style::Primary ? Palette::withOpacity(Qt::white, 0.85) : Palette::textSecondary(p);
+        if (style != Style::Primary) {
+            l.fill = Palette::withOpacity(gray, 0.08);
+            l.border = Palette::withOpacity(gray, 0.16);
+        } else {
+            l.fill = gray;
+        }
+        l.shadow = Qt::transparent;
+    }
+    return l;
+}
+
+void EditorButton::applyStyle()
+{
+    const Look l = look(m_style, palette(), isEnabled());
+    setFont(TypeScale::system(l.fontPixelSize, l.weight));
+    if (m_style == Style::Primary && !m_shadow)
+        m_shadow = new DropShadow(this, ShadowSpec{});
+    if (m_shadow) {
+        ShadowSpec spec{l.shadow, 4, 0, 2, qreal(l.cornerRadius)};
+        if (m_style != Style::Primary)
+            spec.color = Qt::transparent;
+        m_shadow->setSpec(spec);
+    }
+    updateGeometry();
+    update();
+}
+
+QSize EditorButton::sizeHint() const
+{
+    const Look l = look(m_style, palette(), isEnabled());
+    const QFontMetrics fm(font());
+    return QSize(TextFit::width(font(), text()) + 2 * l.padH, fm.height() + 2 * l.padV);
+}
+
+QSize EditorButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void EditorButton::animatePress(bool down)
+{
+    m_press->stop();
+    m_press->setStartValue(m_scale);
+    m_press->setEndValue(down ? pressedScale : 1.0);
+    m_press->start();
+}
+
+void EditorButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette pal = palette();
+    const Look l = look(m_style, pal, isEnabled());
+    const QRectF box(rect());
+    p.translate(box.center());
+    p.scale(m_scale, m_scale);
+    p.translate(-box.center());
+    if (!isEnabled())
+        p.setOpacity(disabledOpacity + 0.25);
+
+    const QPainterPath shape = RoundedShape::path(box, l.cornerRadius);
+    p.fillPath(shape, l.fill);
+    if (isHovered()) {
+        // Hover: a light wash of the text colour (darker for the white-on-blue style).
+        p.fillPath(shape, m_style == Style::Primary ? Palette::withOpacity(Qt::white, 0.1)
+                                                     : Palette::withOpacity(l.text, 0.06));
+    }
+    if (l.border.alpha() > 0) {
+        p.setPen(QPen(l.border, 1));
+        p.drawPath(RoundedShape::innerStroke(box, l.cornerRadius));
+    }
+    if (showsFocusRing()) {
+        p.setPen(QPen(Palette::withOpacity(Palette::accent(pal), 0.7), 2));
+        p.drawPath(RoundedShape::innerStroke(box, l.cornerRadius, 2));
+    }
+    p.setPen(l.text);
+    p.drawText(box.adjusted(l.padH, 0, -l.padH, 0), Qt::AlignCenter,
+               TextFit::fitted(font(), text(), box.width() - 2 * l.padH));
+}
+
+void EditorButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
+        applyStyle();
+    DesignButton::changeEvent(event);
+}
+
+} // namespace vantrel

@@ -1,0 +1,77 @@
+#include "ui/history/PresetMenuButton.h"
+
+#include "ui/design/IconRegistry.h"
+#include "ui/design/Palette.h"
+#include "ui/design/RoundedShape.h"
+#include "ui/design/TextFit.h"
+#include "ui/design/TypeScale.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QPen>
+
+namespace vantrel {
+
+namespace {
+constexpr int padH = 12;
+constexpr int chipHeight = 32;
+constexpr int chevron = 10;
+constexpr int gap = 8;
+}
+
+PresetMenuButton::PresetMenuButton(QWidget *parent)
+    : QAbstractButton(parent)
+    , m_menu(new QMenu(this))
+{
+    setFont(TypeScale::weighted(TypeScale::subheadline(), QFont::Medium));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    for (DateRangePreset preset : DateRangePresets::allCases()) {
+        QAction *action = m_menu->addAction(DateRangePresets::displayName(preset));
+        connect(action, &QAction::triggered, this, [this, preset] {
+            setPreset(preset);
+            Q_EMIT presetChosen(preset);
+        });
+    }
+    connect(this, &QAbstractButton::clicked, this, [this] { m_menu->popup(mapToGlobal(QPoint(0, height() + 4))); });
+    setPreset(m_preset);
+}
+
+void PresetMenuButton::setPreset(DateRangePreset preset)
+{
+    m_preset = preset;
+    setText(DateRangePresets::displayName(preset));
+    updateGeometry();
+    update();
+}
+
+QSize PresetMenuButton::sizeHint() const
+{
+    // As wide as the longest name, so the chip does not jump when the choice changes.
+    int widest = 0;
+    for (DateRangePreset preset : DateRangePresets::allCases())
+        widest = std::max(widest, TextFit::width(font(), DateRangePresets::displayName(preset)));
+    return QSize(padH + widest + gap + chevron + padH, chipHeight);
+}
+
+void PresetMenuButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette pal = palette();
+    const QRectF box(rect());
+    const bool hovered = underMouse() || isDown();
+    p.fillPath(RoundedShape::path(box, 6), hovered ? Palette::over(Palette::withOpacity(Palette::accent(pal), 0.08), Palette::surface(pal))
+                                                    : Palette::surface(pal));
+    p.strokePath(RoundedShape::innerStroke(box, 6), QPen(Palette::withOpacity(Palette::accent(pal), hasFocus() ? 0.6 : 0.25), 1));
+    p.setPen(Palette::textPrimary(pal));
+    p.setFont(font());
+    const QRect textBox = rect().adjusted(padH, 0, -(padH + gap + chevron), 0);
+    p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, TextFit::fitted(font(), text(), textBox.width()));
+    const QPixmap icon = IconRegistry::pixmap("chevron.down"_sym, chevron, Palette::textPrimary(pal), devicePixelRatioF());
+    p.drawPixmap(QPoint(width() - padH - chevron, (height() - chevron) / 2 + 1), icon);
+}
+
+} // namespace vantrel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "history/DateRangePreset.h"
+
+#include <QAbstractButton>
+
+class QMenu;
+
+namespace vantrel {
+
+// The date-range chooser: the chosen preset's name and a chevron on a small rounded chip;
+// pressing it opens a menu of every preset. Choosing one, even the one shown, reports it.
+class PresetMenuButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit PresetMenuButton(QWidget *parent = nullptr);
+
+    DateRangePreset preset() const { return m_preset; }
+    void setPreset(DateRangePreset preset);
+    QMenu *menu() const { return m_menu; }
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void presetChosen(vantrel::DateRangePreset preset);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DateRangePreset m_preset = DateRangePreset::Last7d;
+    QMenu *m_menu;
+};
+
+} // namespace vantrel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "history/PromptHistoryRecord.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+
+class QStackedWidget;
+class QToolButton;
+class QTimer;
+
+namespace vantrel {
+
+class CopyConfirmationToast;
+class IconButton;
+class TechnicalRow;
+
+namespace platform {
+class Pasteboard;
+}
+
+// Everything the window holds about one run: shortcut, status, model and tokens, the whole
+// input and output (each with a Copy button), identifiers, error and time. It shows the record
+// it was given and changes nothing; its one effect is writing text to the pasteboard.
+class PromptHistoryDetailView : public QWidget
+{
+    Q_OBJECT
+public:
+    PromptHistoryDetailView(const PromptHistoryRecord &record, platform::Pasteboard *pasteboard,
+                            std::chrono::milliseconds revealDelay, std::chrono::milliseconds confirmationTime,
+                            QWidget *parent = nullptr);
+
+    const PromptHistoryRecord &record() const { return m_record; }
+    // The sections replace the loading note a moment after the panel first shows.
+    bool isContentReady() const { return m_contentReady; }
+    bool isShowingCopyConfirmation() const;
+    CopyConfirmationToast *copyConfirmation() const { return m_toast; }
+    QToolButton *copyInputButton() const { return m_copyInput; }
+    QToolButton *copyOutputButton() const { return m_copyOutput; }
+    IconButton *closeButton() const { return m_close; }
+    QList<TechnicalRow *> technicalRows() const;
+
+    static constexpr int preferredWidth = 900;
+    static constexpr int preferredHeight = 700;
+    static constexpr int cornerRadius = 12;
+
+Q_SIGNALS:
+    void closeRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildSections();
+    QWidget *buildTextSection(const QString &heading, const QString &text, const QString &placeholder, QToolButton **copy);
+    QWidget *buildTechnicalSection();
+    void copyToClipboard(const QString &text);
+    void placeToast();
+
+    PromptHistoryRecord m_record;
+    QPointer<platform::Pasteboard> m_pasteboard;
+    std::chrono::milliseconds m_revealDelay;
+    std::chrono::milliseconds m_confirmationTime;
+    bool m_contentReady = false;
+    bool m_revealArmed = false;
+    QStackedWidget *m_content = nullptr;
+    QWidget *m_sections = nullptr;
+    QToolButton *m_copyInput = nullptr;
+    QToolButton *m_copyOutput = nullptr;
+    IconButton *m_close = nullptr;
+    CopyConfirmationToast *m_toast = nullptr;
+};
+
+} // namespace vantrel

@@ -1,0 +1,55 @@
+#include "ui/history/PromptHistoryHeader.h"
+
+#include "ui/history/PercentFormat.h"
+#include "ui/history/StatCard.h"
+
+#include "ui/design/CompactButton.h"
+#include "ui/design/Palette.h"
+#include "ui/design/TokenLabel.h"
+#include "ui/design/TypeScale.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+PromptHistoryHeader::PromptHistoryHeader(QWidget *parent)
+    : QWidget(parent)
+    , m_total(new StatCard(QStringLiteral("Total Records"), QStringLiteral("0"), "list.clipboard.fill"_sym, &Palette::info,
+                           StatCard::Style::Header, this))
+    , m_success(new StatCard(QStringLiteral("Success Rate"), QStringLiteral("0%"), "checkmark.circle.fill"_sym, &Palette::good,
+                             StatCard::Style::Header, this))
+    , m_statistics(new CompactButton(QStringLiteral("Statistics"), "chart.bar.fill"_sym, CompactButton::Kind::Bordered, this))
+{
+    auto *title = new TokenLabel(QStringLiteral("Prompt History"), &Palette::textPrimary, TypeScale::hero(), this);
+    auto *subtitle = new TokenLabel(QStringLiteral("View and manage your AI prompt execution history"), &Palette::textSecondary,
+                                    TypeScale::body(), this);
+    m_statistics->setToolTip(QStringLiteral("Statistics of your whole history"));
+    connect(m_statistics, &CompactButton::clicked, this, &PromptHistoryHeader::statisticsRequested);
+
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(6);
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addLayout(titles);
+    layout->addStretch();
+    layout->addWidget(m_total);
+    layout->addWidget(m_success);
+    layout->addWidget(m_statistics);
+}
+
+void PromptHistoryHeader::setTotal(qint64 total)
+{
+    m_total->setValue(QString::number(total));
+}
+
+void PromptHistoryHeader::setSuccessRate(double percent)
+{
+    m_success->setValue(PercentFormat::text(percent));
+}
+
+} // namespace vantrel

@@ -1,0 +1,445 @@
+#include "ui/history/PromptHistoryTableModel.h"
+
+#include "history/PromptHistoryManager.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace vantrel {
+
+namespace {
+// Past this many separate blocks of rows an update is no longer "one change" for the view:
+// one reset is cheaper than hundreds of row signals.
+constexpr qsizetype maxIncrementalBlocks = 64;
+
+// Cells are one line high: line breaks and tabs in a preview show as spaces.
+QString oneLine(QString text)
+{
+    for (QChar &c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return text;
+}
+
+QString shortcutText(const PromptHistoryRecord &record)
+{
+    return record.shortcutName ? *record.shortcutName : record.shortcutId;
+}
+
+bool isTextColumn(int column)
+{
+    return column == PromptHistoryTableModel::ShortcutColumn || column == PromptHistoryTableModel::InputColumn
+        || column == PromptHistoryTableModel::OutputColumn || column == PromptHistoryTableModel::ModelColumn;
+}
+
+QString sortText(const PromptHistoryRecord &record, int column)
+{
+    switch (column) {
+    case PromptHistoryTableModel::ShortcutColumn: return shortcutText(record);
+    case PromptHistoryTableModel::InputColumn: return record.inputText;
+    case PromptHistoryTableModel::OutputColumn: return record.outputText;
+    case PromptHistoryTableModel::ModelColumn: return record.model;
+    default: return {};
+    }
+}
+
+// What a text column sorts by first: the start of the text with case folded away. Comparing
+// these is a plain comparison of code units, many times cheaper than a case-insensitive one,
+// which keeps a re-sort of 10,000 rows well inside a frame; only texts whose starts are equal
+// are compared in full.
+constexpr qsizetype textKeyLength = 48;
+
+QString textKey(const PromptHistoryRecord &record, int column)
+{
+    return sortText(record, column).left(textKeyLength).toCaseFolded();
+}
+
+template<typename T>
+int compareValues(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+}
+
+PromptHistoryTableModel::PromptHistoryTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void PromptHistoryTableModel::bind(PromptHistoryManager *history)
+{
+    connect(history, &PromptHistoryManager::recordsChanged, this, [this, history] { setRecords(history->records()); });
+    connect(history, &PromptHistoryManager::hasMoreChanged, this, &PromptHistoryTableModel::setHasMore);
+    connect(history, &PromptHistoryManager::isLoadingChanged, this, &PromptHistoryTableModel::setLoading);
+    setRecords(history->records());
+    setHasMore(history->hasMore());
+    setLoading(history->isLoading());
+}
+
+QString PromptHistoryTableModel::columnId(int column)
+{
+    switch (column) {
+    case ShortcutColumn: return QStringLiteral("shortcut");
+    case CreatedColumn: return QStringLiteral("createdAt");
+    case InputColumn: return QStringLiteral("inputPreview");
+    case OutputColumn: return QStringLiteral("outputPreview");
+    case ModelColumn: return QStringLiteral("model");
+    case StatusColumn: return QStringLiteral("status");
+    case CreditsColumn: return QStringLiteral("credits");
+    case ActionsColumn: return QStringLiteral("remove");
+    }
+    return {};
+}
+
+QString PromptHistoryTableModel::columnTitle(int column)
+{
+    switch (column) {
+    case ShortcutColumn: return QStringLiteral("Shortcut");
+    case CreatedColumn: return QStringLiteral("Created");
+    case InputColumn: return QStringLiteral("Input");
+    case OutputColumn: return QStringLiteral("Output");
+    case ModelColumn: return QStringLiteral("Model");
+    case StatusColumn: return QStringLiteral("Status");
+    case CreditsColumn: return QStringLiteral("Credits");
+    case ActionsColumn: return QStringLiteral("Actions");
+    }
+    return {};
+}
+
+int PromptHistoryTableModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return recordCount() + (m_hasMore ? 1 : 0);
+}
+
+int PromptHistoryTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+const PromptHistoryRecord *PromptHistoryTableModel::recordAt(int row) const
+{
+    if (row < 0 || row >= recordCount())
+        return nullptr;
+    return &m_records[m_order[row]];
+}
+
+int PromptHistoryTableModel::rowOf(const QString &id) const
+{
+    for (qsizetype row = 0; row < m_order.size(); ++row)
+        if (m_records[m_order[row]].id == id)
+            return int(row);
+    return -1;
+}
+
+QVariant PromptHistoryTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (index.row() == loadMoreRow()) {
+        switch (role) {
+        case LoadMoreRole: return true;
+        case LoadingRole: return m_loading;
+        case Qt::DisplayRole:
+            return index.column() == 0 ? (m_loading ? QStringLiteral("Loading...") : QStringLiteral("Load More")) : QVariant();
+        default: return {};
+        }
+    }
+    const PromptHistoryRecord &record = *recordAt(index.row());
+    switch (role) {
+    case RecordIdRole: return record.id;
+    case StatusRole: return int(record.status);
+    case LoadMoreRole: return false;
+    case LoadingRole: return false;
+    case Qt::TextAlignmentRole:
+        if (index.column() == CreditsColumn)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (index.column() == StatusColumn || index.column() == ActionsColumn)
+            return int(Qt::AlignCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+        return index.column() == ActionsColumn ? QVariant(QStringLiteral("Hide this run")) : QVariant();
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case ShortcutColumn: return shortcutText(record);
+        case CreatedColumn: return record.formattedCreatedAt();
+        case InputColumn: return oneLine(record.inputPreview());
+        case OutputColumn: return oneLine(record.outputPreview());
+        case ModelColumn: return record.model;
+        case StatusColumn: return PromptStatuses::displayName(record.status);
+        case CreditsColumn: return record.formattedCredits();
+        default: return {};
+        }
+    default: return {};
+    }
+}
+
+QVariant PromptHistoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: return columnTitle(section);
+    case ColumnIdRole: return columnId(section);
+    case SortableRole: return section != ActionsColumn;
+    // A column pressed for the first time sorts ascending; pressing it again flips it.
+    case Qt::InitialSortOrderRole: return int(Qt::AscendingOrder);
+    case Qt::TextAlignmentRole:
+        if (section == CreditsColumn)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (section == StatusColumn || section == ActionsColumn)
+            return int(Qt::AlignCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default: return {};
+    }
+}
+
+Qt::ItemFlags PromptHistoryTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (index.row() == loadMoreRow())
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+bool PromptHistoryTableModel::lessThan(qsizetype a, qsizetype b) const
+{
+    const PromptHistoryRecord &ra = m_records[a];
+    const PromptHistoryRecord &rb = m_records[b];
+    int c = 0;
+    switch (m_sortColumn) {
+    case ShortcutColumn:
+    case InputColumn:
+    case OutputColumn:
+    case ModelColumn:
+        c = QString::compare(m_textKeys[a], m_textKeys[b]);
+        if (c == 0 && m_textKeys[a].size() >= textKeyLength) {
+            // Runs of one shortcut often carry the very same text: equal is cheap to tell.
+            const QString ta = sortText(ra, m_sortColumn);
+            const QString tb = sortText(rb, m_sortColumn);
+            if (ta != tb)
+                c = QString::compare(ta, tb, Qt::CaseInsensitive);
+        }
+        break;
+    case CreatedColumn: c = compareValues(m_createdKeys[a], m_createdKeys[b]); break;
+    case StatusColumn: c = compareValues(int(ra.status), int(rb.status)); break;
+    // A run without a figure sorts before every figure.
+    case CreditsColumn: c = compareValues(ra.creditsCharged, rb.creditsCharged); break;
+    default: break;
+    }
+    if (c != 0)
+        return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+    // Equal keys keep the service's order in either direction.
+    return a < b;
+}
+
+void PromptHistoryTableModel::rememberKeys(qsizetype from)
+{
+    m_createdKeys.resize(m_records.size());
+    for (qsizetype i = from; i < m_records.size(); ++i)
+        m_createdKeys[i] = m_records[i].createdAt.isValid() ? m_records[i].createdAt.toMSecsSinceEpoch()
+                                                            : std::numeric_limits<qint64>::min();
+    // Text keys are kept for the sorted column only, and made anew when it changes.
+    if (!isTextColumn(m_sortColumn)) {
+        m_textKeys.clear();
+        m_textKeyColumn = -1;
+        return;
+    }
+    if (m_textKeyColumn != m_sortColumn) {
+        m_textKeyColumn = m_sortColumn;
+        from = 0;
+    }
+    m_textKeys.resize(m_records.size());
+    for (qsizetype i = from; i < m_records.size(); ++i)
+        m_textKeys[i] = textKey(m_records[i], m_sortColumn);
+}
+
+void PromptHistoryTableModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount || column == ActionsColumn)
+        return;
+    if (column == m_sortColumn && order == m_sortOrder)
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    rememberKeys(m_records.size());   // the new column's text keys, when it has any
+    QList<qsizetype> oldOrder = m_order;
+    std::sort(m_order.begin(), m_order.end(), [this](qsizetype a, qsizetype b) { return lessThan(a, b); });
+    if (!before.isEmpty()) {
+        QList<int> newRowOfSource(m_records.size());
+        for (qsizetype row = 0; row < m_order.size(); ++row)
+            newRowOfSource[m_order[row]] = int(row);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex &index : before) {
+            // The Load More row stays last.
+            const int row = index.row() < oldOrder.size() ? newRowOfSource[oldOrder[index.row()]] : index.row();
+            after.append(this->index(row, index.column()));
+        }
+        changePersistentIndexList(before, after);
+    }
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT sortChanged(m_sortColumn, m_sortOrder);
+}
+
+void PromptHistoryTableModel::setRecords(const QList<PromptHistoryRecord> &records)
+{
+    const qsizetype had = m_records.size();
+    if (records.size() > had && std::equal(m_records.begin(), m_records.end(), records.begin()) && had > 0) {
+        appendRecords(records);
+        return;
+    }
+    if (records.size() < had && !records.isEmpty()) {
+        removeRecords(records);
+        return;
+    }
+    if (records.size() == had && std::equal(m_records.begin(), m_records.end(), records.begin())) {
+        m_records = records;   // nothing to show differently; share the service's list
+        return;
+    }
+    replaceAll(records);
+}
+
+void PromptHistoryTableModel::appendRecords(const QList<PromptHistoryRecord> &records)
+{
+    const qsizetype had = m_records.size();
+    m_records = records;
+    rememberKeys(had);
+
+    // The new runs in display order, each with the row of the old order it goes before;
+    // runs that go before the same old row arrive as one block.
+    QList<qsizetype> added;
+    for (qsizetype i = had; i < m_records.size(); ++i)
+        added.append(i);
+    auto less = [this](qsizetype a, qsizetype b) { return lessThan(a, b); };
+    std::sort(added.begin(), added.end(), less);
+    QList<qsizetype> places;
+    places.reserve(added.size());
+    for (qsizetype source : std::as_const(added))
+        places.append(std::upper_bound(m_order.begin(), m_order.end(), source, less) - m_order.begin());
+
+    qsizetype blocks = 1;
+    for (qsizetype i = 1; i < places.size(); ++i)
+        blocks += places[i] != places[i - 1];
+    if (blocks > maxIncrementalBlocks) {
+        replaceAll(records);
+        return;
+    }
+
+    qsizetype inserted = 0;
+    for (qsizetype i = 0; i < added.size();) {
+        qsizetype end = i + 1;
+        while (end < added.size() && places[end] == places[i])
+            ++end;
+        const int first = int(places[i] + inserted);
+        beginInsertRows({}, first, int(first + (end - i) - 1));
+        m_order.insert(first, end - i, 0);
+        std::copy(added.begin() + i, added.begin() + end, m_order.begin() + first);
+        endInsertRows();
+        inserted += end - i;
+        i = end;
+    }
+}
+
+void PromptHistoryTableModel::removeRecords(const QList<PromptHistoryRecord> &records)
+{
+    // Only a list that is the old one with some runs taken out is a removal.
+    QList<qsizetype> newIndexOf(m_records.size(), -1);
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < m_records.size(); ++i) {
+        if (j < records.size() && m_records[i] == records[j])
+            newIndexOf[i] = j++;
+    }
+    if (j != records.size()) {
+        replaceAll(records);
+        return;
+    }
+
+    // Display rows to take out, as blocks from the bottom up so earlier rows keep their place.
+    QList<std::pair<int, int>> blocks;
+    for (qsizetype row = m_order.size() - 1; row >= 0; --row) {
+        if (newIndexOf[m_order[row]] != -1)
+            continue;
+        if (!blocks.isEmpty() && blocks.last().first == row + 1)
+            blocks.last().first = int(row);
+        else
+            blocks.append({int(row), int(row)});
+    }
+    if (blocks.size() > maxIncrementalBlocks) {
+        replaceAll(records);
+        return;
+    }
+    for (const auto &[first, last] : std::as_const(blocks)) {
+        beginRemoveRows({}, first, last);
+        m_order.remove(first, last - first + 1);
+        endRemoveRows();
+    }
+    // The rows left show the same runs; only their place in the service's list moved.
+    for (qsizetype &source : m_order)
+        source = newIndexOf[source];
+    QList<qint64> createdKeys(records.size());
+    QList<QString> textKeys(m_textKeyColumn >= 0 ? records.size() : 0);
+    for (qsizetype i = 0; i < newIndexOf.size(); ++i) {
+        if (newIndexOf[i] < 0)
+            continue;
+        createdKeys[newIndexOf[i]] = m_createdKeys[i];
+        if (m_textKeyColumn >= 0)
+            textKeys[newIndexOf[i]] = std::move(m_textKeys[i]);
+    }
+    m_createdKeys = std::move(createdKeys);
+    m_textKeys = std::move(textKeys);
+    m_records = records;
+}
+
+void PromptHistoryTableModel::replaceAll(const QList<PromptHistoryRecord> &records)
+{
+    beginResetModel();
+    m_records = records;
+    m_textKeyColumn = -1;
+    rememberKeys(0);
+    m_order.resize(m_records.size());
+    for (qsizetype i = 0; i < m_order.size(); ++i)
+        m_order[i] = i;
+    std::sort(m_order.begin(), m_order.end(), [this](qsizetype a, qsizetype b) { return lessThan(a, b); });
+    endResetModel();
+}
+
+void PromptHistoryTableModel::setHasMore(bool hasMore)
+{
+    if (hasMore == m_hasMore)
+        return;
+    const int row = recordCount();
+    if (hasMore) {
+        beginInsertRows({}, row, row);
+        m_hasMore = true;
+        endInsertRows();
+    } else {
+        beginRemoveRows({}, row, row);
+        m_hasMore = false;
+        endRemoveRows();
+    }
+}
+
+void PromptHistoryTableModel::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    emitLoadMoreChanged();
+}
+
+void PromptHistoryTableModel::emitLoadMoreChanged()
+{
+    const int row = loadMoreRow();
+    if (row >= 0)
+        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+} // namespace vantrel

@@ -1,0 +1,288 @@
+#include "ui/history/PromptHistoryTableView.h"
+
+#include "ui/history/LoadMoreView.h"
+#include "ui/history/PromptHistoryHeaderView.h"
+#include "ui/history/PromptHistoryItemDelegate.h"
+#include "ui/history/PromptHistoryTableModel.h"
+
+#include "ui/design/Palette.h"
+
+#include <QAbstractProxyModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <utility>
+
+namespace vantrel {
+
+namespace {
+using Model = PromptHistoryTableModel;
+constexpr int removeButtonSide = 28;
+}
+
+PromptHistoryTableView::PromptHistoryTableView(QWidget *parent)
+    : QTableView(parent)
+{
+    setHorizontalHeader(new PromptHistoryHeaderView(this));
+    setItemDelegate(new PromptHistoryItemDelegate(this));
+    verticalHeader()->hide();
+    // Rows of one height: the header needs no per-row bookkeeping, so 10,000 rows stay cheap.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSortingEnabled(false);
+    horizontalHeader()->setHighlightSections(false);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setBackgroundRole(QPalette::Window);
+
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() == Model::ActionsColumn)
+            return;
+        const QString id = recordId(index.row());
+        if (!id.isEmpty())
+            Q_EMIT recordActivated(id);
+    });
+}
+
+int PromptHistoryTableView::defaultColumnWidth(int column)
+{
+    switch (column) {
+    case Model::ShortcutColumn: return 170;
+    case Model::CreatedColumn: return 150;
+    case Model::InputColumn: return 200;
+    case Model::OutputColumn: return 200;
+    case Model::ModelColumn: return 140;
+    case Model::StatusColumn: return 100;
+    case Model::CreditsColumn: return 80;
+    case Model::ActionsColumn: return 70;
+    }
+    return 100;
+}
+
+int PromptHistoryTableView::minimumColumnWidth(int column)
+{
+    return columnGrows(column) ? defaultColumnWidth(column) : 60;
+}
+
+bool PromptHistoryTableView::columnGrows(int column)
+{
+    return column == Model::ShortcutColumn || column == Model::InputColumn || column == Model::OutputColumn;
+}
+
+void PromptHistoryTableView::setModel(QAbstractItemModel *model)
+{
+    if (this->model())
+        disconnect(this->model(), nullptr, this, nullptr);
+    QTableView::setModel(model);
+    m_spanRow = -1;
+    if (!model)
+        return;
+    auto relayout = [this] { updateLoadMoreRow(); };
+    connect(model, &QAbstractItemModel::rowsInserted, this, relayout);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, relayout);
+    connect(model, &QAbstractItemModel::modelReset, this, relayout);
+    connect(model, &QAbstractItemModel::layoutChanged, this, relayout);
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+        const int row = loadMoreRow();
+        if (row >= topLeft.row() && row <= bottomRight.row())
+            updateLoadMoreRow();
+    });
+
+    // The model decides the order; the header shows it.
+    QAbstractItemModel *source = model;
+    while (auto *proxy = qobject_cast<QAbstractProxyModel *>(source))
+        source = proxy->sourceModel();
+    if (auto *table = qobject_cast<PromptHistoryTableModel *>(source))
+        horizontalHeader()->setSortIndicator(table->sortColumn(), table->sortOrder());
+    else
+        horizontalHeader()->setSortIndicator(Model::defaultSortColumn, Model::defaultSortOrder);
+    horizontalHeader()->setSortIndicatorShown(true);
+    setSortingEnabled(true);
+    setAutoColumnWidths(m_autoWidths);
+    updateLoadMoreRow();
+}
+
+void PromptHistoryTableView::setAutoColumnWidths(bool on)
+{
+    m_autoWidths = on;
+    QHeaderView *header = horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(40);
+    for (int column = 0; column < header->count(); ++column)
+        header->setSectionResizeMode(column, on ? QHeaderView::Fixed : QHeaderView::Interactive);
+    if (on)
+        layoutColumns();
+    else
+        for (int column = 0; column < header->count(); ++column)
+            header->resizeSection(column, defaultColumnWidth(column));
+}
+
+void PromptHistoryTableView::layoutColumns()
+{
+    if (!m_autoWidths || !model())
+        return;
+    QHeaderView *header = horizontalHeader();
+    const int columns = header->count();
+    int fixed = 0, growingMinimum = 0;
+    for (int column = 0; column < columns; ++column) {
+        if (columnGrows(column))
+            growingMinimum += minimumColumnWidth(column);
+        else
+            fixed += defaultColumnWidth(column);
+    }
+    const int spare = std::max(0, viewport()->width() - fixed - growingMinimum);
+    int given = 0;
+    for (int column = 0; column < columns; ++column) {
+        int width = defaultColumnWidth(column);
+        if (columnGrows(column)) {
+            // The growing columns share what is left in proportion to their minimum widths.
+            width = minimumColumnWidth(column) + spare * minimumColumnWidth(column) / std::max(1, growingMinimum);
+            given += width - minimumColumnWidth(column);
+        }
+        header->resizeSection(column, width);
+    }
+    // Rounding leaves a few pixels over: give them to the Output column.
+    const int rest = spare - given;
+    if (rest > 0 && columns > Model::OutputColumn)
+        header->resizeSection(Model::OutputColumn, header->sectionSize(Model::OutputColumn) + rest);
+}
+
+void PromptHistoryTableView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    layoutColumns();
+}
+
+QString PromptHistoryTableView::recordId(int row) const
+{
+    if (!model() || row < 0)
+        return {};
+    return model()->index(row, 0).data(Model::RecordIdRole).toString();
+}
+
+int PromptHistoryTableView::loadMoreRow() const
+{
+    if (!model())
+        return -1;
+    const int last = model()->rowCount() - 1;
+    if (last >= 0 && model()->index(last, 0).data(Model::LoadMoreRole).toBool())
+        return last;
+    return -1;
+}
+
+LoadMoreView *PromptHistoryTableView::loadMoreView() const
+{
+    const int row = loadMoreRow();
+    return row < 0 ? nullptr : qobject_cast<LoadMoreView *>(indexWidget(model()->index(row, 0)));
+}
+
+void PromptHistoryTableView::updateLoadMoreRow()
+{
+    const int row = loadMoreRow();
+    if (row != m_spanRow) {
+        clearSpans();
+        if (row >= 0)
+            setSpan(row, 0, 1, model()->columnCount());
+        m_spanRow = row;
+    }
+    if (row < 0)
+        return;
+    const QModelIndex index = model()->index(row, 0);
+    auto *view = qobject_cast<LoadMoreView *>(indexWidget(index));
+    if (!view) {
+        view = new LoadMoreView();
+        connect(view, &LoadMoreView::loadMoreClicked, this, &PromptHistoryTableView::loadMoreRequested);
+        setIndexWidget(index, view);
+    }
+    view->setLoading(index.data(Model::LoadingRole).toBool());
+}
+
+QRect PromptHistoryTableView::removeButtonRect(int row) const
+{
+    const QRect cell = visualRect(model()->index(row, Model::ActionsColumn));
+    QRect button(0, 0, removeButtonSide, removeButtonSide);
+    button.moveCenter(cell.center());
+    return button;
+}
+
+void PromptHistoryTableView::updateHover(const QPoint &pos)
+{
+    const QModelIndex index = indexAt(pos);
+    const int row = index.isValid() && index.row() != loadMoreRow() ? index.row() : -1;
+    const bool overRemove = row >= 0 && index.column() == Model::ActionsColumn && removeButtonRect(row).contains(pos);
+    if (row == m_hoveredRow && overRemove == m_removeHovered)
+        return;
+    m_hoveredRow = row;
+    m_removeHovered = overRemove;
+    viewport()->update();
+    setCursor(overRemove ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void PromptHistoryTableView::mouseMoveEvent(QMouseEvent *event)
+{
+    updateHover(event->position().toPoint());
+    QTableView::mouseMoveEvent(event);
+}
+
+void PromptHistoryTableView::leaveEvent(QEvent *event)
+{
+    m_hoveredRow = -1;
+    m_removeHovered = false;
+    viewport()->update();
+    QTableView::leaveEvent(event);
+}
+
+void PromptHistoryTableView::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    // The remove button is a button: pressing it neither selects the row nor opens it.
+    if (event->button() == Qt::LeftButton && index.isValid() && index.column() == Model::ActionsColumn
+        && removeButtonRect(index.row()).contains(pos) && !recordId(index.row()).isEmpty()) {
+        m_pressedRemoveId = recordId(index.row());
+        event->accept();
+        return;
+    }
+    m_pressedRemoveId.clear();
+    QTableView::mousePressEvent(event);
+}
+
+void PromptHistoryTableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressedRemoveId.isEmpty()) {
+        const QPoint pos = event->position().toPoint();
+        const QModelIndex index = indexAt(pos);
+        // The run under the button when it is released, by id: rows may have moved meanwhile.
+        const QString id = index.isValid() && removeButtonRect(index.row()).contains(pos) ? recordId(index.row()) : QString();
+        const QString pressed = std::exchange(m_pressedRemoveId, QString());
+        if (id == pressed)
+            Q_EMIT removeRequested(id);
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void PromptHistoryTableView::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        const QString id = recordId(currentIndex().row());
+        if (!id.isEmpty()) {
+            Q_EMIT recordActivated(id);
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace vantrel

@@ -1,0 +1,114 @@
+#include "ui/history/PromptHistoryWindowController.h"
+
+#include "ui/history/PromptHistoryViewV2.h"
+
+#include "core/NotificationCenter.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+
+namespace vantrel {
+
+namespace {
+const QSize preferredSize(1200, 800);
+}
+
+const QString PromptHistoryWindowController::frameKey = QStringLiteral("PromptHistoryWindow");
+
+PromptHistoryWindowController::PromptHistoryWindowController(const PromptHistoryWindowServices &services, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+{
+    m_view = new PromptHistoryViewV2(services);
+    m_view->setWindowTitle(QStringLiteral("Prompt History"));
+    // The controller keeps the window after a close; it goes when the controller goes.
+    m_view->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_view->installEventFilter(this);
+    placeWindow();
+
+    if (m_services.notifications) {
+        m_services.notifications->observe(Notifications::ClosePromptHistoryWindow, this,
+                                          [this](const Notification &) { close(); });
+    }
+}
+
+PromptHistoryWindowController::~PromptHistoryWindowController()
+{
+    if (m_services.notifications)
+        m_services.notifications->removeObserver(this);
+    delete m_view.data();
+}
+
+QWidget *PromptHistoryWindowController::window() const
+{
+    return m_view;
+}
+
+void PromptHistoryWindowController::placeWindow()
+{
+    QScreen *screen = m_view->screen() ? m_view->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), preferredSize);
+    // 1200 x 800 does not fit every laptop screen: never ask for more than the screen offers.
+    const QSize minimum = preferredSize.boundedTo(available.size());
+    m_view->setMinimumSize(minimum);
+
+    const QByteArray saved = m_services.settings ? m_services.settings->value(frameKey).toByteArray() : QByteArray();
+    if (!saved.isEmpty() && m_view->restoreGeometry(saved))
+        return;
+    QRect frame(QPoint(0, 0), minimum);
+    frame.moveCenter(available.center());
+    m_view->setGeometry(frame);
+}
+
+void PromptHistoryWindowController::saveFrame()
+{
+    if (m_services.settings && m_view)
+        m_services.settings->setValue(frameKey, m_view->saveGeometry());
+}
+
+void PromptHistoryWindowController::show()
+{
+    if (!m_view)
+        return;
+    m_view->show();
+    m_view->raise();
+    m_view->activateWindow();
+}
+
+void PromptHistoryWindowController::close()
+{
+    if (m_view)
+        m_view->close();
+}
+
+bool PromptHistoryWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view) {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!static_cast<QShowEvent *>(event)->spontaneous())
+                m_open = true;
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_open)
+                saveFrame();
+            break;
+        case QEvent::Close:
+            if (m_open && event->isAccepted()) {
+                saveFrame();
+                m_open = false;
+                Q_EMIT windowClosed();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vantrel

@@ -1,0 +1,80 @@
+#include "ui/shell/VantrelApp.h"
+
+#include "app/AppServices.h"
+#include "ui/shell/DesktopShell.h"
+#include "ui/shell/TrayArtwork.h"
+#include "ui/shell/VantrelWindow.h"
+#include "ui/shell/WindowManager.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
+
+namespace vantrel {
+
+VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_window(std::make_unique<VantrelWindow>())
+    , m_places(std::move(places))
+    , m_launchAtLatest(services.environment().intervals.launchAfterShowingAtLatest)
+{
+    const Intervals &intervals = services.environment().intervals;
+    m_windowManager = new WindowManager(intervals.windowBoundsCheckDelay, this);
+    m_shell = new DesktopShell(m_window.get(), m_windowManager, this);
+    AppDelegate::Services core;
+    core.auth = services.authContext();
+    core.sessionManager = services.auth();
+    core.keychain = services.keychain();
+    core.notifications = services.notifications();
+    core.systemEvents = services.environment().platform.systemEvents;
+    core.intervals = intervals;
+    m_delegate = new AppDelegate(core, m_shell, this);
+    m_startupChain = new StartupChain({services.accessibility(), services.authContext(), services.conversationCleanup(),
+                                       intervals.startupAuthCheckDelay},
+                                      this);
+
+    connect(m_window.get(), &VantrelWindow::shownAnew, m_startupChain, &StartupChain::run);
+    connect(m_window.get(), &VantrelWindow::zoomRequested, m_windowManager, &WindowManager::performZoom);
+    connect(m_window.get(), &VantrelWindow::quitRequested, m_delegate, &AppDelegate::quit);
+    connect(qApp, &QCoreApplication::aboutToQuit, m_delegate, &AppDelegate::applicationWillTerminate);
+}
+
+VantrelApp::~VantrelApp() = default;
+
+void VantrelApp::start()
+{
+    // Like any application window, the main window opens at launch; the tray brings it back.
+    // It goes up first, sized and placed: its content and launching follow once the desktop
+    // has shown it, so neither the views nor what the launch starts (tray item, version
+    // check, connectivity) hold up the first frame.
+    m_shell->showMainWindow();
+    if (QWindow *handle = m_window->windowHandle())
+        handle->installEventFilter(this);
+    QTimer::singleShot(m_launchAtLatest, this, &VantrelApp::finishLaunching);
+}
+
+bool VantrelApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && watched == m_window->windowHandle() && m_window->windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &VantrelApp::finishLaunching);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void VantrelApp::finishLaunching()
+{
+    if (m_launched)
+        return;
+    m_launched = true;
+    m_rootView = new RootView(m_services.authContext(), m_services.versionManager(), std::move(m_places));
+    m_window->setContent(m_rootView);
+    m_window->setWindowIcon(TrayArtwork::statusIcon());
+    m_services.start();
+    m_delegate->applicationDidFinishLaunching();
+    Q_EMIT launched();
+}
+
+} // namespace vantrel

@@ -1,0 +1,420 @@
+#include "FakeShellSurface.h"
+#include "StandInAccounts.h"
+#include "TestEnvironment.h"
+
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthManager.h"
+#include "account/KeychainManager.h"
+#include "app/AccessibilityService.h"
+#include "app/AppDelegate.h"
+#include "app/AppServices.h"
+#include "app/StartupChain.h"
+#include "core/Console.h"
+#include "core/NetworkMonitor.h"
+#include "core/NotificationCenter.h"
+#include "core/VersionManager.h"
+#include "history/ConversationCleanupService.h"
+#include "platform/fake/FakeAccessibility.h"
+#include "platform/fake/FakePathMonitor.h"
+#include "platform/fake/FakeSystemEvents.h"
+
+#include <QtTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+const QString kEmail = QStringLiteral("shell@example.com");
+
+enum class Stored { None, Valid, Rejected };
+
+AppDelegate::Services servicesFor(TestEnvironment &world, platform::SystemEvents *events)
+{
+    AppServices &root = world.services();
+    AppDelegate::Services services;
+    services.auth = root.authContext();
+    services.sessionManager = root.auth();
+    services.keychain = root.keychain();
+    services.notifications = root.notifications();
+    services.systemEvents = events;
+    services.intervals = world.env().intervals;
+    return services;
+}
+
+// The delegate on a fake surface, against the stand-in backend, launched. The desktop's
+// events reach the delegate alone (the session manager's own observers have their tests).
+struct Shell {
+    TestEnvironment world;
+    AppServices &root = world.services();
+    platform::FakeAccessibility *accessibility = world.accessibility();
+    platform::FakeSystemEvents events;
+    FakeShellSurface surface;
+    std::unique_ptr<AppDelegate> delegate;
+
+    Shell()
+    {
+        root.start();
+        delegate = std::make_unique<AppDelegate>(servicesFor(world, &events), &surface);
+        delegate->applicationDidFinishLaunching();
+        // The connectivity monitor's first path arrives before the test acts.
+        waitUntil([this] { return root.networkMonitor()->isConnected(); }, 1000);
+        world.backend().clearRequests();
+        surface.clearCalls();
+    }
+
+    // A session a previous run left in the keychain, whose token the backend accepts or not.
+    void storeSession(Stored stored)
+    {
+        if (stored == Stored::None)
+            return;
+        const QString userId = world.backend().module<StandInAccounts>().createAccount(kEmail, QStringLiteral("Correct1Horse"));
+        const QString token = world.backend().issueToken(userId);
+        if (stored == Stored::Rejected)
+            world.backend().revokeToken(token);
+        KeychainManager::shared()->storeSession({userId, kEmail, std::nullopt, true, token, QStringLiteral("refresh")});
+    }
+    bool hasStoredSession() { return KeychainManager::shared()->loadSession().has_value(); }
+    bool signedIn() { return AuthContext::shared()->isAuthenticated(); }
+    void goOffline()
+    {
+        world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
+        QVERIFY(waitUntil([] { return !NetworkMonitor::shared()->isConnected(); }));
+    }
+    QStringList paths()
+    {
+        QStringList out;
+        for (const auto &r : world.backend().requests())
+            out << QString::fromUtf8(r.method + ' ' + r.path);
+        return out;
+    }
+};
+
+// Lets everything queued for the next turn of the event loop run.
+void nextTurn()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class AppDelegateTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void launchPutsUpTheStatusItem();
+    void startupChain_data();
+    void startupChain();
+    void activation_data();
+    void activation();
+    void activationRestoresAStoredSession_data();
+    void activationRestoresAStoredSession();
+    void wake_data();
+    void wake();
+    void signInRequiredSignsOutAndKeepsTheSession();
+    void reopen_data();
+    void reopen();
+    void toggleAndManualOpening();
+    void processingAnimationEndsWithTheLastRun();
+    void resultWindowClosedEndsTheMode();
+};
+
+void AppDelegateTest::launchPutsUpTheStatusItem()
+{
+    TestEnvironment world;
+    FakeShellSurface surface;
+    AppDelegate delegate(servicesFor(world, world.systemEvents()), &surface);
+    ConsoleCapture console;
+    delegate.applicationDidFinishLaunching();
+    QCOMPARE(surface.calls(), (QStringList{"installStatusItem", "icon"}));
+    QVERIFY(console.contains("AppDelegate: Setting up window management"));
+    QVERIFY(!delegate.applicationShouldTerminateAfterLastWindowClosed());
+
+    // Launching twice sets nothing up twice.
+    delegate.applicationDidFinishLaunching();
+    QCOMPARE(surface.calls().count("installStatusItem"), 1);
+}
+
+void AppDelegateTest::startupChain_data()
+{
+    QTest::addColumn<Stored>("stored");
+    QTest::addColumn<bool>("granted");
+    QTest::newRow("stored session, permission granted") << Stored::Valid << true;
+    QTest::newRow("nobody signed in, permission missing") << Stored::None << false;
+    QTest::newRow("rejected session") << Stored::Rejected << true;
+}
+
+void AppDelegateTest::startupChain()
+{
+    QFETCH(Stored, stored);
+    QFETCH(bool, granted);
+    Shell shell;
+    shell.accessibility->setTrusted(granted);
+    shell.storeSession(stored);
+    auto *accessibility = shell.root.accessibility();
+    accessibility->refreshAccessibilityStatus();
+    StartupChain chain({accessibility, shell.root.authContext(), shell.root.conversationCleanup(),
+                        shell.world.env().intervals.startupAuthCheckDelay});
+    QSignalSpy finished(&chain, &StartupChain::finished);
+
+    chain.run();
+    QVERIFY(accessibility->isMonitoring());
+    QCOMPARE(shell.accessibility->prompts(), granted ? 0 : 1);
+    // The session check waits for its delay.
+    QVERIFY(shell.world.backend().requestsTo("GET", "/v2/auth/validate").isEmpty());
+
+    QVERIFY(finished.wait(5000));
+    const QStringList paths = shell.paths();
+    const bool signedIn = stored == Stored::Valid;
+    QCOMPARE(shell.signedIn(), signedIn);
+    QCOMPARE(paths.contains("GET /vantrel-api/v2/auth/validate"), stored != Stored::None);
+    const QList<int> historyReads = [&] {
+        QList<int> at;
+        for (int i = 0; i < paths.size(); ++i)
+            if (paths[i] == "GET /vantrel-api/v2/prompt-history")
+                at << i;
+        return at;
+    }();
+    if (!signedIn) {
+        QVERIFY(historyReads.isEmpty());
+        return;
+    }
+    // The session is checked first, then each clean-up reads the first page in turn.
+    QCOMPARE(historyReads.size(), 2);
+    QVERIFY(paths.indexOf("GET /vantrel-api/v2/auth/validate") < historyReads.first());
+}
+
+void AppDelegateTest::activation_data()
+{
+    QTest::addColumn<bool>("resultWindow");
+    QTest::addColumn<bool>("closingAnnounced");
+    QTest::addColumn<bool>("manualOpening");
+    QTest::addColumn<QStringList>("surfaceCalls");
+    QTest::addColumn<bool>("checksSession");
+    QTest::newRow("nothing special: session check") << false << false << false << QStringList{} << true;
+    QTest::newRow("result window open: nothing") << true << false << false << QStringList{} << false;
+    QTest::newRow("result window closing: hide and give focus back")
+        << true << true << false << QStringList{"hide", "deactivate"} << false;
+    QTest::newRow("closing announced without a window: as usual") << false << true << false << QStringList{} << true;
+    QTest::newRow("main window being opened: nothing") << false << false << true << QStringList{"unhide", "activate", "showMainWindow"}
+                                                       << false;
+}
+
+void AppDelegateTest::activation()
+{
+    QFETCH(bool, resultWindow);
+    QFETCH(bool, closingAnnounced);
+    QFETCH(bool, manualOpening);
+    QFETCH(QStringList, surfaceCalls);
+    QFETCH(bool, checksSession);
+    Shell shell;
+    if (resultWindow)
+        shell.delegate->adoptResultWindow(new QObject);
+    if (closingAnnounced) {
+        NotificationCenter::shared()->post(Notifications::AIResultWindowClosing);
+        QCOMPARE(shell.surface.calls(), (QStringList{"hide", "deactivate"}));
+        shell.surface.clearCalls();
+    }
+    if (manualOpening)
+        shell.delegate->openMainWindow();
+
+    ConsoleCapture console;
+    shell.events.simulateBecameActive();
+    QCOMPARE(shell.surface.calls(), surfaceCalls);
+    QCOMPARE(console.contains("AppDelegate: Checking authentication status after app became active..."), checksSession);
+    if (checksSession)
+        QVERIFY(waitUntil([&] { return console.contains("[AuthContext] No authentication found - setting signed out"); }));
+}
+
+void AppDelegateTest::activationRestoresAStoredSession_data()
+{
+    QTest::addColumn<Stored>("stored");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("keepsSession");
+    QTest::newRow("valid") << Stored::Valid << false << true << true;
+    QTest::newRow("rejected: cleared") << Stored::Rejected << false << false << false;
+    QTest::newRow("offline: kept") << Stored::Rejected << true << true << true;
+}
+
+void AppDelegateTest::activationRestoresAStoredSession()
+{
+    QFETCH(Stored, stored);
+    QFETCH(bool, offline);
+    QFETCH(bool, signedIn);
+    QFETCH(bool, keepsSession);
+    Shell shell;
+    // The delegate's other answer to activation (its session check) stays out of the way.
+    shell.delegate->adoptResultWindow(new QObject);
+    shell.storeSession(stored);
+    if (offline)
+        shell.goOffline();
+
+    ConsoleCapture console;
+    shell.events.simulateBecameActive();
+    QVERIFY2(waitUntil([&] {
+        return console.contains("AppDelegate: Session restored successfully")
+            || console.contains("AppDelegate: Session restoration failed - clearing invalid state");
+    }), qPrintable(console.lines().join('\n')));
+    QVERIFY(waitUntil([&] { return shell.signedIn() == signedIn; }));
+    nextTurn();
+    QCOMPARE(shell.hasStoredSession(), keepsSession);
+}
+
+void AppDelegateTest::wake_data()
+{
+    QTest::addColumn<Stored>("stored");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QStringList>("surfaceCalls");
+    QTest::newRow("valid session") << Stored::Valid << false << true << QStringList{};
+    QTest::newRow("rejected session: sign-in view in front") << Stored::Rejected << false << false << QStringList{"unhide", "activate"};
+    QTest::newRow("backend unreachable: session kept") << Stored::Valid << true << true << QStringList{};
+    QTest::newRow("nothing stored: sign-in view in front") << Stored::None << false << false << QStringList{"unhide", "activate"};
+}
+
+void AppDelegateTest::wake()
+{
+    QFETCH(Stored, stored);
+    QFETCH(bool, offline);
+    QFETCH(bool, signedIn);
+    QFETCH(QStringList, surfaceCalls);
+    Shell shell;
+    shell.storeSession(stored);
+    if (offline)
+        shell.goOffline();
+
+    shell.events.simulateSleep();
+    shell.events.simulateWake();
+    QVERIFY(waitUntil([&] { return shell.signedIn() == signedIn && shell.surface.calls() == surfaceCalls; }));
+    // Settle: whatever the wake started has ended and changed nothing further.
+    nextTurn();
+    QVERIFY(waitUntil([&] { return !FirebaseAuthManager::shared()->isRefreshing(); }));
+    QCOMPARE(shell.signedIn(), signedIn);
+    QCOMPARE(shell.surface.calls(), surfaceCalls);
+    if (stored == Stored::Valid)
+        QVERIFY(shell.hasStoredSession());
+}
+
+void AppDelegateTest::signInRequiredSignsOutAndKeepsTheSession()
+{
+    Shell shell;
+    shell.storeSession(Stored::Valid);
+    AuthContext::shared()->setAuthenticated(kEmail, AuthContext::AuthProvider::Firebase);
+
+    NotificationCenter::shared()->post(Notifications::SignInRequired);
+    QCOMPARE(shell.surface.calls(), (QStringList{"unhide", "activate"}));
+    QVERIFY(waitUntil([&] { return !shell.signedIn(); }));
+    QVERIFY(shell.hasStoredSession());
+}
+
+void AppDelegateTest::reopen_data()
+{
+    QTest::addColumn<bool>("resultWindow");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("surfaceCalls");
+    QTest::newRow("no window: opens the main window") << false << false << true << QStringList{"unhide", "activate", "showMainWindow"};
+    QTest::newRow("window visible: brings it to the front") << false << true << true << QStringList{"activate"};
+    QTest::newRow("result window open: nothing") << true << false << false << QStringList{};
+}
+
+void AppDelegateTest::reopen()
+{
+    QFETCH(bool, resultWindow);
+    QFETCH(bool, visible);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, surfaceCalls);
+    Shell shell;
+    shell.surface.setMainWindowVisible(visible);
+    if (resultWindow)
+        shell.delegate->adoptResultWindow(new QObject);
+    QCOMPARE(shell.delegate->applicationShouldHandleReopen(shell.surface.hasVisibleWindows()), answer);
+    QCOMPARE(shell.surface.calls(), surfaceCalls);
+}
+
+void AppDelegateTest::toggleAndManualOpening()
+{
+    Shell shell;
+    shell.delegate->toggleMainWindow();
+    QCOMPARE(shell.surface.calls(), (QStringList{"unhide", "activate", "showMainWindow"}));
+    QVERIFY(shell.delegate->isManuallyOpeningWindow());
+    QVERIFY(waitUntil([&] { return !shell.delegate->isManuallyOpeningWindow(); }));
+
+    shell.surface.clearCalls();
+    shell.delegate->toggleMainWindow();
+    QCOMPARE(shell.surface.calls(), (QStringList{"hide"}));
+    QVERIFY(!shell.surface.isMainWindowVisible());
+
+    // The tray's left click and its "Open Vantrel" item reach the same decisions.
+    shell.surface.clearCalls();
+    Q_EMIT shell.surface.statusItemClicked();
+    QCOMPARE(shell.surface.calls(), (QStringList{"unhide", "activate", "showMainWindow"}));
+    shell.surface.clearCalls();
+    Q_EMIT shell.surface.openMainWindowRequested();
+    QCOMPARE(shell.surface.calls(), (QStringList{"unhide", "activate", "showMainWindow"}));
+}
+
+void AppDelegateTest::processingAnimationEndsWithTheLastRun()
+{
+    Shell shell;
+    shell.delegate->startProcessingAnimation();
+    QCOMPARE(shell.surface.icon(), -1); // the first frame comes with the first tick
+    QVERIFY(waitUntil([&] { return shell.surface.frames().size() >= 5; }));
+    QCOMPARE(shell.surface.frames().mid(0, 5), (QList<int>{0, 1, 2, 3, 0}));
+
+    // A second run overlaps the first: the first one's end leaves the animation running.
+    shell.delegate->startProcessingAnimation();
+    shell.delegate->stopProcessingAnimation();
+    QVERIFY(shell.delegate->isProcessing());
+    const int framesBefore = shell.surface.frames().size();
+    QVERIFY(waitUntil([&] { return shell.surface.frames().size() > framesBefore; }));
+
+    shell.delegate->stopProcessingAnimation();
+    QVERIFY(!shell.delegate->isProcessing());
+    QCOMPARE(shell.surface.icon(), -1);
+    // A stray stop keeps the count at zero, so the next run animates again.
+    shell.delegate->stopProcessingAnimation();
+    QCOMPARE(shell.delegate->processingRuns(), 0);
+
+    // The observed notification counts the same way; anything but a boolean is ignored.
+    NotificationCenter::shared()->post(Notifications::ProcessingStateChanged, true);
+    NotificationCenter::shared()->post(Notifications::ProcessingStateChanged, QStringLiteral("true"));
+    QCOMPARE(shell.delegate->processingRuns(), 1);
+    NotificationCenter::shared()->post(Notifications::ProcessingStateChanged, false);
+    QVERIFY(!shell.delegate->isProcessing());
+}
+
+void AppDelegateTest::resultWindowClosedEndsTheMode()
+{
+    Shell shell;
+    QPointer<QObject> first = new QObject;
+    shell.delegate->adoptResultWindow(first);
+    QVERIFY(shell.delegate->isAIWindowMode());
+
+    // A newer window replaces the first; the first one's late close leaves the mode on.
+    QPointer<QObject> second = new QObject;
+    shell.delegate->adoptResultWindow(second);
+    NotificationCenter::shared()->post(Notifications::AIResultWindowClosed, QVariant::fromValue<QObject *>(first.data()));
+    QVERIFY(shell.delegate->isAIWindowMode());
+    QCOMPARE(shell.delegate->resultWindow(), second.data());
+
+    NotificationCenter::shared()->post(Notifications::AIResultWindowClosing);
+    shell.surface.clearCalls();
+    NotificationCenter::shared()->post(Notifications::AIResultWindowClosed);
+    QVERIFY(!shell.delegate->isAIWindowMode());
+    QVERIFY(!shell.delegate->resultWindow());
+    // Hiding and giving the focus back wait for the next turn; the controller is freed then.
+    QVERIFY(shell.surface.calls().isEmpty());
+    QVERIFY(shell.delegate->isClosingAIWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    nextTurn();
+    QCOMPARE(shell.surface.calls(), (QStringList{"hide", "deactivate"}));
+    QVERIFY(!shell.delegate->isClosingAIWindow());
+    QVERIFY(!shell.delegate->shouldPreventAppActivation());
+    QVERIFY(!first && !second);
+}
+
+QTEST_MAIN(AppDelegateTest)
+#include "tst_appdelegate.moc"

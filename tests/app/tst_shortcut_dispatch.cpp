@@ -1,0 +1,392 @@
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthManager.h"
+#include "app/HotkeyManager.h"
+#include "app/HotkeyRegistrar.h"
+#include "app/RunOutcomeText.h"
+#include "app/SelectionService.h"
+#include "app/ShortcutDispatcher.h"
+#include "core/Console.h"
+#include "core/NotificationCenter.h"
+#include "execution/PromptExecutionService.h"
+#include "platform/fake/FakeFocusReturn.h"
+#include "platform/fake/FakeHotKeyCenter.h"
+#include "platform/fake/FakeKeyPoster.h"
+#include "platform/fake/FakePasteboard.h"
+#include "shortcuts/CloudShortcutStoreV2.h"
+#include "AccountTesting.h"
+#include "StandInBilling.h"
+#include "StandInGeneration.h"
+#include "StandInShortcuts.h"
+#include "TestEnvironment.h"
+
+#include <QtTest>
+
+using namespace vantrel;
+using testing::RouteOverride;
+using testing::StandInBilling;
+using testing::StandInGeneration;
+using testing::StandInShortcuts;
+
+namespace {
+
+constexpr quint32 cmd = 256;
+constexpr quint32 shift = 512;
+constexpr quint32 K = 40;
+constexpr quint32 J = 38;
+constexpr quint32 L = 37;
+
+const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'700'000'000'250, Qt::UTC);
+
+// The steps of runs as they reached the stand-in, in order.
+QStringList steps(testing::StandInBackend &backend)
+{
+    QStringList out;
+    for (const auto &r : backend.requests()) {
+        const QString path = QString::fromUtf8(r.path);
+        if (path.endsWith("/v3/preflight"))
+            out << "preflight";
+        else if (path.endsWith("/v2/ai/generate"))
+            out << "generate";
+        else if (path.endsWith("/v3/settle"))
+            out << "settle";
+        else if (path.endsWith("/v2/prompt-history") && r.method == "POST")
+            out << "history";
+    }
+    return out;
+}
+
+// A signed-in user's desk: fake desktop layers, the real services against the stand-in, and
+// the registrar and dispatcher wired as the delegate wires them. The front application
+// copies `selection` when the copy keystroke comes.
+struct Desk {
+    testing::TestEnvironment world;
+    platform::FakeHotKeyCenter *hotKeys = world.hotKeys();
+    platform::FakePasteboard *pasteboard = world.pasteboard();
+    platform::FakeKeyPoster *poster = world.keyPoster();
+    QString selection = QStringLiteral("  the selected words \n");
+    QString userId;
+    std::unique_ptr<HotkeyRegistrar> registrar;
+    std::unique_ptr<ShortcutDispatcher> dispatcher;
+    QList<QVariantMap> results;
+    QStringList windows;   // request ids of the result windows asked for
+    int beeps = 0;
+    int clipboardRuns = 0;          // running now
+    int clipboardRunsStarted = 0;
+    QObject observer;
+
+    Desk()
+    {
+        auto &env = world.env();
+        env.clock = [] { return kNow; };
+        poster->onCopy = [this] {
+            if (!selection.isNull())
+                pasteboard->setText(selection);
+        };
+        userId = testing::signInWithoutShortcuts(world).userId;
+
+        registrar = std::make_unique<HotkeyRegistrar>(HotkeyManager::shared(), CloudShortcutStoreV2::shared(),
+                                                      AuthContext::shared(), NotificationCenter::shared(),
+                                                      HotkeyRegistrar::Timing{std::chrono::hours(1), 20ms});
+        dispatcher = std::make_unique<ShortcutDispatcher>(
+            ShortcutDispatcher::Services{AuthContext::shared(), PromptExecutionService::shared(),
+                                         CloudShortcutStoreV2::shared(), NotificationCenter::shared(), pasteboard,
+                                         world.focusReturn()},
+            [] { return SelectionService::currentSelection(); }, [] { return kNow; }, env.endpoints.downloadPage);
+        registrar->setTrigger([this](const Shortcut &s) { dispatcher->trigger(s); });
+        QObject::connect(dispatcher.get(), &ShortcutDispatcher::resultWindowRequested, &observer,
+                         [this](const QString &, const QString &, const QString &id) { windows << id; });
+        QObject::connect(dispatcher.get(), &ShortcutDispatcher::beepRequested, &observer, [this] { ++beeps; });
+        QObject::connect(dispatcher.get(), &ShortcutDispatcher::clipboardRunStarted, &observer, [this] {
+            ++clipboardRuns;
+            ++clipboardRunsStarted;
+        });
+        QObject::connect(dispatcher.get(), &ShortcutDispatcher::clipboardRunFinished, &observer, [this] { --clipboardRuns; });
+        NotificationCenter::shared()->observe(Notifications::AIResultUpdated, &observer,
+                                              [this](const Notification &n) { results << n.object.toMap(); });
+    }
+
+    void add(const QString &name, const QString &keys, const QString &action = "popup", const QString &model = "gemini-2.5-flash",
+             const QString &promptTemplate = "Fix this:")
+    {
+        world.backend().module<StandInShortcuts>().add(userId, name, keys, promptTemplate, model, action);
+    }
+    // One registration pass to its end.
+    bool registerAll()
+    {
+        QSignalSpy settled(registrar.get(), &HotkeyRegistrar::registrationSettled);
+        registrar->registerGlobalHotkeys();
+        return settled.wait(5000) || !settled.isEmpty();
+    }
+    QList<platform::FakeHotKeyCenter::Combination> grabs() const { return hotKeys->grabs().values(); }
+    bool runsSettled()
+    {
+        return testing::waitUntil([&] { return steps(world.backend()).count("history") == steps(world.backend()).count("generate")
+                                               && !steps(world.backend()).isEmpty(); },
+                                  10000);
+    }
+};
+
+} // namespace
+
+class ShortcutDispatchTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void registersTheSignedInUsersShortcuts();
+    void registrationFollowsItsTriggers_data();
+    void registrationFollowsItsTriggers();
+    void signOutGivesEveryGrabBackAtOnce();
+    void accountChangeGivesThePreviousGrabsBack();
+    void passOverlappingASignOutRegistersNothing();
+    void promptIsBuilt_data();
+    void promptIsBuilt();
+    void popupRunDeliversItsAnswer();
+    void clipboardRunReplacesTheClipboard();
+    void failedClipboardRunLeavesTheClipboard();
+    void nothingSelectedSendsNothing();
+    void signedOutPressSendsNothing();
+    void updateRequiredComesFromTheTypedError_data();
+    void updateRequiredComesFromTheTypedError();
+};
+
+void ShortcutDispatchTest::registersTheSignedInUsersShortcuts()
+{
+    Desk desk;
+    desk.add("Fix", "⌘+K");
+    desk.add("Chain", "⌘+J, L");
+    desk.add("Bare", "K");      // would take K from every application
+    desk.add("Broken", "⌘+");   // names no key: never the A key
+    ConsoleCapture console;
+    QVERIFY(desk.registerAll());
+    QCOMPARE(desk.grabs(), (QList<platform::FakeHotKeyCenter::Combination>{{K, cmd}}));
+    QCOMPARE(CloudShortcutStoreV2::shared()->shortcuts().size(), 4);
+    const auto ids = CloudShortcutStoreV2::shared()->shortcuts();
+    QVERIFY(HotkeyManager::shared()->hasSequence(ids.at(1).id));
+    QVERIFY(console.contains("has no modifier"));
+    QCOMPARE(desk.registrar->registeredAccount(), std::optional<QString>(testing::kTestEmail));
+}
+
+void ShortcutDispatchTest::registrationFollowsItsTriggers_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("shortcut list changed") << "shortcuts";
+    QTest::newRow("sign-in state changed") << "authentication";
+    QTest::newRow("application activated") << "activation";
+    QTest::newRow("periodic") << "periodic";
+}
+
+void ShortcutDispatchTest::registrationFollowsItsTriggers()
+{
+    QFETCH(QString, trigger);
+    Desk desk;
+    if (trigger == "periodic")
+        desk.registrar = std::make_unique<HotkeyRegistrar>(HotkeyManager::shared(), CloudShortcutStoreV2::shared(),
+                                                           AuthContext::shared(), NotificationCenter::shared(),
+                                                           HotkeyRegistrar::Timing{30ms, 20ms});
+    desk.add("Fix", "⌘+K");
+    desk.registrar->setup();
+    QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 1; }));
+
+    desk.add("Join", "⌘+J");
+    if (trigger == "shortcuts")
+        NotificationCenter::shared()->post(Notifications::ShortcutsUpdated);
+    else if (trigger == "authentication")
+        NotificationCenter::shared()->post(Notifications::AuthenticationChanged);
+    else if (trigger == "activation")
+        desk.registrar->appBecameActive();
+    QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 2; }));
+    QVERIFY(desk.grabs().contains({J, cmd}));
+}
+
+void ShortcutDispatchTest::signOutGivesEveryGrabBackAtOnce()
+{
+    Desk desk;
+    desk.add("Fix", "⌘+K");
+    desk.add("Chain", "⌘+J, L");
+    desk.registrar->setup();
+    QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 1; }));
+    const QString chain = CloudShortcutStoreV2::shared()->shortcuts().at(1).id;
+    QVERIFY(HotkeyManager::shared()->hasSequence(chain));
+
+    testing::await(FirebaseAuthManager::shared()->signOut());
+    QVERIFY(!AuthContext::shared()->isAuthenticated());
+    // At once, not only after the delayed pass.
+    QVERIFY(desk.grabs().isEmpty());
+    QVERIFY(!HotkeyManager::shared()->hasSequence(chain));
+    QVERIFY(!desk.hotKeys->press(K, cmd));
+    // The delayed pass and the periodic one keep it so.
+    QVERIFY(desk.registerAll());
+    QVERIFY(desk.grabs().isEmpty());
+    QVERIFY(!desk.registrar->registeredAccount());
+}
+
+void ShortcutDispatchTest::accountChangeGivesThePreviousGrabsBack()
+{
+    Desk desk;
+    desk.add("Fix", "⌘+K");
+    desk.registrar->setup();
+    QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 1; }));
+
+    testing::await(FirebaseAuthManager::shared()->signOut());
+    const auto other = testing::signInWithoutShortcuts(desk.world, "other@example.com");
+    desk.world.backend().module<StandInShortcuts>().add(other.userId, "Theirs", "⌘+⇧+J");
+    NotificationCenter::shared()->post(Notifications::ShortcutsUpdated);
+    QVERIFY(testing::waitUntil([&] { return desk.grabs() == QList<platform::FakeHotKeyCenter::Combination>{{J, cmd | shift}}; }));
+    QCOMPARE(desk.registrar->registeredAccount(), std::optional<QString>("other@example.com"));
+}
+
+void ShortcutDispatchTest::passOverlappingASignOutRegistersNothing()
+{
+    Desk desk;
+    desk.add("Fix", "⌘+K");
+    desk.world.backend().overrideRoute("GET", "/v2/shortcuts", RouteOverride{.delayMs = 300});
+    QSignalSpy settled(desk.registrar.get(), &HotkeyRegistrar::registrationSettled);
+    desk.registrar->registerGlobalHotkeys();
+    QVERIFY(testing::waitUntil([&] { return desk.world.backend().countOf("GET", "/v2/shortcuts") > 0; }));
+    AuthContext::shared()->setSignedOut();
+    QVERIFY(testing::waitUntil([&] { return !settled.isEmpty(); }));
+    QVERIFY(desk.grabs().isEmpty());
+}
+
+void ShortcutDispatchTest::promptIsBuilt_data()
+{
+    QTest::addColumn<QString>("promptTemplate");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("prompt");
+    const QString now = "2023-11-14T22:13:20.250Z";
+    QTest::newRow("joined by a blank line") << " Fix this:\n " << "\n words \t" << "Fix this:\n\nwords";
+    QTest::newRow("blank template") << " \n\t" << "words" << "words";
+    QTest::newRow("now everywhere") << "At {{now}}: ({{now}})" << "{{now}}" << "At " + now + ": (" + now + ")\n\n" + now;
+}
+
+void ShortcutDispatchTest::promptIsBuilt()
+{
+    QFETCH(QString, promptTemplate);
+    QFETCH(QString, selection);
+    QFETCH(QString, prompt);
+    QCOMPARE(ShortcutDispatcher::buildPrompt(promptTemplate, selection, kNow), prompt);
+}
+
+void ShortcutDispatchTest::popupRunDeliversItsAnswer()
+{
+    Desk desk;
+    desk.add("Fix", "⌘+K", "popup", "");
+    QVERIFY(desk.registerAll());
+    QVERIFY(desk.hotKeys->press(K, cmd));
+    QVERIFY(testing::waitUntil([&] { return !desk.results.isEmpty(); }, 10000));
+
+    const QString requestId = CloudShortcutStoreV2::shared()->shortcuts().first().id + "_1700000000.25";
+    QCOMPARE(desk.windows, QStringList{requestId});
+    QCOMPARE(steps(desk.world.backend()), (QStringList{"preflight", "generate", "settle", "history"}));
+    const auto generate = desk.world.backend().requestsTo("POST", "/v2/ai/generate").first().json();
+    QCOMPARE(generate.value("prompt").toString(), QStringLiteral("Fix this:\n\nthe selected words"));
+    QCOMPARE(generate.value("model").toString(), QStringLiteral("gemini-2.5-flash"));
+    QCOMPARE(generate.value("maxTokens").toInteger(), 2048);
+    QCOMPARE(desk.results.size(), 1);
+    QCOMPARE(desk.results.first(), (QVariantMap{{"requestId", requestId},
+                                                {"result", StandInGeneration::answerFor("Fix this:\n\nthe selected words")},
+                                                {"success", true}}));
+    QCOMPARE(desk.beeps, 0);
+    // The application the user worked in was noted when the key fired.
+    QCOMPARE(desk.world.focusReturn()->remembered, 1);
+}
+
+void ShortcutDispatchTest::clipboardRunReplacesTheClipboard()
+{
+    Desk desk;
+    desk.add("Copy", "⌘+K", "clipboard");
+    QVERIFY(desk.registerAll());
+    QVERIFY(desk.hotKeys->press(K, cmd));
+    QVERIFY(testing::waitUntil([&] { return desk.beeps == 1; }, 10000));
+    // The status icon's animation ran for the run and stopped with it.
+    QCOMPARE(desk.clipboardRunsStarted, 1);
+    QCOMPARE(desk.clipboardRuns, 0);
+    QCOMPARE(desk.pasteboard->text(), StandInGeneration::answerFor("Fix this:\n\nthe selected words"));
+    QCOMPARE(desk.pasteboard->contents().formats.size(), 1);
+    QVERIFY(desk.windows.isEmpty());
+    QVERIFY(desk.results.isEmpty());
+    const auto generate = desk.world.backend().requestsTo("POST", "/v2/ai/generate").first().json();
+    QCOMPARE(generate.value("maxTokens").toInteger(), 8192);
+}
+
+void ShortcutDispatchTest::failedClipboardRunLeavesTheClipboard()
+{
+    Desk desk;
+    desk.add("Copy", "⌘+K", "clipboard");
+    QVERIFY(desk.registerAll());
+    desk.pasteboard->setText("the user's own clipboard");
+    desk.world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{.status = 500});
+    QVERIFY(desk.hotKeys->press(K, cmd));
+    QVERIFY(testing::waitUntil([&] { return desk.beeps == 1; }, 10000));
+    QCOMPARE(desk.clipboardRuns, 0);
+    QCOMPARE(desk.pasteboard->text(), QStringLiteral("the user's own clipboard"));
+}
+
+void ShortcutDispatchTest::nothingSelectedSendsNothing()
+{
+    Desk desk;
+    desk.add("Fix", "⌘+K");
+    QVERIFY(desk.registerAll());
+    for (const QString &selection : {QString(), QStringLiteral(" \n\t ")}) {
+        desk.selection = selection;
+        const int beeps = desk.beeps;
+        QVERIFY(desk.hotKeys->press(K, cmd));
+        QVERIFY(testing::waitUntil([&] { return desk.beeps == beeps + 1; }));
+    }
+    QVERIFY(steps(desk.world.backend()).isEmpty());
+    QVERIFY(desk.windows.isEmpty());
+}
+
+void ShortcutDispatchTest::signedOutPressSendsNothing()
+{
+    Desk desk;
+    desk.add("Fix", "⌘+K");
+    QVERIFY(desk.registerAll());
+    // Signed out by the state, while the session manager still holds its user.
+    QVERIFY(FirebaseAuthManager::shared()->currentUser());
+    AuthContext::shared()->setSignedOut();
+    Shortcut shortcut = CloudShortcutStoreV2::shared()->shortcuts().first();
+    testing::await(desk.dispatcher->executeShortcut(shortcut));
+    QVERIFY(!AuthContext::shared()->isAuthenticated());
+    QCOMPARE(desk.poster->count(), 0);
+    QVERIFY(desk.windows.isEmpty());
+    QVERIFY(steps(desk.world.backend()).isEmpty());
+}
+
+void ShortcutDispatchTest::updateRequiredComesFromTheTypedError_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("updateRequired");
+    QTest::newRow("generation refused for the version") << "/v2/ai/generate" << 426 << true;
+    QTest::newRow("preflight refused for the version") << "/v3/preflight" << 426 << true;
+    QTest::newRow("a balance of 4260 credits") << "" << 0 << false;
+}
+
+void ShortcutDispatchTest::updateRequiredComesFromTheTypedError()
+{
+    QFETCH(QString, route);
+    QFETCH(int, status);
+    QFETCH(bool, updateRequired);
+    Desk desk;
+    desk.add("Fix", "⌘+K");
+    QVERIFY(desk.registerAll());
+    if (!route.isEmpty()) {
+        desk.world.backend().overrideRoute("POST", route, RouteOverride{.status = status});
+    } else {
+        auto &billing = desk.world.backend().module<StandInBilling>();
+        billing.wallet(desk.userId) = StandInBilling::Wallet{.monthly = 4260, .permanent = 0};
+        billing.forcedVerdict = "INSUFFICIENT_CREDITS";
+    }
+    QVERIFY(desk.hotKeys->press(K, cmd));
+    QVERIFY(testing::waitUntil([&] { return !desk.results.isEmpty(); }, 10000));
+    const QVariantMap result = desk.results.first();
+    QCOMPARE(result.value("success").toBool(), false);
+    const QString text = result.value("result").toString();
+    QCOMPARE(RunOutcomeText::isUpdateRequired(text, desk.world.env().endpoints.downloadPage), updateRequired);
+    if (!updateRequired)
+        QVERIFY2(text.startsWith("Insufficient credits: ") && text.contains("4260"), qPrintable(text));
+}
+
+QTEST_MAIN(ShortcutDispatchTest)
+#include "tst_shortcut_dispatch.moc"

@@ -1,0 +1,482 @@
+#include "app/HotkeyManager.h"
+#include "app/SelectionService.h"
+#include "TestEnvironment.h"
+#include "X11Desktop.h"
+#include "X11Keyboard.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace vantrel;
+
+namespace {
+
+constexpr qint64 cmd = 256;
+constexpr qint64 shift = 512;
+
+// The user's clipboard before each capture: several formats, multi-line text with CRLF, binary.
+const QList<std::pair<QString, QByteArray>> kUsersClipboard{
+    {"text/plain", "the user's\r\nearlier clipboard"},
+    {"text/html", "<i>the user's</i> earlier clipboard"},
+    {"application/x-vantrel-test", QByteArray("\x00\x01\x02\r\nbinary\xff", 12)},
+};
+
+// Another application that owns the user's clipboard (and, when told, a stale PRIMARY
+// selection). Lines on stdin: "clipboard", "primary TEXT"; it answers each with "owned".
+int runClipboardOwner(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const auto n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        pending += QByteArray(buffer, n);
+        while (pending.contains('\n')) {
+            const QByteArray line = pending.left(pending.indexOf('\n'));
+            pending.remove(0, line.size() + 1);
+            auto *data = new QMimeData;
+            if (line == "clipboard") {
+                for (const auto &[format, bytes] : kUsersClipboard)
+                    data->setData(format, bytes);
+                QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+            } else if (line.startsWith("primary ")) {
+                data->setText(QString::fromUtf8(line.mid(8)));
+                QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
+            }
+            std::puts("owned");
+            std::fflush(stdout);
+        }
+    });
+    return app.exec();
+}
+
+// The program in the terminal: shows a line to select, then writes every byte it receives
+// (raw: no echo, no line editing) to a file. The file appears once the line is on screen.
+int runTerminalProgram(char **argv)
+{
+    termios raw{};
+    tcgetattr(STDIN_FILENO, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    std::printf("%s\r\n", argv[3]);
+    std::fflush(stdout);
+    std::FILE *received = std::fopen(argv[2], "ab");
+    char buffer[64];
+    for (ssize_t n; (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;) {
+        std::fwrite(buffer, 1, std::size_t(n), received);
+        std::fflush(received);
+    }
+    return 0;
+}
+
+class ClipboardOwner
+{
+public:
+    ClipboardOwner()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), {"--clipboard-owner"});
+    }
+    ~ClipboardOwner()
+    {
+        resume();
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+    }
+    bool tell(const QByteArray &line)
+    {
+        m_process.write(line + '\n');
+        return testing::waitUntil([&] { return m_process.canReadLine(); }, 10000)
+            && m_process.readLine().trimmed() == "owned";
+    }
+    void pause() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(m_process.processId()), SIGCONT); }
+
+private:
+    QProcess m_process;
+};
+
+// A real application with text to capture.
+class Application
+{
+public:
+    virtual ~Application() = default;
+    // Starts it with the text shown, selected, and its window focused.
+    virtual bool start(const QString &text) = 0;
+    // Leaves nothing selected in it.
+    virtual bool selectNothing() = 0;
+    // What reached it from us: its text as the user would submit it, or the bytes its program read.
+    virtual QByteArray received() = 0;
+    // What it hands over as the selection when `text` is shown selected.
+    virtual QString selection(const QString &text) const { return text; }
+    // What it received when nothing was sent to it.
+    virtual QByteArray untouched(const QString &text) const { return text.toUtf8(); }
+    desktop::ForeignApp &app() { return *m_app; }
+
+protected:
+    std::unique_ptr<desktop::ForeignApp> m_app;
+};
+
+// A GTK 3 text field: zenity's entry dialog. GTK selects the entry's text when it gets the focus.
+class GtkEntry : public Application
+{
+public:
+    bool start(const QString &text) override
+    {
+        const unsigned long primary = desktop::selectionOwner("PRIMARY");
+        m_app = std::make_unique<desktop::ForeignApp>(
+            "zenity", QStringList{"--entry", "--title=capture", "--text=Words", "--entry-text=" + text});
+        // Selected text in GTK claims PRIMARY: that is the sign the entry is ready.
+        return m_app->waitForWindow("Zenity") && m_app->waitForFocus()
+            && desktop::waitForOwnerChange("PRIMARY", primary);
+    }
+    bool selectNothing() override
+    {
+        keyboard::chord({}, "End");
+        return true;
+    }
+    QByteArray received() override
+    {
+        keyboard::chord({}, "Return");
+        return m_app->finishedOutput().trimmed();
+    }
+};
+
+// xterm, whose program records what it reads. Its text is selected with the mouse.
+class XTerm : public Application
+{
+public:
+    explicit XTerm(ClipboardOwner &owner)
+        : m_owner(owner)
+    {
+    }
+    bool start(const QString &text) override
+    {
+        m_received = m_dir.filePath("received");
+        m_app = std::make_unique<desktop::ForeignApp>(
+            "xterm", QStringList{"-geometry", "60x6+40+40", "-e", QCoreApplication::applicationFilePath(),
+                                 "--terminal-program", m_received, text});
+        // The program has written its line once the file is there; the terminal shows it a little later.
+        if (!m_app->waitForWindow("XTerm") || !m_app->waitForFocus()
+            || !testing::waitUntil([&] { return QFile::exists(m_received); }, 10000)
+            || !testing::waitUntil([&] { return desktop::hasDrawing(m_app->window(), 0, 0, 200, 16); }, 10000))
+            return false;
+        // A triple click selects the first line, and the terminal takes PRIMARY.
+        const unsigned long primary = desktop::selectionOwner("PRIMARY");
+        desktop::click(m_app->window(), 30, 8, 3);
+        return desktop::waitForOwnerChange("PRIMARY", primary);
+    }
+    bool selectNothing() override
+    {
+        // What was selected last, elsewhere, stays in PRIMARY: a stale selection.
+        return m_owner.tell("primary stale text selected in another window");
+    }
+    QString selection(const QString &text) const override { return text + '\n'; } // a line, selected whole
+    QByteArray untouched(const QString &) const override { return {}; }
+    QByteArray received() override
+    {
+        QFile file(m_received);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+    }
+
+private:
+    ClipboardOwner &m_owner;
+    QTemporaryDir m_dir;
+    QString m_received;
+};
+
+struct Capture {
+    QString text;
+    qint64 elapsedMs = 0;
+};
+
+} // namespace
+
+class X11CaptureTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void selectedText_data() { applications(); }
+    void selectedText();
+    void nothingSelected_data() { applications(); }
+    void nothingSelected();
+    void applicationPaused_data() { applications(); }
+    void applicationPaused();
+    void modifiersHeldForASecondPress_data() { applications(); }
+    void modifiersHeldForASecondPress();
+    void clipboardOwnerNotAnswering_data() { applications(); }
+    void clipboardOwnerNotAnswering();
+    void multiLineGtkText();
+
+private:
+    void applications();
+    std::unique_ptr<Application> application();
+    // Registers Super+Shift+K to capture; each capture lands in m_captures with its time
+    // since the last press().
+    void registerCaptureShortcut();
+    void pressShortcutKey();
+    bool waitForCaptures(int count);
+
+    std::unique_ptr<desktop::WindowManager> m_windowManager;
+    std::unique_ptr<ClipboardOwner> m_owner;
+    std::unique_ptr<testing::TestEnvironment> m_world;
+    QHash<QString, QByteArray> m_clipboardBefore;
+    QList<Capture> m_captures;
+    QElapsedTimer m_sincePress;
+};
+
+void X11CaptureTest::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    m_windowManager = std::make_unique<desktop::WindowManager>();
+    QVERIFY2(m_windowManager->running(), "openbox did not start");
+    m_owner = std::make_unique<ClipboardOwner>();
+}
+
+void X11CaptureTest::cleanupTestCase()
+{
+    m_owner.reset();
+    m_windowManager.reset();
+}
+
+void X11CaptureTest::init()
+{
+    m_world = std::make_unique<testing::TestEnvironment>(false, testing::Desktop::X11);
+    // The desktop's own timings: these tests are about real applications' pace.
+    const Intervals desktop;
+    m_world->env().intervals.selectionCopyDeadline = desktop.selectionCopyDeadline;
+    m_world->env().intervals.selectionSnapshotDeadline = desktop.selectionSnapshotDeadline;
+    m_world->env().intervals.selectionLateCopyWatch = desktop.selectionLateCopyWatch;
+    m_captures.clear();
+    QVERIFY(m_owner->tell("clipboard"));
+    m_clipboardBefore = desktop::selectionTargets();
+    QVERIFY(!m_clipboardBefore.isEmpty());
+    registerCaptureShortcut();
+}
+
+void X11CaptureTest::cleanup()
+{
+    m_world.reset();
+}
+
+void X11CaptureTest::applications()
+{
+    QTest::addColumn<QString>("application");
+    QTest::newRow("GTK 3 entry") << "gtk";
+    QTest::newRow("xterm") << "xterm";
+}
+
+std::unique_ptr<Application> X11CaptureTest::application()
+{
+    QFETCH(QString, application);
+    if (application == "gtk")
+        return std::make_unique<GtkEntry>();
+    return std::make_unique<XTerm>(*m_owner);
+}
+
+void X11CaptureTest::registerCaptureShortcut()
+{
+    const auto registration = HotkeyManager::shared()->registerShortcut({"capture", 40, cmd | shift, "⌘+⇧+K"}, [this] {
+        [](X11CaptureTest *self) -> QCoro::Task<> {
+            const QString text = co_await SelectionService::currentSelection();
+            self->m_captures.append({text, self->m_sincePress.elapsed()});
+        }(this);
+    });
+    QCOMPARE(registration, HotkeyManager::Registration::HotKey);
+}
+
+void X11CaptureTest::pressShortcutKey()
+{
+    m_sincePress.start();
+    keyboard::press("k");
+}
+
+bool X11CaptureTest::waitForCaptures(int count)
+{
+    return testing::waitUntil([&] { return m_captures.size() >= count; }, 10000);
+}
+
+void X11CaptureTest::selectedText()
+{
+    const QString text = "words the user selected";
+    auto app = application();
+    QVERIFY(app->start(text));
+    keyboard::press("Super_L");
+    keyboard::press("Shift_L");
+    pressShortcutKey();
+    QVERIFY(waitForCaptures(1));
+    keyboard::release("k");
+    keyboard::release("Shift_L");
+    keyboard::release("Super_L");
+    QCOMPARE(m_captures.at(0).text, app->selection(text));
+    qInfo("key press to captured text: %lld ms", m_captures.at(0).elapsedMs);
+    QVERIFY(m_captures.at(0).elapsedMs < 500);
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    QCOMPARE(app->received(), app->untouched(text));
+}
+
+void X11CaptureTest::nothingSelected()
+{
+    const QString text = "words nobody selected";
+    auto app = application();
+    QVERIFY(app->start(text));
+    QVERIFY(app->selectNothing());
+    keyboard::press("Super_L");
+    keyboard::press("Shift_L");
+    pressShortcutKey();
+    QVERIFY(waitForCaptures(1));
+    keyboard::release("k");
+    keyboard::release("Shift_L");
+    keyboard::release("Super_L");
+    QCOMPARE(m_captures.at(0).text, QString());
+    qInfo("key press to no selection: %lld ms", m_captures.at(0).elapsedMs);
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    QCOMPARE(app->received(), app->untouched(text));
+}
+
+void X11CaptureTest::applicationPaused()
+{
+    const QString text = "words in a busy application";
+    auto app = application();
+    QVERIFY(app->start(text));
+    // The application stops for half a second around the key press, as a busy one does.
+    app->app().pause();
+    bool resumed = false;
+    QTimer::singleShot(500, [&] {
+        app->app().resume();
+        resumed = true;
+    });
+    keyboard::press("Super_L");
+    keyboard::press("Shift_L");
+    pressShortcutKey();
+    QVERIFY(waitForCaptures(1));
+    QVERIFY(resumed);
+    keyboard::release("k");
+    keyboard::release("Shift_L");
+    keyboard::release("Super_L");
+    QCOMPARE(m_captures.at(0).text, app->selection(text));
+    qInfo("key press to captured text: %lld ms", m_captures.at(0).elapsedMs);
+    QVERIFY(m_captures.at(0).elapsedMs >= 450);
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    QCOMPARE(app->received(), app->untouched(text));
+}
+
+void X11CaptureTest::modifiersHeldForASecondPress()
+{
+    const QString text = "words captured twice";
+    auto app = application();
+    QVERIFY(app->start(text));
+    keyboard::press("Super_L");
+    keyboard::press("Shift_L");
+    pressShortcutKey();
+    QVERIFY(waitForCaptures(1));
+    keyboard::release("k");
+    // The user still holds Super+Shift and taps K again: a second run, and no "K" typed.
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    pressShortcutKey();
+    QVERIFY(waitForCaptures(2));
+    keyboard::release("k");
+    keyboard::release("Shift_L");
+    keyboard::release("Super_L");
+    QCOMPARE(m_captures.at(0).text, app->selection(text));
+    QCOMPARE(m_captures.at(1).text, app->selection(text));
+    qInfo("second press to captured text: %lld ms", m_captures.at(1).elapsedMs);
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    QCOMPARE(app->received(), app->untouched(text));
+}
+
+void X11CaptureTest::clipboardOwnerNotAnswering()
+{
+    const QString text = "words under a hung clipboard";
+    auto app = application();
+    QVERIFY(app->start(text));
+    m_owner->pause();
+    auto resume = qScopeGuard([&] { m_owner->resume(); });
+    keyboard::press("Super_L");
+    keyboard::press("Shift_L");
+    pressShortcutKey();
+    QVERIFY(waitForCaptures(1));
+    keyboard::release("k");
+    keyboard::release("Shift_L");
+    keyboard::release("Super_L");
+    const qint64 elapsed = m_captures.at(0).elapsedMs;
+    qInfo("key press to result: %lld ms", elapsed);
+    QVERIFY(elapsed < Intervals{}.selectionSnapshotDeadline.count() + 500);
+    // A terminal without a copy key is read from PRIMARY and needs no clipboard; everywhere
+    // else nothing is sent, so nothing can land on a clipboard that could not be put back.
+    const bool terminal = QTest::currentDataTag() == QLatin1String("xterm");
+    QCOMPARE(m_captures.at(0).text, terminal ? app->selection(text) : QString());
+    m_owner->resume();
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    QCOMPARE(app->received(), app->untouched(text));
+}
+
+void X11CaptureTest::multiLineGtkText()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("text"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("first line\nsecond line\nthird line");
+    file.close();
+    desktop::ForeignApp editor("zenity", {"--text-info", "--editable", "--title=editor", "--width=500",
+                                          "--height=300", "--filename=" + file.fileName()});
+    QVERIFY(editor.waitForWindow("Zenity"));
+    QVERIFY(editor.waitForFocus());
+    // The user selects all of it and copies it: GTK's text/plain forms have "\r\n" line ends.
+    // zenity loads the file after its window shows: select and copy until a copy is made.
+    desktop::click(editor.window(), 60, 40);
+    const unsigned long owner = desktop::selectionOwner("CLIPBOARD");
+    QVERIFY(testing::waitUntil([&] {
+        keyboard::chord({"Control_L"}, "a");
+        keyboard::chord({"Control_L"}, "c");
+        return desktop::waitForOwnerChange("CLIPBOARD", owner, 200);
+    }, 15000));
+    const auto gtkClipboard = desktop::selectionTargets();
+    QVERIFY2(gtkClipboard.value("text/plain;charset=utf-8").contains("\r\n"), gtkClipboard.keys().join(' ').toUtf8());
+
+    // The capture copies the same text again: its line ends are "\n", and the user's copy
+    // comes back with each form's own line ends.
+    keyboard::press("Super_L");
+    keyboard::press("Shift_L");
+    pressShortcutKey();
+    QVERIFY(waitForCaptures(1));
+    keyboard::release("k");
+    keyboard::release("Shift_L");
+    keyboard::release("Super_L");
+    QCOMPARE(m_captures.at(0).text, QStringLiteral("first line\nsecond line\nthird line"));
+    QCOMPARE(desktop::selectionTargets(), gtkClipboard);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && qstrcmp(argv[1], "--clipboard-owner") == 0)
+        return runClipboardOwner(argc, argv);
+    if (argc >= 4 && qstrcmp(argv[1], "--terminal-program") == 0)
+        return runTerminalProgram(argv);
+    QGuiApplication app(argc, argv);
+    X11CaptureTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_x11_capture.moc"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace vantrel::testing {
+
+// The application as a whole process, pointed at a stand-in backend (the test build of the
+// application reads the backend's address from the environment). Keeps its console lines.
+class AppProcess : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppProcess(const QUrl &backendBaseUrl, QObject *parent = nullptr);
+    ~AppProcess() override;
+
+    // The test build of the application, next to the test programs.
+    static QString program();
+
+    bool start();
+    // Waits for a console line that contains the fragment (true) or the deadline (false).
+    bool waitForLine(const QString &fragment, int timeoutMs = 10000);
+    bool waitForExit(int timeoutMs = 10000);
+    void terminate();
+
+    QStringList lines() const { return m_lines; }
+    bool hasLine(const QString &fragment) const;
+    qint64 pid() const { return m_process.processId(); }
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    QProcessEnvironment environment() const { return m_environment; }
+
+private:
+    void readLines();
+
+    QTemporaryDir m_home;
+    QProcessEnvironment m_environment;
+    QProcess m_process;
+    QByteArray m_partial;
+    QStringList m_lines;
+};
+
+} // namespace vantrel::testing

@@ -1,0 +1,244 @@
+#include "X11Desktop.h"
+
+#include "TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <csignal>
+#include <functional>
+
+namespace desktop {
+
+namespace {
+Display *display()
+{
+    static Display *d = XOpenDisplay(nullptr);
+    return d;
+}
+
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+bool wait(const std::function<bool()> &condition, int timeoutMs)
+{
+    return vantrel::testing::waitUntil(condition, timeoutMs);
+}
+
+QString classOf(Window window)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(display(), window, &hint))
+        return {};
+    const QString name = QString::fromLocal8Bit(hint.res_class);
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
+}
+
+Window parentOf(Window window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display(), window, &root, &parent, &children, &count))
+        return 0;
+    if (children)
+        XFree(children);
+    return parent == root ? 0 : parent;
+}
+
+bool isViewable(Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display(), window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// A mapped window of that class: a child of the root, or of a window manager's frame.
+Window findWindow(const QString &className)
+{
+    Display *d = display();
+    auto *previous = XSetErrorHandler(ignoreErrors);
+    std::function<Window(Window, int)> search = [&](Window parent, int depth) -> Window {
+        Window root = 0;
+        Window up = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (!XQueryTree(d, parent, &root, &up, &children, &count))
+            return 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            if (classOf(children[i]) == className && isViewable(children[i]))
+                found = children[i];
+            else if (depth < 2)
+                found = search(children[i], depth + 1);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    };
+    const Window found = search(DefaultRootWindow(d), 0);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return found;
+}
+} // namespace
+
+WindowManager::WindowManager()
+{
+    Display *d = display();
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    m_running = m_process.waitForStarted() && wait([&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
+        const bool managed = data && count == 1;
+        if (data)
+            XFree(data);
+        return managed;
+    }, 15000);
+}
+
+WindowManager::~WindowManager()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000))
+        m_process.kill();
+    m_process.waitForFinished(1000);
+    // Its property stays on the root window otherwise, and the next one would look ready at once.
+    Display *d = display();
+    XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
+    XSync(d, False);
+}
+
+ForeignApp::ForeignApp(const QString &program, const QStringList &arguments)
+{
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // Without the accessibility bus a GTK application starts faster and leaves no daemon behind.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    m_process.setProcessEnvironment(environment);
+    m_process.start(program, arguments);
+}
+
+ForeignApp::~ForeignApp()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    resume();
+    m_process.kill();
+    m_process.waitForFinished(3000);
+}
+
+unsigned long ForeignApp::waitForWindow(const QString &className, int timeoutMs)
+{
+    wait([&] { return (m_window = findWindow(className)) != 0; }, timeoutMs);
+    return m_window;
+}
+
+bool ForeignApp::waitForFocus(int timeoutMs)
+{
+    return m_window && wait([&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display(), &focus, &revert);
+        auto *previous = XSetErrorHandler(ignoreErrors);
+        bool inside = false;
+        for (Window w = focus; w && w != PointerRoot && !inside; w = parentOf(w))
+            inside = w == m_window;
+        XSync(display(), False);
+        XSetErrorHandler(previous);
+        return inside;
+    }, timeoutMs);
+}
+
+void ForeignApp::pause()
+{
+    ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void ForeignApp::resume()
+{
+    ::kill(pid_t(m_process.processId()), SIGCONT);
+}
+
+QByteArray ForeignApp::finishedOutput(int timeoutMs)
+{
+    wait([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    return m_process.readAllStandardOutput();
+}
+
+bool hasDrawing(unsigned long window, int x, int y, int width, int height)
+{
+    XImage *image = XGetImage(display(), window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    const unsigned long background = XGetPixel(image, 0, 0);
+    bool drawn = false;
+    for (int row = 0; row < height && !drawn; ++row) {
+        for (int column = 0; column < width && !drawn; ++column)
+            drawn = XGetPixel(image, column, row) != background;
+    }
+    XDestroyImage(image);
+    return drawn;
+}
+
+void click(unsigned long window, int x, int y, int count)
+{
+    Display *d = display();
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(d, DefaultScreen(d), rootX, rootY, CurrentTime);
+    for (int i = 0; i < count; ++i) {
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    }
+    XSync(d, False);
+}
+
+unsigned long selectionOwner(const char *selection)
+{
+    Display *d = display();
+    return XGetSelectionOwner(d, XInternAtom(d, selection, False));
+}
+
+bool waitForOwnerChange(const char *selection, unsigned long previous, int timeoutMs)
+{
+    return wait([&] { return selectionOwner(selection) != previous; }, timeoutMs);
+}
+
+QHash<QString, QByteArray> selectionTargets(const QString &selection)
+{
+    auto read = [&](const QString &target) {
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {"-o", "-selection", selection, "-t", target});
+        // The event loop keeps running meanwhile: the owner may be this very process.
+        wait([&] { return xclip.state() == QProcess::NotRunning; }, 10000);
+        return xclip.exitCode() == 0 ? xclip.readAllStandardOutput() : QByteArray();
+    };
+    QHash<QString, QByteArray> targets;
+    for (const QByteArray &name : read(QStringLiteral("TARGETS")).split('\n')) {
+        const QString target = QString::fromLatin1(name.trimmed());
+        static const QStringList meta{"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS"};
+        if (!target.isEmpty() && !meta.contains(target))
+            targets.insert(target, read(target));
+    }
+    return targets;
+}
+
+} // namespace desktop

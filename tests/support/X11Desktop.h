@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Other people's applications on the test's X server, as a user has them: a window manager,
+// applications started as processes with their windows found, the pointer, and the
+// selections read the way any other client reads them (xclip). Kept apart from the tests so
+// that the X11 headers' macros stay out of Qt code.
+namespace desktop {
+
+// The window manager (openbox) while it lives.
+class WindowManager
+{
+public:
+    WindowManager();
+    ~WindowManager();
+    // Whether it started and manages the screen.
+    bool running() const { return m_running; }
+
+private:
+    QProcess m_process;
+    bool m_running = false;
+};
+
+// An application of someone else's, started as a process; its top-level window found by its
+// class. The process is ended (and resumed first, if paused) when this goes.
+class ForeignApp
+{
+public:
+    ForeignApp(const QString &program, const QStringList &arguments);
+    ~ForeignApp();
+
+    // Waits for its top-level window of that WM_CLASS class to be mapped; 0 when none came.
+    unsigned long waitForWindow(const QString &className, int timeoutMs = 15000);
+    // Waits until that window (or a window inside it) has the keyboard focus.
+    bool waitForFocus(int timeoutMs = 10000);
+    unsigned long window() const { return m_window; }
+
+    void pause();   // SIGSTOP: the application stops answering anything
+    void resume();  // SIGCONT
+    // Standard output once it has ended (an entry dialog prints its text when confirmed).
+    QByteArray finishedOutput(int timeoutMs = 10000);
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    unsigned long m_window = 0;
+};
+
+// Whether anything is drawn in that rectangle of a window: some pixel differs from the others.
+bool hasDrawing(unsigned long window, int x, int y, int width, int height);
+
+// Clicks the pointer `count` times (a triple click selects a line) at a point of a window.
+void click(unsigned long window, int x, int y, int count = 1);
+
+// The window that owns the selection ("CLIPBOARD", "PRIMARY"); 0 when nobody does.
+unsigned long selectionOwner(const char *selection);
+// Waits until the selection's owner differs from `previous`.
+bool waitForOwnerChange(const char *selection, unsigned long previous, int timeoutMs = 10000);
+
+// Every target the selection's owner offers (but TARGETS itself) with the bytes it hands over,
+// read by another client (xclip). Empty when nobody owns the selection.
+QHash<QString, QByteArray> selectionTargets(const QString &selection = QStringLiteral("clipboard"));
+
+} // namespace desktop

@@ -1,0 +1,293 @@
+#include "UiTesting.h"
+
+#include "ui/design/EditorButton.h"
+#include "ui/design/GlassCard.h"
+#include "ui/design/IconButton.h"
+#include "ui/design/PrimaryButton.h"
+#include "ui/design/SearchField.h"
+#include "ui/design/StatusPill.h"
+#include "ui/design/TextFit.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+class DesignComponentsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void primaryButtonSizesToItsContent();
+    void primaryButtonClicksAndLooksDisabled();
+    void iconButtonTileDefaultsToSurface_data();
+    void iconButtonTileDefaultsToSurface();
+    void statusPillColoursByKind_data();
+    void statusPillColoursByKind();
+    void statusPillWithoutTextKeepsItsPadding();
+    void glassCardEdgeIsBrighterTopLeft();
+    void searchFieldWritesEveryKeystroke();
+    void editorStylesDrawTheirTable_data();
+    void editorStylesDrawTheirTable();
+    void editorButtonShrinksWhilePressed();
+    void disabledEditorButtonDoesNotLookClickable_data();
+    void disabledEditorButtonDoesNotLookClickable();
+};
+
+void DesignComponentsTest::init()
+{
+    QApplication::setPalette(themePalette(false));
+}
+
+void DesignComponentsTest::primaryButtonSizesToItsContent()
+{
+    PrimaryButton plain(QStringLiteral("Sign In"));
+    const int textWidth = TextFit::width(plain.font(), plain.text());
+    QCOMPARE(plain.sizeHint(), QSize(textWidth + 32, 44));
+
+    PrimaryButton withSymbol(QStringLiteral("Sign In"), "plus"_sym);
+    QVERIFY(withSymbol.sizeHint().width() > plain.sizeHint().width() + PrimaryButton::symbolSpacing);
+    QCOMPARE(withSymbol.sizeHint().height(), 44);
+
+    // Taller content makes the button taller than the minimum.
+    QFont big = plain.font();
+    big.setPixelSize(48);
+    plain.setFont(big);
+    QVERIFY(plain.sizeHint().height() > 44);
+}
+
+void DesignComponentsTest::primaryButtonClicksAndLooksDisabled()
+{
+    for (bool dark : {false, true}) {
+        PaletteScope scope(themePalette(dark));
+        PrimaryButton button(QStringLiteral("Add Shortcut"), "plus"_sym);
+        button.resize(button.sizeHint());
+        button.show();
+        QSignalSpy clicked(&button, &QAbstractButton::clicked);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        // The fill is the accent (sampled left of the content, away from the text).
+        const QPoint fillPoint(6, button.height() / 2);
+        QVERIFY(near(rendered(&button).pixelColor(fillPoint), Palette::accent(button.palette())));
+        button.setEnabled(false);
+        QVERIFY(!near(rendered(&button).pixelColor(fillPoint), Palette::accent(button.palette()), 20));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+    }
+}
+
+void DesignComponentsTest::iconButtonTileDefaultsToSurface_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void DesignComponentsTest::iconButtonTileDefaultsToSurface()
+{
+    QFETCH(bool, dark);
+    PaletteScope scope(themePalette(dark));
+    IconButton button("gearshape.fill"_sym);
+    button.show();
+    QCOMPARE(button.size(), QSize(28, 28));
+    QVERIFY(!button.tint());
+    QCOMPARE(button.tileColor(), Palette::surface(themePalette(dark)));
+    QVERIFY(near(rendered(&button).pixelColor(4, 14), Palette::surface(themePalette(dark))));
+    // The untinted tile follows a palette switch.
+    QApplication::setPalette(themePalette(!dark));
+    QTRY_COMPARE(button.tileColor(), Palette::surface(themePalette(!dark)));
+
+    const QColor tint(200, 30, 60);
+    button.setTint(tint);
+    // The offscreen pointer rests on the window's corner: no hover shade in the sample.
+    button.setAttribute(Qt::WA_UnderMouse, false);
+    QVERIFY2(near(rendered(&button).pixelColor(4, 14), tint), qPrintable(rendered(&button).pixelColor(4, 14).name()));
+    QSignalSpy clicked(&button, &QAbstractButton::clicked);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+}
+
+void DesignComponentsTest::statusPillColoursByKind_data()
+{
+    QTest::addColumn<StatusPill::Kind>("kind");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<qreal>("opacity");
+    for (bool dark : {false, true}) {
+        const QPalette p = themePalette(dark);
+        const char *theme = dark ? "dark" : "light";
+        QTest::addRow("active %s", theme) << StatusPill::Kind::Active << dark << Palette::good(p) << 0.18;
+        QTest::addRow("inactive %s", theme) << StatusPill::Kind::Inactive << dark << Palette::textSecondary(p) << 0.12;
+        QTest::addRow("info %s", theme) << StatusPill::Kind::Info << dark << Palette::info(p) << 0.18;
+        QTest::addRow("warn %s", theme) << StatusPill::Kind::Warn << dark << Palette::warn(p) << 0.18;
+        QTest::addRow("danger %s", theme) << StatusPill::Kind::Danger << dark << Palette::danger(p) << 0.18;
+    }
+}
+
+void DesignComponentsTest::statusPillColoursByKind()
+{
+    QFETCH(StatusPill::Kind, kind);
+    QFETCH(bool, dark);
+    QFETCH(QColor, text);
+    QFETCH(qreal, opacity);
+    PaletteScope scope(themePalette(dark));
+    const QPalette p = themePalette(dark);
+    QCOMPARE(StatusPill::textColor(kind, p), text);
+    const QColor background = StatusPill::backgroundColor(kind, p);
+    QCOMPARE(background.rgb(), text.rgb());
+    QVERIFY(qAbs(background.alphaF() - text.alphaF() * opacity) < 0.005);
+
+    // Drawn: 24 high, the tint over the window at the pill's edge.
+    QWidget host;
+    host.setAutoFillBackground(true);
+    auto *pill = new StatusPill(QStringLiteral("Active"), kind, &host);
+    pill->move(0, 0);
+    pill->resize(pill->sizeHint());
+    host.resize(pill->size());
+    host.show();
+    QCOMPARE(pill->height(), 24);
+    const QColor expected = Palette::over(background, Palette::bg(p));
+    QVERIFY(near(rendered(&host).pixelColor(6, 12), expected, 4));
+}
+
+void DesignComponentsTest::statusPillWithoutTextKeepsItsPadding()
+{
+    StatusPill pill(QString(), StatusPill::Kind::Info);
+    QCOMPARE(pill.sizeHint(), QSize(20, 24));
+    pill.setText(QStringLiteral("Grace period"));
+    QVERIFY(pill.sizeHint().width() > 20);
+    QCOMPARE(pill.sizeHint().height(), 24);
+}
+
+void DesignComponentsTest::glassCardEdgeIsBrighterTopLeft()
+{
+    PaletteScope scope(themePalette(true));
+    QWidget host;
+    host.setAutoFillBackground(true);
+    auto *card = new GlassCard(&host);
+    card->setGeometry(20, 20, 200, 120);
+    host.resize(240, 160);
+    host.show();
+    const QImage image = rendered(&host);
+    // Along the top edge near the left versus the bottom edge near the right.
+    const QColor topLeft = image.pixelColor(card->x() + 30, card->y());
+    const QColor bottomRight = image.pixelColor(card->geometry().right() - 30, card->geometry().bottom());
+    QVERIFY2(topLeft.lightness() > bottomRight.lightness() + 10,
+             qPrintable(QStringLiteral("%1 %2").arg(topLeft.name(), bottomRight.name())));
+    QCOMPARE(GlassCard::edgeStartOpacity, 0.35);
+    QCOMPARE(GlassCard::edgeEndOpacity, 0.05);
+}
+
+void DesignComponentsTest::searchFieldWritesEveryKeystroke()
+{
+    SearchField field;
+    field.show();
+    QCOMPARE(field.height(), 44);
+    QCOMPARE(field.lineEdit()->placeholderText(), QStringLiteral("Search shortcuts…"));
+    QSignalSpy changed(&field, &SearchField::textChanged);
+    QTest::keyClicks(field.lineEdit(), QStringLiteral("abc"));
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(changed.last().first().toString(), QStringLiteral("abc"));
+    QCOMPARE(field.text(), QStringLiteral("abc"));
+    field.setText(QStringLiteral("<b>bold</b>"));
+    QCOMPARE(field.text(), QStringLiteral("<b>bold</b>"));
+    QCOMPARE(field.height(), 44);
+}
+
+void DesignComponentsTest::editorStylesDrawTheirTable_data()
+{
+    QTest::addColumn<EditorButton::Style>("style");
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<int>("padH");
+    QTest::addColumn<int>("padV");
+    QTest::addColumn<int>("radius");
+    QTest::addColumn<qreal>("borderOpacity");
+    QTest::newRow("primary") << EditorButton::Style::Primary << 18 << 32 << 14 << 12 << 0.0;
+    QTest::newRow("secondary") << EditorButton::Style::Secondary << 16 << 24 << 12 << 10 << 0.3;
+    QTest::newRow("tertiary") << EditorButton::Style::Tertiary << 15 << 20 << 10 << 8 << 0.2;
+    QTest::newRow("action") << EditorButton::Style::Action << 16 << 20 << 10 << 8 << 0.2;
+}
+
+void DesignComponentsTest::editorStylesDrawTheirTable()
+{
+    QFETCH(EditorButton::Style, style);
+    QFETCH(int, fontSize);
+    QFETCH(int, padH);
+    QFETCH(int, padV);
+    QFETCH(int, radius);
+    QFETCH(qreal, borderOpacity);
+    const QPalette p = themePalette(false);
+    const EditorButton::Look look = EditorButton::look(style, p, true);
+    QCOMPARE(look.fontPixelSize, fontSize);
+    QCOMPARE(look.padH, padH);
+    QCOMPARE(look.padV, padV);
+    QCOMPARE(look.cornerRadius, radius);
+    QVERIFY(qAbs(look.border.alphaF() - borderOpacity) < 0.005);
+    // The edge is the fill's own hue, stronger.
+    if (borderOpacity > 0) {
+        QCOMPARE(look.border.rgb(), look.fill.rgb());
+        QVERIFY(look.border.alphaF() > look.fill.alphaF());
+    }
+    EditorButton button(QStringLiteral("Capture Shortcut"), style);
+    QCOMPARE(button.font().pixelSize(), fontSize);
+    const QFontMetrics fm(button.font());
+    QCOMPARE(button.sizeHint(), QSize(TextFit::width(button.font(), button.text()) + 2 * padH, fm.height() + 2 * padV));
+}
+
+void DesignComponentsTest::editorButtonShrinksWhilePressed()
+{
+    EditorButton button(QStringLiteral("Save Shortcut"), EditorButton::Style::Primary);
+    button.resize(button.sizeHint());
+    button.show();
+    QCOMPARE(button.pressScale(), 1.0);
+    QTest::mousePress(&button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(button.pressScale(), EditorButton::pressedScale, 2000);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(button.pressScale(), 1.0, 2000);
+}
+
+void DesignComponentsTest::disabledEditorButtonDoesNotLookClickable_data()
+{
+    QTest::addColumn<EditorButton::Style>("style");
+    QTest::addColumn<bool>("dark");
+    for (bool dark : {false, true}) {
+        const char *theme = dark ? "dark" : "light";
+        QTest::addRow("primary %s", theme) << EditorButton::Style::Primary << dark;
+        QTest::addRow("secondary %s", theme) << EditorButton::Style::Secondary << dark;
+        QTest::addRow("tertiary %s", theme) << EditorButton::Style::Tertiary << dark;
+        QTest::addRow("action %s", theme) << EditorButton::Style::Action << dark;
+    }
+}
+
+void DesignComponentsTest::disabledEditorButtonDoesNotLookClickable()
+{
+    QFETCH(EditorButton::Style, style);
+    QFETCH(bool, dark);
+    PaletteScope scope(themePalette(dark));
+    QWidget host;
+    host.setAutoFillBackground(true);
+    auto *button = new EditorButton(QStringLiteral("Save Shortcut"), style, &host);
+    button->move(10, 10);
+    button->resize(button->sizeHint());
+    host.resize(button->width() + 20, button->height() + 20);
+    host.show();
+    const QImage enabled = rendered(&host);
+    button->setEnabled(false);
+    const QImage disabled = rendered(&host);
+    QVERIFY(enabled != disabled);
+    // The action colour is gone from the fill and the shadow.
+    const QColor fillEnabled = enabled.pixelColor(button->x() + 6, button->geometry().center().y());
+    const QColor fillDisabled = disabled.pixelColor(button->x() + 6, button->geometry().center().y());
+    QVERIFY2(fillDisabled.hsvSaturation() < fillEnabled.hsvSaturation() || fillEnabled.hsvSaturation() < 30,
+             qPrintable(QStringLiteral("%1 %2").arg(fillEnabled.name(), fillDisabled.name())));
+    const EditorButton::Look look = EditorButton::look(style, themePalette(dark), false);
+    QCOMPARE(look.shadow.alpha(), 0);
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 0);
+}
+
+QTEST_MAIN(DesignComponentsTest)
+#include "tst_design_components.moc"

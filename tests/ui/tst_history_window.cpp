@@ -1,0 +1,607 @@
+#include "AccountTesting.h"
+#include "StandInHistory.h"
+#include "TestEnvironment.h"
+
+#include "ui/history/CopyConfirmationToast.h"
+#include "ui/history/EmptyStateView.h"
+#include "ui/history/ErrorView.h"
+#include "ui/history/LoadingView.h"
+#include "ui/history/LoadMoreView.h"
+#include "ui/history/PresetMenuButton.h"
+#include "ui/history/PromptHistoryDetailView.h"
+#include "ui/history/PromptHistoryFilterBar.h"
+#include "ui/history/PromptHistoryHeader.h"
+#include "ui/history/PromptHistoryStatsView.h"
+#include "ui/history/PromptHistoryTableModel.h"
+#include "ui/history/PromptHistoryTableView.h"
+#include "ui/history/PromptHistoryViewV2.h"
+#include "ui/history/PromptHistoryWindowController.h"
+#include "ui/history/StatCard.h"
+#include "ui/history/TechnicalRow.h"
+
+#include "ui/design/CompactButton.h"
+#include "ui/design/EditorButton.h"
+#include "ui/design/IconButton.h"
+#include "ui/design/SearchField.h"
+
+#include "core/Console.h"
+#include "core/IsoDate.h"
+#include "core/NotificationCenter.h"
+#include "history/PromptHistoryManager.h"
+#include "platform/fake/FakePasteboard.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+#include <ctime>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+using Model = PromptHistoryTableModel;
+
+const QDateTime now(QDate(2025, 1, 10), QTime(12, 0), Qt::UTC);
+
+// A pasteboard that loses every write, as when another program grabs the clipboard at once.
+class LosingPasteboard : public platform::FakePasteboard
+{
+public:
+    void setText(const QString &) override {}
+};
+
+QList<RecordedRequest> listRequests(TestEnvironment &world)
+{
+    QList<RecordedRequest> out;
+    for (const auto &r : world.backend().requestsTo("GET", QStringLiteral("/v2/prompt-history")))
+        if (r.path == "/vantrel-api/v2/prompt-history")
+            out.append(r);
+    return out;
+}
+
+QString param(const RecordedRequest &request, const char *name)
+{
+    return request.query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
+}
+
+// One history window on a signed-in account, as the main window would open it.
+class Fixture
+{
+public:
+    explicit Fixture(platform::Pasteboard *pasteboard = nullptr)
+    {
+        // The composition root first, as the application makes it, then the signed-in user.
+        services = PromptHistoryWindowServices::from(world.services());
+        user = signInTestUser(world).userId;
+        services.pasteboard = pasteboard ? pasteboard : &ownPasteboard;
+        services.clock = [] { return now; };
+    }
+
+    // A run `minutesAgo` before now; returns its id.
+    QString add(int minutesAgo, QJsonObject fields = {})
+    {
+        fields.insert("createdAt", IsoDate::formatWithMilliseconds(now.addSecs(-60 * minutesAgo)));
+        return world.backend().module<StandInHistory>().add(user, fields);
+    }
+    void addMany(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            add(i + 1);
+    }
+
+    PromptHistoryViewV2 *open()
+    {
+        controller = std::make_unique<PromptHistoryWindowController>(services);
+        controller->show();
+        view = controller->view();
+        return view;
+    }
+    PromptHistoryManager *history() const { return services.history; }
+    PromptHistoryTableView *table() const { return view->table(); }
+    Model *model() const { return view->tableModel(); }
+    bool settled() const { return !history()->isLoading(); }
+    bool waitRows(int rows) const
+    {
+        return waitUntil([&] { return settled() && model()->recordCount() == rows; });
+    }
+    QStringList shownIds() const
+    {
+        QStringList out;
+        for (int row = 0; row < model()->recordCount(); ++row)
+            out.append(model()->recordAt(row)->id);
+        return out;
+    }
+    void clickRow(int row, int column = Model::InputColumn) const
+    {
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, table()->visualRect(model()->index(row, column)).center());
+    }
+    void clickHeader(int column) const
+    {
+        QHeaderView *header = table()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+    }
+
+    TestEnvironment world;
+    QString user;
+    platform::FakePasteboard ownPasteboard;
+    PromptHistoryWindowServices services;
+    std::unique_ptr<PromptHistoryWindowController> controller;
+    PromptHistoryViewV2 *view = nullptr;
+};
+}
+
+class HistoryWindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Custom ranges are whole local days: pin the zone so the expected instants hold anywhere.
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+    void openingShowsTheLastSevenDays();
+    void loadMorePagesUntilTheEnd();
+    void filterActionsStartFromTheFirstPage();
+    void datePresetsAndCustomRanges_data();
+    void datePresetsAndCustomRanges();
+    void reversedRangeIsRefusedAndNothingIsSent();
+    void resetRestoresTheFirstChoices();
+    void columnTitlesSortTheLoadedRows();
+    void detailsOpenAndEscapeClosesThem();
+    void copyWritesAndConfirmsOnlyWhatTook();
+    void hidingActsOnTheRunShownInTheRow();
+    void statisticsSheet();
+    void statesFollowTheService();
+    void closeIsReportedOncePerClose();
+    void frameIsKeptAndFitsTheScreen();
+};
+
+void HistoryWindowTest::openingShowsTheLastSevenDays()
+{
+    Fixture f;
+    f.add(10, {{"status", "success"}});
+    f.add(60 * 24 * 2, {{"status", "error"}});
+    f.add(60 * 24 * 6, {{"status", "success"}});
+    f.add(60 * 24 * 8);   // older than the preset the menu shows
+    // Records loaded elsewhere before the window opens are not its list.
+    await(f.history()->loadHistory({}));
+    QCOMPARE(f.history()->records().size(), 4);
+
+    f.open();
+    QVERIFY(f.waitRows(3));
+    const RecordedRequest first = listRequests(f.world).last();
+    QCOMPARE(param(first, "dateFrom"), "2025-01-03T12:00:00Z");
+    QVERIFY(!first.query.hasQueryItem("dateTo"));
+    QVERIFY(!first.query.hasQueryItem("startAfter"));
+    QCOMPARE(f.view->filterBar()->presetButton()->text(), "Last 7 days");
+    QCOMPARE(f.view->currentContent(), f.table());
+    QCOMPARE(f.view->header()->totalCard()->value(), "3");
+    QCOMPARE(f.view->header()->successCard()->value(), "66%");
+    QVERIFY(!f.table()->loadMoreView());
+}
+
+void HistoryWindowTest::loadMorePagesUntilTheEnd()
+{
+    Fixture f;
+    f.addMany(120);
+    f.open();
+    QVERIFY(f.waitRows(50));
+    QCOMPARE(f.view->header()->totalCard()->value(), "120");
+    QVERIFY(f.table()->loadMoreView());
+
+    f.table()->loadMoreView()->button()->click();
+    QVERIFY(f.waitRows(100));
+    QCOMPARE(param(listRequests(f.world).last(), "startAfter"), f.history()->records().at(49).id);
+    f.table()->loadMoreView()->button()->click();
+    QVERIFY(f.waitRows(120));
+    QVERIFY(!f.table()->loadMoreView());
+    QCOMPARE(f.model()->rowCount(), 120);
+    const QStringList ids = f.shownIds();
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 120);
+}
+
+void HistoryWindowTest::filterActionsStartFromTheFirstPage()
+{
+    Fixture f;
+    f.addMany(120);
+    f.add(5, {{"inputText", "Summarise the quarterly report"}});
+    f.open();
+    QVERIFY(f.waitRows(50));
+    f.table()->loadMoreView()->button()->click();
+    QVERIFY(f.waitRows(100));
+
+    // "Apply" with nothing changed reloads the first page; it does not add the next one.
+    const int before = listRequests(f.world).size();
+    f.view->filterBar()->applyButton()->click();
+    QVERIFY(waitUntil([&] { return listRequests(f.world).size() == before + 1 && f.settled(); }));
+    QVERIFY(!listRequests(f.world).last().query.hasQueryItem("startAfter"));
+    QVERIFY(f.waitRows(50));
+
+    // Typing loads nothing; Return loads the first page of the search.
+    SearchField *search = f.view->filterBar()->searchField();
+    QTest::keyClicks(search->lineEdit(), "quarterly");
+    QCOMPARE(listRequests(f.world).size(), before + 1);
+    QVERIFY(f.view->filterBar()->clearSearchAction()->isVisible());
+    QTest::keyClick(search->lineEdit(), Qt::Key_Return);
+    QVERIFY(f.waitRows(1));
+    QCOMPARE(param(listRequests(f.world).last(), "searchText"), "quarterly");
+    // The same search again is again the first page.
+    QTest::keyClick(search->lineEdit(), Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return listRequests(f.world).size() == before + 3 && f.settled(); }));
+    QVERIFY(!listRequests(f.world).last().query.hasQueryItem("startAfter"));
+    QCOMPARE(f.model()->recordCount(), 1);
+
+    // The clear button empties the search and loads at once.
+    f.view->filterBar()->clearSearchAction()->trigger();
+    QVERIFY(f.waitRows(50));
+    QVERIFY(!listRequests(f.world).last().query.hasQueryItem("searchText"));
+    QVERIFY(!f.view->filterBar()->clearSearchAction()->isVisible());
+}
+
+void HistoryWindowTest::datePresetsAndCustomRanges_data()
+{
+    QTest::addColumn<DateRangePreset>("preset");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("dateFrom");
+    QTest::addColumn<QString>("dateTo");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("last day") << DateRangePreset::Last1d << QDate() << QDate() << "2025-01-09T12:00:00Z" << "" << 2;
+    QTest::newRow("last 7 days") << DateRangePreset::Last7d << QDate() << QDate() << "2025-01-03T12:00:00Z" << "" << 3;
+    QTest::newRow("last 30 days") << DateRangePreset::Last30d << QDate() << QDate() << "2024-12-11T12:00:00Z" << "" << 4;
+    // Whole local days (the tests run in UTC): from the start of From to the start of the day after To.
+    QTest::newRow("custom") << DateRangePreset::Custom << QDate(2025, 1, 1) << QDate(2025, 1, 8) << "2025-01-01T00:00:00Z"
+                            << "2025-01-09T00:00:00Z" << 1;
+    QTest::newRow("one custom day") << DateRangePreset::Custom << QDate(2025, 1, 10) << QDate(2025, 1, 10)
+                                    << "2025-01-10T00:00:00Z" << "2025-01-11T00:00:00Z" << 2;
+}
+
+void HistoryWindowTest::datePresetsAndCustomRanges()
+{
+    QFETCH(DateRangePreset, preset);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, dateFrom);
+    QFETCH(QString, dateTo);
+    QFETCH(int, rows);
+    Fixture f;
+    f.add(30);
+    f.add(60 * 3);
+    f.add(60 * 24 * 3);
+    f.add(60 * 24 * 20);
+    f.open();
+    QVERIFY(f.waitRows(3));
+
+    PromptHistoryFilterBar *bar = f.view->filterBar();
+    if (from.isValid()) {
+        bar->fromEdit()->setDate(from);
+        bar->toEdit()->setDate(to);
+    }
+    // Choosing a preset from the menu loads at once, "Custom dates" too.
+    const auto actions = bar->presetButton()->menu()->actions();
+    actions.at(DateRangePresets::allCases().indexOf(preset))->trigger();
+    QCOMPARE(bar->customRow()->isVisibleTo(bar), preset == DateRangePreset::Custom);
+    QVERIFY(waitUntil([&] { return f.settled() && param(listRequests(f.world).last(), "dateFrom") == dateFrom; }));
+    QCOMPARE(param(listRequests(f.world).last(), "dateTo"), dateTo);
+    QVERIFY(f.waitRows(rows));
+}
+
+void HistoryWindowTest::reversedRangeIsRefusedAndNothingIsSent()
+{
+    Fixture f;
+    f.addMany(3);
+    f.open();
+    QVERIFY(f.waitRows(3));
+    PromptHistoryFilterBar *bar = f.view->filterBar();
+    bar->fromEdit()->setDate(QDate(2025, 1, 9));
+    bar->toEdit()->setDate(QDate(2025, 1, 2));
+    const int before = listRequests(f.world).size();
+
+    bar->presetButton()->menu()->actions().last()->trigger();   // "Custom dates"
+    bar->applyButton()->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->refusal(), QStringLiteral("The From date is after the To date."));
+    QCOMPARE(listRequests(f.world).size(), before);
+    QCOMPARE(f.model()->recordCount(), 3);
+
+    // Putting the dates right takes the message away; the next Apply loads.
+    bar->toEdit()->setDate(QDate(2025, 1, 10));
+    QVERIFY(!bar->refusal());
+    bar->applyButton()->click();
+    QVERIFY(waitUntil([&] { return listRequests(f.world).size() == before + 1 && f.settled(); }));
+}
+
+void HistoryWindowTest::resetRestoresTheFirstChoices()
+{
+    Fixture f;
+    f.addMany(3);
+    f.open();
+    QVERIFY(f.waitRows(3));
+    PromptHistoryFilterBar *bar = f.view->filterBar();
+    bar->searchField()->setText("nothing like this");
+    bar->presetButton()->menu()->actions().last()->trigger();
+    QVERIFY(waitUntil([&] { return f.settled() && f.model()->recordCount() == 0; }));
+    QCOMPARE(f.view->currentContent(), f.view->emptyView());
+
+    bar->resetButton()->click();
+    QVERIFY(f.waitRows(3));
+    QCOMPARE(bar->presetButton()->preset(), DateRangePreset::Last7d);
+    QVERIFY(!bar->customRow()->isVisibleTo(bar));
+    QCOMPARE(bar->searchField()->text(), QString());
+    const RecordedRequest last = listRequests(f.world).last();
+    QCOMPARE(param(last, "dateFrom"), "2025-01-03T12:00:00Z");
+    QVERIFY(!last.query.hasQueryItem("dateTo") && !last.query.hasQueryItem("searchText"));
+}
+
+void HistoryWindowTest::columnTitlesSortTheLoadedRows()
+{
+    Fixture f;
+    const QString a = f.add(1, {{"model", "b-model"}});
+    const QString b = f.add(2, {{"model", "a-model"}});
+    const QString c = f.add(3, {{"model", "c-model"}});
+    f.open();
+    QVERIFY(f.waitRows(3));
+    QHeaderView *header = f.table()->horizontalHeader();
+    QCOMPARE(header->sortIndicatorSection(), int(Model::CreatedColumn));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(f.shownIds(), (QStringList{a, b, c}));
+
+    f.clickHeader(Model::ModelColumn);   // a new column starts ascending
+    QCOMPARE(f.shownIds(), (QStringList{b, a, c}));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    f.clickHeader(Model::ModelColumn);   // the sorted column flips
+    QCOMPARE(f.shownIds(), (QStringList{c, a, b}));
+    f.clickHeader(Model::CreatedColumn);
+    QCOMPARE(f.shownIds(), (QStringList{c, b, a}));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    // The Actions title sorts nothing and leaves the indicator alone.
+    f.clickHeader(Model::ActionsColumn);
+    QCOMPARE(header->sortIndicatorSection(), int(Model::CreatedColumn));
+    QCOMPARE(f.shownIds(), (QStringList{c, b, a}));
+
+    // A further page lands where the sort puts it.
+    f.add(0, {{"model", "a-model"}});
+    f.clickHeader(Model::ModelColumn);
+    f.view->filterBar()->applyButton()->click();
+    QVERIFY(f.waitRows(4));
+    QCOMPARE(f.model()->recordAt(0)->model, "a-model");
+    QCOMPARE(f.model()->recordAt(3)->model, "c-model");
+}
+
+void HistoryWindowTest::detailsOpenAndEscapeClosesThem()
+{
+    Fixture f;
+    f.add(1, {{"shortcutName", "Fix grammar"}, {"status", "error"}, {"errorMessage", "Model overloaded"},
+              {"tokensInput", 12}, {"creditsCharged", 12.5}, {"requestId", "req-1"}});
+    const QString plain = f.add(2);
+    f.open();
+    QVERIFY(f.waitRows(2));
+
+    f.clickRow(0);
+    QVERIFY(f.view->isShowingDetail());
+    PromptHistoryDetailView *detail = f.view->detailView();
+    QCOMPARE(detail->record().shortcutName, QStringLiteral("Fix grammar"));
+    QVERIFY(waitUntil([&] { return detail->isContentReady(); }));
+    QStringList rows;
+    for (TechnicalRow *row : detail->technicalRows())
+        rows.append(row->label() + "=" + row->value() + (row->isError() ? " (red)" : ""));
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.at(1), "Request ID=req-1");
+    QCOMPARE(rows.at(2), "Error=Model overloaded (red)");
+    QCOMPARE(rows.at(4), "Credits=12.50");
+
+    // Another row replaces the record shown; a run without extras shows the fixed texts.
+    f.clickRow(1);
+    detail = f.view->detailView();
+    QCOMPARE(detail->record().id, plain);
+    QVERIFY(waitUntil([&] { return detail->isContentReady(); }));
+    rows.clear();
+    for (TechnicalRow *row : detail->technicalRows())
+        rows.append(row->label() + "=" + row->value());
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.at(1), QStringLiteral("Request ID=\u2014"));
+    QCOMPARE(rows.at(3), "Credits=N/A");
+
+    QTest::keyClick(detail, Qt::Key_Escape);
+    QVERIFY(!f.view->isShowingDetail());
+    // A second Escape finds nothing to close; the window stays.
+    QTest::keyClick(f.table(), Qt::Key_Escape);
+    QVERIFY(f.controller->window()->isVisible());
+
+    // The panel's own close button closes it too.
+    f.clickRow(0);
+    f.view->detailView()->closeButton()->click();
+    QVERIFY(!f.view->isShowingDetail());
+}
+
+void HistoryWindowTest::copyWritesAndConfirmsOnlyWhatTook()
+{
+    {
+        Fixture f;
+        f.add(1, {{"inputText", "Rewrite this"}, {"outputText", ""}});
+        f.open();
+        QVERIFY(f.waitRows(1));
+        f.clickRow(0);
+        PromptHistoryDetailView *detail = f.view->detailView();
+        QVERIFY(waitUntil([&] { return detail->isContentReady(); }));
+        // Nothing to copy: no button to press, no "Copied".
+        QVERIFY(!detail->copyOutputButton()->isEnabled());
+
+        detail->copyInputButton()->click();
+        QCOMPARE(f.ownPasteboard.text(), QStringLiteral("Rewrite this"));
+        QVERIFY(detail->isShowingCopyConfirmation());
+        QCOMPARE(detail->copyConfirmation()->text(), "Copied to clipboard");
+        QVERIFY(waitUntil([&] { return !detail->isShowingCopyConfirmation(); }));
+    }
+    {
+        LosingPasteboard losing;
+        Fixture f(&losing);
+        f.add(1, {{"inputText", "Rewrite this"}});
+        f.open();
+        QVERIFY(f.waitRows(1));
+        f.clickRow(0);
+        PromptHistoryDetailView *detail = f.view->detailView();
+        QVERIFY(waitUntil([&] { return detail->isContentReady(); }));
+        detail->copyInputButton()->click();
+        QVERIFY(detail->isShowingCopyConfirmation());
+        QVERIFY(!detail->copyConfirmation()->copied());
+        QCOMPARE(detail->copyConfirmation()->text(), "Could not copy to the clipboard");
+    }
+}
+
+void HistoryWindowTest::hidingActsOnTheRunShownInTheRow()
+{
+    Fixture f;
+    const QString a = f.add(1, {{"model", "z-model"}});
+    const QString b = f.add(2, {{"model", "a-model"}});
+    const QString c = f.add(3, {{"model", "m-model"}});
+    f.open();
+    QVERIFY(f.waitRows(3));
+    QCOMPARE(f.view->header()->totalCard()->value(), "3");
+    // After a re-sort the first row shows another run than when the rows were made.
+    f.clickHeader(Model::ModelColumn);
+    QCOMPARE(f.shownIds().first(), b);
+
+    QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, {}, f.table()->removeButtonRect(0).center());
+    QVERIFY(f.waitRows(2));
+    QVERIFY(f.world.backend().module<StandInHistory>().isHidden(f.user, b));
+    QVERIFY(!f.world.backend().module<StandInHistory>().isHidden(f.user, a));
+    QCOMPARE(f.shownIds(), (QStringList{c, a}));
+    QCOMPARE(f.view->header()->totalCard()->value(), "2");
+    // The remove button opens nothing.
+    QVERIFY(!f.view->isShowingDetail());
+
+    // A refused hide keeps the row.
+    RouteOverride refuse;
+    refuse.status = 500;
+    refuse.body = QByteArray("{}");
+    f.world.backend().overrideRoute("PUT", QStringLiteral("/v2/prompt-history/:id/hide"), refuse);
+    ConsoleCapture console;
+    QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, {}, f.table()->removeButtonRect(0).center());
+    QVERIFY(waitUntil([&] {
+        const QStringList lines = console.lines();
+        return std::any_of(lines.begin(), lines.end(), [](const QString &l) { return l.startsWith("Failed to remove record: "); });
+    }));
+    QCOMPARE(f.shownIds(), (QStringList{c, a}));
+}
+
+void HistoryWindowTest::statisticsSheet()
+{
+    Fixture f;
+    f.add(1, {{"status", "success"}, {"creditsCharged", 1.5}, {"model", "gemini-2.5-pro"}});
+    f.add(2, {{"status", "success"}, {"creditsCharged", 0.25}});
+    f.add(3, {{"status", "canceled"}});
+    f.open();
+    QVERIFY(f.waitRows(3));
+
+    f.view->header()->statisticsButton()->click();
+    PromptHistoryStatsView *sheet = f.view->statisticsSheet();
+    QVERIFY(sheet && sheet->isVisible());
+    QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+    QVERIFY(waitUntil([&] { return sheet->state() == PromptHistoryStatsView::State::Content; }));
+    QCOMPARE(sheet->findChild<QLabel *>("summarySentence")->text(), "You've executed 3 prompts with a 66% success rate.");
+    QCOMPARE(sheet->findChild<QLabel *>("creditsLine")->text(), "Total credits used: 1.75");
+    sheet->close();
+
+    // A failing answer shows the error; "Retry" asks again.
+    RouteOverride failing;
+    failing.status = 500;
+    failing.body = QByteArray(R"({"error":"internal","message":"Statistics are down"})");
+    failing.times = 1;
+    f.world.backend().overrideRoute("GET", QStringLiteral("/v2/prompt-history/stats"), failing);
+    f.view->header()->statisticsButton()->click();
+    sheet = f.view->statisticsSheet();
+    QVERIFY(waitUntil([&] { return sheet->state() == PromptHistoryStatsView::State::Error; }));
+    QVERIFY(sheet->errorView()->description().startsWith("Failed to fetch history: "));
+    sheet->errorView()->retryButton()->click();
+    QVERIFY(waitUntil([&] { return sheet->state() == PromptHistoryStatsView::State::Content; }));
+}
+
+void HistoryWindowTest::statesFollowTheService()
+{
+    Fixture f;
+    RouteOverride slow;
+    slow.delayMs = 300;
+    slow.times = 1;
+    f.world.backend().overrideRoute("GET", QStringLiteral("/v2/prompt-history"), slow);
+    f.addMany(2);
+    f.open();
+    QCOMPARE(f.view->currentContent(), f.view->loadingView());
+    QVERIFY(f.waitRows(2));
+    QCOMPARE(f.view->currentContent(), f.table());
+
+    RouteOverride failing;
+    failing.status = 500;
+    failing.body = QByteArray(R"({"error":"internal","message":"History is down"})");
+    failing.times = 1;
+    f.world.backend().overrideRoute("GET", QStringLiteral("/v2/prompt-history"), failing);
+    f.view->filterBar()->applyButton()->click();
+    QVERIFY(waitUntil([&] { return f.view->currentContent() == f.view->errorView() && f.settled(); }));
+    QVERIFY(!f.view->errorView()->description().isEmpty());
+    f.view->errorView()->retryButton()->click();
+    QVERIFY(waitUntil([&] { return f.view->currentContent() == f.table() && f.settled(); }));
+    QCOMPARE(f.model()->recordCount(), 2);
+}
+
+void HistoryWindowTest::closeIsReportedOncePerClose()
+{
+    Fixture f;
+    f.open();
+    QSignalSpy closed(f.controller.get(), &PromptHistoryWindowController::windowClosed);
+    QWidget *window = f.controller->window();
+
+    // The view's "Close" goes through the notification.
+    static_cast<QAbstractButton *>(f.view->closeButton())->click();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!window->isVisible());
+    window->close();   // Qt sends another close event to a closed window
+    f.controller->close();
+    f.services.notifications->post(Notifications::ClosePromptHistoryWindow);
+    QCOMPARE(closed.count(), 1);
+
+    f.controller->show();
+    window->close();
+    QCOMPARE(closed.count(), 2);
+
+    // A controller freed with deleteLater from its own signal, then the notification again.
+    auto *owned = new PromptHistoryWindowController(f.services);
+    QPointer<PromptHistoryWindowController> guard(owned);
+    connect(owned, &PromptHistoryWindowController::windowClosed, owned, &QObject::deleteLater);
+    owned->show();
+    f.services.notifications->post(Notifications::ClosePromptHistoryWindow);
+    QVERIFY(waitUntil([&] { return guard.isNull(); }));
+    f.services.notifications->post(Notifications::ClosePromptHistoryWindow);
+}
+
+void HistoryWindowTest::frameIsKeptAndFitsTheScreen()
+{
+    Fixture f;
+    f.open();
+    QWidget *window = f.controller->window();
+    const QSize available = window->screen()->availableGeometry().size();
+    QCOMPARE(window->minimumSize(), QSize(1200, 800).boundedTo(available));
+    QVERIFY(window->width() <= std::max(available.width(), 1200));
+
+    window->setGeometry(QRect(QPoint(20, 30), window->minimumSize() + QSize(40, 20)));
+    const QRect moved = window->geometry();
+    f.controller->close();
+    QVERIFY(f.world.env().settings()->contains(PromptHistoryWindowController::frameKey));
+
+    PromptHistoryWindowController again(f.services);
+    again.show();
+    QCOMPARE(again.window()->geometry().size(), moved.size());
+}
+
+QTEST_MAIN(HistoryWindowTest)
+#include "tst_history_window.moc"

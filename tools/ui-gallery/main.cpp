@@ -1,0 +1,134 @@
+// The design system's gallery: every component in every state, light and dark.
+//
+//   ui-gallery                      a window to look at (switch the palette with the check box)
+//   ui-gallery --screenshots DIR    writes DIR/<component>-<state>-<light|dark>.png and
+//                                   DIR/gallery-<light|dark>.png, then quits (offscreen or Xvfb)
+//   --scale N                       renders at N device pixels per point (crisper pictures)
+
+#include "GalleryCatalog.h"
+#include "GalleryWindow.h"
+#include "HistoryWindowShots.h"
+#include "Stage.h"
+
+#include "core/Console.h"
+#include "core/Environment.h"
+#include "execution/LoadingStateManager.h"
+#include "ui/design/IconRegistry.h"
+#include "ui/design/Palette.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace vantrel;
+
+namespace {
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void settleAll(LoadingStateManager *loading)
+{
+    for (const QString &id : loading->activeRequests())
+        loading->cancelLoading(id);
+}
+
+int screenshots(const QString &dir, GalleryCatalog &catalog, LoadingStateManager *loading)
+{
+    if (!QDir().mkpath(dir)) {
+        std::fprintf(stderr, "ui-gallery: cannot create %s\n", qPrintable(dir));
+        return 1;
+    }
+    int written = 0;
+    for (const auto &[theme, palette] : {std::pair{QStringLiteral("light"), Palette::lightPalette()},
+                                          std::pair{QStringLiteral("dark"), Palette::darkPalette()}}) {
+        QApplication::setPalette(palette);
+        for (const Exhibit &exhibit : catalog.exhibits()) {
+            QWidget *built = exhibit.build();
+            Stage stage(built);
+            stage.adjustSize();
+            stage.show();
+            spin(30);
+            if (exhibit.settle)
+                spin(exhibit.settle(built));
+            spin(20);
+            const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(dir, exhibit.component, exhibit.state, theme);
+            if (!stage.grab().save(file)) {
+                std::fprintf(stderr, "ui-gallery: cannot write %s\n", qPrintable(file));
+                return 1;
+            }
+            ++written;
+            stage.hide();
+            settleAll(loading);
+        }
+        const int windows = writeHistoryWindowShots(dir, theme);
+        if (windows < 0)
+            return 1;
+        written += windows;
+        GalleryWindow window(&catalog);
+        window.show();
+        spin(700);
+        const QString file = QStringLiteral("%1/gallery-%2.png").arg(dir, theme);
+        window.page()->adjustSize();
+        if (!window.page()->grab().save(file)) {
+            std::fprintf(stderr, "ui-gallery: cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+        ++written;
+        settleAll(loading);
+    }
+    std::printf("ui-gallery: wrote %d pictures to %s\n", written, qPrintable(dir));
+    return 0;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The scale must be known before the application starts.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--scale") == 0)
+            qputenv("QT_SCALE_FACTOR", argv[i + 1]);
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ui-gallery"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shows every design component in every state."));
+    parser.addHelpOption();
+    QCommandLineOption shots(QStringLiteral("screenshots"), QStringLiteral("Write PNGs to <dir> and quit."),
+                             QStringLiteral("dir"));
+    QCommandLineOption scale(QStringLiteral("scale"), QStringLiteral("Device pixels per point."), QStringLiteral("n"));
+    QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("Start with the dark palette."));
+    parser.addOptions({shots, scale, dark});
+    parser.process(app);
+
+    // The loading manager's console lines are not the gallery's business.
+    Console::setSink([](const QString &) {});
+    // The loading manager reads its timings from the environment; the gallery needs no other
+    // service, so no desktop layer is installed.
+    Environment::install(std::make_unique<Environment>());
+    const auto uninstall = qScopeGuard([] { Environment::uninstall(); });
+    LoadingStateManager loading;
+    GalleryCatalog catalog(&loading);
+
+    if (parser.isSet(shots)) {
+        // Our own drawings everywhere, so pictures compare across machines.
+        IconRegistry::setThemeIconsEnabled(false);
+        return screenshots(parser.value(shots), catalog, &loading);
+    }
+    QApplication::setPalette(parser.isSet(dark) ? Palette::darkPalette() : Palette::lightPalette());
+    GalleryWindow window(&catalog);
+    window.show();
+    return app.exec();
+}
