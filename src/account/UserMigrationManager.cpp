@@ -90,7 +90,9 @@ QCoro::Task<void> UserMigrationManager::startMigration(const QString &email, con
     try {
         if (status.kind != MigrationStatus::Kind::Available)
             throw MigrationError(MigrationError::Kind::InvalidState);
-        const auto answer = co_await requestLink(LinkLegacyUserRequest{status.value, email, password, name});
+        // A named local: g++ 12 may destroy a temporary inside a co_await expression twice.
+        LinkLegacyUserRequest body{status.value, email, password, name};
+        const auto answer = co_await requestLink(std::move(body));
         if (!self)
             co_return;
         setStatus(MigrationStatus::Kind::Completed, answer.newUserId);

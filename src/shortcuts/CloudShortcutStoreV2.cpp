@@ -285,10 +285,12 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh()
 
     // Only now, with the backend's list at hand, can an addition whose answer was lost be
     // told from one that never arrived.
-    const PendingShortcutAdditions::Outcome pending = co_await m_pending->settle(*email, list, [self, epoch, email] {
+    // A named local: g++ 12 may destroy a temporary inside a co_await expression twice.
+    std::function<bool()> sessionEnded = [self, epoch, email] {
         AuthContext *now = AuthContext::shared();
         return !self || self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
-    });
+    };
+    const PendingShortcutAdditions::Outcome pending = co_await m_pending->settle(*email, list, sessionEnded);
     if (stale()) {
         if (self)
             self->setIsLoading(false);
@@ -379,7 +381,8 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     std::optional<ShortcutV2> created;
     std::exception_ptr failure;
     try {
-        created = co_await m_client->createShortcut(CreateShortcutRequest::from(converted));
+        CreateShortcutRequest request = CreateShortcutRequest::from(converted);
+        created = co_await m_client->createShortcut(std::move(request));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -440,7 +443,8 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
     std::optional<ShortcutV2> updated;
     std::exception_ptr failure;
     try {
-        updated = co_await m_client->updateShortcut(shortcut.id, UpdateShortcutRequest::from(converted));
+        UpdateShortcutRequest request = UpdateShortcutRequest::from(converted);
+        updated = co_await m_client->updateShortcut(shortcut.id, std::move(request));
     } catch (...) {
         failure = std::current_exception();
     }

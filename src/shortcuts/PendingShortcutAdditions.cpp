@@ -130,7 +130,8 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         std::optional<ShortcutV2> created;
         std::exception_ptr failure;
         try {
-            created = co_await client->createShortcut(CreateShortcutRequest::from(toShortcutV2(p)));
+            CreateShortcutRequest request = CreateShortcutRequest::from(toShortcutV2(p));
+            created = co_await client->createShortcut(std::move(request));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -158,7 +159,8 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         }
         if (!(*current == p) && !sessionEnded()) {
             try {
-                created = co_await client->updateShortcut(created->id, UpdateShortcutRequest::from(toShortcutV2(*current)));
+                UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(*current));
+                created = co_await client->updateShortcut(created->id, std::move(request));
             } catch (...) {
             }
             if (!self || !client)
