@@ -43,9 +43,6 @@ public:
     std::optional<FirebaseUser> currentUser() const;
     bool isLoading() const;
     std::optional<QString> errorMessage() const;
-    // Written directly by the settings after an account deletion.
-    void setCurrentUser(const std::optional<FirebaseUser> &user);
-    void setIsAuthenticated(bool value);
 
     // The current user's stored ID token; throws FirebaseAuthError(NotAuthenticated).
     QCoro::Task<QString> getIdToken();
@@ -90,6 +87,8 @@ Q_SIGNALS:
     void userSignedIn();
 
 private:
+    void setCurrentUser(const std::optional<FirebaseUser> &user);
+    void setIsAuthenticated(bool value);
     void setIsLoading(bool value);
     void setErrorMessage(const std::optional<QString> &value);
 

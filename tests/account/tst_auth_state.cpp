@@ -60,6 +60,7 @@ private Q_SLOTS:
     void wakeAndNetworkRestore();
     void periodicCheckIsSpaced();
     void oneSessionCheckAtATime();
+    void deletedAccountStaysGone();
 };
 
 void AuthStateTest::settersWriteAndPostEveryTime()
@@ -121,7 +122,7 @@ void AuthStateTest::checkWithUserTokenFailsAndRestorationFails()
     auto *manager = FirebaseAuthManager::shared();
     FirebaseUser tokenless = *manager->currentUser();
     tokenless.idToken.reset();
-    manager->setCurrentUser(tokenless);
+    adoptStoredSession(world, tokenless);
     KeychainManager::shared()->clearSession();
     Posted posted;
     ConsoleCapture console;
@@ -154,8 +155,8 @@ void AuthStateTest::becameActiveValidatesOrRestores()
 
     // Signed out in memory with a stored session: a restoration adopts it again.
     auto *manager = FirebaseAuthManager::shared();
-    manager->setCurrentUser(std::nullopt);
-    manager->setIsAuthenticated(false);
+    manager->forgetDeletedAccount();
+    KeychainManager::shared()->storeSession(user);
     world.systemEvents()->simulateBecameActive();
     QVERIFY(waitUntil([&] { return manager->isAuthenticated(); }));
     QCOMPARE(manager->currentUser()->email, user.email);
@@ -174,8 +175,9 @@ void AuthStateTest::wakeAndNetworkRestore()
     world.systemEvents()->simulateWake();
     QVERIFY(waitUntil([&] { return manager->isAuthenticated(); }));
 
-    manager->setCurrentUser(std::nullopt);
-    manager->setIsAuthenticated(false);
+    const FirebaseUser restored = *manager->currentUser();
+    manager->forgetDeletedAccount();
+    KeychainManager::shared()->storeSession(restored);
     NotificationCenter::shared()->post(Notifications::NetworkConnectionRestored);
     QVERIFY(waitUntil([&] { return manager->isAuthenticated(); }));
 }
@@ -218,4 +220,23 @@ void AuthStateTest::oneSessionCheckAtATime()
 }
 
 QTEST_GUILESS_MAIN(AuthStateTest)
+void AuthStateTest::deletedAccountStaysGone()
+{
+    TestEnvironment world;
+    signInTestUser(world);
+    auto *manager = FirebaseAuthManager::shared();
+    world.backend().clearRequests();
+    manager->forgetDeletedAccount();
+    QVERIFY(!manager->isAuthenticated());
+    QVERIFY(!manager->currentUser());
+    QVERIFY(!AuthContext::shared()->isAuthenticated());
+    QVERIFY(!KeychainManager::shared()->hasSession());
+    // Nothing is asked of the backend, and no later trigger brings the account back.
+    world.systemEvents()->simulateBecameActive();
+    world.systemEvents()->simulateWake();
+    QVERIFY(!await(manager->restoreSession()));
+    QVERIFY(!manager->isAuthenticated());
+    QCOMPARE(validations(world), 0);
+}
+
 #include "tst_auth_state.moc"

@@ -129,9 +129,9 @@ void AnalyticsClientTest::tokenFailureIsABackendError()
 {
     TestEnvironment world;
     FirebaseUser user = signInTestUser(world);
-    KeychainManager::shared()->clearSession();
     user.idToken.reset();
-    FirebaseAuthManager::shared()->setCurrentUser(user);
+    adoptStoredSession(world, user);
+    KeychainManager::shared()->clearSession();
     world.backend().clearRequests();
     const auto out = requestStats();
     const auto [kind, text] = failureOf(*out->result);

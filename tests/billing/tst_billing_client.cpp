@@ -406,9 +406,9 @@ void BillingClientTest::missingTokenIsReported()
 {
     TestEnvironment world;
     FirebaseUser user = signInTestUser(world);
-    KeychainManager::shared()->clearSession();
     user.idToken.reset();
-    FirebaseAuthManager::shared()->setCurrentUser(user);
+    adoptStoredSession(world, user);
+    KeychainManager::shared()->clearSession();
     world.backend().clearRequests();
     auto delivered = wallet();
     QCOMPARE(describe(delivered->result), QStringLiteral("Unable to load billing information. Please try again."));

@@ -166,9 +166,9 @@ void UsageEventsClientTest::tokenFailureIsAnAuthenticationFailure()
 {
     TestEnvironment world;
     FirebaseUser user = signInTestUser(world);
-    KeychainManager::shared()->clearSession();
     user.idToken.reset();
-    FirebaseAuthManager::shared()->setCurrentUser(user);
+    adoptStoredSession(world, user);
+    KeychainManager::shared()->clearSession();
     world.backend().clearRequests();
     ConsoleCapture console;
     const auto out = page(50, 0);

@@ -1,3 +1,5 @@
+#include "AccountTesting.h"
+#include "account/KeychainManager.h"
 #include "account/FirebaseAuthManager.h"
 #include "core/AppError.h"
 #include "core/Console.h"
@@ -26,8 +28,9 @@ QString signIn(TestEnvironment &world, bool withToken = true)
     user.email = "ada@example.com";
     if (withToken)
         user.idToken = token;
-    FirebaseAuthManager::shared()->setCurrentUser(user);
-    FirebaseAuthManager::shared()->setIsAuthenticated(true);
+    adoptStoredSession(world, user);
+    KeychainManager::shared()->clearSession();
+    world.backend().clearRequests();
     return token;
 }
 

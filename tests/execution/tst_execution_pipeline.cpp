@@ -1,3 +1,4 @@
+#include "account/KeychainManager.h"
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/UserProfileStore.h"
@@ -264,7 +265,9 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
     FirebaseUser user;
     user.userId = "u";
     user.email = "nokey@example.com";
-    FirebaseAuthManager::shared()->setCurrentUser(user);
+    testing::adoptStoredSession(world, user);
+    KeychainManager::shared()->clearSession();
+    world.backend().clearRequests();
     QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
     QCOMPARE(steps(world), QStringList{});
 

@@ -1,3 +1,5 @@
+#include "AccountTesting.h"
+#include "account/KeychainManager.h"
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
@@ -47,8 +49,8 @@ void signIn(TestEnvironment &world)
     user.userId = "u1";
     user.email = "ann@example.com";
     user.idToken = token;
-    FirebaseAuthManager::shared()->setCurrentUser(user);
-    AuthContext::shared()->setAuthenticated("ann@example.com", AuthContext::AuthProvider::Firebase);
+    adoptStoredSession(world, user);
+    KeychainManager::shared()->clearSession();
 }
 
 } // namespace

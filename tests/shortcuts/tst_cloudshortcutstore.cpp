@@ -1,8 +1,10 @@
 #include "account/AuthContext.h"
+#include "account/KeychainManager.h"
 #include "account/FirebaseAuthManager.h"
 #include "core/NotificationCenter.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "shortcuts/ShortcutsClientV2.h"
+#include "AccountTesting.h"
 #include "StandInShortcuts.h"
 #include "TestEnvironment.h"
 
@@ -24,15 +26,14 @@ QString signIn(TestEnvironment &world, const QString &userId, const QString &ema
     user.userId = userId;
     user.email = email;
     user.idToken = token;
-    FirebaseAuthManager::shared()->setCurrentUser(user);
-    AuthContext::shared()->setAuthenticated(email, AuthContext::AuthProvider::Firebase);
+    adoptStoredSession(world, user);
+    KeychainManager::shared()->clearSession();
     return token;
 }
 
 void signOut()
 {
-    FirebaseAuthManager::shared()->setCurrentUser(std::nullopt);
-    AuthContext::shared()->setSignedOut();
+    await(FirebaseAuthManager::shared()->signOut());
 }
 
 Shortcut newShortcut(const QString &name, const QString &keys = QStringLiteral("⌘+⇧+N"))
@@ -204,7 +205,13 @@ void CloudShortcutStoreTest::refreshFailures()
         drop.drop = true;
         world.backend().overrideRoute("GET", "/v2/shortcuts", drop);
     } else if (status == -1) {
-        FirebaseAuthManager::shared()->setCurrentUser(std::nullopt);
+        // The session in memory loses its token, and nothing is stored to recover one from.
+        FirebaseUser tokenless = *FirebaseAuthManager::shared()->currentUser();
+        tokenless.idToken.reset();
+        adoptStoredSession(world, tokenless);
+        KeychainManager::shared()->clearSession();
+        // The store takes the adoption for a sign-in and refreshes: that refresh ends first.
+        QVERIFY(waitUntil([&] { return store->syncError() == std::optional<QString>(Store::sessionExpiredText) && !store->isLoading(); }));
     } else {
         world.backend().overrideRoute("GET", "/v2/shortcuts", {status, body});
     }

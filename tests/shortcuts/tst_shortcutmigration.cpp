@@ -1,3 +1,5 @@
+#include "AccountTesting.h"
+#include "account/KeychainManager.h"
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "core/Json.h"
@@ -24,8 +26,8 @@ void signIn(TestEnvironment &world)
     user.userId = "u1";
     user.email = "ann@example.com";
     user.idToken = token;
-    FirebaseAuthManager::shared()->setCurrentUser(user);
-    AuthContext::shared()->setAuthenticated("ann@example.com", AuthContext::AuthProvider::Firebase);
+    adoptStoredSession(world, user);
+    KeychainManager::shared()->clearSession();
 }
 
 Shortcut local(const QString &name, const std::optional<QString> &keys, const QString &action = QStringLiteral("popup"))

@@ -1,3 +1,5 @@
+#include "AccountTesting.h"
+#include "account/KeychainManager.h"
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthError.h"
 #include "account/FirebaseAuthManager.h"
@@ -24,16 +26,19 @@ QString signIn(TestEnvironment &world, const QString &userId, const QString &ema
     user.userId = userId;
     user.email = email;
     user.idToken = token;
-    FirebaseAuthManager::shared()->setCurrentUser(user);
-    AuthContext::shared()->setAuthenticated(email, AuthContext::AuthProvider::Firebase);
+    adoptStoredSession(world, user);
+    KeychainManager::shared()->clearSession();
+    world.backend().clearRequests();
     return token;
 }
 
-void setStoredToken(const QString &token)
+// The session in memory carries another token; nothing is left in the keychain to recover.
+void setStoredToken(TestEnvironment &world, const QString &token)
 {
     auto user = FirebaseAuthManager::shared()->currentUser();
     user->idToken = token;
-    FirebaseAuthManager::shared()->setCurrentUser(user);
+    adoptStoredSession(world, *user);
+    KeychainManager::shared()->clearSession();
 }
 
 CreateShortcutRequest request(const QString &name)
@@ -212,7 +217,8 @@ void ShortcutsClientTest::noTokenSendsNothing()
 {
     TestEnvironment world;
     signIn(world, "u1", "ann@example.com");
-    setStoredToken(QString());
+    setStoredToken(world, QString());
+    world.backend().clearRequests();
     ConsoleCapture console;
     const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { ShortcutsClientV2::shared()->getUserShortcuts(done); });
     QCOMPARE(failureOf<ShortcutsV2Error>(outcome)->kind(), ShortcutsV2Error::Kind::NotAuthenticated);
@@ -272,7 +278,13 @@ void ShortcutsClientTest::recoveryGivesUpAfterTwoEmptyTokens()
     signIn(world, "u1", "ann@example.com");
     world.backend().overrideRoute("GET", "/v2/shortcuts", {401, QByteArray()});
     // The session loses its token once the first request is out.
-    QObject::connect(&world.backend(), &StandInBackend::requestRecorded, [] { setStoredToken(QString()); });
+    bool lost = false;
+    QObject::connect(&world.backend(), &StandInBackend::requestRecorded, [&](const QByteArray &method, const QByteArray &target) {
+        if (lost || method != "GET" || !target.endsWith("/v2/shortcuts"))
+            return;
+        lost = true;
+        setStoredToken(world, QString());
+    });
     ConsoleCapture console;
     const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { ShortcutsClientV2::shared()->getUserShortcuts(done); });
     QCOMPARE(failureOf<ShortcutsV2Error>(outcome)->kind(), ShortcutsV2Error::Kind::NotAuthenticated);

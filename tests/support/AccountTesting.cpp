@@ -6,22 +6,32 @@
 #include "StandInShortcuts.h"
 
 #include "account/FirebaseAuthManager.h"
+#include "account/KeychainManager.h"
 #include "shortcuts/ShortcutsClientV2.h"
 
 #include <stdexcept>
 
 namespace vantrel::testing {
 
+namespace {
+
+// Lets the connectivity monitor report its first path before anyone is signed in: its
+// "network restored" would otherwise start a restoration in the middle of the test.
+void settleNetworkMonitor()
+{
+    auto *monitor = NetworkMonitor::shared();
+    monitor->start();
+    waitUntil([monitor] { return monitor->isConnected(); }, 1000);
+}
+
+} // namespace
+
 FirebaseUser signInTestUser(TestEnvironment &world, const QString &email, const QString &password)
 {
     auto &accounts = world.backend().module<StandInAccounts>();
     if (!accounts.hasAccount(email))
         accounts.createAccount(email, password);
-    // Let the connectivity monitor report its first path before anyone is signed in: its
-    // "network restored" would otherwise start a restoration in the middle of the test.
-    auto *monitor = NetworkMonitor::shared();
-    monitor->start();
-    waitUntil([monitor] { return monitor->isConnected(); }, 1000);
+    settleNetworkMonitor();
     auto *manager = FirebaseAuthManager::shared();
     await(manager->signIn(email, password));
     const auto user = manager->currentUser();
@@ -42,6 +52,21 @@ FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email
     shortcuts.clear(user.userId);
     shortcuts.setEmail(user.userId, email);
     return user;
+}
+
+FirebaseUser adoptStoredSession(TestEnvironment &world, const FirebaseUser &record)
+{
+    settleNetworkMonitor();
+    KeychainManager::shared()->storeSession(record);
+    const QString validate = QStringLiteral("/v2/auth/validate");
+    world.backend().overrideRoute("GET", validate, {200, QByteArray(R"({"valid":true})")});
+    auto *manager = FirebaseAuthManager::shared();
+    const bool restored = await(manager->restoreSession());
+    world.backend().clearOverride("GET", validate);
+    const auto user = manager->currentUser();
+    if (!restored || !user)
+        throw std::runtime_error("adoptStoredSession: the restoration adopted no session");
+    return *user;
 }
 
 } // namespace vantrel::testing

@@ -20,4 +20,11 @@ FirebaseUser signInTestUser(TestEnvironment &world, const QString &email = kTest
 // the account's list in the stand-in: the test adds exactly the shortcuts it needs.
 FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email = kTestEmail);
 
+// Adopts a session record as a restart would: the record goes to the keychain and the session
+// manager restores it. The backend confirms whatever token the record carries (a stale or
+// empty one included); a record without a token is kept as the restoration keeps a session it
+// could not confirm. Throws when nothing was adopted. The checks it makes are recorded as
+// requests in the stand-in.
+FirebaseUser adoptStoredSession(TestEnvironment &world, const FirebaseUser &record);
+
 } // namespace vantrel::testing

@@ -178,6 +178,11 @@ void StandInBackend::clearOverrides()
     m_overrides.clear();
 }
 
+void StandInBackend::clearOverride(const QByteArray &method, const QString &pattern)
+{
+    m_overrides.remove(overrideKey(method, pattern));
+}
+
 QList<RecordedRequest> StandInBackend::requestsTo(const QByteArray &method, const QString &pathPrefix) const
 {
     QList<RecordedRequest> out;

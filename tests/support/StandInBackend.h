@@ -90,6 +90,7 @@ public:
     // no route was registered under is a mistake in the test: it stops the program.
     void overrideRoute(const QByteArray &method, const QString &pattern, RouteOverride how);
     void clearOverrides();
+    void clearOverride(const QByteArray &method, const QString &pattern);
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &pathPrefix) const;
