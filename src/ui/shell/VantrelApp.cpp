@@ -1,6 +1,9 @@
 #include "ui/shell/VantrelApp.h"
 
 #include "app/AppServices.h"
+#include "core/Environment.h"
+#include "ui/account/EmailPasswordAuthView.h"
+#include "ui/account/UpdateRequiredModal.h"
 #include "ui/shell/DesktopShell.h"
 #include "ui/shell/TrayArtwork.h"
 #include "ui/shell/VantrelWindow.h"
@@ -8,16 +11,16 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
 namespace vantrel {
 
-VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *parent)
+VantrelApp::VantrelApp(AppServices &services, std::optional<RootView::Places> places, QObject *parent)
     : QObject(parent)
     , m_services(services)
     , m_window(std::make_unique<VantrelWindow>())
-    , m_places(std::move(places))
     , m_launchAtLatest(services.environment().intervals.launchAfterShowingAtLatest)
 {
     const Intervals &intervals = services.environment().intervals;
@@ -31,6 +34,7 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
     core.systemEvents = services.environment().platform.systemEvents;
     core.intervals = intervals;
     m_delegate = new AppDelegate(core, m_shell, this);
+    m_places = places ? std::move(*places) : applicationPlaces();
     m_startupChain = new StartupChain({services.accessibility(), services.authContext(), services.conversationCleanup(),
                                        intervals.startupAuthCheckDelay},
                                       this);
@@ -42,6 +46,24 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
 }
 
 VantrelApp::~VantrelApp() = default;
+
+RootView::Places VantrelApp::applicationPlaces()
+{
+    RootView::Places places = RootView::placeholders();
+    AppServices &services = m_services;
+    const Environment &env = services.environment();
+    EmailPasswordAuthView::Services signIn{services.auth(), env.endpoints.loginPage, env.intervals.sloganRotation};
+    places.signIn = [signIn](QWidget *parent) { return new EmailPasswordAuthView(signIn, parent); };
+    QPointer<AppDelegate> delegate = m_delegate;
+    UpdateRequiredModal::Services notice{services.versionManager(),
+                                         [delegate] {
+                                             if (delegate)
+                                                 delegate->quit();
+                                         },
+                                         env.intervals.quitAfterUpdateOpened};
+    places.updateNotice = [notice](QWidget *parent) { return new UpdateRequiredModal(notice, parent); };
+    return places;
+}
 
 void VantrelApp::start()
 {

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 namespace vantrel {
 
@@ -23,7 +24,8 @@ class VantrelApp : public QObject
 {
     Q_OBJECT
 public:
-    explicit VantrelApp(AppServices &services, RootView::Places places = RootView::placeholders(), QObject *parent = nullptr);
+    // Without places, the root view shows the application's own views.
+    explicit VantrelApp(AppServices &services, std::optional<RootView::Places> places = std::nullopt, QObject *parent = nullptr);
     ~VantrelApp() override;
 
     // Opens the main window (which starts the start-up chain), then finishes launching once
@@ -48,6 +50,8 @@ protected:
 
 private:
     void finishLaunching();
+    // The views of the root view's places, made from the composition root's services.
+    RootView::Places applicationPlaces();
 
     AppServices &m_services;
     std::unique_ptr<VantrelWindow> m_window;
