@@ -1,6 +1,7 @@
 #include "account/FirebaseAuthManager.h"
 
 #include "account/APIClient.h"
+#include "account/CredentialRules.h"
 #include "account/AuthContext.h"
 #include "account/AuthRecords.h"
 #include "account/FirebaseAuthError.h"
@@ -19,9 +20,7 @@
 #include "platform/SystemEvents.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTextBoundaryFinder>
 
 #include <QCoroTimer>
 #include <QCoroSignal>
@@ -486,33 +485,12 @@ QCoro::Task<void> FirebaseAuthManager::validateCurrentSession()
 
 void FirebaseAuthManager::validateEmail(const QString &email)
 {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}")));
-    if (!pattern.match(email).hasMatch())
-        throw FirebaseAuthError(FirebaseAuthError::Kind::InvalidEmail);
+    CredentialRules::checkEmail(email);
 }
 
 void FirebaseAuthManager::validatePassword(const QString &password)
 {
-    int graphemes = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, password);
-    while (finder.toNextBoundary() > 0)
-        ++graphemes;
-    if (graphemes < 8)
-        throw FirebaseAuthError(FirebaseAuthError::Kind::PasswordTooShort);
-    bool upper = false, lower = false, digit = false;
-    for (const char32_t c : password.toUcs4()) {
-        const auto category = QChar::category(c);
-        upper = upper || category == QChar::Letter_Uppercase || category == QChar::Letter_Titlecase;
-        lower = lower || category == QChar::Letter_Lowercase;
-        digit = digit || category == QChar::Number_DecimalDigit;
-    }
-    if (!upper)
-        throw FirebaseAuthError(FirebaseAuthError::Kind::PasswordMissingUppercase);
-    if (!lower)
-        throw FirebaseAuthError(FirebaseAuthError::Kind::PasswordMissingLowercase);
-    if (!digit)
-        throw FirebaseAuthError(FirebaseAuthError::Kind::PasswordMissingDigit);
+    CredentialRules::checkPassword(password);
 }
 
 QCoro::Task<void> FirebaseAuthManager::signUp(const QString &email, const QString &password, const std::optional<QString> &name)

@@ -41,15 +41,20 @@ void BrandLogo::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
 
-    // The glow: the blue at 12 % fading out, as a blurred disc would.
-    QRadialGradient glow(centre, glowDiameter / 2.0);
+    // The glow: the blue at 12 % fading out, as a blurred disc would, flattened to the logo.
+    const qreal radius = this->height() / 2.0;
+    QRadialGradient glow(QPointF(0, 0), radius);
     const QColor blue = Palette::blue(palette());
-    glow.setColorAt(0, Palette::withOpacity(blue, Palette::isDark(palette()) ? 0.22 : 0.14));
-    glow.setColorAt(0.55, Palette::withOpacity(blue, 0.06));
+    glow.setColorAt(0, Palette::withOpacity(blue, Palette::isDark(palette()) ? 0.24 : 0.16));
+    glow.setColorAt(0.6, Palette::withOpacity(blue, 0.05));
     glow.setColorAt(1, Palette::withOpacity(blue, 0));
+    p.save();
+    p.translate(centre);
+    p.scale(qreal(glowDiameter) / this->height(), 1.0);
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
-    p.drawEllipse(centre, glowDiameter / 2.0, glowDiameter / 2.0);
+    p.drawEllipse(QPointF(0, 0), radius, radius);
+    p.restore();
 
     const QFont font = wordmarkFont();
     const int textWidth = TextFit::width(font, wordmark);

@@ -16,7 +16,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     static constexpr int iconSize = 64;
-    static constexpr int glowDiameter = 220;
+    static constexpr int glowDiameter = 300;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -12,6 +12,7 @@
 #include "ui/design/GlassCard.h"
 #include "ui/design/Palette.h"
 #include "ui/design/PrimaryButton.h"
+#include "ui/design/TextFit.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
 
@@ -92,6 +93,7 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
 
     m_backToSignIn = new CapsuleButton(QStringLiteral("Back to Sign In"), "arrow.left"_sym, 16, 8, content);
     m_submit = new PrimaryButton(QStringLiteral("Sign In"), "arrow.right.circle.fill"_sym, content);
+    m_submit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_modeSwitch = new CapsuleButton(QString(), Symbol(), 14, 8, content);
     m_forgot = new CapsuleButton(QStringLiteral("Forgot your password?"), Symbol(), 14, 8, content);
 
@@ -124,6 +126,8 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(page);
+    // The scroll area fills what it holds; the backdrop painted below must show through.
+    page->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
@@ -207,6 +211,8 @@ void EmailPasswordAuthView::showManagerState()
     m_submit->setEnabled(!loading && isFormValid());
     const std::optional<QString> error = m_auth ? m_auth->errorMessage() : std::nullopt;
     m_errorText->setText(error.value_or(QString()));
+    // A wrapped label asks for little width: give it its line, up to the column's width.
+    m_errorText->setMinimumWidth(qMin(TextFit::width(m_errorText->font(), m_errorText->text()) + 2, contentWidth - 40));
     m_errorRow->setVisible(error.has_value());
 }
 

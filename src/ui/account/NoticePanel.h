@@ -13,7 +13,7 @@ public:
     explicit NoticePanel(QWidget *parent = nullptr);
 
     static constexpr int cornerRadius = 16;
-    static constexpr int maximumWidth = 500;
+    static constexpr int maximumWidth = 460;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -84,13 +84,6 @@ UpdateRequiredModal::UpdateRequiredModal(const Services &services, QWidget *pare
     panelLayout->addWidget(title);
     panelLayout->addWidget(m_details);
     panelLayout->addLayout(buttons);
-    m_panel->setMaximumWidth(NoticePanel::maximumWidth);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addStretch(1);
-    layout->addWidget(m_panel, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
 
     connect(m_remindLater, &CompactButton::clicked, this, [this] {
         if (m_gate)
@@ -114,6 +107,7 @@ void UpdateRequiredModal::refresh()
     m_current->setText(VersionManager::currentVersion());
     m_required->setText(info ? info->minimumVersion : QString());
     m_remindLater->setVisible(m_gate && m_gate->isInGracePeriod());
+    fitPanel();
 }
 
 QString UpdateRequiredModal::message() const { return m_message->text(); }
@@ -136,6 +130,24 @@ bool UpdateRequiredModal::openUpdateURL()
     if (m_quit)
         Delay::after(m_quitDelay, QCoreApplication::instance(), m_quit);
     return true;
+}
+
+void UpdateRequiredModal::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitPanel();
+}
+
+void UpdateRequiredModal::fitPanel()
+{
+    // Centred, as wide as it may be (narrower only in a narrow window), as tall as its text.
+    const int panelWidth = qMin(NoticePanel::maximumWidth, qMax(280, width() - 48));
+    QLayout *layout = m_panel->layout();
+    // Texts were just set: measure afresh, not from the layout's cache.
+    layout->invalidate();
+    const int wrapped = layout->hasHeightForWidth() ? layout->totalHeightForWidth(panelWidth) : 0;
+    const int panelHeight = qMax(wrapped, layout->totalSizeHint().height());
+    m_panel->setGeometry((width() - panelWidth) / 2, qMax(0, (height() - panelHeight) / 2), panelWidth, panelHeight);
 }
 
 void UpdateRequiredModal::paintEvent(QPaintEvent *)

@@ -49,9 +49,11 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    void fitPanel();
 
     QPointer<VersionManager> m_gate;
     std::function<void()> m_quit;
