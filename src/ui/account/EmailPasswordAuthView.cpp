@@ -39,8 +39,10 @@ QCoro::Task<bool> authenticate(QPointer<FirebaseAuthManager> auth, bool signUp, 
     if (!auth)
         co_return false;
     try {
+        // A named local: g++ 12 may destroy a temporary inside a co_await expression twice.
+        const std::optional<QString> givenName = name;
         if (signUp)
-            co_await auth->signUp(email, password, name);
+            co_await auth->signUp(email, password, givenName);
         else
             co_await auth->signIn(email, password);
         co_return true;
