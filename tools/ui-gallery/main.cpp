@@ -8,6 +8,7 @@
 #include "GalleryCatalog.h"
 #include "GalleryWindow.h"
 #include "HistoryWindowShots.h"
+#include "ResultWindowShots.h"
 #include "Stage.h"
 
 #include "core/Console.h"
@@ -75,6 +76,10 @@ int screenshots(const QString &dir, GalleryCatalog &catalog, LoadingStateManager
         if (windows < 0)
             return 1;
         written += windows;
+        const int results = writeResultWindowShots(dir, theme);
+        if (results < 0)
+            return 1;
+        written += results;
         GalleryWindow window(&catalog);
         window.show();
         spin(700);
