@@ -1,4 +1,5 @@
 #include "account/FirebaseAuthManager.h"
+#include "app/AppServices.h"
 #include "app/AppDelegate.h"
 #include "app/GlobalHotkeys.h"
 #include "app/ShortcutDispatcher.h"

@@ -8,6 +8,7 @@
 #include "app/GlobalHotkeys.h"
 #include "app/HotkeyRegistrar.h"
 #include "core/NotificationCenter.h"
+#include "platform/FocusReturn.h"
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/ResultWindowPresenter.h"
 
@@ -29,6 +30,11 @@ TextActionRig::TextActionRig(Desktop desktop)
     core.systemEvents = m_world.env().platform.systemEvents;
     core.intervals = m_world.env().intervals;
     m_delegate = std::make_unique<AppDelegate>(core, &m_surface);
+    // As the desktop shell does: deactivating gives the keyboard back to the user's application.
+    m_surface.onDeactivate = [focus = QPointer<platform::FocusReturn>(m_world.env().platform.focusReturn)] {
+        if (focus)
+            focus->returnFocus();
+    };
     auto hotkeys = std::make_unique<GlobalHotkeys>(root);
     m_hotkeys = hotkeys.get();
     m_presenter = std::make_unique<ResultWindowPresenter>(m_hotkeys->dispatcher(), m_delegate.get(),

@@ -8,6 +8,7 @@
 #include "platform/fake/FakePasteboard.h"
 #include "ui/result/AIResultWindow.h"
 #include "ui/result/AIResultWindowController.h"
+#include "ui/result/FocusableTextField.h"
 #include "ui/result/NonActivatingWindow.h"
 #include "ui/result/ResultWindowPresenter.h"
 #include "StandInGeneration.h"

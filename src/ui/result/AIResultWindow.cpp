@@ -11,6 +11,7 @@
 #include "execution/ExecutionText.h"
 #include "execution/PromptExecutionService.h"
 #include "ui/ClipboardWriter.h"
+#include "ui/Delay.h"
 #include "ui/design/CompactButton.h"
 #include "ui/design/IconButton.h"
 #include "ui/design/LoadingOverlay.h"
@@ -69,6 +70,16 @@ AIResultWindow::AIResultWindow(const AIResultWindowServices &services, const QSt
     m_scrolling->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_scrolling, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_scroll->verticalScrollBar()->setValue(value.toInt()); });
+    // A new block grows the transcript once the layout has placed it: follow it there.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (!m_followEnd)
+            return;
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        m_scrolling->stop();
+        m_scrolling->setStartValue(bar->value());
+        m_scrolling->setEndValue(maximum);
+        m_scrolling->start();
+    });
 
     m_inputArea = buildInputArea();
 
@@ -368,13 +379,16 @@ void AIResultWindow::focusInput()
 
 void AIResultWindow::scrollToEnd()
 {
-    // After the layout has placed the new block.
-    QTimer::singleShot(0, this, [this] {
-        QScrollBar *bar = m_scroll->verticalScrollBar();
-        m_scrolling->stop();
-        m_scrolling->setStartValue(bar->value());
-        m_scrolling->setEndValue(bar->maximum());
-        m_scrolling->start();
+    // The range grows once the layout has placed the new block (a wrapped text may take a
+    // second pass): every growth within the scroll's duration follows it to the end.
+    m_followEnd = true;
+    if (m_followEndTimer) {
+        m_followEndTimer->stop();
+        m_followEndTimer->deleteLater();
+    }
+    m_followEndTimer = Delay::after(std::chrono::milliseconds(scrollDurationMs), this, [this] {
+        m_followEnd = false;
+        m_followEndTimer = nullptr;
     });
 }
 

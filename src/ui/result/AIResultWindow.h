@@ -14,6 +14,7 @@
 
 class QAbstractButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class QVariantAnimation;
 
@@ -120,6 +121,8 @@ private:
     QList<Turn> m_history;
     bool m_generating = false;
     bool m_appeared = false;
+    bool m_followEnd = false;
+    QPointer<QTimer> m_followEndTimer;
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_transcript = nullptr;

@@ -45,6 +45,11 @@ AIResultWindowController::~AIResultWindowController()
     delete m_window.data();
 }
 
+NonActivatingWindow *AIResultWindowController::window() const
+{
+    return m_window;
+}
+
 bool AIResultWindowController::isOpen() const
 {
     return m_delegate && m_delegate->isOpen();

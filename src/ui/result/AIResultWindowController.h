@@ -34,7 +34,7 @@ public:
                              const QString &modelName, const std::optional<QString> &requestId, QObject *parent = nullptr);
     ~AIResultWindowController() override;
 
-    NonActivatingWindow *window() const { return m_window; }
+    NonActivatingWindow *window() const;
     AIResultWindow *content() const { return m_content; }
     bool isOpen() const;
 

@@ -10,6 +10,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -21,7 +25,7 @@ FocusableTextField::FocusableTextField(QWidget *parent)
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setViewportMargins(padding, padding - 2, padding, padding - 2);
     document()->setDocumentMargin(2);
     // The rounded field is painted behind the text: the viewport itself stays clear.
@@ -46,6 +50,8 @@ void FocusableTextField::fitHeight()
     int lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    // A scroll bar only once the text is longer than the tallest field.
+    setVerticalScrollBarPolicy(lines > maximumLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, minimumLines, maximumLines);
     setFixedHeight(heightForLines(lines));
 }

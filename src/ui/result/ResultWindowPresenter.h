@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/result/AIResultWindowController.h"
 #include "ui/result/AIResultWindowServices.h"
 
 #include <QObject>
@@ -7,7 +8,6 @@
 
 namespace vantrel {
 
-class AIResultWindowController;
 class AppDelegate;
 class ShortcutDispatcher;
 

@@ -37,7 +37,7 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
     // Text actions: hot keys run shortcuts, whose popup runs open result windows.
     auto hotkeys = std::make_unique<GlobalHotkeys>(services);
     new ResultWindowPresenter(hotkeys->dispatcher(), m_delegate, AIResultWindowServices::from(services), this);
-    m_shell->setFocusReturn([focus = QPointer(services.environment().platform.focusReturn)] {
+    m_shell->setFocusReturn([focus = QPointer<platform::FocusReturn>(services.environment().platform.focusReturn)] {
         if (focus)
             focus->returnFocus();
     });
