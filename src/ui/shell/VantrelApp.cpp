@@ -4,6 +4,9 @@
 #include "core/Environment.h"
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/account/UpdateRequiredModal.h"
+#include "app/GlobalHotkeys.h"
+#include "platform/FocusReturn.h"
+#include "ui/result/ResultWindowPresenter.h"
 #include "ui/shell/DesktopShell.h"
 #include "ui/shell/TrayArtwork.h"
 #include "ui/shell/VantrelWindow.h"
@@ -35,6 +38,14 @@ VantrelApp::VantrelApp(AppServices &services, std::optional<RootView::Places> pl
     core.intervals = intervals;
     m_delegate = new AppDelegate(core, m_shell, this);
     m_places = places ? std::move(*places) : applicationPlaces();
+    // Text actions: hot keys run shortcuts, whose popup runs open result windows.
+    auto hotkeys = std::make_unique<GlobalHotkeys>(services);
+    new ResultWindowPresenter(hotkeys->dispatcher(), m_delegate, AIResultWindowServices::from(services), this);
+    m_shell->setFocusReturn([focus = QPointer<platform::FocusReturn>(services.environment().platform.focusReturn)] {
+        if (focus)
+            focus->returnFocus();
+    });
+    m_delegate->setHotkeyDispatch(std::move(hotkeys));
     m_startupChain = new StartupChain({services.accessibility(), services.authContext(), services.conversationCleanup(),
                                        intervals.startupAuthCheckDelay},
                                       this);
