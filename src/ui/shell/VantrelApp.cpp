@@ -1,11 +1,11 @@
 #include "ui/shell/VantrelApp.h"
 
 #include "app/AppServices.h"
+#include "app/GlobalHotkeys.h"
 #include "core/Environment.h"
+#include "platform/FocusReturn.h"
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/account/UpdateRequiredModal.h"
-#include "app/GlobalHotkeys.h"
-#include "platform/FocusReturn.h"
 #include "ui/result/ResultWindowPresenter.h"
 #include "ui/shell/DesktopShell.h"
 #include "ui/shell/TrayArtwork.h"
