@@ -23,8 +23,9 @@ namespace vantrel {
 // follows the authentication state and reloads periodically. It also keeps the action
 // counters and checks (and can carry out) the migration of shortcuts kept only locally.
 //
-// Every published value notifies on every assignment, also of an equal value; changed() is
-// emitted with each of them.
+// Every published value notifies on every assignment, also of an equal value, except the list:
+// it is published only when it really differs, so the re-registration that each published
+// change sets off ends once the backend's list is the one shown. changed() is emitted with each.
 class CloudShortcutStoreV2 : public QObject
 {
     Q_OBJECT
@@ -84,7 +85,9 @@ public:
     void deleteAt(const QList<int> &positions);
 
     // Never fails: failures end up in syncError(). Completes once a list or a failure text has
-    // been applied (and, after a successful load, the counters).
+    // been applied (and, after a successful load, the counters). A refresh waits for the
+    // additions, changes and deletions under way, and reads again when one started during its
+    // read: an older list would bring a deleted shortcut (and its hot key) back.
     QCoro::Task<void> refreshShortcuts();
     // Uploads the shortcuts an older version kept locally; never fails.
     QCoro::Task<void> startMigration();
@@ -121,6 +124,8 @@ Q_SIGNALS:
     void migrationStatusChanged();
     void migrationProgressChanged();
     void actionsTodayChanged(qint64 value);
+    // No addition, change or deletion is under way any more.
+    void listOperationsSettled();
     void totalActionsChanged(qint64 value);
 
 private:
@@ -130,7 +135,10 @@ private:
     QCoro::Task<void> checkMigrationStatus();
     void startPeriodicSync();
     // True when a list from the backend was applied.
-    QCoro::Task<bool> performRefresh();
+    // operationsMark: the list operations started before the read; the answer of a read that
+    // one overtook is not applied.
+    QCoro::Task<bool> performRefresh(std::optional<quint64> operationsMark = std::nullopt);
+    QCoro::Task<void> trackListOperation(QCoro::Task<void> job);
     struct PendingOutcome {
         QList<ShortcutV2> created; // records the retries made
         QString failure;           // the failure that stopped the retries; empty when none did
@@ -179,6 +187,8 @@ private:
     qint64 m_totalActions = 0;
     QString m_actionsDayKey;       // the day the in-memory count belongs to
     quint64 m_sessionEpoch = 0;    // moves on every sign-out: older answers are dropped
+    int m_listOperationsInFlight = 0;
+    quint64 m_listOperationsStarted = 0;
     QSet<QString> m_retrying;      // pending additions whose creation is under way
 };
 

@@ -8,6 +8,7 @@
 #include "GalleryCatalog.h"
 #include "GalleryWindow.h"
 #include "HistoryWindowShots.h"
+#include "MainWindowShots.h"
 #include "Stage.h"
 
 #include "core/Console.h"
@@ -75,6 +76,10 @@ int screenshots(const QString &dir, GalleryCatalog &catalog, LoadingStateManager
         if (windows < 0)
             return 1;
         written += windows;
+        const int mainWindow = writeMainWindowShots(dir, theme);
+        if (mainWindow < 0)
+            return 1;
+        written += mainWindow;
         GalleryWindow window(&catalog);
         window.show();
         spin(700);

@@ -1,6 +1,8 @@
 #include "ui/shell/VantrelApp.h"
 
 #include "app/AppServices.h"
+#include "ui/main/ContentView.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/shell/DesktopShell.h"
 #include "ui/shell/TrayArtwork.h"
 #include "ui/shell/VantrelWindow.h"
@@ -42,6 +44,13 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
 }
 
 VantrelApp::~VantrelApp() = default;
+
+RootView::Places VantrelApp::applicationPlaces(AppServices &services)
+{
+    RootView::Places places = RootView::placeholders();
+    places.mainContent = [&services](QWidget *parent) { return new ContentView(MainWindowServices::from(services), parent); };
+    return places;
+}
 
 void VantrelApp::start()
 {
