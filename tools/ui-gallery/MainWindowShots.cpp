@@ -8,6 +8,7 @@
 
 #include "app/AppServices.h"
 #include "core/Environment.h"
+#include "execution/ModelManager.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/main/AddShortcutView.h"
 #include "ui/main/ContentView.h"
