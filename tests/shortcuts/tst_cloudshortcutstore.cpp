@@ -564,6 +564,7 @@ void CloudShortcutStoreTest::refreshWaitsForTheOperationsUnderWay()
     TestEnvironment world;
     Store *store = loadedStore(world);
     store->addShortcut(newShortcut(QStringLiteral("Keep"), QStringLiteral("⌘+K")));
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 1; }));
     store->addShortcut(newShortcut(QStringLiteral("Target"), QStringLiteral("⌘+T")));
     QVERIFY(waitUntil([&] { return store->shortcuts().size() == 2; }));
     Shortcut target = store->shortcuts().at(1);

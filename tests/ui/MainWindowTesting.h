@@ -29,6 +29,10 @@ public:
     MainWindowFixture()
     {
         services = MainWindowServices::from(world.services());
+        // Seeding creates nothing: a second seeding (a restoration under a slow start) would
+        // otherwise bring the default shortcuts back in the middle of a test.
+        world.backend().overrideRoute("POST", QStringLiteral("/v2/shortcuts/seed-defaults"),
+                                      {.status = 200, .body = QByteArray(R"({"success":true,"message":"Default shortcuts seeded","result":{"created":0,"skipped":0,"errors":0}})")});
         user = signInWithoutShortcuts(world).userId;
         services.notifications->observe(Notifications::ShortcutsUpdated, &observer, [this](const Notification &) { ++updates; });
     }

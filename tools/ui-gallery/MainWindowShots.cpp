@@ -72,6 +72,10 @@ public:
     Scene()
     {
         services = MainWindowServices::from(world.services());
+        // Seeding creates nothing: a second seeding (a restoration under a slow start) would
+        // otherwise bring the default shortcuts back in the middle of a test.
+        world.backend().overrideRoute("POST", QStringLiteral("/v2/shortcuts/seed-defaults"),
+                                      {.status = 200, .body = QByteArray(R"({"success":true,"message":"Default shortcuts seeded","result":{"created":0,"skipped":0,"errors":0}})")});
         user = signInWithoutShortcuts(world).userId;
         for (const Entry &e : entries)
             world.backend().module<StandInShortcuts>().add(user, QString::fromUtf8(e.name), QString::fromUtf8(e.keys),
