@@ -109,7 +109,7 @@ public:
         auto *editor = new AddShortcutView(services, editing, services.store->shortcuts(), window.get());
         // The whole form in one picture: the sheet grows past its usual height.
         editor->setMaximumHeight(QWIDGETSIZE_MAX);
-        editor->resize(880, 1120);
+        editor->resize(880, 1500);
         editor->show();
         waitUntil([editor] { return editor->state()->selectedModel().has_value() && !editor->catalogue()->isLoading(); });
         spin(80);

@@ -9,6 +9,7 @@
 #include "GalleryWindow.h"
 #include "HistoryWindowShots.h"
 #include "MainWindowShots.h"
+#include "ResultWindowShots.h"
 #include "Stage.h"
 
 #include "core/Console.h"
@@ -80,6 +81,10 @@ int screenshots(const QString &dir, GalleryCatalog &catalog, LoadingStateManager
         if (mainWindow < 0)
             return 1;
         written += mainWindow;
+        const int results = writeResultWindowShots(dir, theme);
+        if (results < 0)
+            return 1;
+        written += results;
         GalleryWindow window(&catalog);
         window.show();
         spin(700);

@@ -275,7 +275,7 @@ QWidget *AddShortcutView::buildPromptTemplate()
     m_prompt->setTabChangesFocus(true);
     connect(m_prompt, &QPlainTextEdit::textChanged, m_state, [this] { m_state->setPrompt(m_prompt->toPlainText()); });
     auto *field = new EditorField(m_prompt, content);
-    field->setMinimumHeight(140);
+    field->setFixedHeight(150);
     column->addWidget(field);
 
     auto *enhanceRow = new QHBoxLayout;

@@ -20,8 +20,11 @@ EditorField::EditorField(QWidget *input, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 10, 14, 10);
     input->setParent(this);
+    // The well is the input's background: the input itself paints none.
     input->setAutoFillBackground(false);
-    input->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette clear = input->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    input->setPalette(clear);
     layout->addWidget(input);
     input->installEventFilter(this);
 }

@@ -53,7 +53,8 @@ ModelSelector::ModelSelector(ModelManager *catalogue, QWidget *parent)
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
     layout->addWidget(m_header);
-    m_panelLayout->setContentsMargins(0, 0, 0, 0);
+    // The list keeps clear of the rounded edge below it.
+    m_panelLayout->setContentsMargins(1, 0, 1, 8);
     m_panelLayout->setSpacing(0);
     layout->addWidget(m_panel);
     m_panel->hide();

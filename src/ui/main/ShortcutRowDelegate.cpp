@@ -130,8 +130,10 @@ void ShortcutRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette &pal = option.palette;
     const QRect row = rowRect(option.rect);
+    // The zebra token is a wash of the surface, which vanishes on the surface card: the
+    // rows tint with the text colour instead, just as faintly.
     if (index.row() % 2 == 0)
-        p.fillPath(RoundedShape::path(QRectF(row), Radii::chip), Palette::rowZebra(pal));
+        p.fillPath(RoundedShape::path(QRectF(row), Radii::chip), Palette::withOpacity(Palette::textPrimary(pal), 0.03));
 
     const ShortcutColumns c = ShortcutColumns::in(row, m_compact);
 

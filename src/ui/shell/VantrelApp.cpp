@@ -1,8 +1,11 @@
 #include "ui/shell/VantrelApp.h"
 
 #include "app/AppServices.h"
+#include "app/GlobalHotkeys.h"
+#include "platform/FocusReturn.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/MainWindowServices.h"
+#include "ui/result/ResultWindowPresenter.h"
 #include "ui/shell/DesktopShell.h"
 #include "ui/shell/TrayArtwork.h"
 #include "ui/shell/VantrelWindow.h"
@@ -33,6 +36,14 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
     core.systemEvents = services.environment().platform.systemEvents;
     core.intervals = intervals;
     m_delegate = new AppDelegate(core, m_shell, this);
+    // Text actions: hot keys run shortcuts, whose popup runs open result windows.
+    auto hotkeys = std::make_unique<GlobalHotkeys>(services);
+    new ResultWindowPresenter(hotkeys->dispatcher(), m_delegate, AIResultWindowServices::from(services), this);
+    m_shell->setFocusReturn([focus = QPointer<platform::FocusReturn>(services.environment().platform.focusReturn)] {
+        if (focus)
+            focus->returnFocus();
+    });
+    m_delegate->setHotkeyDispatch(std::move(hotkeys));
     m_startupChain = new StartupChain({services.accessibility(), services.authContext(), services.conversationCleanup(),
                                        intervals.startupAuthCheckDelay},
                                       this);
