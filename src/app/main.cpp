@@ -98,7 +98,7 @@ int main(int argc, char *argv[])
     int code = 0;
     {
         AppServices services(Environment::current());
-        VantrelApp scene(services);
+        VantrelApp scene(services, VantrelApp::applicationPlaces(services));
         QObject::connect(&instance, &SingleInstance::activationRequested, scene.delegate(), [&scene] {
             scene.delegate()->applicationShouldHandleReopen(scene.shell()->hasVisibleWindows());
         });

@@ -4,12 +4,13 @@
 //   ui-gallery --screenshots DIR    writes DIR/<component>-<state>-<light|dark>.png and
 //                                   DIR/gallery-<light|dark>.png, then quits (offscreen or Xvfb)
 //   --scale N                       renders at N device pixels per point (crisper pictures)
-//   --only GROUP                    with --screenshots: components, history, result, account or gallery
+//   --only GROUP                    with --screenshots: components, history, main, result, account or gallery
 
 #include "GalleryCatalog.h"
 #include "GalleryWindow.h"
 #include "AccountWindowShots.h"
 #include "HistoryWindowShots.h"
+#include "MainWindowShots.h"
 #include "ResultWindowShots.h"
 #include "Stage.h"
 
@@ -79,6 +80,10 @@ int screenshots(const QString &dir, GalleryCatalog &catalog, LoadingStateManager
         if (windows < 0)
             return 1;
         written += windows;
+        const int mainWindow = wanted(QStringLiteral("main")) ? writeMainWindowShots(dir, theme) : 0;
+        if (mainWindow < 0)
+            return 1;
+        written += mainWindow;
         const int results = wanted(QStringLiteral("result")) ? writeResultWindowShots(dir, theme) : 0;
         if (results < 0)
             return 1;
@@ -125,7 +130,7 @@ int main(int argc, char *argv[])
     QCommandLineOption scale(QStringLiteral("scale"), QStringLiteral("Device pixels per point."), QStringLiteral("n"));
     QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("Start with the dark palette."));
     QCommandLineOption only(QStringLiteral("only"),
-                            QStringLiteral("With --screenshots: only this group (components, history, result, account, gallery)."),
+                            QStringLiteral("With --screenshots: only this group (components, history, main, result, account, gallery)."),
                             QStringLiteral("group"));
     parser.addOptions({shots, scale, dark, only});
     parser.process(app);

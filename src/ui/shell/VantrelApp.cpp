@@ -6,6 +6,8 @@
 #include "platform/FocusReturn.h"
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/account/UpdateRequiredModal.h"
+#include "ui/main/ContentView.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/result/ResultWindowPresenter.h"
 #include "ui/shell/DesktopShell.h"
 #include "ui/shell/TrayArtwork.h"
@@ -14,16 +16,16 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
 namespace vantrel {
 
-VantrelApp::VantrelApp(AppServices &services, std::optional<RootView::Places> places, QObject *parent)
+VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *parent)
     : QObject(parent)
     , m_services(services)
     , m_window(std::make_unique<VantrelWindow>())
+    , m_places(std::move(places))
     , m_launchAtLatest(services.environment().intervals.launchAfterShowingAtLatest)
 {
     const Intervals &intervals = services.environment().intervals;
@@ -37,7 +39,6 @@ VantrelApp::VantrelApp(AppServices &services, std::optional<RootView::Places> pl
     core.systemEvents = services.environment().platform.systemEvents;
     core.intervals = intervals;
     m_delegate = new AppDelegate(core, m_shell, this);
-    m_places = places ? std::move(*places) : applicationPlaces();
     // Text actions: hot keys run shortcuts, whose popup runs open result windows.
     auto hotkeys = std::make_unique<GlobalHotkeys>(services);
     new ResultWindowPresenter(hotkeys->dispatcher(), m_delegate, AIResultWindowServices::from(services), this);
@@ -58,20 +59,16 @@ VantrelApp::VantrelApp(AppServices &services, std::optional<RootView::Places> pl
 
 VantrelApp::~VantrelApp() = default;
 
-RootView::Places VantrelApp::applicationPlaces()
+RootView::Places VantrelApp::applicationPlaces(AppServices &services)
 {
     RootView::Places places = RootView::placeholders();
-    AppServices &services = m_services;
+    places.mainContent = [&services](QWidget *parent) { return new ContentView(MainWindowServices::from(services), parent); };
     const Environment &env = services.environment();
-    EmailPasswordAuthView::Services signIn{services.auth(), env.endpoints.loginPage, env.intervals.sloganRotation};
+    const EmailPasswordAuthView::Services signIn{services.auth(), env.endpoints.loginPage, env.intervals.sloganRotation};
     places.signIn = [signIn](QWidget *parent) { return new EmailPasswordAuthView(signIn, parent); };
-    QPointer<AppDelegate> delegate = m_delegate;
-    UpdateRequiredModal::Services notice{services.versionManager(),
-                                         [delegate] {
-                                             if (delegate)
-                                                 delegate->quit();
-                                         },
-                                         env.intervals.quitAfterUpdateOpened};
+    // "Update Now" quits the normal way: the delegate hears the application is about to quit.
+    const UpdateRequiredModal::Services notice{services.versionManager(), [] { QCoreApplication::quit(); },
+                                               env.intervals.quitAfterUpdateOpened};
     places.updateNotice = [notice](QWidget *parent) { return new UpdateRequiredModal(notice, parent); };
     return places;
 }

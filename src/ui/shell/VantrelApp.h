@@ -7,7 +7,6 @@
 #include <QObject>
 
 #include <memory>
-#include <optional>
 
 namespace vantrel {
 
@@ -24,9 +23,12 @@ class VantrelApp : public QObject
 {
     Q_OBJECT
 public:
-    // Without places, the root view shows the application's own views.
-    explicit VantrelApp(AppServices &services, std::optional<RootView::Places> places = std::nullopt, QObject *parent = nullptr);
+    explicit VantrelApp(AppServices &services, RootView::Places places = RootView::placeholders(), QObject *parent = nullptr);
     ~VantrelApp() override;
+
+    // The views the application shows in the main window's places; placeholders where a
+    // view is not built yet.
+    static RootView::Places applicationPlaces(AppServices &services);
 
     // Opens the main window (which starts the start-up chain), then finishes launching once
     // the window is on the screen: the root view fills it, the services start (connectivity,
@@ -50,8 +52,6 @@ protected:
 
 private:
     void finishLaunching();
-    // The views of the root view's places, made from the composition root's services.
-    RootView::Places applicationPlaces();
 
     AppServices &m_services;
     std::unique_ptr<VantrelWindow> m_window;
