@@ -6,7 +6,7 @@
 #include "ui/UrlOpener.h"
 #include "ui/account/NoticePanel.h"
 #include "ui/account/SymbolView.h"
-#include "ui/account/TintedBox.h"
+#include "ui/account/FilledBox.h"
 #include "ui/design/CompactButton.h"
 #include "ui/design/Palette.h"
 #include "ui/design/TokenLabel.h"
@@ -55,7 +55,7 @@ UpdateRequiredModal::UpdateRequiredModal(const Services &services, QWidget *pare
     m_message->setAlignment(Qt::AlignCenter);
     m_current = new TokenLabel(QString(), &Palette::textPrimary, TypeScale::weighted(TypeScale::body(), QFont::Medium), m_details);
     m_required = new TokenLabel(QString(), &Palette::textPrimary, TypeScale::weighted(TypeScale::body(), QFont::Medium), m_details);
-    auto *versionBox = new TintedBox(&Palette::gray, 0.1, 8, m_details);
+    auto *versionBox = new FilledBox(&Palette::gray, 0.1, 8, m_details);
     auto *boxLayout = new QHBoxLayout(versionBox);
     boxLayout->setContentsMargins(16, 10, 16, 10);
     boxLayout->setSpacing(16);

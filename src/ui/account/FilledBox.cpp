@@ -1,4 +1,4 @@
-#include "ui/account/TintedBox.h"
+#include "ui/account/FilledBox.h"
 
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
@@ -7,7 +7,7 @@
 
 namespace vantrel {
 
-TintedBox::TintedBox(TokenLabel::Token tint, qreal fillOpacity, int cornerRadius, QWidget *parent)
+FilledBox::FilledBox(TokenLabel::Token tint, qreal fillOpacity, int cornerRadius, QWidget *parent)
     : QWidget(parent)
     , m_tint(tint)
     , m_fillOpacity(fillOpacity)
@@ -15,13 +15,13 @@ TintedBox::TintedBox(TokenLabel::Token tint, qreal fillOpacity, int cornerRadius
 {
 }
 
-void TintedBox::setOutlineOpacity(qreal opacity)
+void FilledBox::setOutlineOpacity(qreal opacity)
 {
     m_outlineOpacity = opacity;
     update();
 }
 
-void TintedBox::paintEvent(QPaintEvent *)
+void FilledBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -7,12 +7,12 @@
 namespace vantrel {
 
 // A rounded box filled with a palette colour at low opacity, optionally outlined in the same
-// colour: the notice's version box, the banners, the usage log's token figures.
-class TintedBox : public QWidget
+// colour: the notice's version box, the usage log's token figures, the account-deletion note.
+class FilledBox : public QWidget
 {
     Q_OBJECT
 public:
-    TintedBox(TokenLabel::Token tint, qreal fillOpacity, int cornerRadius, QWidget *parent = nullptr);
+    FilledBox(TokenLabel::Token tint, qreal fillOpacity, int cornerRadius, QWidget *parent = nullptr);
 
     // An outline of the tint at this opacity; 0 (the default) draws none.
     void setOutlineOpacity(qreal opacity);
