@@ -9,6 +9,7 @@
 #include "core/Launch.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
+#include "core/SignalWait.h"
 #include "shortcuts/ActionCounters.h"
 #include "shortcuts/LocalShortcutMigration.h"
 #include "shortcuts/PendingShortcutAdditions.h"
@@ -124,6 +125,8 @@ CloudShortcutStoreV2 *CloudShortcutStoreV2::shared()
 
 void CloudShortcutStoreV2::setShortcuts(const QList<Shortcut> &shortcuts)
 {
+    if (shortcuts == m_shortcuts)
+        return;
     m_shortcuts = shortcuts;
     Q_EMIT changed();
     Q_EMIT shortcutsChanged();
@@ -227,10 +230,42 @@ void CloudShortcutStoreV2::startPeriodicSync()
 
 QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts()
 {
-    co_await performRefresh();
+    QPointer<CloudShortcutStoreV2> self(this);
+    const auto patience = Environment::current().intervals.signalWait;
+    const quint64 epoch = m_sessionEpoch;
+    // An operation that keeps overtaking the read gives up after a few reads: the next
+    // refresh (there is one every sync interval) catches up.
+    for (int read = 0; read < 3; ++read) {
+        while (self && self->m_listOperationsInFlight > 0)
+            co_await waitForSignal(self.data(), &CloudShortcutStoreV2::listOperationsSettled, patience);
+        // A refresh asked for by a session that has ended since reads nothing for the next.
+        if (!self || m_sessionEpoch != epoch)
+            co_return;
+        const quint64 mark = m_listOperationsStarted;
+        const bool applied = co_await performRefresh(mark);
+        if (!self || applied || m_listOperationsStarted == mark)
+            co_return;
+    }
 }
 
-QCoro::Task<bool> CloudShortcutStoreV2::performRefresh()
+QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QCoro::Task<void> job)
+{
+    QPointer<CloudShortcutStoreV2> self(this);
+    ++m_listOperationsInFlight;
+    ++m_listOperationsStarted;
+    std::exception_ptr failure;
+    try {
+        co_await job;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && --self->m_listOperationsInFlight == 0)
+        Q_EMIT self->listOperationsSettled();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(std::optional<quint64> operationsMark)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     debug(QStringLiteral("refreshShortcuts called"));
@@ -251,8 +286,10 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh()
 
     const quint64 epoch = m_sessionEpoch;
     // An answer that arrives after a sign-out, or for another account, belongs to no one here.
-    auto stale = [self, epoch, email] {
+    auto stale = [self, epoch, email, operationsMark] {
         if (!self)
+            return true;
+        if (operationsMark && self->m_listOperationsStarted != *operationsMark)
             return true;
         AuthContext *now = AuthContext::shared();
         return self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
@@ -366,7 +403,7 @@ void CloudShortcutStoreV2::addShortcut(const Shortcut &shortcut)
     debug(QStringLiteral("Adding shortcut: %1").arg(Log::priv(shortcut.name)));
     debug(QStringLiteral("Auth status: %1").arg(boolText(auth->isAuthenticated())));
     debug(QStringLiteral("User email: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
-    launch(addJob(shortcut), this);
+    launch(trackListOperation(addJob(shortcut)), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
@@ -420,7 +457,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
 
 void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
 {
-    launch(updateJob(shortcut), this);
+    launch(trackListOperation(updateJob(shortcut)), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
@@ -468,7 +505,7 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
 
 void CloudShortcutStoreV2::removeShortcut(const Shortcut &shortcut)
 {
-    launch(removeJob(shortcut), this);
+    launch(trackListOperation(removeJob(shortcut)), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
@@ -509,7 +546,7 @@ void CloudShortcutStoreV2::deleteAt(const QList<int> &positions)
     const QList<Shortcut> list = m_shortcuts;
     for (int position : sorted)
         if (position >= 0 && position < list.size())
-            launch(removeJob(list.at(position)), this);
+            launch(trackListOperation(removeJob(list.at(position))), this);
 }
 
 // Local copy and migration -----------------------------------------------------------------

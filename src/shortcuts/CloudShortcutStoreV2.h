@@ -29,8 +29,9 @@ class PendingShortcutAdditions;
 // (PendingShortcutAdditions) and checks or carries out the migration of shortcuts kept only
 // locally (LocalShortcutMigration).
 //
-// Every published value notifies on every assignment, also of an equal value; changed() is
-// emitted with each of them.
+// Every published value notifies on every assignment, also of an equal value, except the list:
+// it is published only when it really differs, so the re-registration that each published
+// change sets off ends once the backend's list is the one shown. changed() is emitted with each.
 class CloudShortcutStoreV2 : public QObject
 {
     Q_OBJECT
@@ -90,7 +91,9 @@ public:
     void deleteAt(const QList<int> &positions);
 
     // Never fails: failures end up in syncError(). Completes once a list or a failure text has
-    // been applied (and, after a successful load, the counters).
+    // been applied (and, after a successful load, the counters). A refresh waits for the
+    // additions, changes and deletions under way, and reads again when one started during its
+    // read: an older list would bring a deleted shortcut (and its hot key) back.
     QCoro::Task<void> refreshShortcuts();
     // Uploads the shortcuts an older version kept locally; never fails.
     QCoro::Task<void> startMigration();
@@ -127,6 +130,8 @@ Q_SIGNALS:
     void migrationStatusChanged();
     void migrationProgressChanged();
     void actionsTodayChanged(qint64 value);
+    // No addition, change or deletion is under way any more.
+    void listOperationsSettled();
     void totalActionsChanged(qint64 value);
 
 private:
@@ -136,7 +141,10 @@ private:
     QCoro::Task<void> checkMigrationStatus();
     void startPeriodicSync();
     // True when a list from the backend was applied.
-    QCoro::Task<bool> performRefresh();
+    // operationsMark: the list operations started before the read; the answer of a read that
+    // one overtook is not applied.
+    QCoro::Task<bool> performRefresh(std::optional<quint64> operationsMark = std::nullopt);
+    QCoro::Task<void> trackListOperation(QCoro::Task<void> job);
     QCoro::Task<void> addJob(Shortcut shortcut);
     QCoro::Task<void> updateJob(Shortcut shortcut);
     QCoro::Task<void> removeJob(Shortcut shortcut);
@@ -163,6 +171,8 @@ private:
     ActionCounters *m_counters;            // a child
     PendingShortcutAdditions *m_pending;   // a child
     quint64 m_sessionEpoch = 0;    // moves on every sign-out: older answers are dropped
+    int m_listOperationsInFlight = 0;
+    quint64 m_listOperationsStarted = 0;
 };
 
 } // namespace vantrel
