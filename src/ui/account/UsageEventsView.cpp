@@ -18,6 +18,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -31,11 +32,16 @@ QWidget *statePage(QWidget *parent, const QList<QWidget *> &items, int spacing)
 {
     auto *page = new QWidget(parent);
     auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(80, 0, 80, 0);
     layout->setSpacing(spacing);
     layout->addStretch(1);
     for (QWidget *item : items) {
         item->setParent(page);
-        layout->addWidget(item, 0, Qt::AlignHCenter);
+        // Texts take the whole width (centred, wrapped); symbols and buttons their own size.
+        if (qobject_cast<QLabel *>(item))
+            layout->addWidget(item);
+        else
+            layout->addWidget(item, 0, Qt::AlignHCenter);
     }
     layout->addStretch(2);
     return page;
@@ -108,7 +114,6 @@ UsageEventsView::UsageEventsView(UsageEventsClient *client, const Shortcut &shor
     m_pages->addWidget(statePage(m_pages, {loadingSpinner, centred(new TokenLabel(QStringLiteral("Loading usage events..."),
                                                                                  &Palette::textSecondary, TypeScale::title(), nullptr))},
                                  28));
-    m_errorText->setMaximumWidth(520);
     m_pages->addWidget(statePage(m_pages,
                                  {new SymbolView("exclamationmark.triangle"_sym, &Palette::orange, 64, nullptr),
                                   centred(new TokenLabel(QStringLiteral("Error loading usage events"), &Palette::textSecondary,
