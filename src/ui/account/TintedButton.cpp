@@ -41,6 +41,9 @@ void TintedButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette &pal = palette();
     QColor fill = m_fill(pal);
+    // Dark palettes lighten their named colours for text; under white text they go back down.
+    if (Palette::isDark(pal) && m_fill != &Palette::accent && fill.lightness() > 140)
+        fill = fill.darker(135);
     if (isDown())
         fill = fill.darker(115);
     else if (isHovered())
