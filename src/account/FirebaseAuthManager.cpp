@@ -3,27 +3,24 @@
 #include "account/APIClient.h"
 #include "account/AuthContext.h"
 #include "account/AuthRecords.h"
+#include "account/BackendSessionValidator.h"
+#include "account/CredentialRules.h"
 #include "account/FirebaseAuthError.h"
 #include "account/KeychainManager.h"
-#include "core/AuthorizedRequest.h"
+#include "account/SessionRestorer.h"
+#include "account/UserMigrationManager.h"
 #include "core/Environment.h"
-#include "core/HttpTransport.h"
 #include "core/Launch.h"
 #include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/NotificationCenter.h"
 #include "core/SignalWait.h"
 #include "core/TypeName.h"
-#include "core/UrlPath.h"
-#include "core/Utf8Text.h"
 #include "platform/SystemEvents.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTextBoundaryFinder>
 
-#include <QCoroTimer>
 #include <QCoroSignal>
 
 
@@ -35,49 +32,25 @@ void logDebug(const QString &text) { qCDebug(Log::auth()).noquote() << text; }
 void logInfo(const QString &text) { qCInfo(Log::auth()).noquote() << text; }
 void logError(const QString &text) { qCCritical(Log::auth()).noquote() << text; }
 
-const QString kSignInGeneric = QStringLiteral("Sign-in failed. Please try again.");
-const QString kSignUpGeneric = QStringLiteral("An unexpected error occurred. Please try again");
-
 // Calls that present credentials: a 401 there is a refusal, not an expired session.
 constexpr APIClient::Options kCredentialCall{false};
 
-// The text a failed sign-in shows, with the log lines that go with it.
-QString signInFailureText(const Error &error)
+// The log lines of a failed sign-in; the user text is CredentialRules' business.
+void logSignInFailure(const Error &error)
 {
     logError(QStringLiteral("Sign-in failed: ") + Log::priv(error.errorDescription()));
     logDebug(QStringLiteral("Error type: ") + unqualifiedTypeName(typeid(error)));
     const auto *api = dynamic_cast<const APIError *>(&error);
     if (!api) {
         logError(QStringLiteral("Non-API error: ") + Log::priv(error.errorDescription()));
-        return error.errorDescription();
+        return;
     }
-    switch (api->kind()) {
-    case APIError::Kind::HttpError: {
-        const int status = api->status();
-        if (status == 401)
-            return QStringLiteral("Invalid email or password. Please try again.");
-        if (status == 404)
-            return QStringLiteral("Account not found. Please check your email or sign up.");
-        if (status == 403)
-            return QStringLiteral("Account access denied. Please contact support.");
-        if (status >= 500 && status <= 599)
-            return QStringLiteral("Server error. Please try again later.");
-        return kSignInGeneric;
-    }
-    case APIError::Kind::ServerError:
+    if (api->kind() == APIError::Kind::ServerError) {
         logError(QStringLiteral("Server error: ") + Log::priv(api->message()));
-        return QStringLiteral("Server error: ") + api->message();
-    case APIError::Kind::DecodingError:
+    } else if (api->kind() == APIError::Kind::DecodingError) {
         logError(QStringLiteral("Decoding error details: ") + Log::priv(api->message()));
         logError(QStringLiteral("Decoding error localized: ") + Log::priv(api->errorDescription()));
-        return QStringLiteral("Sign-in failed. Please check your credentials and try again.");
-    case APIError::Kind::NetworkError:
-        return QStringLiteral("Network error. Please check your connection and try again.");
-    case APIError::Kind::EncodingError:
-    case APIError::Kind::InvalidResponse:
-        break;
     }
-    return kSignInGeneric;
 }
 
 } // namespace
@@ -85,7 +58,23 @@ QString signInFailureText(const Error &error)
 // ---- construction, published state ----
 
 FirebaseAuthManager::FirebaseAuthManager()
+    : FirebaseAuthManager(KeychainManager::shared(), new BackendSessionValidator(NetworkMonitor::shared()),
+                          UserMigrationManager::shared())
 {
+}
+
+FirebaseAuthManager::FirebaseAuthManager(KeychainManager *keychain, SessionValidator *validator, UserMigrationManager *migration)
+    : m_keychain(keychain), m_validator(validator), m_migration(migration)
+{
+    validator->setParent(this);
+    SessionRestorer::Session session;
+    session.currentEmail = [this]() -> std::optional<QString> {
+        return m_currentUser ? std::optional<QString>(m_currentUser->email) : std::nullopt;
+    };
+    session.isAuthenticated = [this] { return m_isAuthenticated; };
+    session.adopt = [this](const FirebaseUser &user) { restoreValidSession(user); };
+    session.reject = [this] { return rejectSession(); };
+    m_restorer = new SessionRestorer(keychain, validator, std::move(session), {}, this);
     setupSessionMonitoring();
     setupNetworkMonitoring();
 }
@@ -200,95 +189,11 @@ QCoro::Task<bool> FirebaseAuthManager::restoreSession()
         Q_EMIT self->restorationFinished(result);
     });
     try {
-        result = co_await runRestoration();
+        result = co_await m_restorer->restore();
     } catch (...) {
         logError(QStringLiteral("❌ Session restoration failed: ") + Log::priv(errorText(std::current_exception())));
     }
     co_return self && result;
-}
-
-QCoro::Task<bool> FirebaseAuthManager::runRestoration()
-{
-    QPointer<FirebaseAuthManager> self(this);
-    auto *keychain = KeychainManager::shared();
-    const auto stored = keychain->loadSession();
-    if (!stored) {
-        logError(QStringLiteral("❌ No persisted session found in keychain"));
-        co_return false;
-    }
-    logInfo(QStringLiteral("✅ Found persisted session for user: ") + Log::priv(stored->email));
-    if (m_currentUser && m_currentUser->email != stored->email) {
-        logError(QStringLiteral("⚠️ SECURITY: Persisted session email (%1) doesn't match current user (%2). Clearing old session.")
-                     .arg(Log::priv(stored->email), Log::priv(m_currentUser->email)));
-        keychain->clearSession();
-        co_return false;
-    }
-
-    // A sign-out or a sign-in while this restoration awaits makes the record loaded above
-    // stale: adopting it would sign the user back in, or put the previous account over the
-    // one just signed in; rejecting it would sign that new account out.
-    auto superseded = [this, keychain, &stored] {
-        if (m_currentUser && m_currentUser->email != stored->email)
-            return true;
-        const auto now = keychain->loadSession();
-        return !now || *now != *stored;
-    };
-    auto keepCurrentState = [this] {
-        logInfo(QStringLiteral("Stored session changed during restoration, keeping the current session"));
-        return m_isAuthenticated;
-    };
-
-    logInfo(QStringLiteral("🌐 Checking network connectivity..."));
-    const bool online = co_await NetworkMonitor::shared()->checkInternetConnectivity();
-    if (!self)
-        co_return false;
-    if (!online) {
-        logError(QStringLiteral("📡 No internet connectivity detected"));
-        logInfo(QStringLiteral("💾 Preserving session locally until network returns"));
-        if (superseded())
-            co_return keepCurrentState();
-        restoreValidSession(*stored);
-        co_return true;
-    }
-    logInfo(QStringLiteral("✅ Network connectivity confirmed, proceeding with token validation"));
-
-    const auto &intervals = Environment::current().intervals;
-    for (int attempt = 1; attempt <= maxRetryAttempts; ++attempt) {
-        logInfo(QStringLiteral("🔄 Session restoration attempt %1/%2").arg(attempt).arg(maxRetryAttempts));
-        const TokenVerdict verdict = co_await validateStoredToken(stored->idToken);
-        if (!self)
-            co_return false;
-        if (verdict != TokenVerdict::Invalid && superseded())
-            co_return keepCurrentState();
-        if (verdict == TokenVerdict::Valid) {
-            restoreValidSession(*stored);
-            logInfo(QStringLiteral("✅ Session restoration successful for ") + Log::priv(stored->email));
-            co_return true;
-        }
-        if (verdict == TokenVerdict::Rejected) {
-            // The backend said no: this session cannot be used, whatever the retries would say.
-            co_await rejectSession();
-            co_return false;
-        }
-        logError(QStringLiteral("❌ Token validation failed - token appears to be expired or invalid"));
-        logError(QStringLiteral("❌ Session restoration attempt %1 failed: Token validation failed - authentication expired").arg(attempt));
-        if (attempt < maxRetryAttempts) {
-            const milliseconds wait = attempt == 1 ? intervals.sessionRetryFirst : intervals.sessionRetrySecond;
-            logInfo(QString::asprintf("⏳ Retrying in %f seconds...", double(wait.count()) / 1000.0));
-            co_await QCoro::sleepFor(wait);
-            if (!self)
-                co_return false;
-        } else {
-            logError(QStringLiteral("❌ All %1 restoration attempts failed").arg(maxRetryAttempts));
-        }
-    }
-    logError(QStringLiteral("❌ Session restoration failed after %1 attempts").arg(maxRetryAttempts));
-    logInfo(QStringLiteral("💾 Preserving session for future automatic re-authentication attempts"));
-    logInfo(QStringLiteral("🔄 Will retry token refresh when network becomes available or app becomes active"));
-    if (superseded())
-        co_return keepCurrentState();
-    restoreValidSession(*stored);
-    co_return true;
 }
 
 QCoro::Task<void> FirebaseAuthManager::rejectSession()
@@ -300,62 +205,6 @@ QCoro::Task<void> FirebaseAuthManager::rejectSession()
     co_await signOut();
     if (self)
         NotificationCenter::shared()->post(Notifications::SignInRequired);
-}
-
-QCoro::Task<FirebaseAuthManager::TokenVerdict> FirebaseAuthManager::validateStoredToken(std::optional<QString> token)
-{
-    if (!token) {
-        logError(QStringLiteral("❌ No token provided for validation"));
-        co_return TokenVerdict::Invalid;
-    }
-    QPointer<FirebaseAuthManager> self(this);
-    const auto &env = Environment::current();
-    const AuthorizedRequest requests(env.endpoints.backendBaseUrl, env.intervals.sessionValidationTimeout);
-    // An unusable address goes out as one, and fails as a request without an answer would.
-    HttpRequest request = requests.make("GET", QStringLiteral("/v2/auth/validate"), *token).value_or(HttpRequest());
-    request.setHeader("Accept", "application/json");
-    logInfo(QStringLiteral("🔐 Validating stored authentication token..."));
-    logInfo(QStringLiteral("🌐 Checking backend connectivity..."));
-    const bool reachable = co_await NetworkMonitor::shared()->checkBackendConnectivity();
-    if (!self)
-        co_return TokenVerdict::Valid;
-    if (!reachable) {
-        logError(QStringLiteral("📡 Backend is not reachable"));
-        logInfo(QStringLiteral("💾 Assuming token is valid for offline use"));
-        co_return TokenVerdict::Valid;
-    }
-    logInfo(QStringLiteral("✅ Backend is reachable, validating token..."));
-
-    const HttpResponse response = co_await HttpTransport::send(request);
-    if (!self)
-        co_return TokenVerdict::Valid;
-
-    if (!response.isHttp()) {
-        switch (response.error) {
-        case TransportError::NotConnected:
-        case TransportError::ConnectionLost:
-            logError(QStringLiteral("📡 Network error during validation - assuming valid for offline use"));
-            break;
-        case TransportError::TimedOut:
-            logError(QStringLiteral("⏰ Token validation timed out - assuming valid for offline use"));
-            break;
-        default:
-            logError(QStringLiteral("❌ Network error during token validation: ") + response.errorDescription());
-            break;
-        }
-        co_return TokenVerdict::Valid;
-    }
-    const int status = *response.status;
-    if (status == 200) {
-        logInfo(QStringLiteral("✅ Token validation successful - token is valid"));
-        co_return TokenVerdict::Valid;
-    }
-    logError(QStringLiteral("❌ Token validation failed - HTTP %1").arg(status));
-    if (const auto text = utf8Text(response.body))
-        logError(QStringLiteral("Response: ") + Log::priv(*text));
-    if (status == 401 || status == 403)
-        co_return TokenVerdict::Rejected;
-    co_return TokenVerdict::Invalid;
 }
 
 void FirebaseAuthManager::restoreValidSession(const FirebaseUser &user)
@@ -388,7 +237,7 @@ void FirebaseAuthManager::clearSession()
 QCoro::Task<void> FirebaseAuthManager::signOut()
 {
     setIsLoading(true);
-    KeychainManager::shared()->clearSession();
+    m_keychain->clearSession();
     clearSession();
     Q_EMIT userDataCleared();
     setIsAuthenticated(false);
@@ -397,6 +246,13 @@ QCoro::Task<void> FirebaseAuthManager::signOut()
     m_refreshTimer.reset();
     setIsLoading(false);
     co_return;
+}
+
+void FirebaseAuthManager::forgetDeletedAccount()
+{
+    m_keychain->clearSession();
+    m_refreshTimer.reset();
+    clearSession();
 }
 
 // ---- periodic checks ----
@@ -411,7 +267,8 @@ QCoro::Task<void> FirebaseAuthManager::refreshSessionIfNeeded()
         if (self)
             self->m_refreshing = false;
     });
-    const bool online = co_await NetworkMonitor::shared()->checkInternetConnectivity();
+    QPointer<SessionValidator> validator = m_validator;
+    const bool online = validator ? co_await validator->hasInternet() : true;
     if (!self)
         co_return;
     if (!online) {
@@ -448,14 +305,15 @@ QCoro::Task<void> FirebaseAuthManager::performPeriodicSessionCheck()
             self->m_checkingSession = false;
     });
     if (m_isAuthenticated) {
-        const bool online = co_await NetworkMonitor::shared()->checkInternetConnectivity();
+        QPointer<SessionValidator> validator = m_validator;
+        const bool online = validator ? co_await validator->hasInternet() : true;
         if (!self)
             co_return;
         if (online)
             co_await validateCurrentSession();
         else
             logDebug(QStringLiteral("No internet connectivity, skipping session validation to preserve session"));
-    } else if (KeychainManager::shared()->hasSession()) {
+    } else if (m_keychain->hasSession()) {
         co_await restoreSession();
     }
 }
@@ -467,53 +325,23 @@ QCoro::Task<void> FirebaseAuthManager::validateCurrentSession()
         co_return;
     }
     QPointer<FirebaseAuthManager> self(this);
+    QPointer<SessionValidator> validator = m_validator;
     const QString token = *m_currentUser->idToken;
-    const TokenVerdict verdict = co_await validateStoredToken(token);
+    const SessionValidator::Verdict verdict = validator ? co_await validator->validate(token) : SessionValidator::Verdict::Valid;
     if (!self)
         co_return;
-    if (verdict == TokenVerdict::Valid) {
+    if (verdict == SessionValidator::Verdict::Valid) {
         m_lastSessionCheck = Environment::current().now();
         co_return;
     }
     logError(QStringLiteral("Current session is invalid, attempting restoration..."));
     co_await restoreSession();
     // A rejected token that no stored session replaced leaves nothing usable in memory.
-    if (self && verdict == TokenVerdict::Rejected && m_isAuthenticated && m_currentUser && m_currentUser->idToken == token)
+    if (self && verdict == SessionValidator::Verdict::Rejected && m_isAuthenticated && m_currentUser && m_currentUser->idToken == token)
         co_await rejectSession();
 }
 
 // ---- sign-up, sign-in, password reset, seeding ----
-
-void FirebaseAuthManager::validateEmail(const QString &email)
-{
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}")));
-    if (!pattern.match(email).hasMatch())
-        throw FirebaseAuthError(FirebaseAuthError::Kind::InvalidEmail);
-}
-
-void FirebaseAuthManager::validatePassword(const QString &password)
-{
-    int graphemes = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, password);
-    while (finder.toNextBoundary() > 0)
-        ++graphemes;
-    if (graphemes < 8)
-        throw FirebaseAuthError(FirebaseAuthError::Kind::PasswordTooShort);
-    bool upper = false, lower = false, digit = false;
-    for (const char32_t c : password.toUcs4()) {
-        const auto category = QChar::category(c);
-        upper = upper || category == QChar::Letter_Uppercase || category == QChar::Letter_Titlecase;
-        lower = lower || category == QChar::Letter_Lowercase;
-        digit = digit || category == QChar::Number_DecimalDigit;
-    }
-    if (!upper)
-        throw FirebaseAuthError(FirebaseAuthError::Kind::PasswordMissingUppercase);
-    if (!lower)
-        throw FirebaseAuthError(FirebaseAuthError::Kind::PasswordMissingLowercase);
-    if (!digit)
-        throw FirebaseAuthError(FirebaseAuthError::Kind::PasswordMissingDigit);
-}
 
 QCoro::Task<void> FirebaseAuthManager::signUp(const QString &email, const QString &password, const std::optional<QString> &name)
 {
@@ -522,14 +350,14 @@ QCoro::Task<void> FirebaseAuthManager::signUp(const QString &email, const QStrin
     setIsLoading(true);
     setErrorMessage(std::nullopt);
     try {
-        validateEmail(email);
-        validatePassword(password);
+        CredentialRules::checkEmail(email);
+        CredentialRules::checkPassword(password);
         const auto answer = co_await APIClient::shared()->post<SignUpResponse>(QStringLiteral("/v2/auth/signup"), body, kCredentialCall);
         if (!self)
             co_return;
         // A refusal with "success": false signs nobody in.
         if (!answer.success || !answer.user)
-            throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError, answer.message.value_or(kSignUpGeneric));
+            throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError, answer.message.value_or(CredentialRules::signUpRefusedText()));
         co_await setAuthenticatedUser(*answer.user);
         if (self)
             setIsLoading(false);
@@ -549,19 +377,20 @@ QCoro::Task<void> FirebaseAuthManager::signIn(const QString &email, const QStrin
     setIsLoading(true);
     setErrorMessage(std::nullopt);
     try {
-        validateEmail(email);
+        CredentialRules::checkEmail(email);
         logDebug(QStringLiteral("Attempting sign-in for email: ") + Log::priv(email));
         const auto answer = co_await APIClient::shared()->post<SignInResponse>(QStringLiteral("/v2/auth/signin"), body, kCredentialCall);
         if (!self)
             co_return;
         if (!answer.success || !answer.user)
-            throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError, answer.message.value_or(kSignInGeneric));
+            throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError, answer.message.value_or(CredentialRules::signInRefusedText()));
         logInfo(QStringLiteral("Sign-in successful, storing session"));
         co_await setAuthenticatedUser(*answer.user);
         if (self)
             setIsLoading(false);
     } catch (const Error &e) {
-        const QString text = signInFailureText(e);
+        logSignInFailure(e);
+        const QString text = CredentialRules::signInFailureText(e);
         if (self) {
             setErrorMessage(text);
             setIsLoading(false);
@@ -577,7 +406,7 @@ QCoro::Task<void> FirebaseAuthManager::sendPasswordReset(const QString &email)
     setIsLoading(true);
     setErrorMessage(std::nullopt);
     try {
-        validateEmail(email);
+        CredentialRules::checkEmail(email);
         co_await APIClient::shared()->post<PasswordResetResponse>(QStringLiteral("/v2/auth/password-reset"), body, kCredentialCall);
         if (self)
             setIsLoading(false);
@@ -592,7 +421,7 @@ QCoro::Task<void> FirebaseAuthManager::sendPasswordReset(const QString &email)
 
 QCoro::Task<void> FirebaseAuthManager::setAuthenticatedUser(const FirebaseUser &user)
 {
-    auto *keychain = KeychainManager::shared();
+    KeychainManager *keychain = m_keychain;
     if (m_currentUser && m_currentUser->email != user.email) {
         logError(QStringLiteral("⚠️ SECURITY: Switching from user %1 to %2. Clearing old session.")
                      .arg(Log::priv(m_currentUser->email), Log::priv(user.email)));
@@ -607,31 +436,19 @@ QCoro::Task<void> FirebaseAuthManager::setAuthenticatedUser(const FirebaseUser &
     m_lastSessionCheck = Environment::current().now();
     startSessionMonitoring();
     AuthContext::shared()->setAuthenticated(user.email, AuthContext::AuthProvider::Firebase);
-    launch(seedDefaultShortcutsIfNeeded(), this);
+    // The shortcuts client asks for the default shortcuts.
+    Q_EMIT userSignedIn();
     co_return;
-}
-
-QCoro::Task<void> FirebaseAuthManager::seedDefaultShortcutsIfNeeded()
-{
-    if (!m_currentUser)
-        co_return;
-    try {
-        const auto answer = co_await APIClient::shared()->post<SeedDefaultsResponse>(QStringLiteral("/v2/shortcuts/seed-defaults"), EmptyRequest{});
-        if (answer.success)
-            logInfo(QStringLiteral("Default shortcuts seeded successfully: %1 created, %2 skipped").arg(answer.result.created).arg(answer.result.skipped));
-        else
-            logError(QStringLiteral("Default shortcuts seeding completed with issues: ") + Log::priv(answer.message));
-    } catch (const Error &e) {
-        logError(QStringLiteral("Failed to seed default shortcuts: ") + Log::priv(e.errorDescription()));
-    }
 }
 
 // ---- legacy accounts ----
 
 QCoro::Task<UserMigrationStatusResponse> FirebaseAuthManager::checkMigrationStatus(const QString &legacyGoogleUid)
 {
-    const QString path = QStringLiteral("/v2/auth/migration-status/") + pathSegment(legacyGoogleUid);
-    co_return co_await APIClient::shared()->get<UserMigrationStatusResponse>(path);
+    QPointer<UserMigrationManager> migration = m_migration;
+    if (!migration)
+        throw MigrationError(MigrationError::Kind::InvalidState);
+    co_return co_await migration->requestMigrationStatus(legacyGoogleUid);
 }
 
 QCoro::Task<LinkLegacyUserResponse> FirebaseAuthManager::linkLegacyUser(const QString &legacyGoogleUid, const QString &email,
@@ -642,9 +459,12 @@ QCoro::Task<LinkLegacyUserResponse> FirebaseAuthManager::linkLegacyUser(const QS
     setIsLoading(true);
     setErrorMessage(std::nullopt);
     try {
-        validateEmail(email);
-        validatePassword(password);
-        const auto answer = co_await APIClient::shared()->post<LinkLegacyUserResponse>(QStringLiteral("/v2/auth/link-legacy"), body, kCredentialCall);
+        CredentialRules::checkEmail(email);
+        CredentialRules::checkPassword(password);
+        QPointer<UserMigrationManager> migration = m_migration;
+        if (!migration)
+            throw MigrationError(MigrationError::Kind::InvalidState);
+        const auto answer = co_await migration->requestLink(body);
         if (self)
             setIsLoading(false);
         co_return answer;
@@ -684,7 +504,7 @@ void FirebaseAuthManager::setupNetworkMonitoring()
 
 QCoro::Task<void> FirebaseAuthManager::handleAppBecameActive()
 {
-    if (!m_isAuthenticated && KeychainManager::shared()->hasSession()) {
+    if (!m_isAuthenticated && m_keychain->hasSession()) {
         logDebug(QStringLiteral("App became active but not authenticated, attempting session restoration..."));
         co_await restoreSession();
     } else if (m_isAuthenticated && !m_checkingSession) {
@@ -700,7 +520,7 @@ QCoro::Task<void> FirebaseAuthManager::handleAppBecameActive()
 
 QCoro::Task<void> FirebaseAuthManager::handleWakeFromSleep()
 {
-    if (!KeychainManager::shared()->hasSession())
+    if (!m_keychain->hasSession())
         co_return;
     logDebug(QStringLiteral("Woke from sleep, attempting session restoration..."));
     co_await restoreSession();
@@ -708,7 +528,7 @@ QCoro::Task<void> FirebaseAuthManager::handleWakeFromSleep()
 
 QCoro::Task<void> FirebaseAuthManager::handleNetworkRestored()
 {
-    if (!KeychainManager::shared()->hasSession())
+    if (!m_keychain->hasSession())
         co_return;
     QPointer<FirebaseAuthManager> self(this);
     logDebug(QStringLiteral("Network restored, attempting session restoration..."));

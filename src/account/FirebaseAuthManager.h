@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <QCoroTask>
@@ -14,8 +15,15 @@
 
 namespace vantrel {
 
+class KeychainManager;
+class SessionRestorer;
+class SessionValidator;
+class UserMigrationManager;
+
 // The session manager: holds the signed-in user's session, restores and checks it, hands
-// out the bearer token every backend call sends, and signs out.
+// out the bearer token every backend call sends, and signs out. The restoration itself is
+// SessionRestorer's, the rules of a form CredentialRules', the legacy backend calls the
+// migration manager's; the shortcuts client seeds the defaults when userSignedIn() is sent.
 class FirebaseAuthManager : public QObject
 {
     Q_OBJECT
@@ -23,6 +31,8 @@ class FirebaseAuthManager : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
 public:
     FirebaseAuthManager();
+    // The validator becomes the manager's child.
+    FirebaseAuthManager(KeychainManager *keychain, SessionValidator *validator, UserMigrationManager *migration);
     ~FirebaseAuthManager() override;
     static FirebaseAuthManager *shared();
 
@@ -33,6 +43,8 @@ public:
     std::optional<FirebaseUser> currentUser() const;
     bool isLoading() const;
     std::optional<QString> errorMessage() const;
+    // The sign-in view takes a shown failure away when it empties its form.
+    void clearErrorMessage() { setErrorMessage(std::nullopt); }
     // Written directly by the settings after an account deletion.
     void setCurrentUser(const std::optional<FirebaseUser> &user);
     void setIsAuthenticated(bool value);
@@ -45,6 +57,10 @@ public:
     // restoration runs waits for that one and answers its result.
     QCoro::Task<bool> restoreSession();
     QCoro::Task<void> signOut();
+    // The backend deleted the account: forgets its stored session and the one in memory, and
+    // marks the authentication state signed out. Asks the backend nothing; the shortcut list
+    // and the history are the caller's to clear.
+    void forgetDeletedAccount();
 
     // Sign-up, sign-in and password reset set isLoading and errorMessage, and rethrow the
     // failure after setting errorMessage to its user text.
@@ -58,15 +74,10 @@ public:
     QCoro::Task<LinkLegacyUserResponse> linkLegacyUser(const QString &legacyGoogleUid, const QString &email,
                                                        const QString &password, const std::optional<QString> &name);
 
-    // The e-mail and password rules (throw FirebaseAuthError).
-    static void validateEmail(const QString &email);
-    static void validatePassword(const QString &password);
-
     // When the session was last adopted or confirmed (invalid: never).
     QDateTime lastSessionCheck() const { return m_lastSessionCheck; }
     bool isRefreshing() const { return m_restoring || m_refreshing; }
     bool hasRefreshTimer() const { return m_refreshTimer != nullptr; }
-    static constexpr int maxRetryAttempts = 3;
 
 Q_SIGNALS:
     void isAuthenticatedChanged(bool value);
@@ -77,15 +88,13 @@ Q_SIGNALS:
     void restorationFinished(bool result);
     // The previous user's data must go: a sign-out, or another account signed in over it.
     void userDataCleared();
+    // A user signed in or up (not a restoration): the moment to seed the default shortcuts.
+    void userSignedIn();
 
 private:
-    enum class TokenVerdict { Valid, Invalid, Rejected };
-
     void setIsLoading(bool value);
     void setErrorMessage(const std::optional<QString> &value);
 
-    QCoro::Task<bool> runRestoration();
-    QCoro::Task<TokenVerdict> validateStoredToken(std::optional<QString> token);
     void restoreValidSession(const FirebaseUser &user);
     void startSessionMonitoring();
     void clearSession();
@@ -95,7 +104,6 @@ private:
     QCoro::Task<void> rejectSession();
 
     QCoro::Task<void> setAuthenticatedUser(const FirebaseUser &user);
-    QCoro::Task<void> seedDefaultShortcutsIfNeeded();
 
     void setupSessionMonitoring();
     void setupNetworkMonitoring();
@@ -103,6 +111,10 @@ private:
     QCoro::Task<void> handleWakeFromSleep();
     QCoro::Task<void> handleNetworkRestored();
 
+    KeychainManager *m_keychain;
+    SessionValidator *m_validator;    // a child
+    QPointer<UserMigrationManager> m_migration;
+    SessionRestorer *m_restorer = nullptr; // a child
     bool m_isAuthenticated = false;
     std::optional<FirebaseUser> m_currentUser;
     bool m_isLoading = false;

@@ -65,8 +65,7 @@ QCoro::Task<void> UserMigrationManager::checkMigrationStatus()
     }
     const QString uid = profile->googleSub;
     try {
-        const auto answer = co_await APIClient::shared()->get<UserMigrationStatusResponse>(
-            QStringLiteral("/v2/auth/migration-status/") + pathSegment(uid));
+        const auto answer = co_await requestMigrationStatus(uid);
         if (!self)
             co_return;
         if (answer.isMigrated)
@@ -91,10 +90,9 @@ QCoro::Task<void> UserMigrationManager::startMigration(const QString &email, con
     try {
         if (status.kind != MigrationStatus::Kind::Available)
             throw MigrationError(MigrationError::Kind::InvalidState);
-        const LinkLegacyUserRequest body{status.value, email, password, name};
-        // Presents a password: a 401 is a refusal, not an expired session.
-        const auto answer = co_await APIClient::shared()->post<LinkLegacyUserResponse>(
-            QStringLiteral("/v2/auth/link-legacy"), body, APIClient::Options{false});
+        // A named local: g++ 12 may destroy a temporary inside a co_await expression twice.
+        LinkLegacyUserRequest body{status.value, email, password, name};
+        const auto answer = co_await requestLink(std::move(body));
         if (!self)
             co_return;
         setStatus(MigrationStatus::Kind::Completed, answer.newUserId);
@@ -107,6 +105,19 @@ QCoro::Task<void> UserMigrationManager::startMigration(const QString &email, con
         }
         throw;
     }
+}
+
+QCoro::Task<UserMigrationStatusResponse> UserMigrationManager::requestMigrationStatus(QString legacyGoogleUid)
+{
+    co_return co_await APIClient::shared()->get<UserMigrationStatusResponse>(QStringLiteral("/v2/auth/migration-status/")
+                                                                             + pathSegment(legacyGoogleUid));
+}
+
+QCoro::Task<LinkLegacyUserResponse> UserMigrationManager::requestLink(LinkLegacyUserRequest body)
+{
+    // Presents a password: a 401 is a refusal, not an expired session.
+    co_return co_await APIClient::shared()->post<LinkLegacyUserResponse>(QStringLiteral("/v2/auth/link-legacy"), body,
+                                                                         APIClient::Options{false});
 }
 
 void UserMigrationManager::resetMigrationStatus()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/MigrationRecords.h"
 #include "core/Error.h"
 
 #include <QObject>
@@ -54,6 +55,11 @@ public:
     // Proceeds only while the status is Available; throws the failure after publishing it.
     QCoro::Task<void> startMigration(const QString &email, const QString &password, const std::optional<QString> &name);
     void resetMigrationStatus();
+
+    // The backend calls of a legacy link, also behind the session manager's own legacy
+    // operations. They change nothing here and throw the client's failure unchanged.
+    QCoro::Task<UserMigrationStatusResponse> requestMigrationStatus(QString legacyGoogleUid);
+    QCoro::Task<LinkLegacyUserResponse> requestLink(LinkLegacyUserRequest body);
 
 Q_SIGNALS:
     void migrationStatusChanged();

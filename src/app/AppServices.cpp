@@ -2,6 +2,7 @@
 
 #include "account/APIClient.h"
 #include "account/AuthContext.h"
+#include "account/BackendSessionValidator.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/IDTokenVerifier.h"
 #include "account/KeychainManager.h"
@@ -57,7 +58,7 @@ AppServices::AppServices(Environment &env, QObject *parent)
     m_profileStore = env.make<UserProfileStore>();
     m_userManagement = env.make<UserManagementClient>(env.endpoints.backendBaseUrl);
     m_migration = env.make<UserMigrationManager>();
-    m_auth = env.make<FirebaseAuthManager>();
+    m_auth = env.make<FirebaseAuthManager>(m_keychain, new BackendSessionValidator(m_networkMonitor), m_migration);
 
     // billing, history, shortcuts
     m_billing = env.make<BillingV3Client>(env.endpoints.backendBaseUrl.toString());
@@ -68,7 +69,7 @@ AppServices::AppServices(Environment &env, QObject *parent)
     m_history = env.make<PromptHistoryManager>(m_apiClient, m_auth);
     m_conversationTracking = env.make<ConversationTrackingService>(m_history, m_auth, m_authContext);
     m_conversationCleanup = env.make<ConversationCleanupService>(m_history, m_auth, m_authContext);
-    m_shortcutsClient = env.make<ShortcutsClientV2>();
+    m_shortcutsClient = env.make<ShortcutsClientV2>(m_auth);
     m_shortcuts = env.make<CloudShortcutStoreV2>(m_shortcutsClient);
 
     // execution

@@ -1,5 +1,6 @@
 #include "app/RunOutcomeText.h"
 
+#include "core/Error.h"
 #include "execution/PromptExecutionError.h"
 
 #include <QStringList>
@@ -23,6 +24,17 @@ QString RunOutcomeText::updateRequired(const QUrl &downloadPage)
 bool RunOutcomeText::isUpdateRequired(const QString &text, const QUrl &downloadPage)
 {
     return text == updateRequired(downloadPage);
+}
+
+PromptExecutionError RunOutcomeText::executionError(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PromptExecutionError &e) {
+        return e;
+    } catch (...) {
+    }
+    return PromptExecutionError::systemError(errorText(error));
 }
 
 QString RunOutcomeText::popupFailure(const PromptExecutionError &error, const QUrl &downloadPage)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <exception>
+
 namespace vantrel {
 
 class PromptExecutionError;
@@ -17,6 +19,10 @@ public:
     // Markdown, our own text: the only result text that is ever shown as markup.
     static QString updateRequired(const QUrl &downloadPage);
     static bool isUpdateRequired(const QString &text, const QUrl &downloadPage);
+
+    // What a run's completion failed with: the pipeline's own error, or a system error
+    // carrying the description of anything else.
+    static PromptExecutionError executionError(const std::exception_ptr &error);
 
     // A failed popup run: the update notice, else the error's description.
     static QString popupFailure(const PromptExecutionError &error, const QUrl &downloadPage);

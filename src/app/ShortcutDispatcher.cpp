@@ -18,20 +18,6 @@
 
 namespace vantrel {
 
-namespace {
-// Every failure the pipeline reports is a PromptExecutionError; anything else still gets a text.
-PromptExecutionError executionError(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PromptExecutionError &e) {
-        return e;
-    } catch (...) {
-    }
-    return PromptExecutionError::systemError(errorText(error));
-}
-}
-
 const QString ShortcutDispatcher::defaultModel = QStringLiteral("gemini-2.5-flash");
 
 ShortcutDispatcher::ShortcutDispatcher(Services services, SelectionReader selection, Clock clock, QUrl downloadPage,
@@ -124,7 +110,7 @@ QCoro::Task<void> ShortcutDispatcher::processAndShowPopup(QString prompt, QStrin
             if (!self)
                 return;
             if (!result.isSuccess()) {
-                self->deliverPopupResult(id, RunOutcomeText::popupFailure(executionError(result.error()), downloadPage),
+                self->deliverPopupResult(id, RunOutcomeText::popupFailure(RunOutcomeText::executionError(result.error()), downloadPage),
                                          false);
                 return;
             }
@@ -163,7 +149,7 @@ QCoro::Task<void> ShortcutDispatcher::processAndCopyToClipboard(QString prompt, 
             Q_EMIT self->clipboardRunFinished();
             if (!result.isSuccess()) {
                 Console::line(QStringLiteral("AppDelegate: Copy action error: ")
-                              + executionError(result.error()).errorDescription());
+                              + RunOutcomeText::executionError(result.error()).errorDescription());
                 Q_EMIT self->beepRequested();
                 return;
             }

@@ -10,14 +10,13 @@
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/SignalWait.h"
+#include "shortcuts/ActionCounters.h"
+#include "shortcuts/LocalShortcutMigration.h"
+#include "shortcuts/PendingShortcutAdditions.h"
 #include "shortcuts/ShortcutsClientV2.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSettings>
 
-#include <QCoroSignal>
-#include <QCoroTimer>
 
 namespace vantrel {
 
@@ -30,11 +29,7 @@ const QString CloudShortcutStoreV2::sessionExpiredText
 
 namespace {
 
-const QString localShortcutsKey = QStringLiteral("local_shortcuts");
 const QString shortcutsKey = QStringLiteral("shortcuts");
-const QString totalActionsKey = QStringLiteral("totalActions");
-// Additions the backend never received, by account e-mail.
-const QString pendingKey = QStringLiteral("pending_shortcuts");
 
 void debug(const QString &line)
 {
@@ -66,44 +61,12 @@ QString describe(const std::exception_ptr &e)
     return errorText(e);
 }
 
-CreateShortcutRequest createRequest(const ShortcutV2 &r)
-{
-    return {r.name, r.keyCombo, r.promptTemplate, r.model, r.outputAction, r.isActive, r.shareWithCommunity.value_or(false)};
-}
-
-UpdateShortcutRequest updateRequest(const ShortcutV2 &r)
-{
-    return {r.name, r.keyCombo, r.promptTemplate, r.model, r.outputAction, r.isActive, r.shareWithCommunity.value_or(false)};
-}
-
 QString renderList(const QList<ShortcutV2> &list)
 {
     QStringList names;
     for (const auto &s : list)
         names.append(Log::priv(s.name));
     return QStringLiteral("success(%1 shortcuts: %2)").arg(QString::number(list.size()), names.join(QLatin1String(", ")));
-}
-
-// A local shortcut counts as taken over when the backend holds one with the same content.
-bool sameContent(const Shortcut &local, const ShortcutV2 &remote)
-{
-    return remote.name == local.name && remote.keyCombo == local.keySequence.value_or(QString())
-        && remote.promptTemplate == local.promptTemplate && remote.model == local.llmModel
-        && remote.outputAction == ShortcutV2::outputActionForAction(local.action);
-}
-
-// 64-bit FNV-1a over the UTF-16 code units: equal texts give equal values in every run.
-qint64 stableHash(const QString &text)
-{
-    quint64 hash = 14695981039346656037ULL;
-    for (QChar c : text) {
-        const char16_t unit = c.unicode();
-        for (int shift : {0, 8}) {
-            hash ^= quint64((unit >> shift) & 0xFF);
-            hash *= 1099511628211ULL;
-        }
-    }
-    return qint64(hash);
 }
 
 } // namespace
@@ -116,15 +79,25 @@ double CloudShortcutStoreV2::MigrationProgress::percentage() const
 }
 
 CloudShortcutStoreV2::CloudShortcutStoreV2()
-    : CloudShortcutStoreV2(ShortcutsClientV2::shared())
+    : CloudShortcutStoreV2(ShortcutsClientV2::shared(), AnalyticsClient::shared())
 {
 }
 
-CloudShortcutStoreV2::CloudShortcutStoreV2(ShortcutsClientV2 *client)
+CloudShortcutStoreV2::CloudShortcutStoreV2(ShortcutsClientV2 *client, AnalyticsClient *analytics)
     : m_client(client)
+    , m_counters(new ActionCounters(analytics ? analytics : AnalyticsClient::shared(), this))
+    , m_pending(new PendingShortcutAdditions(client, this))
 {
-    loadActionsTodayCount();
-    loadTotalActionsCount();
+    // The counters publish as the store's own properties.
+    connect(m_counters, &ActionCounters::actionsTodayChanged, this, [this](qint64 value) {
+        Q_EMIT changed();
+        Q_EMIT actionsTodayChanged(value);
+    });
+    connect(m_counters, &ActionCounters::totalActionsChanged, this, [this](qint64 value) {
+        Q_EMIT changed();
+        Q_EMIT totalActionsChanged(value);
+    });
+    m_counters->load();
     connect(AuthContext::shared(), &AuthContext::isAuthenticatedChanged, this, &CloudShortcutStoreV2::onAuthenticationAssigned);
 }
 
@@ -152,6 +125,8 @@ CloudShortcutStoreV2 *CloudShortcutStoreV2::shared()
 
 void CloudShortcutStoreV2::setShortcuts(const QList<Shortcut> &shortcuts)
 {
+    if (shortcuts == m_shortcuts)
+        return;
     m_shortcuts = shortcuts;
     Q_EMIT changed();
     Q_EMIT shortcutsChanged();
@@ -255,10 +230,42 @@ void CloudShortcutStoreV2::startPeriodicSync()
 
 QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts()
 {
-    co_await performRefresh();
+    QPointer<CloudShortcutStoreV2> self(this);
+    const auto patience = Environment::current().intervals.signalWait;
+    const quint64 epoch = m_sessionEpoch;
+    // An operation that keeps overtaking the read gives up after a few reads: the next
+    // refresh (there is one every sync interval) catches up.
+    for (int read = 0; read < 3; ++read) {
+        while (self && self->m_listOperationsInFlight > 0)
+            co_await waitForSignal(self.data(), &CloudShortcutStoreV2::listOperationsSettled, patience);
+        // A refresh asked for by a session that has ended since reads nothing for the next.
+        if (!self || m_sessionEpoch != epoch)
+            co_return;
+        const quint64 mark = m_listOperationsStarted;
+        const bool applied = co_await performRefresh(mark);
+        if (!self || applied || m_listOperationsStarted == mark)
+            co_return;
+    }
 }
 
-QCoro::Task<bool> CloudShortcutStoreV2::performRefresh()
+QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QCoro::Task<void> job)
+{
+    QPointer<CloudShortcutStoreV2> self(this);
+    ++m_listOperationsInFlight;
+    ++m_listOperationsStarted;
+    std::exception_ptr failure;
+    try {
+        co_await job;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && --self->m_listOperationsInFlight == 0)
+        Q_EMIT self->listOperationsSettled();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(std::optional<quint64> operationsMark)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     debug(QStringLiteral("refreshShortcuts called"));
@@ -279,8 +286,10 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh()
 
     const quint64 epoch = m_sessionEpoch;
     // An answer that arrives after a sign-out, or for another account, belongs to no one here.
-    auto stale = [self, epoch, email] {
+    auto stale = [self, epoch, email, operationsMark] {
         if (!self)
+            return true;
+        if (operationsMark && self->m_listOperationsStarted != *operationsMark)
             return true;
         AuthContext *now = AuthContext::shared();
         return self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
@@ -313,7 +322,12 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh()
 
     // Only now, with the backend's list at hand, can an addition whose answer was lost be
     // told from one that never arrived.
-    const PendingOutcome pending = co_await settlePendingAdditions(*email, list);
+    // A named local: g++ 12 may destroy a temporary inside a co_await expression twice.
+    std::function<bool()> sessionEnded = [self, epoch, email] {
+        AuthContext *now = AuthContext::shared();
+        return !self || self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
+    };
+    const PendingShortcutAdditions::Outcome pending = co_await m_pending->settle(*email, list, sessionEnded);
     if (stale()) {
         if (self)
             self->setIsLoading(false);
@@ -325,7 +339,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh()
     m_cloudShortcuts = list;
     QList<Shortcut> converted = toLegacyShortcuts(list);
     // Additions the backend has not received yet stay in the list until it has.
-    for (const Shortcut &p : pendingFor(*email)) {
+    for (const Shortcut &p : m_pending->of(*email)) {
         const bool known = std::any_of(converted.cbegin(), converted.cend(), [&](const Shortcut &s) { return s.id == p.id; });
         if (!known)
             converted.append(p);
@@ -381,126 +395,6 @@ void CloudShortcutStoreV2::applyRefreshFailure(const std::exception_ptr &failure
         NotificationCenter::shared()->post(Notifications::SignInRequired);
 }
 
-// Pending additions ------------------------------------------------------------------------
-
-QList<Shortcut> CloudShortcutStoreV2::pendingFor(const QString &email) const
-{
-    const QJsonObject all = QJsonDocument::fromJson(settings().value(pendingKey).toByteArray()).object();
-    try {
-        return ShortcutList::decode(Json::serialize(all.value(email).toArray()));
-    } catch (const JsonDecodeError &) {
-        return {};
-    }
-}
-
-void CloudShortcutStoreV2::setPendingFor(const QString &email, const QList<Shortcut> &pending)
-{
-    QJsonObject all = QJsonDocument::fromJson(settings().value(pendingKey).toByteArray()).object();
-    if (pending.isEmpty())
-        all.remove(email);
-    else
-        all.insert(email, QJsonDocument::fromJson(ShortcutList::encode(pending)).array());
-    if (all.isEmpty())
-        settings().remove(pendingKey);
-    else
-        settings().setValue(pendingKey, Json::serialize(all));
-}
-
-bool CloudShortcutStoreV2::isPending(const QString &email, const QString &id) const
-{
-    const QList<Shortcut> pending = pendingFor(email);
-    return std::any_of(pending.cbegin(), pending.cend(), [&](const Shortcut &s) { return s.id == id; });
-}
-
-QCoro::Task<CloudShortcutStoreV2::PendingOutcome> CloudShortcutStoreV2::settlePendingAdditions(QString email,
-                                                                                                 QList<ShortcutV2> loaded)
-{
-    QPointer<CloudShortcutStoreV2> self(this);
-    PendingOutcome outcome;
-    const quint64 epoch = m_sessionEpoch;
-    // Every request goes out with the token of whoever is signed in at that moment: once this
-    // account's session has ended, nothing more of its additions may be sent.
-    auto sessionEnded = [this, epoch, email] {
-        AuthContext *auth = AuthContext::shared();
-        return m_sessionEpoch != epoch || !auth->isAuthenticated() || auth->currentUserEmail() != email;
-    };
-    adoptLostAdditions(email, loaded);
-    for (const Shortcut &p : pendingFor(email)) {
-        if (sessionEnded())
-            co_return outcome;
-        if (m_retrying.contains(p.id))
-            continue;
-        m_retrying.insert(p.id);
-        std::optional<ShortcutV2> created;
-        std::exception_ptr failure;
-        try {
-            created = co_await m_client->createShortcut(createRequest(toShortcutV2(p)));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return outcome;
-        m_retrying.remove(p.id);
-        if (!created) {
-            outcome.failure = describe(failure); // still out of reach: try again on the next refresh
-            co_return outcome;
-        }
-
-        // Changed or deleted locally while the creation was under way: bring the backend along.
-        const QList<Shortcut> pendingNow = pendingFor(email);
-        const auto current = std::find_if(pendingNow.cbegin(), pendingNow.cend(), [&](const Shortcut &s) { return s.id == p.id; });
-        if (current == pendingNow.cend()) {
-            if (sessionEnded())
-                co_return outcome;
-            try {
-                co_await m_client->deleteShortcut(created->id);
-            } catch (...) {
-            }
-            if (!self)
-                co_return outcome;
-            continue;
-        }
-        if (!(*current == p) && !sessionEnded()) {
-            try {
-                created = co_await m_client->updateShortcut(created->id, updateRequest(toShortcutV2(*current)));
-            } catch (...) {
-            }
-            if (!self)
-                co_return outcome;
-        }
-        QList<Shortcut> remaining = pendingFor(email);
-        remaining.removeIf([&](const Shortcut &s) { return s.id == p.id; });
-        setPendingFor(email, remaining);
-        outcome.created.append(*created);
-    }
-    co_return outcome;
-}
-
-void CloudShortcutStoreV2::adoptLostAdditions(const QString &email, const QList<ShortcutV2> &loaded)
-{
-    // A creation that reached the backend but whose answer was lost (a time-out, a dropped
-    // connection) is in the list already: sending it again would make a second copy. Each
-    // record stands for one pending addition at most; one whose creation is under way right
-    // now is left to that creation.
-    QList<Shortcut> pending = pendingFor(email);
-    QSet<QString> claimed;
-    const qsizetype before = pending.size();
-    pending.removeIf([&](const Shortcut &p) {
-        if (m_retrying.contains(p.id))
-            return false;
-        for (const ShortcutV2 &record : loaded) {
-            if (!claimed.contains(record.id) && sameContent(p, record)) {
-                claimed.insert(record.id);
-                info(QStringLiteral("Pending shortcut %1 already reached the backend").arg(Log::priv(p.name)));
-                return true;
-            }
-        }
-        return false;
-    });
-    if (pending.size() != before)
-        setPendingFor(email, pending);
-}
-
 // List operations --------------------------------------------------------------------------
 
 void CloudShortcutStoreV2::addShortcut(const Shortcut &shortcut)
@@ -509,7 +403,7 @@ void CloudShortcutStoreV2::addShortcut(const Shortcut &shortcut)
     debug(QStringLiteral("Adding shortcut: %1").arg(Log::priv(shortcut.name)));
     debug(QStringLiteral("Auth status: %1").arg(boolText(auth->isAuthenticated())));
     debug(QStringLiteral("User email: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
-    launch(addJob(shortcut), this);
+    launch(trackListOperation(addJob(shortcut)), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
@@ -524,7 +418,8 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     std::optional<ShortcutV2> created;
     std::exception_ptr failure;
     try {
-        created = co_await m_client->createShortcut(createRequest(converted));
+        CreateShortcutRequest request = CreateShortcutRequest::from(converted);
+        created = co_await m_client->createShortcut(std::move(request));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -550,7 +445,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     error(QStringLiteral("Error creating shortcut: %1").arg(describe(failure)));
     // Kept for the account it was made under, so the next refresh keeps it and retries it.
     if (email)
-        setPendingFor(*email, pendingFor(*email) + QList<Shortcut>{shortcut});
+        m_pending->add(*email, shortcut);
     if (sessionEnded)
         co_return;
     setShortcuts(m_shortcuts + QList<Shortcut>{shortcut});
@@ -562,20 +457,15 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
 
 void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
 {
-    launch(updateJob(shortcut), this);
+    launch(trackListOperation(updateJob(shortcut)), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     const std::optional<QString> email = AuthContext::shared()->currentUserEmail();
-    if (email && isPending(*email, shortcut.id)) {
-        // The backend never received it: the change stays local until the creation goes out.
-        QList<Shortcut> pending = pendingFor(*email);
-        for (Shortcut &p : pending)
-            if (p.id == shortcut.id)
-                p = shortcut;
-        setPendingFor(*email, pending);
+    // The backend never received it: the change stays local until the creation goes out.
+    if (email && m_pending->replace(*email, shortcut)) {
         QList<Shortcut> list = m_shortcuts;
         const auto it = std::find_if(list.begin(), list.end(), [&](const Shortcut &s) { return s.id == shortcut.id; });
         if (it != list.end()) {
@@ -590,7 +480,8 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
     std::optional<ShortcutV2> updated;
     std::exception_ptr failure;
     try {
-        updated = co_await m_client->updateShortcut(shortcut.id, updateRequest(converted));
+        UpdateShortcutRequest request = UpdateShortcutRequest::from(converted);
+        updated = co_await m_client->updateShortcut(shortcut.id, std::move(request));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -614,7 +505,7 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
 
 void CloudShortcutStoreV2::removeShortcut(const Shortcut &shortcut)
 {
-    launch(removeJob(shortcut), this);
+    launch(trackListOperation(removeJob(shortcut)), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
@@ -622,11 +513,9 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
     QPointer<CloudShortcutStoreV2> self(this);
     const QString id = shortcut.id;
     const std::optional<QString> email = AuthContext::shared()->currentUserEmail();
-    const bool localOnly = email && isPending(*email, id);
+    const bool localOnly = email && m_pending->contains(*email, id);
     if (localOnly) {
-        QList<Shortcut> pending = pendingFor(*email);
-        pending.removeIf([&](const Shortcut &s) { return s.id == id; });
-        setPendingFor(*email, pending);
+        m_pending->remove(*email, id);
     } else {
         std::exception_ptr failure;
         try {
@@ -657,7 +546,7 @@ void CloudShortcutStoreV2::deleteAt(const QList<int> &positions)
     const QList<Shortcut> list = m_shortcuts;
     for (int position : sorted)
         if (position >= 0 && position < list.size())
-            launch(removeJob(list.at(position)), this);
+            launch(trackListOperation(removeJob(list.at(position))), this);
 }
 
 // Local copy and migration -----------------------------------------------------------------
@@ -672,21 +561,9 @@ void CloudShortcutStoreV2::saveShortcutsLocally()
     }
 }
 
-QList<Shortcut> CloudShortcutStoreV2::loadLocalShortcuts() const
-{
-    const QVariant stored = settings().value(localShortcutsKey);
-    if (stored.typeId() != QMetaType::QByteArray)
-        return {};
-    try {
-        return ShortcutList::decode(stored.toByteArray());
-    } catch (const JsonDecodeError &) {
-        return {};
-    }
-}
-
 QString CloudShortcutStoreV2::migrationId(const Shortcut &shortcut)
 {
-    return QString::number(stableHash(shortcut.name + QLatin1Char('-') + shortcut.keySequence.value_or(QString())));
+    return LocalShortcutMigration::migrationId(shortcut);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::checkMigrationStatus()
@@ -706,27 +583,15 @@ QCoro::Task<void> CloudShortcutStoreV2::checkMigrationStatus()
         setMigrationStatus({MigrationStatus::Kind::Completed, {}});
         co_return;
     }
-    setMigrationStatus({loadLocalShortcuts().isEmpty() ? MigrationStatus::Kind::Completed : MigrationStatus::Kind::Needed, {}});
+    setMigrationStatus({LocalShortcutMigration::load().isEmpty() ? MigrationStatus::Kind::Completed : MigrationStatus::Kind::Needed, {}});
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::startMigration()
 {
     QPointer<CloudShortcutStoreV2> self(this);
     setMigrationStatus({MigrationStatus::Kind::InProgress, {}});
-    const QList<Shortcut> local = loadLocalShortcuts();
-
-    MigrationRequest request;
-    QHash<QString, int> seen;
-    const QString now = toISOString(Environment::current().now());
-    for (const Shortcut &s : local) {
-        QString id = migrationId(s);
-        // Two local shortcuts with the same name and keys still go out under distinct ids.
-        const int occurrence = ++seen[id];
-        if (occurrence > 1)
-            id += QStringLiteral("-%1").arg(occurrence);
-        request.shortcuts.append({id, s.name, s.keySequence.value_or(QString()), s.promptTemplate, s.llmModel,
-                                  ShortcutV2::outputActionForAction(s.action), true, std::nullopt, now});
-    }
+    const QList<Shortcut> local = LocalShortcutMigration::load();
+    const MigrationRequest request = LocalShortcutMigration::request(local, Environment::current().now());
 
     std::optional<MigrationResult> result;
     std::exception_ptr failure;
@@ -750,55 +615,40 @@ QCoro::Task<void> CloudShortcutStoreV2::startMigration()
 
     const bool everythingTaken = result->errors == 0 && result->conflicts == 0;
     if (everythingTaken)
-        settings().remove(localShortcutsKey);
+        LocalShortcutMigration::forget();
     const bool loaded = co_await performRefresh();
     if (!self)
         co_return;
     // Conflicts and failures were not taken over: keep those, drop what the backend now holds.
     if (!everythingTaken && loaded)
-        keepOnlyUnmigrated(local);
-}
-
-void CloudShortcutStoreV2::keepOnlyUnmigrated(const QList<Shortcut> &sent)
-{
-    QList<Shortcut> remaining;
-    for (const Shortcut &s : sent) {
-        const bool taken = std::any_of(m_cloudShortcuts.cbegin(), m_cloudShortcuts.cend(),
-                                       [&](const ShortcutV2 &r) { return sameContent(s, r); });
-        if (!taken)
-            remaining.append(s);
-    }
-    if (remaining.isEmpty())
-        settings().remove(localShortcutsKey);
-    else if (remaining.size() != sent.size())
-        settings().setValue(localShortcutsKey, ShortcutList::encode(remaining));
+        LocalShortcutMigration::keepOnlyUnmigrated(local, m_cloudShortcuts);
 }
 
 // Action counters --------------------------------------------------------------------------
 
 QString CloudShortcutStoreV2::actionsTodayKey(const QDateTime &now)
 {
-    const qint64 start = now.toLocalTime().date().startOfDay(Qt::LocalTime).toSecsSinceEpoch();
-    return QStringLiteral("actionsToday_") + QString::number(start) + QStringLiteral(".0");
+    return ActionCounters::actionsTodayKey(now);
+}
+
+qint64 CloudShortcutStoreV2::actionsToday() const
+{
+    return m_counters->actionsToday();
 }
 
 void CloudShortcutStoreV2::setActionsToday(qint64 value)
 {
-    m_actionsToday = value;
-    m_actionsDayKey = actionsTodayKey(Environment::current().now());
-    Q_EMIT changed();
-    Q_EMIT actionsTodayChanged(value);
-    saveActionsTodayCount();
+    m_counters->setActionsToday(value);
+}
+
+qint64 CloudShortcutStoreV2::totalActions() const
+{
+    return m_counters->totalActions();
 }
 
 void CloudShortcutStoreV2::setTotalActions(qint64 value)
 {
-    const qint64 old = m_totalActions;
-    m_totalActions = value;
-    Q_EMIT changed();
-    Q_EMIT totalActionsChanged(value);
-    debug(QStringLiteral("totalActions changed from %1 to %2").arg(old).arg(value));
-    saveTotalActionsCount();
+    m_counters->setTotalActions(value);
 }
 
 void CloudShortcutStoreV2::forceSaveAll() {}
@@ -810,92 +660,18 @@ void CloudShortcutStoreV2::incrementActionsToday()
 
 void CloudShortcutStoreV2::resetActionsToday()
 {
-    setActionsToday(0);
+    m_counters->resetActionsToday();
+}
+
+QCoro::Task<void> CloudShortcutStoreV2::refreshActionsToday()
+{
+    QPointer<ActionCounters> counters = m_counters;
+    if (counters)
+        co_await counters->refreshActionsToday();
 }
 
 void CloudShortcutStoreV2::addLog(const QString &) {}
 
 void CloudShortcutStoreV2::addLog(const QString &, const QString &, const QString &) {}
-
-void CloudShortcutStoreV2::followTheDay()
-{
-    // A new local day starts from that day's stored figure, never from yesterday's.
-    if (actionsTodayKey(Environment::current().now()) == m_actionsDayKey)
-        return;
-    const qint64 stored = settings().value(actionsTodayKey(Environment::current().now())).toLongLong();
-    setActionsToday(std::max<qint64>(stored, 0));
-}
-
-QCoro::Task<void> CloudShortcutStoreV2::refreshActionsToday()
-{
-    QPointer<CloudShortcutStoreV2> self(this);
-    AnalyticsClient *analytics = AnalyticsClient::shared();
-    std::optional<AnalyticsClient::ExecutionStats> stats;
-    std::exception_ptr failure;
-    try {
-        stats = co_await analytics->getExecutionStats();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The answer is taken up on a later turn of the event loop, not inside the analytics
-    // client's own callback: what follows may start further requests of that client.
-    co_await QCoro::sleepFor(0ms);
-    if (!self)
-        co_return;
-    followTheDay();
-    if (!stats) {
-        error(QStringLiteral("Failed to refresh actions today count: %1").arg(describe(failure)));
-        debug(QStringLiteral("Keeping current count: %1").arg(m_actionsToday));
-        co_return;
-    }
-    debug(QStringLiteral("Backend actions today count: %1").arg(stats->shortcutsExecutedToday));
-    debug(QStringLiteral("Current local count: %1").arg(m_actionsToday));
-    setActionsToday(std::max(m_actionsToday, stats->shortcutsExecutedToday));
-    debug(QStringLiteral("Final actions today count: %1").arg(m_actionsToday));
-}
-
-void CloudShortcutStoreV2::saveActionsTodayCount()
-{
-    const QDateTime now = Environment::current().now();
-    settings().setValue(actionsTodayKey(now), m_actionsToday);
-    debug(QStringLiteral("Saved actions today count: %1 for date: %2")
-              .arg(m_actionsToday)
-              .arg(now.toLocalTime().date().startOfDay().toString(Qt::ISODate)));
-}
-
-void CloudShortcutStoreV2::loadActionsTodayCount()
-{
-    const QDateTime now = Environment::current().now();
-    const QString key = actionsTodayKey(now);
-    const QString day = now.toLocalTime().date().startOfDay().toString(Qt::ISODate);
-    const qint64 stored = settings().value(key).toLongLong();
-    if (stored < 1) {
-        m_actionsDayKey = key;
-        debug(QStringLiteral("No saved actions today count found for date: %1").arg(day));
-        return;
-    }
-    setActionsToday(stored);
-    debug(QStringLiteral("Loaded actions today count: %1 for date: %2").arg(m_actionsToday).arg(day));
-}
-
-void CloudShortcutStoreV2::saveTotalActionsCount()
-{
-    settings().setValue(totalActionsKey, m_totalActions);
-    debug(QStringLiteral("Saved total actions count: %1").arg(m_totalActions));
-}
-
-void CloudShortcutStoreV2::loadTotalActionsCount()
-{
-    const qint64 stored = settings().value(totalActionsKey).toLongLong();
-    debug(QStringLiteral("Loading total actions count from UserDefaults..."));
-    debug(QStringLiteral("Saved count in UserDefaults: %1").arg(stored));
-    debug(QStringLiteral("Current totalActions before load: %1").arg(m_totalActions));
-    if (stored < 1) {
-        debug(QStringLiteral("No saved total actions count found, keeping default: %1").arg(m_totalActions));
-        return;
-    }
-    setTotalActions(stored);
-    debug(QStringLiteral("Loaded total actions count: %1").arg(m_totalActions));
-}
 
 } // namespace vantrel

@@ -18,13 +18,20 @@
 
 namespace vantrel {
 
+class ActionCounters;
+class AnalyticsClient;
+class PendingShortcutAdditions;
+
 // The signed-in user's shortcuts for the whole application. The backend is the authority:
 // the store loads the list, sends every addition, change and deletion, applies the answers,
-// follows the authentication state and reloads periodically. It also keeps the action
-// counters and checks (and can carry out) the migration of shortcuts kept only locally.
+// follows the authentication state and reloads periodically. It also publishes the action
+// counters (ActionCounters keeps them), settles the additions the backend never confirmed
+// (PendingShortcutAdditions) and checks or carries out the migration of shortcuts kept only
+// locally (LocalShortcutMigration).
 //
-// Every published value notifies on every assignment, also of an equal value; changed() is
-// emitted with each of them.
+// Every published value notifies on every assignment, also of an equal value, except the list:
+// it is published only when it really differs, so the re-registration that each published
+// change sets off ends once the backend's list is the one shown. changed() is emitted with each.
 class CloudShortcutStoreV2 : public QObject
 {
     Q_OBJECT
@@ -57,7 +64,7 @@ public:
     static const QString sessionExpiredText;
 
     CloudShortcutStoreV2();
-    explicit CloudShortcutStoreV2(ShortcutsClientV2 *client);
+    explicit CloudShortcutStoreV2(ShortcutsClientV2 *client, AnalyticsClient *analytics = nullptr);
     ~CloudShortcutStoreV2() override;
     static CloudShortcutStoreV2 *shared();
 
@@ -84,15 +91,17 @@ public:
     void deleteAt(const QList<int> &positions);
 
     // Never fails: failures end up in syncError(). Completes once a list or a failure text has
-    // been applied (and, after a successful load, the counters).
+    // been applied (and, after a successful load, the counters). A refresh waits for the
+    // additions, changes and deletions under way, and reads again when one started during its
+    // read: an older list would bring a deleted shortcut (and its hot key) back.
     QCoro::Task<void> refreshShortcuts();
     // Uploads the shortcuts an older version kept locally; never fails.
     QCoro::Task<void> startMigration();
 
     // Action counters, kept in the settings of the desktop user (shared by all accounts).
-    qint64 actionsToday() const { return m_actionsToday; }
+    qint64 actionsToday() const;
     void setActionsToday(qint64 value);
-    qint64 totalActions() const { return m_totalActions; }
+    qint64 totalActions() const;
     void setTotalActions(qint64 value);
     // Does nothing: the counters are saved as they change. Kept because the store's surface
     // has always offered it.
@@ -121,6 +130,8 @@ Q_SIGNALS:
     void migrationStatusChanged();
     void migrationProgressChanged();
     void actionsTodayChanged(qint64 value);
+    // No addition, change or deletion is under way any more.
+    void listOperationsSettled();
     void totalActionsChanged(qint64 value);
 
 private:
@@ -130,15 +141,10 @@ private:
     QCoro::Task<void> checkMigrationStatus();
     void startPeriodicSync();
     // True when a list from the backend was applied.
-    QCoro::Task<bool> performRefresh();
-    struct PendingOutcome {
-        QList<ShortcutV2> created; // records the retries made
-        QString failure;           // the failure that stopped the retries; empty when none did
-    };
-    // Settles the account's pending additions against the list just loaded: adopts those the
-    // backend already holds, then sends the others.
-    QCoro::Task<PendingOutcome> settlePendingAdditions(QString email, QList<ShortcutV2> loaded);
-    void adoptLostAdditions(const QString &email, const QList<ShortcutV2> &loaded);
+    // operationsMark: the list operations started before the read; the answer of a read that
+    // one overtook is not applied.
+    QCoro::Task<bool> performRefresh(std::optional<quint64> operationsMark = std::nullopt);
+    QCoro::Task<void> trackListOperation(QCoro::Task<void> job);
     QCoro::Task<void> addJob(Shortcut shortcut);
     QCoro::Task<void> updateJob(Shortcut shortcut);
     QCoro::Task<void> removeJob(Shortcut shortcut);
@@ -151,19 +157,6 @@ private:
     void applyRefreshFailure(const std::exception_ptr &error);
 
     void saveShortcutsLocally();
-    QList<Shortcut> loadLocalShortcuts() const;
-    void keepOnlyUnmigrated(const QList<Shortcut> &sent);
-
-    // Additions the backend never received, per account e-mail, retried on each refresh.
-    QList<Shortcut> pendingFor(const QString &email) const;
-    void setPendingFor(const QString &email, const QList<Shortcut> &pending);
-    bool isPending(const QString &email, const QString &id) const;
-
-    void saveActionsTodayCount();
-    void loadActionsTodayCount();
-    void saveTotalActionsCount();
-    void loadTotalActionsCount();
-    void followTheDay();
 
     QPointer<ShortcutsClientV2> m_client;
     QList<Shortcut> m_shortcuts;
@@ -175,11 +168,11 @@ private:
     std::optional<MigrationProgress> m_migrationProgress;
     QTimer *m_syncTimer = nullptr;
     bool m_isDeletingAccount = false;
-    qint64 m_actionsToday = 0;
-    qint64 m_totalActions = 0;
-    QString m_actionsDayKey;       // the day the in-memory count belongs to
+    ActionCounters *m_counters;            // a child
+    PendingShortcutAdditions *m_pending;   // a child
     quint64 m_sessionEpoch = 0;    // moves on every sign-out: older answers are dropped
-    QSet<QString> m_retrying;      // pending additions whose creation is under way
+    int m_listOperationsInFlight = 0;
+    quint64 m_listOperationsStarted = 0;
 };
 
 } // namespace vantrel

@@ -125,4 +125,14 @@ MigrationRequest MigrationRequest::fromJson(const QJsonObject &object)
     return {r.list<MigrationShortcut>(QStringLiteral("shortcuts"), &MigrationShortcut::fromJson)};
 }
 
+CreateShortcutRequest CreateShortcutRequest::from(const ShortcutV2 &r)
+{
+    return {r.name, r.keyCombo, r.promptTemplate, r.model, r.outputAction, r.isActive, r.shareWithCommunity.value_or(false)};
+}
+
+UpdateShortcutRequest UpdateShortcutRequest::from(const ShortcutV2 &r)
+{
+    return {r.name, r.keyCombo, r.promptTemplate, r.model, r.outputAction, r.isActive, r.shareWithCommunity.value_or(false)};
+}
+
 } // namespace vantrel

@@ -24,6 +24,8 @@ struct CreateShortcutRequest {
 
     QJsonObject toJson() const;
     static CreateShortcutRequest fromJson(const QJsonObject &object);
+    // Everything the record holds that a creation sends.
+    static CreateShortcutRequest from(const ShortcutV2 &record);
 };
 
 // PUT "/v2/shortcuts/<id>": a partial update sends only the keys present.
@@ -38,6 +40,8 @@ struct UpdateShortcutRequest {
 
     QJsonObject toJson() const;
     static UpdateShortcutRequest fromJson(const QJsonObject &object);
+    // A full update: every field the record holds.
+    static UpdateShortcutRequest from(const ShortcutV2 &record);
 };
 
 // One shortcut an older version kept only on the machine, as the migration sends it.

@@ -198,4 +198,10 @@ std::optional<QDateTime> readOptional(const JsonReader &reader, const QString &k
 
 } // namespace BackendDate
 
+bool ShortcutV2::hasSameContentAs(const Shortcut &local) const
+{
+    return name == local.name && keyCombo == local.keySequence.value_or(QString()) && promptTemplate == local.promptTemplate
+        && model == local.llmModel && outputAction == outputActionForAction(local.action);
+}
+
 } // namespace vantrel

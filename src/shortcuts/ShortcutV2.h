@@ -45,6 +45,9 @@ struct ShortcutV2 {
     bool operator==(const ShortcutV2 &other) const;
 
     Shortcut toLegacyShortcut() const;
+    // Whether this record holds what the local shortcut holds (name, keys, prompt, model,
+    // output): a local shortcut counts as taken over by such a record.
+    bool hasSameContentAs(const Shortcut &local) const;
 
     // The numeric combination (key code, modifier mask) of a key label text. For a sequence
     // it is the combination of its first step.

@@ -1,5 +1,7 @@
 #include "shortcuts/ShortcutsClientV2.h"
 
+#include "account/APIClient.h"
+#include "account/AuthRecords.h"
 #include "account/FirebaseAuthManager.h"
 #include "core/AuthorizedRequest.h"
 #include "core/Console.h"
@@ -90,8 +92,15 @@ QCoro::Task<void> deliver(QCoro::Task<T> task, ShortcutsClientV2::Completion<T> 
 } // namespace
 
 ShortcutsClientV2::ShortcutsClientV2()
-    : m_baseURL(Environment::current().endpoints.backendBaseUrl)
+    : ShortcutsClientV2(FirebaseAuthManager::shared())
 {
+}
+
+ShortcutsClientV2::ShortcutsClientV2(FirebaseAuthManager *auth)
+    : m_baseURL(Environment::current().endpoints.backendBaseUrl), m_auth(auth)
+{
+    if (auth)
+        connect(auth, &FirebaseAuthManager::userSignedIn, this, [this] { launch(seedDefaultShortcutsIfNeeded(), this); });
 }
 
 ShortcutsClientV2 *ShortcutsClientV2::shared()
@@ -251,6 +260,26 @@ QCoro::Task<BackendMigrationStatus> ShortcutsClientV2::checkMigrationStatus()
     const MigrationStatusResponse response
         = co_await makeAuthenticatedRequest<MigrationStatusResponse>(QStringLiteral("/v2/shortcuts/migration-status"), "GET", std::nullopt);
     co_return response.status;
+}
+
+QCoro::Task<void> ShortcutsClientV2::seedDefaultShortcutsIfNeeded()
+{
+    if (!m_auth || !m_auth->currentUser())
+        co_return;
+    const auto seeded = [](const QString &line) { qCInfo(Log::auth()).noquote() << line; };
+    const auto failed = [](const QString &line) { qCCritical(Log::auth()).noquote() << line; };
+    try {
+        const auto answer = co_await APIClient::shared()->post<SeedDefaultsResponse>(QStringLiteral("/v2/shortcuts/seed-defaults"),
+                                                                                    EmptyRequest{});
+        if (answer.success)
+            seeded(QStringLiteral("Default shortcuts seeded successfully: %1 created, %2 skipped")
+                       .arg(answer.result.created)
+                       .arg(answer.result.skipped));
+        else
+            failed(QStringLiteral("Default shortcuts seeding completed with issues: ") + Log::priv(answer.message));
+    } catch (const Error &e) {
+        failed(QStringLiteral("Failed to seed default shortcuts: ") + Log::priv(e.errorDescription()));
+    }
 }
 
 QCoro::Task<SeedingResult> ShortcutsClientV2::seedDefaultShortcuts()

@@ -8,6 +8,7 @@
 #include "shortcuts/ShortcutsV2Error.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -77,6 +78,8 @@ public:
     };
 
     ShortcutsClientV2();
+    // Seeds the default shortcuts each time a user signs in or up with the session manager.
+    explicit ShortcutsClientV2(FirebaseAuthManager *auth);
     static ShortcutsClientV2 *shared();
 
     QUrl baseURL() const { return m_baseURL; }
@@ -91,6 +94,9 @@ public:
     QCoro::Task<MigrationResult> migrateLocalShortcuts(MigrationRequest request);
     QCoro::Task<MigrationStatus> checkMigrationStatus();
     QCoro::Task<SeedingResult> seedDefaultShortcuts();
+    // The seeding that follows a sign-in: over the generic client, logged on the account
+    // channel; never fails (failures are logged), does nothing while nobody is signed in.
+    QCoro::Task<void> seedDefaultShortcutsIfNeeded();
 
     // Completion forms: the completion is called exactly once, later on the main thread, or
     // before the call returns when the request body cannot be encoded.
@@ -111,6 +117,7 @@ private:
     QCoro::Task<void> retryRequestWithTokenRefresh();
 
     QUrl m_baseURL;
+    QPointer<FirebaseAuthManager> m_auth;
 };
 
 } // namespace vantrel

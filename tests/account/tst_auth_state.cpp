@@ -203,6 +203,7 @@ void AuthStateTest::oneSessionCheckAtATime()
     QDateTime now = QDateTime::currentDateTimeUtc();
     world.env().clock = [&now] { return now; };
     signInTestUser(world);
+    FirebaseAuthManager::shared()->start();
     // The validation answers late: both timers tick many times, and the app is activated,
     // while the first check still waits for its answer.
     RouteOverride slow;

@@ -4,10 +4,12 @@
 
 #include "account/APIClient.h"
 #include "account/AuthContext.h"
+#include "account/CredentialRules.h"
 #include "account/FirebaseAuthError.h"
 #include "account/FirebaseAuthManager.h"
 #include "history/PromptHistoryManager.h"
 #include "account/KeychainManager.h"
+#include "app/AppServices.h"
 #include "core/Console.h"
 #include "core/NotificationCenter.h"
 
@@ -69,14 +71,10 @@ void SignInTest::emailRule()
 {
     QFETCH(QString, email);
     QFETCH(bool, valid);
-    bool passed = true;
-    try {
-        FirebaseAuthManager::validateEmail(email);
-    } catch (const FirebaseAuthError &e) {
-        passed = false;
-        QCOMPARE(e.kind(), FirebaseAuthError::Kind::InvalidEmail);
-    }
-    QCOMPARE(passed, valid);
+    const auto problem = CredentialRules::emailProblem(email);
+    QCOMPARE(!problem, valid);
+    if (problem)
+        QCOMPARE(*problem, FirebaseAuthError::Kind::InvalidEmail);
 }
 
 void SignInTest::passwordRules_data()
@@ -97,19 +95,14 @@ void SignInTest::passwordRules()
 {
     QFETCH(QString, password);
     QFETCH(int, kind);
-    int got = -1;
-    try {
-        FirebaseAuthManager::validatePassword(password);
-    } catch (const FirebaseAuthError &e) {
-        got = int(e.kind());
-    }
-    QCOMPARE(got, kind);
+    const auto problem = CredentialRules::passwordProblem(password);
+    QCOMPARE(problem ? int(*problem) : -1, kind);
 }
 
 void SignInTest::signUpAdoptsStoresAndSeeds()
 {
     TestEnvironment world;
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = world.services().auth(); // the root connects the seeding to the sign-in
     QSignalSpy loading(manager, &FirebaseAuthManager::isLoadingChanged);
     await(manager->signUp(QStringLiteral("new@example.com"), QStringLiteral("Secret123"), QStringLiteral("Nia")));
     const auto user = manager->currentUser();

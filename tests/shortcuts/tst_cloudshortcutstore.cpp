@@ -1,5 +1,6 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
+#include "core/Launch.h"
 #include "core/NotificationCenter.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "shortcuts/ShortcutsClientV2.h"
@@ -115,7 +116,9 @@ private Q_SLOTS:
     void everySignInReloads();
     void accountDeletionIgnoresSignOut();
     void periodicSync();
-    void everyAssignmentNotifies();
+    void countersNotifyEveryAssignmentAndTheListOnlyChanges();
+    void refreshWaitsForTheOperationsUnderWay_data();
+    void refreshWaitsForTheOperationsUnderWay();
 };
 
 void CloudShortcutStoreTest::signedOutAtCreation()
@@ -524,20 +527,91 @@ void CloudShortcutStoreTest::periodicSync()
     QCOMPARE(store->syncError(), std::optional<QString>(Store::refreshSignedOutText));
 }
 
-void CloudShortcutStoreTest::everyAssignmentNotifies()
+void CloudShortcutStoreTest::countersNotifyEveryAssignmentAndTheListOnlyChanges()
 {
     TestEnvironment world;
     Store *store = Store::shared();
     QSignalSpy list(store, &Store::shortcutsChanged);
     QSignalSpy today(store, &Store::actionsTodayChanged);
     QSignalSpy any(store, &Store::changed);
-    store->setShortcuts({});
-    store->setShortcuts({});
+    Shortcut one;
+    one.id = QStringLiteral("one");
+    store->setShortcuts({});     // the list it already shows
+    store->setShortcuts({one});
+    store->setShortcuts({one});  // equal again
+    one.name = QStringLiteral("renamed");
+    store->setShortcuts({one});  // one field of one element differs
     store->setActionsToday(0);
     store->setActionsToday(0);
     QCOMPARE(list.size(), 2);
     QCOMPARE(today.size(), 2);
     QCOMPARE(any.size(), 4);
+}
+
+void CloudShortcutStoreTest::refreshWaitsForTheOperationsUnderWay_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("deletion") << "delete";
+    QTest::newRow("change") << "update";
+    QTest::newRow("addition") << "add";
+}
+
+// The list read by a refresh started while a deletion runs would still hold the shortcut; the
+// refresh must not apply it after the deletion took it out (its hot key would come back).
+void CloudShortcutStoreTest::refreshWaitsForTheOperationsUnderWay()
+{
+    QFETCH(QString, operation);
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    store->addShortcut(newShortcut(QStringLiteral("Keep"), QStringLiteral("⌘+K")));
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 1; }));
+    store->addShortcut(newShortcut(QStringLiteral("Target"), QStringLiteral("⌘+T")));
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 2; }));
+    Shortcut target = store->shortcuts().at(1);
+
+    // The read is slow and the operation quick: unordered, the read's older list lands last.
+    world.backend().overrideRoute("GET", "/v2/shortcuts", {.delayMs = 300});
+    QStringList expected;
+    if (operation == "delete") {
+        world.backend().overrideRoute("DELETE", "/v2/shortcuts/:id", {.delayMs = 100});
+        store->deleteAt({1});
+        expected = QStringList{"Keep"};
+    } else if (operation == "update") {
+        world.backend().overrideRoute("PUT", "/v2/shortcuts/:id", {.delayMs = 100});
+        target.name = QStringLiteral("Renamed");
+        store->updateShortcut(target);
+        expected = QStringList{"Keep", "Renamed"};
+    } else {
+        world.backend().overrideRoute("POST", "/v2/shortcuts", {.delayMs = 100});
+        store->addShortcut(newShortcut(QStringLiteral("Third"), QStringLiteral("⌘+3")));
+        expected = QStringList{"Keep", "Target", "Third"};
+    }
+    // Once the list shows the operation's outcome, nothing may take it back.
+    bool reached = false;
+    bool leftAgain = false;
+    QObject::connect(store, &Store::shortcutsChanged, store, [&] {
+        if (names(store->shortcuts()) == expected)
+            reached = true;
+        else if (reached)
+            leftAgain = true;
+    });
+    bool done = false;
+    launch(refreshAndMark(store, &done), store);
+    QVERIFY(waitUntil([&] { return done; }));
+    QCOMPARE(names(store->shortcuts()), expected);
+    QVERIFY(!leftAgain);
+    // The read went out only once the operation had its answer.
+    const QList<RecordedRequest> requests = world.backend().requests();
+    int operationAt = -1;
+    int lastReadAt = -1;
+    for (int i = 0; i < requests.size(); ++i) {
+        if (requests[i].method == "GET" && requests[i].path == "/vantrel-api/v2/shortcuts")
+            lastReadAt = i;
+        else if (requests[i].method != "GET" && requests[i].path.startsWith("/vantrel-api/v2/shortcuts"))
+            operationAt = i;
+    }
+    QVERIFY(operationAt >= 0);
+    QVERIFY(lastReadAt > operationAt);
 }
 
 QTEST_GUILESS_MAIN(CloudShortcutStoreTest)

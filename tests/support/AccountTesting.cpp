@@ -6,6 +6,7 @@
 #include "StandInShortcuts.h"
 
 #include "account/FirebaseAuthManager.h"
+#include "shortcuts/ShortcutsClientV2.h"
 
 #include <stdexcept>
 
@@ -32,6 +33,8 @@ FirebaseUser signInTestUser(TestEnvironment &world, const QString &email, const 
 FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email)
 {
     const int seeded = world.backend().countOf("POST", QStringLiteral("/v2/shortcuts/seed-defaults"));
+    // The shortcuts client seeds the defaults when a user signs in: it must exist by then.
+    ShortcutsClientV2::shared();
     FirebaseUser user = signInTestUser(world, email);
     if (!waitUntil([&] { return world.backend().countOf("POST", QStringLiteral("/v2/shortcuts/seed-defaults")) > seeded; }))
         throw std::runtime_error("signInWithoutShortcuts: the sign-in seeded no shortcuts");

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace vantrel::testing {
 
 // A surface that keeps a log of what the delegate asked of it ("hide", "activate", …) and
@@ -45,7 +47,14 @@ public:
         m_calls << QStringLiteral("unhide");
     }
     void activateApplication() override { m_calls << QStringLiteral("activate"); }
-    void deactivateApplication() override { m_calls << QStringLiteral("deactivate"); }
+    void deactivateApplication() override
+    {
+        m_calls << QStringLiteral("deactivate");
+        if (onDeactivate)
+            onDeactivate();
+    }
+    // What the desktop does besides, when a test wants it (give the focus back).
+    std::function<void()> onDeactivate;
 
     QStringList calls() const { return m_calls; }
     void clearCalls() { m_calls.clear(); }

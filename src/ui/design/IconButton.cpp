@@ -45,6 +45,21 @@ QSize IconButton::sizeHint() const
     return QSize(side, side);
 }
 
+void IconButton::paintTile(QPainter &p, const QRectF &box, Symbol symbol, const QColor &tileColor, const QPalette &pal,
+                           const QFont &font, qreal devicePixelRatio, Shade shade)
+{
+    const QPainterPath tile = RoundedShape::path(box, cornerRadius);
+    p.fillPath(tile, tileColor);
+    // Shade with the text colour, so hover reads on light and dark tiles alike.
+    if (shade == Shade::Pressed)
+        p.fillPath(tile, Palette::withOpacity(Palette::textPrimary(pal), 0.16));
+    else if (shade == Shade::Hover)
+        p.fillPath(tile, Palette::withOpacity(Palette::textPrimary(pal), 0.08));
+    const int symbolSize = std::min(side - 8, qRound(TypeScale::pixelSize(font) * 1.15));
+    const QPixmap pm = IconRegistry::pixmap(symbol, symbolSize, Palette::textPrimary(pal), devicePixelRatio);
+    p.drawPixmap(QPointF(box.x() + (box.width() - symbolSize) / 2, box.y() + (box.height() - symbolSize) / 2).toPoint(), pm);
+}
+
 void IconButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -52,20 +67,12 @@ void IconButton::paintEvent(QPaintEvent *)
     const QPalette pal = palette();
     if (!isEnabled())
         p.setOpacity(0.45);
-    const QPainterPath tile = RoundedShape::path(QRectF(rect()), cornerRadius);
-    p.fillPath(tile, tileColor());
-    // Shade with the text colour, so hover reads on light and dark tiles alike.
-    if (isDown())
-        p.fillPath(tile, Palette::withOpacity(Palette::textPrimary(pal), 0.16));
-    else if (isHovered())
-        p.fillPath(tile, Palette::withOpacity(Palette::textPrimary(pal), 0.08));
+    const Shade shade = isDown() ? Shade::Pressed : isHovered() ? Shade::Hover : Shade::None;
+    paintTile(p, QRectF(rect()), m_symbol, tileColor(), pal, font(), devicePixelRatioF(), shade);
     if (showsFocusRing()) {
         p.setPen(QPen(Palette::accent(pal), 1.5));
         p.drawPath(RoundedShape::innerStroke(QRectF(rect()), cornerRadius, 1.5));
     }
-    const int symbolSize = std::min(side - 8, qRound(TypeScale::pixelSize(font()) * 1.15));
-    const QPixmap pm = IconRegistry::pixmap(m_symbol, symbolSize, Palette::textPrimary(pal), devicePixelRatioF());
-    p.drawPixmap(QPoint((width() - symbolSize) / 2, (height() - symbolSize) / 2), pm);
 }
 
 } // namespace vantrel

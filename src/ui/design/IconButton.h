@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace vantrel {
 
 // A symbol on a 28 x 28 tile with corner radius 8. The tile is Palette::surface() unless a tint
@@ -27,6 +29,11 @@ public:
     QColor tileColor() const;
 
     QSize sizeHint() const override;
+
+    // The tile as the button draws it, for views that paint many of them (table rows).
+    enum class Shade { None, Hover, Pressed };
+    static void paintTile(QPainter &painter, const QRectF &box, Symbol symbol, const QColor &tile, const QPalette &palette,
+                          const QFont &font, qreal devicePixelRatio, Shade shade = Shade::None);
 
     static constexpr int side = 28;
     static constexpr int cornerRadius = 8;

@@ -186,6 +186,8 @@ const QList<IconRegistry::Entry> &IconRegistry::entries()
         {"rectangle.stack.badge.plus", nullptr, "stack-plus"},
         // A vendor's logo stands for "this computer": a plain desktop display.
         {"applelogo", "computer", "computer"},
+        // This desktop, named without any vendor: the header's platform chip.
+        {"desktopcomputer", "computer", "computer"},
         {"key", "dialog-password", "key"},
     };
     return table;

@@ -66,16 +66,26 @@ QSize StatusPill::minimumSizeHint() const
     return QSize(2 * horizontalPadding, pillHeight);
 }
 
+void StatusPill::paint(QPainter &p, const QRectF &area, const QString &text, Kind kind, const QPalette &palette, const QFont &font)
+{
+    const QRectF box(area.x(), area.y() + (area.height() - pillHeight) / 2.0, area.width(), pillHeight);
+    p.fillPath(RoundedShape::path(box, cornerRadius), backgroundColor(kind, palette));
+    p.setPen(textColor(kind, palette));
+    p.setFont(font);
+    const QRectF textBox = box.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    p.drawText(textBox, Qt::AlignCenter, TextFit::fitted(font, text, textBox.width()));
+}
+
+int StatusPill::widthFor(const QFont &font, const QString &text)
+{
+    return TextFit::width(font, text) + 2 * horizontalPadding;
+}
+
 void StatusPill::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, (height() - pillHeight) / 2.0, width(), pillHeight);
-    p.fillPath(RoundedShape::path(box, cornerRadius), backgroundColor(m_kind, palette()));
-    p.setPen(textColor(m_kind, palette()));
-    const QRectF textBox = box.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
-    p.drawText(textBox, Qt::AlignCenter,
-               TextFit::fitted(font(), m_text, textBox.width()));
+    paint(p, QRectF(rect()), m_text, m_kind, palette(), font());
 }
 
 void StatusPill::changeEvent(QEvent *event)

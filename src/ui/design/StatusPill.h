@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QWidget>
 
+class QPainter;
+
 namespace vantrel {
 
 // A small status label: caption text (medium weight) in the kind's colour on the same colour at
@@ -25,6 +27,12 @@ public:
 
     static QColor textColor(Kind kind, const QPalette &palette);
     static QColor backgroundColor(Kind kind, const QPalette &palette);
+
+    // The pill as the widget draws it, vertically centred in box, for views that paint many.
+    static void paint(QPainter &painter, const QRectF &box, const QString &text, Kind kind, const QPalette &palette,
+                      const QFont &font);
+    // The width a pill needs for text in font.
+    static int widthFor(const QFont &font, const QString &text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

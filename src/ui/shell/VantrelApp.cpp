@@ -1,6 +1,14 @@
 #include "ui/shell/VantrelApp.h"
 
 #include "app/AppServices.h"
+#include "app/GlobalHotkeys.h"
+#include "core/Environment.h"
+#include "platform/FocusReturn.h"
+#include "ui/account/EmailPasswordAuthView.h"
+#include "ui/account/UpdateRequiredModal.h"
+#include "ui/main/ContentView.h"
+#include "ui/main/MainWindowServices.h"
+#include "ui/result/ResultWindowPresenter.h"
 #include "ui/shell/DesktopShell.h"
 #include "ui/shell/TrayArtwork.h"
 #include "ui/shell/VantrelWindow.h"
@@ -31,6 +39,14 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
     core.systemEvents = services.environment().platform.systemEvents;
     core.intervals = intervals;
     m_delegate = new AppDelegate(core, m_shell, this);
+    // Text actions: hot keys run shortcuts, whose popup runs open result windows.
+    auto hotkeys = std::make_unique<GlobalHotkeys>(services);
+    new ResultWindowPresenter(hotkeys->dispatcher(), m_delegate, AIResultWindowServices::from(services), this);
+    m_shell->setFocusReturn([focus = QPointer<platform::FocusReturn>(services.environment().platform.focusReturn)] {
+        if (focus)
+            focus->returnFocus();
+    });
+    m_delegate->setHotkeyDispatch(std::move(hotkeys));
     m_startupChain = new StartupChain({services.accessibility(), services.authContext(), services.conversationCleanup(),
                                        intervals.startupAuthCheckDelay},
                                       this);
@@ -42,6 +58,20 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
 }
 
 VantrelApp::~VantrelApp() = default;
+
+RootView::Places VantrelApp::applicationPlaces(AppServices &services)
+{
+    RootView::Places places = RootView::placeholders();
+    places.mainContent = [&services](QWidget *parent) { return new ContentView(MainWindowServices::from(services), parent); };
+    const Environment &env = services.environment();
+    const EmailPasswordAuthView::Services signIn{services.auth(), env.endpoints.loginPage, env.intervals.sloganRotation};
+    places.signIn = [signIn](QWidget *parent) { return new EmailPasswordAuthView(signIn, parent); };
+    // "Update Now" quits the normal way: the delegate hears the application is about to quit.
+    const UpdateRequiredModal::Services notice{services.versionManager(), [] { QCoreApplication::quit(); },
+                                               env.intervals.quitAfterUpdateOpened};
+    places.updateNotice = [notice](QWidget *parent) { return new UpdateRequiredModal(notice, parent); };
+    return places;
+}
 
 void VantrelApp::start()
 {

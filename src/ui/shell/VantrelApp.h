@@ -26,6 +26,10 @@ public:
     explicit VantrelApp(AppServices &services, RootView::Places places = RootView::placeholders(), QObject *parent = nullptr);
     ~VantrelApp() override;
 
+    // The views the application shows in the main window's places; placeholders where a
+    // view is not built yet.
+    static RootView::Places applicationPlaces(AppServices &services);
+
     // Opens the main window (which starts the start-up chain), then finishes launching once
     // the window is on the screen: the root view fills it, the services start (connectivity,
     // session, version check) and the delegate puts up the tray item and its observers.

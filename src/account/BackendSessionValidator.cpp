@@ -1,0 +1,84 @@
+#include "account/BackendSessionValidator.h"
+
+#include "core/AuthorizedRequest.h"
+#include "core/Environment.h"
+#include "core/HttpTransport.h"
+#include "core/Log.h"
+#include "core/NetworkMonitor.h"
+#include "core/Utf8Text.h"
+
+namespace vantrel {
+
+namespace {
+void logInfo(const QString &text) { qCInfo(Log::auth()).noquote() << text; }
+void logError(const QString &text) { qCCritical(Log::auth()).noquote() << text; }
+}
+
+BackendSessionValidator::BackendSessionValidator(NetworkMonitor *network, QObject *parent)
+    : SessionValidator(parent), m_network(network)
+{
+}
+
+QCoro::Task<bool> BackendSessionValidator::hasInternet()
+{
+    // Without a monitor nothing says the network is gone: go on as if online.
+    QPointer<NetworkMonitor> network = m_network;
+    if (!network)
+        co_return true;
+    co_return co_await network->checkInternetConnectivity();
+}
+
+QCoro::Task<SessionValidator::Verdict> BackendSessionValidator::validate(std::optional<QString> token)
+{
+    if (!token) {
+        logError(QStringLiteral("❌ No token provided for validation"));
+        co_return Verdict::Invalid;
+    }
+    // Everything this needs is taken now: nothing below touches `this` after a suspension.
+    QPointer<NetworkMonitor> network = m_network;
+    const auto &env = Environment::current();
+    const AuthorizedRequest requests(env.endpoints.backendBaseUrl, env.intervals.sessionValidationTimeout);
+    // An unusable address goes out as one, and fails as a request without an answer would.
+    HttpRequest request = requests.make("GET", QStringLiteral("/v2/auth/validate"), *token).value_or(HttpRequest());
+    request.setHeader("Accept", "application/json");
+
+    logInfo(QStringLiteral("🔐 Validating stored authentication token..."));
+    logInfo(QStringLiteral("🌐 Checking backend connectivity..."));
+    const bool reachable = network ? co_await network->checkBackendConnectivity() : true;
+    if (!reachable) {
+        logError(QStringLiteral("📡 Backend is not reachable"));
+        logInfo(QStringLiteral("💾 Assuming token is valid for offline use"));
+        co_return Verdict::Valid;
+    }
+    logInfo(QStringLiteral("✅ Backend is reachable, validating token..."));
+
+    const HttpResponse response = co_await HttpTransport::send(request);
+    if (!response.isHttp()) {
+        switch (response.error) {
+        case TransportError::NotConnected:
+        case TransportError::ConnectionLost:
+            logError(QStringLiteral("📡 Network error during validation - assuming valid for offline use"));
+            break;
+        case TransportError::TimedOut:
+            logError(QStringLiteral("⏰ Token validation timed out - assuming valid for offline use"));
+            break;
+        default:
+            logError(QStringLiteral("❌ Network error during token validation: ") + response.errorDescription());
+            break;
+        }
+        co_return Verdict::Valid;
+    }
+    const int status = *response.status;
+    if (status == 200) {
+        logInfo(QStringLiteral("✅ Token validation successful - token is valid"));
+        co_return Verdict::Valid;
+    }
+    logError(QStringLiteral("❌ Token validation failed - HTTP %1").arg(status));
+    if (const auto text = utf8Text(response.body))
+        logError(QStringLiteral("Response: ") + Log::priv(*text));
+    if (status == 401 || status == 403)
+        co_return Verdict::Rejected;
+    co_return Verdict::Invalid;
+}
+
+} // namespace vantrel

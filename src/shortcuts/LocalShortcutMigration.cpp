@@ -1,0 +1,89 @@
+#include "shortcuts/LocalShortcutMigration.h"
+
+#include "core/Environment.h"
+#include "core/Json.h"
+
+#include <QHash>
+#include <QSettings>
+
+namespace vantrel {
+
+namespace {
+
+const QString localShortcutsKey = QStringLiteral("local_shortcuts");
+
+QSettings &settings()
+{
+    return *Environment::current().settings();
+}
+
+// 64-bit FNV-1a over the UTF-16 code units: equal texts give equal values in every run.
+qint64 stableHash(const QString &text)
+{
+    quint64 hash = 14695981039346656037ULL;
+    for (QChar c : text) {
+        const char16_t unit = c.unicode();
+        for (int shift : {0, 8}) {
+            hash ^= quint64((unit >> shift) & 0xFF);
+            hash *= 1099511628211ULL;
+        }
+    }
+    return qint64(hash);
+}
+
+} // namespace
+
+QList<Shortcut> LocalShortcutMigration::load()
+{
+    const QVariant stored = settings().value(localShortcutsKey);
+    if (stored.typeId() != QMetaType::QByteArray)
+        return {};
+    try {
+        return ShortcutList::decode(stored.toByteArray());
+    } catch (const JsonDecodeError &) {
+        return {};
+    }
+}
+
+MigrationRequest LocalShortcutMigration::request(const QList<Shortcut> &local, const QDateTime &now)
+{
+    MigrationRequest request;
+    QHash<QString, int> seen;
+    const QString changed = toISOString(now);
+    for (const Shortcut &s : local) {
+        QString id = migrationId(s);
+        // Two local shortcuts with the same name and keys still go out under distinct ids.
+        const int occurrence = ++seen[id];
+        if (occurrence > 1)
+            id += QStringLiteral("-%1").arg(occurrence);
+        request.shortcuts.append({id, s.name, s.keySequence.value_or(QString()), s.promptTemplate, s.llmModel,
+                                  ShortcutV2::outputActionForAction(s.action), true, std::nullopt, changed});
+    }
+    return request;
+}
+
+void LocalShortcutMigration::forget()
+{
+    settings().remove(localShortcutsKey);
+}
+
+void LocalShortcutMigration::keepOnlyUnmigrated(const QList<Shortcut> &sent, const QList<ShortcutV2> &backend)
+{
+    QList<Shortcut> remaining;
+    for (const Shortcut &s : sent) {
+        const bool taken = std::any_of(backend.cbegin(), backend.cend(), [&](const ShortcutV2 &r) { return r.hasSameContentAs(s); });
+        if (!taken)
+            remaining.append(s);
+    }
+    if (remaining.isEmpty())
+        forget();
+    else if (remaining.size() != sent.size())
+        settings().setValue(localShortcutsKey, ShortcutList::encode(remaining));
+}
+
+QString LocalShortcutMigration::migrationId(const Shortcut &shortcut)
+{
+    return QString::number(stableHash(shortcut.name + QLatin1Char('-') + shortcut.keySequence.value_or(QString())));
+}
+
+} // namespace vantrel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "shortcuts/Shortcut.h"
+#include "shortcuts/ShortcutV2.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+
+namespace vantrel {
+
+class ShortcutsClientV2;
+
+// Additions the backend never confirmed, kept per account e-mail in the settings
+// ("pending_shortcuts") and settled on each refresh of that account's list, until the
+// backend holds them.
+class PendingShortcutAdditions : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PendingShortcutAdditions(ShortcutsClientV2 *client, QObject *parent = nullptr);
+
+    QList<Shortcut> of(const QString &email) const;
+    bool contains(const QString &email, const QString &id) const;
+    void add(const QString &email, const Shortcut &shortcut);
+    // The pending entry with the shortcut's id becomes the shortcut; false when there is none.
+    bool replace(const QString &email, const Shortcut &shortcut);
+    void remove(const QString &email, const QString &id);
+
+    struct Outcome {
+        QList<ShortcutV2> created; // records made by the additions sent now
+        QString failure;           // the failure that stopped the sending; empty when none did
+    };
+    // Settles the account's additions against the list just loaded: one the list holds already
+    // (its answer was lost) is taken as it is; the others are sent, one by one, until one
+    // fails or sessionEnded() says the account's session is over.
+    QCoro::Task<Outcome> settle(QString email, QList<ShortcutV2> loaded, std::function<bool()> sessionEnded);
+
+private:
+    void store(const QString &email, const QList<Shortcut> &pending);
+    void adoptLost(const QString &email, const QList<ShortcutV2> &loaded);
+
+    QPointer<ShortcutsClientV2> m_client;
+    QSet<QString> m_inFlight; // additions whose creation is under way
+};
+
+} // namespace vantrel

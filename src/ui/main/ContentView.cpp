@@ -1,0 +1,375 @@
+#include "ui/main/ContentView.h"
+
+#include "account/AuthContext.h"
+#include "app/AccessibilityService.h"
+#include "billing/AnalyticsClient.h"
+#include "core/Console.h"
+#include "core/Launch.h"
+#include "core/Log.h"
+#include "core/NotificationCenter.h"
+#include "platform/SystemEvents.h"
+#include "shortcuts/CloudShortcutStoreV2.h"
+#include "ui/design/CompactButton.h"
+#include "ui/design/IconButton.h"
+#include "ui/design/Palette.h"
+#include "ui/design/PrimaryButton.h"
+#include "ui/design/ResponsiveLayout.h"
+#include "ui/history/PromptHistoryWindowController.h"
+#include "ui/main/AddShortcutView.h"
+#include "ui/main/ChipButton.h"
+#include "ui/main/CounterCard.h"
+#include "ui/main/MainHeader.h"
+#include "ui/main/MainToolbar.h"
+#include "ui/main/ShortcutTable.h"
+#include "ui/main/SyncErrorBanner.h"
+#include "ui/main/SyncIndicator.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+ContentView::ContentView(const MainWindowServices &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    setMinimumSize(900, 640);
+    buildLayout();
+    connectStore();
+    showStoreState();
+    m_table->setShortcuts(filteredShortcuts());
+    m_activeCounter->setValue(activeCount(m_services.store->shortcuts()));
+}
+
+ContentView::~ContentView() = default;
+
+void ContentView::buildLayout()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setSpacing(20);
+
+    m_header = new MainHeader(this);
+    column->addWidget(m_header);
+    if (m_services.makeGracePeriodBanner)
+        if (QWidget *banner = m_services.makeGracePeriodBanner(this))
+            column->addWidget(banner);
+    if (m_services.makeOfflineBanner)
+        if (QWidget *banner = m_services.makeOfflineBanner(this))
+            column->addWidget(banner);
+
+    auto *metrics = new QHBoxLayout;
+    metrics->setSpacing(20);
+    m_activeCounter = new CounterCard("rectangle.stack.badge.plus"_sym, tr("Active Shortcuts"), this);
+    m_todayCounter = new CounterCard("bolt.fill"_sym, tr("Actions Today"), this);
+    metrics->addWidget(m_activeCounter, 1);
+    metrics->addWidget(m_todayCounter, 1);
+    column->addLayout(metrics);
+
+    m_toolbar = new MainToolbar(this);
+    column->addWidget(m_toolbar);
+    m_syncBanner = new SyncErrorBanner(this);
+    m_syncBanner->hide();
+    column->addWidget(m_syncBanner);
+    m_table = new ShortcutTable(this);
+    column->addWidget(m_table, 1);
+    responsivePadding(this, 20, 10);
+
+    connect(m_header->syncIndicator(), &SyncIndicator::clicked, this, [this] {
+        if (m_header->syncIndicator()->state() == SyncIndicator::State::Error) {
+            // Only while the application holds a window the user works in.
+            if (!QApplication::activeWindow())
+                return;
+        } else {
+            Console::line(QStringLiteral("🔄 [ContentView] Manual refresh triggered by user"));
+        }
+        refreshShortcuts();
+    });
+    connect(m_header->settingsButton(), &IconButton::clicked, this, &ContentView::openSettings);
+    connect(m_header->addButton(), &PrimaryButton::clicked, this, &ContentView::addShortcut);
+    connect(m_header->historyButton(), &CompactButton::clicked, this, &ContentView::openPromptHistoryWindow);
+    connect(m_toolbar->accessibilityChip(), &ChipButton::clicked, this, [this] { m_services.accessibility->openAccessibilityPreferences(); });
+    connect(m_toolbar->recheckButton(), &IconButton::clicked, this, [this] {
+        Console::line(QStringLiteral("ContentView: Refresh button clicked"));
+        m_services.accessibility->refreshAccessibilityStatus();
+    });
+    connect(m_toolbar->refreshButton(), &ChipButton::clicked, this, &ContentView::refreshShortcuts);
+    connect(m_syncBanner->retryButton(), &CompactButton::clicked, this, &ContentView::refreshShortcuts);
+    connect(m_syncBanner->reauthenticateButton(), &CompactButton::clicked, this, [this] { m_services.auth->forceReAuthentication(); });
+    connect(m_table, &ShortcutTable::editRequested, this, &ContentView::editShortcut);
+    connect(m_table, &ShortcutTable::deleteRequested, this, &ContentView::deleteShortcut);
+    connect(m_table, &ShortcutTable::logsRequested, this, &ContentView::showLogs);
+}
+
+void ContentView::connectStore()
+{
+    CloudShortcutStoreV2 *store = m_services.store;
+    connect(store, &CloudShortcutStoreV2::shortcutsChanged, this, &ContentView::shortcutsChanged);
+    connect(store, &CloudShortcutStoreV2::isLoadingChanged, this, &ContentView::showStoreState);
+    connect(store, &CloudShortcutStoreV2::syncErrorChanged, this, &ContentView::showStoreState);
+    connect(store, &CloudShortcutStoreV2::lastSyncTimeChanged, this, &ContentView::showStoreState);
+    connect(m_services.accessibility, &AccessibilityService::isAccessibilityGrantedChanged, m_toolbar,
+            &MainToolbar::setAccessibilityGranted);
+    m_toolbar->setAccessibilityGranted(m_services.accessibility->isAccessibilityGranted());
+}
+
+void ContentView::showStoreState()
+{
+    const CloudShortcutStoreV2 *store = m_services.store;
+    m_header->syncIndicator()->setSyncState(store->isLoading(), store->syncError(), store->lastSyncTime());
+    const std::optional<QString> error = store->syncError();
+    m_syncBanner->setVisible(error.has_value());
+    if (error)
+        m_syncBanner->setText(*error);
+}
+
+void ContentView::shortcutsChanged()
+{
+    m_table->setShortcuts(filteredShortcuts());
+    m_activeCounter->setValue(activeCount(m_services.store->shortcuts()));
+    Console::line(QStringLiteral("🔄 [ContentView] Shortcuts changed, re-registering hotkeys"));
+    registerAllHotkeys();
+}
+
+int ContentView::activeCount(const QList<Shortcut> &shortcuts)
+{
+    return int(std::count_if(shortcuts.cbegin(), shortcuts.cend(), [](const Shortcut &s) { return !s.llmModel.isEmpty(); }));
+}
+
+QList<Shortcut> ContentView::filteredShortcuts() const
+{
+    const QList<Shortcut> all = m_services.store->shortcuts();
+    QString trimmed = m_searchText;
+    while (!trimmed.isEmpty() && (trimmed.front() == QLatin1Char(' ') || trimmed.front() == QLatin1Char('\t')))
+        trimmed.remove(0, 1);
+    while (!trimmed.isEmpty() && (trimmed.back() == QLatin1Char(' ') || trimmed.back() == QLatin1Char('\t')))
+        trimmed.chop(1);
+    if (trimmed.isEmpty())
+        return all;
+    const QString needle = m_searchText.toLower();
+    QList<Shortcut> out;
+    for (const Shortcut &s : all)
+        if (s.name.toLower().contains(needle) || s.promptTemplate.toLower().contains(needle) || s.llmModel.toLower().contains(needle))
+            out.append(s);
+    return out;
+}
+
+void ContentView::setSearchText(const QString &text)
+{
+    m_searchText = text;
+    m_table->setShortcuts(filteredShortcuts());
+}
+
+// Actions ----------------------------------------------------------------------------------
+
+void ContentView::addShortcut()
+{
+    m_editingShortcut.reset();
+    openEditor(std::nullopt);
+}
+
+void ContentView::editShortcut(const Shortcut &shortcut)
+{
+    m_editingShortcut = shortcut;
+    openEditor(shortcut);
+}
+
+void ContentView::openEditor(const std::optional<Shortcut> &shortcut)
+{
+    if (m_editor)
+        return;
+    auto *editor = new AddShortcutView(m_services, shortcut, m_services.store->shortcuts(), this);
+    m_editor = editor;
+    connect(editor, &AddShortcutView::saved, this, [this](const Shortcut &saved) {
+        if (m_editingShortcut)
+            saveEdited(saved);
+        else
+            saveNew(saved);
+    });
+    // The editor going away: the hot keys are registered anew and the next opening starts
+    // from an empty form.
+    connect(editor, &QDialog::finished, this, [this] {
+        m_editingShortcut.reset();
+        registerAllHotkeys();
+    });
+    editor->open();
+}
+
+void ContentView::saveEdited(const Shortcut &shortcut)
+{
+    m_services.store->updateShortcut(shortcut);
+    if (m_editor)
+        m_editor->close();
+    Console::line(QStringLiteral("🔄 [ContentView] Auto-refresh after updating shortcut"));
+    refreshShortcuts();
+}
+
+void ContentView::saveNew(const Shortcut &shortcut)
+{
+    m_services.store->addShortcut(shortcut);
+    if (m_editor)
+        m_editor->close();
+    Console::line(QStringLiteral("🔄 [ContentView] Auto-refresh after adding new shortcut"));
+    refreshShortcuts();
+}
+
+void ContentView::deleteShortcut(const Shortcut &shortcut)
+{
+    const QList<Shortcut> list = m_services.store->shortcuts();
+    const auto it = std::find_if(list.cbegin(), list.cend(), [&](const Shortcut &s) { return s.id == shortcut.id; });
+    if (it == list.cend())
+        return;
+    m_services.store->deleteAt({int(it - list.cbegin())});
+    registerAllHotkeys();
+    Console::line(QStringLiteral("🔄 [ContentView] Auto-refresh after deleting shortcut"));
+    refreshShortcuts();
+}
+
+void ContentView::showLogs(const Shortcut &shortcut)
+{
+    if (m_logsSheet || !m_services.makeUsageLogSheet)
+        return;
+    qCDebug(Log::ui(), "Showing logs sheet true");
+    qCDebug(Log::ui(), "Presenting logs for %s", qUtf8Printable(Log::priv(shortcut.name)));
+    QDialog *sheet = m_services.makeUsageLogSheet(shortcut, this);
+    m_logsSheet = sheet;
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+void ContentView::openSettings()
+{
+    if (m_settingsSheet || !m_services.makeSettingsSheet)
+        return;
+    QDialog *sheet = m_services.makeSettingsSheet(this);
+    m_settingsSheet = sheet;
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+void ContentView::openPromptHistoryWindow()
+{
+    // An open history window comes to the front instead of a second one opening.
+    if (m_showingPromptHistory && m_historyController) {
+        m_historyController->show();
+        return;
+    }
+    m_showingPromptHistory = true;
+    // The window goes with the main window's content (a sign-out closes it).
+    auto *controller = new PromptHistoryWindowController(m_services.history, this);
+    m_historyController = controller;
+    connect(controller, &PromptHistoryWindowController::windowClosed, this, [this, controller] {
+        if (m_historyController == controller)
+            m_showingPromptHistory = false;
+        controller->deleteLater();
+    });
+    controller->show();
+}
+
+void ContentView::refreshShortcuts()
+{
+    launch(m_services.store->refreshShortcuts(), this);
+}
+
+void ContentView::registerAllHotkeys()
+{
+    Console::line(QStringLiteral("[ContentView] registerAllHotkeys called with %1 shortcuts").arg(m_services.store->shortcuts().size()));
+    qCInfo(Log::app(), "Registering all hotkeys…");
+    m_services.notifications->post(Notifications::ShortcutsUpdated);
+}
+
+QCoro::Task<void> ContentView::loadExecutionStats()
+{
+    QPointer<ContentView> self(this);
+    std::optional<qint64> today;
+    QString failure;
+    try {
+        const AnalyticsClient::ExecutionStats stats = co_await m_services.analytics->getExecutionStats();
+        today = stats.shortcutsExecutedToday;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (!self)
+        co_return;
+    if (!today) {
+        qCCritical(Log::ui(), "Analytics failed, using local fallback: %s", qUtf8Printable(Log::priv(failure)));
+        today = m_services.store->actionsToday();
+    }
+    m_shortcutsExecutedToday = *today;
+    m_todayCounter->setValue(*today);
+}
+
+// Life cycle -------------------------------------------------------------------------------
+
+void ContentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown && window()->isVisible()) {
+        m_shown = true;
+        appeared();
+    }
+}
+
+void ContentView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Minimising is a spontaneous hide: the window has not gone away.
+    if (m_shown && !event->spontaneous()) {
+        m_shown = false;
+        disappeared();
+    }
+}
+
+void ContentView::appeared()
+{
+    launch(appearTask(), this);
+    if (m_services.systemEvents)
+        m_activation = connect(m_services.systemEvents, &platform::SystemEvents::becameActive, this, [this] {
+            Console::line(QStringLiteral("🔄 [ContentView] Auto-refresh on app becoming active"));
+            launch(activationTask(), this);
+        });
+    m_services.notifications->removeObserver(this, Notifications::SignInRequired);
+    m_services.notifications->observe(Notifications::SignInRequired, this, [](const Notification &) {
+        Console::line(QStringLiteral("🔄 [ContentView] Sign-in required notification received"));
+    });
+    m_services.accessibility->startMonitoring();
+}
+
+void ContentView::disappeared()
+{
+    qCInfo(Log::ui(), "App disappearing; saving shortcuts");
+    // The hot keys stay registered: the window closes routinely while the application goes on
+    // in the tray, and its shortcuts must keep working.
+    m_services.accessibility->stopMonitoring();
+    disconnect(m_activation);
+    m_services.notifications->removeObserver(this, Notifications::SignInRequired);
+}
+
+QCoro::Task<void> ContentView::appearTask()
+{
+    QPointer<ContentView> self(this);
+    co_await m_services.store->refreshShortcuts();
+    if (!self)
+        co_return;
+    registerAllHotkeys();
+    co_await loadExecutionStats();
+}
+
+QCoro::Task<void> ContentView::activationTask()
+{
+    QPointer<ContentView> self(this);
+    co_await m_services.store->refreshShortcuts();
+    if (!self)
+        co_return;
+    co_await loadExecutionStats();
+}
+
+} // namespace vantrel

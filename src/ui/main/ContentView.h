@@ -1,0 +1,108 @@
+#pragma once
+
+#include "shortcuts/Shortcut.h"
+#include "ui/history/PromptHistoryViewV2.h"
+#include "ui/history/PromptHistoryWindowController.h"
+#include "ui/main/AddShortcutView.h"
+#include "ui/main/MainWindowServices.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <optional>
+
+#include <QDialog>
+
+namespace vantrel {
+
+class CounterCard;
+class MainHeader;
+class MainToolbar;
+class ShortcutTable;
+class SyncErrorBanner;
+
+// The main window's content while a user is signed in: the header, the counters, the tool
+// row, the sync-error strip and the shortcut table. It shows the store's list and starts the
+// store's operations; the store owns every shortcut and every failure text. A change of the
+// list is announced with "VantrelShortcutsUpdated", and the application delegate registers
+// the hot keys anew.
+class ContentView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ContentView(const MainWindowServices &services, QWidget *parent = nullptr);
+    ~ContentView() override;
+
+    // The store's list, narrowed by the search text (name, prompt or model, any case).
+    QList<Shortcut> filteredShortcuts() const;
+    void setSearchText(const QString &text);
+    qint64 shortcutsExecutedToday() const { return m_shortcutsExecutedToday; }
+    std::optional<Shortcut> editingShortcut() const { return m_editingShortcut; }
+
+    // Actions of the header, the tool row and the rows.
+    void addShortcut();
+    void editShortcut(const Shortcut &shortcut);
+    void deleteShortcut(const Shortcut &shortcut);
+    void showLogs(const Shortcut &shortcut);
+    void openSettings();
+    void openPromptHistoryWindow();
+    void refreshShortcuts();
+    void registerAllHotkeys();
+    QCoro::Task<void> loadExecutionStats();
+
+    MainHeader *header() const { return m_header; }
+    MainToolbar *toolbar() const { return m_toolbar; }
+    ShortcutTable *table() const { return m_table; }
+    SyncErrorBanner *syncBanner() const { return m_syncBanner; }
+    CounterCard *activeCounter() const { return m_activeCounter; }
+    CounterCard *todayCounter() const { return m_todayCounter; }
+    AddShortcutView *editor() const { return m_editor; }
+    QDialog *settingsSheet() const { return m_settingsSheet; }
+    QDialog *logsSheet() const { return m_logsSheet; }
+    PromptHistoryWindowController *historyController() const { return m_historyController; }
+    bool isShowingPromptHistory() const { return m_showingPromptHistory; }
+
+    // Shortcuts whose model is set, over the store's whole list.
+    static int activeCount(const QList<Shortcut> &shortcuts);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void buildLayout();
+    void connectStore();
+    void showStoreState();
+    void shortcutsChanged();
+    void openEditor(const std::optional<Shortcut> &shortcut);
+    void saveEdited(const Shortcut &shortcut);
+    void saveNew(const Shortcut &shortcut);
+    void appeared();
+    void disappeared();
+    QCoro::Task<void> appearTask();
+    QCoro::Task<void> activationTask();
+
+    MainWindowServices m_services;
+    MainHeader *m_header = nullptr;
+    CounterCard *m_activeCounter = nullptr;
+    CounterCard *m_todayCounter = nullptr;
+    MainToolbar *m_toolbar = nullptr;
+    SyncErrorBanner *m_syncBanner = nullptr;
+    ShortcutTable *m_table = nullptr;
+
+    QString m_searchText;
+    std::optional<Shortcut> m_editingShortcut;
+    qint64 m_shortcutsExecutedToday = 0;
+    bool m_showingPromptHistory = false;
+    bool m_shown = false;
+    QPointer<AddShortcutView> m_editor;
+    QPointer<QDialog> m_settingsSheet;
+    QPointer<QDialog> m_logsSheet;
+    QPointer<PromptHistoryWindowController> m_historyController;
+    QMetaObject::Connection m_activation;
+};
+
+} // namespace vantrel

@@ -1,0 +1,78 @@
+#include "ui/main/ModelSelectorHeader.h"
+
+#include "ui/design/IconRegistry.h"
+#include "ui/design/Palette.h"
+#include "ui/design/TextFit.h"
+#include "ui/design/TypeScale.h"
+#include "ui/main/ModelGrouping.h"
+
+#include <QPainter>
+
+namespace vantrel {
+
+namespace {
+constexpr int padH = 16;
+constexpr int padV = 12;
+constexpr int chevronSize = 12;
+QFont titleFont() { return TypeScale::weighted(TypeScale::system(16), QFont::Medium); }
+QFont descriptionFont() { return TypeScale::system(13); }
+}
+
+ModelSelectorHeader::ModelSelectorHeader(QWidget *parent)
+    : DesignButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ModelSelectorHeader::showModel(const std::optional<ModelInfo> &model, bool expanded)
+{
+    m_model = model;
+    m_expanded = expanded;
+    setAccessibleName(title());
+    update();
+}
+
+QString ModelSelectorHeader::title() const
+{
+    return m_model ? m_model->displayName : tr("Select Model");
+}
+
+QSize ModelSelectorHeader::sizeHint() const
+{
+    const int text = QFontMetrics(titleFont()).height() + 2 + QFontMetrics(descriptionFont()).height();
+    return QSize(360, std::max(ModelGrouping::tileSide, text) + 2 * padV);
+}
+
+void ModelSelectorHeader::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette pal = palette();
+    if (isHovered())
+        p.fillRect(rect(), Palette::withOpacity(Palette::textPrimary(pal), 0.03));
+    const QRectF tile(padH, (height() - ModelGrouping::tileSide) / 2.0, ModelGrouping::tileSide, ModelGrouping::tileSide);
+    ModelGrouping::paintTile(p, tile, ModelGrouping::iconFor(m_model, pal), devicePixelRatioF());
+
+    const int left = padH + ModelGrouping::tileSide + 10;
+    const int available = width() - left - padH - chevronSize - 10;
+    const QFontMetrics titles(titleFont());
+    const QFontMetrics descriptions(descriptionFont());
+    const int block = titles.height() + (m_model ? 2 + descriptions.height() : 0);
+    int y = (height() - block) / 2;
+    p.setFont(titleFont());
+    p.setPen(Palette::textPrimary(pal));
+    p.drawText(QRect(left, y, available, titles.height()), Qt::AlignLeft | Qt::AlignVCenter, TextFit::fitted(titleFont(), title(), available));
+    if (m_model) {
+        y += titles.height() + 2;
+        p.setFont(descriptionFont());
+        p.setPen(Palette::textSecondary(pal));
+        p.drawText(QRect(left, y, available, descriptions.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   TextFit::fitted(descriptionFont(), m_model->description, available));
+    }
+    p.drawPixmap(QPoint(width() - padH - chevronSize, (height() - chevronSize) / 2),
+                 IconRegistry::pixmap(m_expanded ? "chevron.up"_sym : "chevron.down"_sym, chevronSize, Palette::textSecondary(pal),
+                                      devicePixelRatioF()));
+}
+
+} // namespace vantrel

@@ -1,0 +1,259 @@
+#include "ui/main/ShortcutEditorState.h"
+
+#include "core/Console.h"
+#include "shortcuts/ShortcutV2.h"
+
+#include <QUuid>
+
+namespace vantrel {
+
+const QString ShortcutEditorState::noModelText = QStringLiteral("Please select an AI model");
+const QString ShortcutEditorState::modifierNeededText =
+    QStringLiteral("Add Super, Ctrl, Alt or Shift: a single key alone would be taken from every application.");
+
+ShortcutEditorState::ShortcutEditorState(std::optional<Shortcut> editing, QList<Shortcut> existing, Clock clock, QObject *parent)
+    : QObject(parent)
+    , m_editing(std::move(editing))
+    , m_existing(std::move(existing))
+    , m_clock(std::move(clock))
+{
+    connect(this, &ShortcutEditorState::keySequenceChanged, this, &ShortcutEditorState::checkForDuplicateShortcut);
+}
+
+const QStringList &ShortcutEditorState::seedShortcutNames()
+{
+    static const QStringList names{QStringLiteral("Quick TL;DR"), QStringLiteral("Email Polisher"), QStringLiteral("Ask Me Like I'm 5"),
+                                   QStringLiteral("Question Generator"), QStringLiteral("Social Post Booster")};
+    return names;
+}
+
+qint64 ShortcutEditorState::maxTokensFor(qint64 modelMaxTokens)
+{
+    return std::clamp<qint64>(modelMaxTokens / 4, 8192, 32768);
+}
+
+QString ShortcutEditorState::duplicateMessage(const QString &otherName)
+{
+    return QStringLiteral("This shortcut combination is already used by '") + otherName
+        + QStringLiteral("'. Please choose a different combination.");
+}
+
+void ShortcutEditorState::setName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    Q_EMIT changed();
+}
+
+void ShortcutEditorState::setPrompt(const QString &prompt)
+{
+    if (prompt == m_prompt)
+        return;
+    m_prompt = prompt;
+    Q_EMIT changed();
+}
+
+void ShortcutEditorState::setSelectedModel(const std::optional<ModelInfo> &model)
+{
+    m_selectedModel = model;
+    // The only text a missing model leaves; with a model chosen the keys are checked again.
+    if (model && m_duplicateError == noModelText)
+        checkForDuplicateShortcut();
+    Q_EMIT changed();
+}
+
+void ShortcutEditorState::pickModel(const ModelInfo &model)
+{
+    m_maxTokens = maxTokensFor(model.maxTokens);
+    setSelectedModel(model);
+}
+
+void ShortcutEditorState::setKeySequence(const QString &keySequence)
+{
+    if (keySequence == m_keySequence)
+        return;
+    m_keySequence = keySequence;
+    Q_EMIT changed();
+    Q_EMIT keySequenceChanged();
+}
+
+void ShortcutEditorState::setCapturedKeys(qint64 keyCode, qint64 modifiers, const QString &label)
+{
+    m_capturedKeyCode = keyCode;
+    m_capturedModifiers = modifiers;
+    if (label == m_keySequence) {
+        // The same label again still names these numbers: check them.
+        checkForDuplicateShortcut();
+        Q_EMIT changed();
+        return;
+    }
+    setKeySequence(label);
+}
+
+void ShortcutEditorState::clearKeys()
+{
+    m_capturedKeyCode = 0;
+    m_capturedModifiers = 0;
+    setKeySequence(QString());
+    Q_EMIT changed();
+}
+
+void ShortcutEditorState::setOutputAction(const QString &action)
+{
+    m_outputAction = action;
+    Q_EMIT changed();
+}
+
+void ShortcutEditorState::toggleSharing()
+{
+    if (isSeedingShortcut())
+        return;
+    m_shareWithCommunity = !m_shareWithCommunity;
+    Q_EMIT changed();
+}
+
+void ShortcutEditorState::setShowSaveSuccess(bool shown)
+{
+    m_showSaveSuccess = shown;
+    Q_EMIT changed();
+}
+
+void ShortcutEditorState::setDuplicateError(const QString &text)
+{
+    m_duplicateError = text;
+    Q_EMIT changed();
+}
+
+void ShortcutEditorState::loadShortcutForEditing(const Shortcut &s, const QList<ModelInfo> &available,
+                                                 const std::optional<ModelInfo> &catalogueSelection)
+{
+    m_name = s.name;
+    m_prompt = s.promptTemplate;
+    auto fallback = [&]() -> std::optional<ModelInfo> {
+        for (const ModelInfo &m : available)
+            if (m.id == defaultModelId)
+                return m;
+        return catalogueSelection;
+    };
+    std::optional<ModelInfo> chosen;
+    if (s.llmModel.isEmpty()) {
+        chosen = fallback();
+    } else {
+        for (const ModelInfo &m : available)
+            if (m.id == s.llmModel) {
+                chosen = m;
+                break;
+            }
+        if (!chosen) {
+            Console::line(QStringLiteral("⚠️ Model '%1' not found in available models, using default").arg(s.llmModel));
+            chosen = fallback();
+        }
+    }
+    m_selectedModel = chosen;
+    m_outputAction = s.isClipboardAction() ? QStringLiteral("clipboard") : QStringLiteral("popup");
+    m_maxTokens = s.maxTokens;
+    m_shareWithCommunity = s.shareWithCommunity;
+    Console::line(QStringLiteral("📝 Loaded shortcut for editing: %1, model: %2")
+                      .arg(s.name, chosen ? chosen->displayName : QStringLiteral("none")));
+    Q_EMIT changed();
+    setKeySequence(s.keySequence.value_or(QString()));
+}
+
+std::optional<KeyStep> ShortcutEditorState::keyStep() const
+{
+    if (m_capturedKeyCode != 0)
+        return KeyStep{m_capturedKeyCode, m_capturedModifiers};
+    const QList<KeyStep> steps = KeyHelpers::parseSequenceLabels(m_keySequence);
+    if (steps.isEmpty())
+        return std::nullopt;
+    return steps.first();
+}
+
+std::optional<Shortcut> ShortcutEditorState::clashWith(const KeyStep &step) const
+{
+    const std::optional<QString> ownId = m_editing ? std::optional<QString>(m_editing->id) : std::nullopt;
+    for (const Shortcut &s : m_existing)
+        if ((!ownId || s.id != *ownId) && s.keyCode == step.keyCode && s.modifiers == step.modifiers)
+            return s;
+    return std::nullopt;
+}
+
+bool ShortcutEditorState::needsModifier() const
+{
+    // Sequences of several steps are watched, never grabbed: any key may start one.
+    if (KeyHelpers::parseSequenceLabels(m_keySequence).size() > 1)
+        return false;
+    const std::optional<KeyStep> step = keyStep();
+    if (!step || m_keySequence.isEmpty())
+        return false;
+    return (step->modifiers & KeyHelpers::modifierMask) == 0 && !KeyHelpers::isFunctionKey(step->keyCode);
+}
+
+void ShortcutEditorState::checkForDuplicateShortcut()
+{
+    QString text;
+    const std::optional<KeyStep> step = keyStep();
+    if (step && (step->keyCode != 0 || step->modifiers != 0)) {
+        if (const auto other = clashWith(*step))
+            text = duplicateMessage(other->name);
+    }
+    if (text.isEmpty() && needsModifier())
+        text = modifierNeededText;
+    setDuplicateError(text);
+}
+
+std::optional<Shortcut> ShortcutEditorState::saveShortcut()
+{
+    setDuplicateError(QString());
+    if (!m_selectedModel) {
+        setDuplicateError(noModelText);
+        return std::nullopt;
+    }
+    const KeyStep step = keyStep().value_or(KeyStep{});
+    if (const auto other = clashWith(step)) {
+        setDuplicateError(duplicateMessage(other->name));
+        return std::nullopt;
+    }
+    if (needsModifier()) {
+        setDuplicateError(modifierNeededText);
+        return std::nullopt;
+    }
+
+    const bool editing = m_editing.has_value();
+    Shortcut record;
+    record.id = editing ? m_editing->id : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    record.userId = std::nullopt;
+    record.name = m_name;
+    record.keyCode = step.keyCode;
+    record.modifiers = step.modifiers;
+    record.scope = QStringLiteral("global");
+    record.scopedBundles = std::nullopt;
+    record.promptTemplate = m_prompt;
+    record.llmModel = m_selectedModel->id;
+    record.temperature = 0.7;
+    record.maxTokens = m_maxTokens;
+    record.action = m_outputAction;
+    record.outputFormat = m_outputAction == QLatin1String("popup") ? QStringLiteral("text") : QStringLiteral("clipboard");
+    record.createdAt = editing ? m_editing->createdAt : toISOString(m_clock());
+    record.updatedAt = toISOString(m_clock());
+    record.keySequence = m_keySequence;
+    // Default shortcuts are never shared, whatever the flag says, by their stored name or
+    // the name they are saved under.
+    const bool seedName = isSeedingShortcut() || seedShortcutNames().contains(m_name);
+    record.shareWithCommunity = m_shareWithCommunity && !seedName;
+    setShowSaveSuccess(true);
+    return record;
+}
+
+bool ShortcutEditorState::isSeedingShortcut() const
+{
+    return seedShortcutNames().contains(m_editing ? m_editing->name : m_name);
+}
+
+bool ShortcutEditorState::canSave() const
+{
+    return !m_name.isEmpty() && !m_prompt.isEmpty() && !m_keySequence.isEmpty() && m_duplicateError.isEmpty();
+}
+
+} // namespace vantrel

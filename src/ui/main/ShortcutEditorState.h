@@ -1,0 +1,112 @@
+#pragma once
+
+#include "execution/ModelInfo.h"
+#include "shortcuts/KeyHelpers.h"
+#include "shortcuts/Shortcut.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace vantrel {
+
+// The shortcut editor's form and its rules, without any widget: the fields the user fills,
+// the key step they name, the clash check against the user's other shortcuts, the rule that
+// keeps default shortcuts private, the token limit taken from the model, and the record a
+// save builds. The editor's sections show this state and change it; nothing else does.
+class ShortcutEditorState : public QObject
+{
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+
+    ShortcutEditorState(std::optional<Shortcut> editing, QList<Shortcut> existing, Clock clock, QObject *parent = nullptr);
+
+    // Inputs.
+    bool isEditing() const { return m_editing.has_value(); }
+    const std::optional<Shortcut> &editingShortcut() const { return m_editing; }
+    const QList<Shortcut> &existingShortcuts() const { return m_existing; }
+
+    // The form.
+    QString name() const { return m_name; }
+    void setName(const QString &name);
+    QString prompt() const { return m_prompt; }
+    void setPrompt(const QString &prompt);
+    std::optional<ModelInfo> selectedModel() const { return m_selectedModel; }
+    // The model shown as chosen (the picker's binding).
+    void setSelectedModel(const std::optional<ModelInfo> &model);
+    // The user picks a model: it becomes the choice and sets the token limit.
+    void pickModel(const ModelInfo &model);
+    QString keySequence() const { return m_keySequence; }
+    // Any change of the keys runs the clash check.
+    void setKeySequence(const QString &keySequence);
+    // A combination taken by key capture: its numbers and its label.
+    void setCapturedKeys(qint64 keyCode, qint64 modifiers, const QString &label);
+    // "Clear": no keys at all.
+    void clearKeys();
+    qint64 capturedKeyCode() const { return m_capturedKeyCode; }
+    qint64 capturedModifiers() const { return m_capturedModifiers; }
+    qint64 maxTokens() const { return m_maxTokens; }
+    QString outputAction() const { return m_outputAction; }
+    void setOutputAction(const QString &action);
+    bool shareWithCommunity() const { return m_shareWithCommunity; }
+    // Flips sharing; does nothing for a default shortcut.
+    void toggleSharing();
+    // The editor's one error text; while it is set, saving is locked.
+    QString duplicateError() const { return m_duplicateError; }
+    bool showSaveSuccess() const { return m_showSaveSuccess; }
+    void setShowSaveSuccess(bool shown);
+
+    // Copies an edited shortcut into the form, choosing its model from the catalogue's list
+    // (the default model, else the catalogue's choice, when its own is not listed).
+    void loadShortcutForEditing(const Shortcut &shortcut, const QList<ModelInfo> &available,
+                                const std::optional<ModelInfo> &catalogueSelection);
+
+    // The combination the form names: the captured one, else the first step of the label.
+    std::optional<KeyStep> keyStep() const;
+    void checkForDuplicateShortcut();
+    // Builds the record, or sets the error text and gives none.
+    std::optional<Shortcut> saveShortcut();
+
+    // Whether the shortcut carries a default shortcut's name (an edited one: its stored name).
+    bool isSeedingShortcut() const;
+    // Name, prompt and keys filled and no error text.
+    bool canSave() const;
+
+    static const QStringList &seedShortcutNames();
+    // A quarter of the model's limit, kept between 8192 and 32768.
+    static qint64 maxTokensFor(qint64 modelMaxTokens);
+    static QString duplicateMessage(const QString &otherName);
+    static const QString noModelText;
+    static const QString modifierNeededText;
+
+Q_SIGNALS:
+    // Any field changed: the sections redraw.
+    void changed();
+    void keySequenceChanged();
+
+private:
+    std::optional<Shortcut> clashWith(const KeyStep &step) const;
+    // A single combination without a modifier that is no function key.
+    bool needsModifier() const;
+    void setDuplicateError(const QString &text);
+
+    std::optional<Shortcut> m_editing;
+    QList<Shortcut> m_existing;
+    Clock m_clock;
+    QString m_name;
+    QString m_prompt;
+    std::optional<ModelInfo> m_selectedModel;
+    QString m_keySequence;
+    qint64 m_maxTokens = 8192;
+    QString m_outputAction = QStringLiteral("popup");
+    qint64 m_capturedKeyCode = 0;
+    qint64 m_capturedModifiers = 0;
+    QString m_duplicateError;
+    bool m_shareWithCommunity = false;
+    bool m_showSaveSuccess = false;
+};
+
+} // namespace vantrel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "shortcuts/Shortcut.h"
+#include "ui/design/SurfaceCard.h"
+
+class QListView;
+
+namespace vantrel {
+
+class ShortcutRowDelegate;
+class ShortcutTableHeader;
+class ShortcutTableModel;
+
+// The shortcut table card: the column titles over a scrolling list of painted rows, one per
+// shortcut. A click on a row's buttons is handed on as a request with that row's shortcut.
+class ShortcutTable : public SurfaceCard
+{
+    Q_OBJECT
+public:
+    explicit ShortcutTable(QWidget *parent = nullptr);
+
+    void setShortcuts(const QList<Shortcut> &shortcuts);
+
+    ShortcutTableModel *model() const { return m_model; }
+    QListView *view() const { return m_view; }
+    ShortcutRowDelegate *delegate() const { return m_delegate; }
+    ShortcutTableHeader *header() const { return m_header; }
+
+Q_SIGNALS:
+    void editRequested(const vantrel::Shortcut &shortcut);
+    void deleteRequested(const vantrel::Shortcut &shortcut);
+    void logsRequested(const vantrel::Shortcut &shortcut);
+
+private:
+    ShortcutTableModel *m_model;
+    ShortcutTableHeader *m_header;
+    QListView *m_view;
+    ShortcutRowDelegate *m_delegate;
+};
+
+} // namespace vantrel

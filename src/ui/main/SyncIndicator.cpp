@@ -1,0 +1,97 @@
+#include "ui/main/SyncIndicator.h"
+
+#include "ui/design/IconRegistry.h"
+#include "ui/design/Palette.h"
+#include "ui/design/Spinner.h"
+
+#include <QLocale>
+#include <QPainter>
+
+namespace vantrel {
+
+namespace {
+constexpr int side = 28;
+constexpr int symbolSize = 18;
+}
+
+SyncIndicator::SyncIndicator(QWidget *parent)
+    : QAbstractButton(parent)
+    , m_spinner(new Spinner(14, this))
+{
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_spinner->move((side - 14) / 2, (side - 14) / 2);
+    m_spinner->hide();
+    setSyncState(false, std::nullopt, std::nullopt);
+}
+
+SyncIndicator::State SyncIndicator::stateFor(bool loading, const std::optional<QString> &error,
+                                             const std::optional<QDateTime> &lastSync)
+{
+    if (loading)
+        return State::Loading;
+    if (error)
+        return State::Error;
+    if (!lastSync)
+        return State::NeverSynced;
+    return State::Synced;
+}
+
+QString SyncIndicator::toolTipFor(State state, const std::optional<QString> &error, const std::optional<QDateTime> &lastSync)
+{
+    switch (state) {
+    case State::Loading:
+        return {};
+    case State::Error:
+        return tr("Sync error: %1").arg(error.value_or(QString()));
+    case State::NeverSynced:
+        return tr("Cloud sync");
+    case State::Synced:
+        return tr("Last synced: %1").arg(QLocale().toString(lastSync->toLocalTime().time(), QLocale::ShortFormat));
+    }
+    return {};
+}
+
+void SyncIndicator::setSyncState(bool loading, const std::optional<QString> &error, const std::optional<QDateTime> &lastSync)
+{
+    m_state = stateFor(loading, error, lastSync);
+    setToolTip(toolTipFor(m_state, error, lastSync));
+    m_spinner->setVisible(m_state == State::Loading);
+    update();
+}
+
+QSize SyncIndicator::sizeHint() const
+{
+    return QSize(side, side);
+}
+
+void SyncIndicator::paintEvent(QPaintEvent *)
+{
+    if (m_state == State::Loading)
+        return;
+    QPainter p(this);
+    const QPalette pal = palette();
+    Symbol symbol;
+    QColor color;
+    switch (m_state) {
+    case State::Error:
+        symbol = "exclamationmark.triangle.fill"_sym;
+        color = Palette::orange(pal);
+        break;
+    case State::NeverSynced:
+        symbol = "cloud"_sym;
+        color = Palette::blue(pal);
+        break;
+    case State::Synced:
+    case State::Loading:
+        symbol = "checkmark.circle.fill"_sym;
+        color = Palette::green(pal);
+        break;
+    }
+    if (underMouse())
+        color = color.lighter(115);
+    p.drawPixmap(QPoint((side - symbolSize) / 2, (side - symbolSize) / 2), IconRegistry::pixmap(symbol, symbolSize, color, devicePixelRatioF()));
+}
+
+} // namespace vantrel

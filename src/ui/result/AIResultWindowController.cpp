@@ -1,0 +1,123 @@
+#include "ui/result/AIResultWindowController.h"
+
+#include "ui/result/AIResultWindow.h"
+#include "ui/result/NonActivatingWindow.h"
+#include "ui/result/WindowDelegate.h"
+
+#include "core/NotificationCenter.h"
+#include "ui/history/EscapeKeyHandler.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+const QString AIResultWindowController::frameKey = QStringLiteral("AIResultWindow");
+
+AIResultWindowController::AIResultWindowController(const AIResultWindowServices &services, const QString &title,
+                                                   const QString &initialContent, const QString &modelName,
+                                                   const std::optional<QString> &requestId, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+{
+    m_window = new NonActivatingWindow;
+    m_window->setWindowTitle(title);
+    m_content = new AIResultWindow(services, title, initialContent, modelName, requestId, [this] { close(); }, m_window);
+    auto *layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content);
+
+    m_delegate = new WindowDelegate(m_window);
+    connect(m_delegate, &WindowDelegate::windowWillClose, this, &AIResultWindowController::windowWillClose);
+    auto *escape = new EscapeKeyHandler(m_window);
+    connect(escape, &EscapeKeyHandler::escapePressed, this, &AIResultWindowController::close);
+    m_window->installEventFilter(this);
+    place();
+}
+
+AIResultWindowController::~AIResultWindowController()
+{
+    // Going away while open is a close too: it is reported like any other.
+    close();
+    delete m_window.data();
+}
+
+NonActivatingWindow *AIResultWindowController::window() const
+{
+    return m_window;
+}
+
+bool AIResultWindowController::isOpen() const
+{
+    return m_delegate && m_delegate->isOpen();
+}
+
+QRect AIResultWindowController::placement(const QRect &available, const QSize &client, const QMargins &frame)
+{
+    const QSize outer(client.width() + frame.left() + frame.right(), client.height() + frame.top() + frame.bottom());
+    int x = available.left() + available.width() - rightInset - outer.width();
+    int y = available.top() + topInset;
+    // A screen too small for the window keeps its top-left corner in view.
+    x = std::max(x, available.left());
+    if (y + outer.height() > available.top() + available.height())
+        y = std::max(available.top(), available.top() + available.height() - outer.height());
+    return QRect(QPoint(x + frame.left(), y + frame.top()), client);
+}
+
+QScreen *AIResultWindowController::workingScreen()
+{
+    if (QScreen *screen = QGuiApplication::screenAt(QCursor::pos()))
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+void AIResultWindowController::place()
+{
+    QScreen *screen = workingScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), clientSize);
+    m_window->resize(clientSize);
+
+    // Where the user left the window last time, as long as that is on this screen.
+    const QByteArray saved = m_services.settings ? m_services.settings->value(frameKey).toByteArray() : QByteArray();
+    if (!saved.isEmpty() && m_window->restoreGeometry(saved) && available.contains(m_window->geometry().center()))
+        return;
+    m_window->setGeometry(placement(available, clientSize, QMargins()));
+}
+
+void AIResultWindowController::saveFrame()
+{
+    if (m_services.settings && m_window)
+        m_services.settings->setValue(frameKey, m_window->saveGeometry());
+}
+
+void AIResultWindowController::show()
+{
+    if (m_window)
+        m_window->orderFront();
+}
+
+void AIResultWindowController::close()
+{
+    if (m_window && m_window->isVisible())
+        m_window->close();
+}
+
+void AIResultWindowController::windowWillClose()
+{
+    saveFrame();
+    Q_EMIT windowClosed();
+    if (m_services.notifications)
+        m_services.notifications->post(Notifications::AIResultWindowClosed, QVariant::fromValue<QObject *>(this));
+}
+
+bool AIResultWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && isOpen() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        saveFrame();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vantrel

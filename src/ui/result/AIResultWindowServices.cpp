@@ -1,0 +1,22 @@
+#include "ui/result/AIResultWindowServices.h"
+
+#include "app/AppServices.h"
+#include "core/Environment.h"
+
+namespace vantrel {
+
+AIResultWindowServices AIResultWindowServices::from(AppServices &app)
+{
+    Environment &environment = app.environment();
+    AIResultWindowServices services;
+    services.notifications = app.notifications();
+    services.execution = app.execution();
+    services.loading = app.loadingState();
+    services.conversations = app.conversations();
+    services.pasteboard = environment.platform.pasteboard;
+    services.settings = environment.settings();
+    services.downloadPage = environment.endpoints.downloadPage;
+    return services;
+}
+
+} // namespace vantrel

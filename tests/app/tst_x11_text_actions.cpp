@@ -1,0 +1,169 @@
+#include "account/FirebaseAuthManager.h"
+#include "app/AppServices.h"
+#include "app/AppDelegate.h"
+#include "app/GlobalHotkeys.h"
+#include "app/ShortcutDispatcher.h"
+#include "ui/result/AIResultWindow.h"
+#include "ui/result/AIResultWindowController.h"
+#include "ui/result/FocusableTextField.h"
+#include "ui/result/NonActivatingWindow.h"
+#include "ui/result/ResultWindowPresenter.h"
+#include "FrontApplication.h"
+#include "StandInGeneration.h"
+#include "TextActionRig.h"
+#include "X11Keyboard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QtTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+const QString kSelection = QStringLiteral("their going to the meeting tomorow");
+const QString kPrompt = QStringLiteral("Fix this:\n\n") + kSelection;
+// Super is what the stored command modifier means on this desktop.
+constexpr unsigned int superBit = 1u << 6;   // Mod4
+
+// The whole road on the X server: the application in front holds selected text and its own
+// clipboard, the user presses the shortcut through XTest.
+struct Road : TextActionRig {
+    FrontApplication front{kSelection};
+
+    Road()
+        : TextActionRig(Desktop::X11)
+    {
+    }
+    bool ready() { return front.waitReady() && front.ownClipboard(); }
+    bool clipboardIntact()
+    {
+        const auto now = front.clipboard();
+        for (const auto &[format, bytes] : FrontApplication::userClipboard())
+            if (now.value(format) != bytes)
+                return false;
+        return true;
+    }
+    AIResultWindowController *answeredWindow()
+    {
+        waitUntil([&] { return window() && !window()->content()->firstAnswer().isEmpty(); }, 15000);
+        return window();
+    }
+};
+
+} // namespace
+
+class X11TextActionsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void popupRunEndToEnd();
+    void clipboardRunPutsTheAnswerOnTheClipboard();
+    void nothingSelectedSendsNothing();
+    void signingOutGivesTheKeysBack();
+};
+
+void X11TextActionsTest::init()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+}
+
+void X11TextActionsTest::popupRunEndToEnd()
+{
+    Road road;
+    QVERIFY(road.ready());
+    road.add("Fix grammar", "⌘+K");
+    QVERIFY(road.registerAll());
+    QSignalSpy opened(road.presenter(), &ResultWindowPresenter::resultWindowOpened);
+
+    keyboard::chord({"Super_L"}, "k");
+    AIResultWindowController *window = road.answeredWindow();
+    QVERIFY(window);
+    QCOMPARE(road.steps(), (QStringList{"preflight", "generate", "settle", "history"}));
+    QCOMPARE(road.world().backend().requestsTo("POST", "/v2/ai/generate").first().json().value("prompt").toString(), kPrompt);
+    const QString answer = StandInGeneration::answerFor(kPrompt);
+    QCOMPARE(window->content()->firstAnswer(), answer);
+    QVERIFY(window->window()->isVisible());
+    // One press, one run, one window.
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(road.world().backend().countOf("POST", "/v2/ai/generate"), 1);
+    // The user's application kept the keyboard and its clipboard.
+    QCOMPARE(keyboard::focusedWindow(), road.front.windowId());
+    QVERIFY(road.clipboardIntact());
+
+    // The user clicks into the window and goes on with the conversation.
+    window->window()->makeKeyAndOrderFront();
+    QVERIFY(QTest::qWaitForWindowActive(window->window()));
+    AIResultWindow *content = window->content();
+    QTest::keyClicks(content->inputField(), "shorter please");
+    QTest::keyClick(content->inputField(), Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return content->conversationHistory().size() == 2; }, 15000));
+    QCOMPARE(road.world().backend().requestsTo("POST", "/v2/ai/generate").last().json().value("prompt").toString(),
+             "AI: " + answer + "\n\nUser: shorter please\n\nAI:");
+
+    // Done: the keyboard goes back to the application the user worked in.
+    QTest::mouseClick(content->doneButton(), Qt::LeftButton);
+    QVERIFY(!road.delegate()->isAIWindowMode());
+    QVERIFY(waitUntil([&] { return keyboard::focusedWindow() == road.front.windowId(); }));
+}
+
+void X11TextActionsTest::clipboardRunPutsTheAnswerOnTheClipboard()
+{
+    Road road;
+    QVERIFY(road.ready());
+    road.add("Fix into clipboard", "⌘+J", "clipboard");
+    QVERIFY(road.registerAll());
+    QSignalSpy beeps(road.hotkeys()->dispatcher(), &ShortcutDispatcher::beepRequested);
+    keyboard::chord({"Super_L"}, "j");
+    QVERIFY(waitUntil([&] { return !beeps.isEmpty(); }, 15000));
+    const QString answer = StandInGeneration::answerFor(kPrompt);
+    QVERIFY(waitUntil([&] { return road.front.clipboard().value("text/plain") == answer.toUtf8(); }));
+    QCOMPARE(road.world().backend().countOf("POST", "/v2/ai/generate"), 1);
+    QVERIFY(!road.window());
+}
+
+void X11TextActionsTest::nothingSelectedSendsNothing()
+{
+    Road road;
+    QVERIFY(road.ready());
+    QVERIFY(road.front.select(QString()));
+    road.add("Fix grammar", "⌘+K");
+    QVERIFY(road.registerAll());
+    QSignalSpy beeps(road.hotkeys()->dispatcher(), &ShortcutDispatcher::beepRequested);
+    keyboard::chord({"Super_L"}, "k");
+    QVERIFY(waitUntil([&] { return !beeps.isEmpty(); }, 15000));
+    QVERIFY(road.steps().isEmpty());
+    QVERIFY(!road.window());
+    QVERIFY(road.clipboardIntact());
+}
+
+void X11TextActionsTest::signingOutGivesTheKeysBack()
+{
+    Road road;
+    QVERIFY(road.ready());
+    road.add("Fix grammar", "⌘+K");
+    QVERIFY(road.registerAll());
+    QVERIFY(!keyboard::grabbable("k", superBit));
+    testing::await(road.services().auth()->signOut());
+    // At once: a press now reaches the application in front, and no run starts.
+    QVERIFY(keyboard::grabbable("k", superBit));
+    QSignalSpy beeps(road.hotkeys()->dispatcher(), &ShortcutDispatcher::beepRequested);
+    keyboard::chord({"Super_L"}, "k");
+    QVERIFY(road.registerAll());
+    QVERIFY(keyboard::grabbable("k", superBit));
+    QVERIFY(road.steps().isEmpty());
+    QVERIFY(!road.window());
+}
+
+int main(int argc, char **argv)
+{
+    if (FrontApplication::isRequested(argc, argv))
+        return FrontApplication::run(argc, argv);
+    QApplication app(argc, argv);
+    X11TextActionsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_x11_text_actions.moc"

@@ -1,0 +1,93 @@
+#include "TextActionRig.h"
+
+#include "AccountTesting.h"
+#include "StandInShortcuts.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppServices.h"
+#include "app/GlobalHotkeys.h"
+#include "app/HotkeyRegistrar.h"
+#include "core/NotificationCenter.h"
+#include "platform/FocusReturn.h"
+#include "ui/result/AIResultWindowController.h"
+#include "ui/result/ResultWindowPresenter.h"
+
+#include <QSignalSpy>
+
+namespace vantrel::testing {
+
+TextActionRig::TextActionRig(Desktop desktop)
+    : m_world(true, desktop)
+{
+    AppServices &root = m_world.services();
+    m_userId = signInWithoutShortcuts(m_world).userId;
+
+    AppDelegate::Services core;
+    core.auth = root.authContext();
+    core.sessionManager = root.auth();
+    core.keychain = root.keychain();
+    core.notifications = root.notifications();
+    core.systemEvents = m_world.env().platform.systemEvents;
+    core.intervals = m_world.env().intervals;
+    m_delegate = std::make_unique<AppDelegate>(core, &m_surface);
+    // As the desktop shell does: deactivating gives the keyboard back to the user's application.
+    m_surface.onDeactivate = [focus = QPointer<platform::FocusReturn>(m_world.env().platform.focusReturn)] {
+        if (focus)
+            focus->returnFocus();
+    };
+    auto hotkeys = std::make_unique<GlobalHotkeys>(root);
+    m_hotkeys = hotkeys.get();
+    m_presenter = std::make_unique<ResultWindowPresenter>(m_hotkeys->dispatcher(), m_delegate.get(),
+                                                          AIResultWindowServices::from(root));
+    m_delegate->setHotkeyDispatch(std::move(hotkeys));
+    root.notifications()->observe(Notifications::AIResultUpdated, &m_observer,
+                                  [this](const Notification &n) { m_results << n.object.toMap(); });
+
+    QSignalSpy settled(m_hotkeys->registrar(), &HotkeyRegistrar::registrationSettled);
+    m_delegate->applicationDidFinishLaunching();
+    settled.wait(5000);
+}
+
+TextActionRig::~TextActionRig()
+{
+    // The windows go before the services they observe.
+    m_presenter.reset();
+    m_delegate.reset();
+}
+
+void TextActionRig::add(const QString &name, const QString &keys, const QString &action, const QString &promptTemplate)
+{
+    m_world.backend().module<StandInShortcuts>().add(m_userId, name, keys, promptTemplate, QStringLiteral("gemini-2.5-flash"),
+                                                     action);
+}
+
+bool TextActionRig::registerAll()
+{
+    QSignalSpy settled(m_hotkeys->registrar(), &HotkeyRegistrar::registrationSettled);
+    m_hotkeys->registrar()->registerGlobalHotkeys();
+    return !settled.isEmpty() || settled.wait(5000);
+}
+
+AIResultWindowController *TextActionRig::window() const
+{
+    return m_presenter->current();
+}
+
+QStringList TextActionRig::steps()
+{
+    QStringList out;
+    for (const auto &r : m_world.backend().requests()) {
+        const QString path = QString::fromUtf8(r.path);
+        if (path.endsWith("/v3/preflight"))
+            out << "preflight";
+        else if (path.endsWith("/v2/ai/generate"))
+            out << "generate";
+        else if (path.endsWith("/v3/settle"))
+            out << "settle";
+        else if (path.endsWith("/v2/prompt-history") && r.method == "POST")
+            out << "history";
+    }
+    return out;
+}
+
+} // namespace vantrel::testing

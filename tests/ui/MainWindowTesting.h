@@ -1,0 +1,88 @@
+#pragma once
+
+#include "AccountTesting.h"
+#include "StandInBilling.h"
+#include "StandInShortcuts.h"
+#include "TestEnvironment.h"
+
+#include "app/AppServices.h"
+#include "core/NotificationCenter.h"
+#include "shortcuts/CloudShortcutStoreV2.h"
+#include "ui/main/ContentView.h"
+#include "ui/main/MainWindowServices.h"
+#include "ui/main/ShortcutRowDelegate.h"
+#include "ui/main/ShortcutTable.h"
+#include "ui/main/ShortcutTableModel.h"
+
+#include <QListView>
+#include <QtTest>
+
+#include <memory>
+
+namespace vantrel::testing {
+
+// A signed-in account with the main window's services over the stand-in backend; the test
+// adds the shortcuts it needs and opens the window.
+class MainWindowFixture
+{
+public:
+    MainWindowFixture()
+    {
+        services = MainWindowServices::from(world.services());
+        // Seeding creates nothing: a second seeding (a restoration under a slow start) would
+        // otherwise bring the default shortcuts back in the middle of a test.
+        world.backend().overrideRoute("POST", QStringLiteral("/v2/shortcuts/seed-defaults"),
+                                      {.status = 200, .body = QByteArray(R"({"success":true,"message":"Default shortcuts seeded","result":{"created":0,"skipped":0,"errors":0}})")});
+        user = signInWithoutShortcuts(world).userId;
+        services.notifications->observe(Notifications::ShortcutsUpdated, &observer, [this](const Notification &) { ++updates; });
+    }
+
+    void add(const QString &name, const QString &keys, const QString &model = QStringLiteral("gemini-2.5-flash"),
+             const QString &action = QStringLiteral("popup"))
+    {
+        world.backend().module<StandInShortcuts>().add(user, name, keys, QStringLiteral("Fix this: %1").arg(name), model, action);
+    }
+    QStringList backendNames() const
+    {
+        QStringList out;
+        for (const QJsonObject &s : const_cast<TestEnvironment &>(world).backend().module<StandInShortcuts>().shortcutsOf(user))
+            out.append(s.value(QStringLiteral("name")).toString());
+        return out;
+    }
+
+    // Shows the window and waits for its first list.
+    ContentView *open(int expectedRows)
+    {
+        view = std::make_unique<ContentView>(services);
+        view->resize(1200, 820);
+        view->show();
+        if (!waitUntil([&] { return !store()->isLoading() && rows() == expectedRows; }))
+            qWarning("the window did not show %d rows (it shows %d)", expectedRows, rows());
+        return view.get();
+    }
+    CloudShortcutStoreV2 *store() const { return services.store; }
+    QListView *list() const { return view->table()->view(); }
+    ShortcutTableModel *model() const { return view->table()->model(); }
+    int rows() const { return view ? model()->rowCount() : 0; }
+    QStringList shownNames() const
+    {
+        QStringList out;
+        for (int row = 0; row < rows(); ++row)
+            out.append(model()->shortcutAt(row).name);
+        return out;
+    }
+    void clickRowButton(int row, ShortcutRowDelegate::Button button) const
+    {
+        const QRect item = list()->visualRect(model()->index(row, 0));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, view->table()->delegate()->buttonRect(item, button).center());
+    }
+
+    TestEnvironment world;
+    MainWindowServices services;
+    QString user;
+    std::unique_ptr<ContentView> view;
+    QObject observer;
+    int updates = 0;
+};
+
+} // namespace vantrel::testing

@@ -1,0 +1,259 @@
+#include "MainWindowTesting.h"
+
+#include "app/AccessibilityService.h"
+#include "app/HotkeyManager.h"
+#include "core/Console.h"
+#include "core/Launch.h"
+#include "platform/fake/FakeAccessibility.h"
+#include "platform/fake/FakeSystemEvents.h"
+#include "ui/design/CompactButton.h"
+#include "ui/design/PrimaryButton.h"
+#include "ui/history/PromptHistoryWindowController.h"
+#include "ui/main/CounterCard.h"
+#include "ui/main/KeyDisplay.h"
+#include "ui/main/MainHeader.h"
+#include "ui/main/SyncErrorBanner.h"
+#include "ui/main/SyncIndicator.h"
+
+#include <QDialog>
+#include <QSignalSpy>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+using Button = ShortcutRowDelegate::Button;
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void keysShowInThisDesktopsWords_data();
+    void keysShowInThisDesktopsWords();
+    void listCountersAndRowTexts();
+    void todayCounterFallsBackToTheStoreWhenAnalyticsFails();
+    void deleteFromARowTakesTheShortcutAwayForGood();
+    void syncErrorOffersRetryAndReauthentication_data();
+    void syncErrorOffersRetryAndReauthentication();
+    void failedRefreshShowsTheBannerAndRetryClearsIt();
+    void syncIndicatorStates();
+    void historyButtonBringsTheOpenWindowToTheFront();
+    void logsControlOpensTheUsageLogOfItsRow();
+    void closingTheWindowKeepsTheHotKeys();
+};
+
+void MainWindowTest::keysShowInThisDesktopsWords_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("command shift") << "⌘+⇧+K" << "Super+Shift+K";
+    QTest::newRow("every modifier in stored order") << "⌘+⌥+Control+⇧+A" << "Super+Alt+Ctrl+Shift+A";
+    QTest::newRow("key alone") << "J" << "J";
+    QTest::newRow("named keys") << "Control+Return" << "Ctrl+Enter";
+    QTest::newRow("backspace") << "⌥+Delete" << "Alt+Backspace";
+    QTest::newRow("unnamed key") << "⇧+Key(96)" << "Shift+Key(96)";
+    QTest::newRow("sequence") << "⌘+K,⌘+C" << "Super+K, Super+C";
+    QTest::newRow("empty") << "" << "";
+}
+
+void MainWindowTest::keysShowInThisDesktopsWords()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(KeyDisplay::text(stored), shown);
+}
+
+void MainWindowTest::listCountersAndRowTexts()
+{
+    MainWindowFixture w;
+    w.add(QStringLiteral("Fix grammar"), QStringLiteral("⌘+⇧+G"));
+    w.add(QStringLiteral("Summarize"), QStringLiteral("Control+⌥+S"), QStringLiteral("gemini-2.5-pro"), QStringLiteral("clipboard"));
+    w.add(QStringLiteral("No model"), QStringLiteral("⌘+K,⌘+C"), QString());
+    w.world.backend().module<StandInBilling>().analytics(w.user).shortcutsExecutedToday = 1234;
+
+    w.open(3);
+    QCOMPARE(w.shownNames(), (QStringList{"Fix grammar", "Summarize", "No model"}));
+    // Active counts shortcuts with a model; today's figure comes from the analytics, unformatted.
+    QCOMPARE(w.view->activeCounter()->valueText(), QStringLiteral("2"));
+    QVERIFY(waitUntil([&] { return w.view->todayCounter()->valueText() == QLatin1String("1234"); }));
+    const QModelIndex second = w.model()->index(1, 0);
+    QCOMPARE(second.data(ShortcutTableModel::KeyTextRole).toString(), QStringLiteral("Ctrl+Alt+S"));
+    QCOMPARE(second.data(ShortcutTableModel::ActionTextRole).toString(), QStringLiteral("Clipboard"));
+    QCOMPARE(w.model()->index(2, 0).data(ShortcutTableModel::KeyTextRole).toString(), QStringLiteral("Super+K, Super+C"));
+    // The first refresh of a shown window asks for the hot keys to be registered.
+    QVERIFY(w.updates >= 1);
+}
+
+void MainWindowTest::todayCounterFallsBackToTheStoreWhenAnalyticsFails()
+{
+    MainWindowFixture w;
+    w.world.backend().overrideRoute("GET", "/v3/analytics/usage", {.status = 500, .body = QByteArray("{}")});
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.open(1);
+    w.store()->setActionsToday(9);
+    launch(w.view->loadExecutionStats(), w.view.get());
+    QVERIFY(waitUntil([&] { return w.view->todayCounter()->valueText() == QLatin1String("9"); }));
+    QCOMPARE(w.view->shortcutsExecutedToday(), 9);
+}
+
+void MainWindowTest::deleteFromARowTakesTheShortcutAwayForGood()
+{
+    MainWindowFixture w;
+    w.add(QStringLiteral("Keep"), QStringLiteral("⌘+K"));
+    w.add(QStringLiteral("Drop"), QStringLiteral("⌘+D"));
+    w.open(2);
+    // The refresh that follows the deletion is slow to answer and the deletion quick: the
+    // refresh's list must not bring the row back.
+    w.world.backend().overrideRoute("GET", "/v2/shortcuts", {.delayMs = 200});
+    w.world.backend().overrideRoute("DELETE", "/v2/shortcuts/:id", {.delayMs = 50});
+    const int updatesBefore = w.updates;
+    const int readsBefore = w.world.backend().countOf("GET", "/v2/shortcuts");
+    bool cameBack = false;
+    bool gone = false;
+    QObject::connect(w.store(), &CloudShortcutStoreV2::shortcutsChanged, &w.observer, [&] {
+        const bool listed = w.shownNames().contains(QStringLiteral("Drop"));
+        cameBack = cameBack || (gone && listed);
+        gone = gone || !listed;
+    });
+    w.clickRowButton(1, Button::Delete);
+    // No question asked: the hot keys are re-registered at once.
+    QVERIFY(w.updates > updatesBefore);
+    QVERIFY(waitUntil([&] { return w.backendNames() == QStringList{"Keep"} && w.shownNames() == QStringList{"Keep"}; }));
+    // The refresh the deletion started has answered too.
+    QVERIFY(waitUntil([&] { return !w.store()->isLoading() && w.world.backend().countOf("GET", "/v2/shortcuts") > readsBefore; }));
+    QCOMPARE(w.shownNames(), QStringList{"Keep"});
+    QVERIFY(!cameBack);
+}
+
+void MainWindowTest::syncErrorOffersRetryAndReauthentication_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("reauthenticate");
+    QTest::newRow("authentication") << "Authentication expired. Please sign in again to access your shortcuts." << true;
+    QTest::newRow("sign in") << "Please sign in to see your shortcuts" << true;
+    QTest::newRow("lower-case authentication only") << "authentication failed" << false;
+    QTest::newRow("network") << "Failed to load shortcuts. Please check your internet connection and try again." << false;
+}
+
+void MainWindowTest::syncErrorOffersRetryAndReauthentication()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, reauthenticate);
+    SyncErrorBanner banner;
+    banner.setText(text);
+    banner.show();
+    QCOMPARE(banner.text(), text);
+    QVERIFY(banner.retryButton()->isVisible());
+    QCOMPARE(banner.reauthenticateButton()->isVisible(), reauthenticate);
+}
+
+void MainWindowTest::failedRefreshShowsTheBannerAndRetryClearsIt()
+{
+    MainWindowFixture w;
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.open(1);
+    w.world.backend().overrideRoute("GET", "/v2/shortcuts", {.status = 500, .body = QByteArray("down")});
+    w.view->refreshShortcuts();
+    QVERIFY(waitUntil([&] { return w.view->syncBanner()->isVisible(); }));
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
+    QVERIFY(w.view->header()->syncIndicator()->toolTip().startsWith(QStringLiteral("Sync error: ")));
+    QCOMPARE(w.shownNames(), QStringList{"One"}); // the list stays
+    w.world.backend().clearOverrides();
+    QTest::mouseClick(w.view->syncBanner()->retryButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !w.view->syncBanner()->isVisible() && !w.store()->isLoading(); }));
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+}
+
+void MainWindowTest::syncIndicatorStates()
+{
+    const QDateTime when(QDate(2025, 3, 1), QTime(14, 5), Qt::LocalTime);
+    using State = SyncIndicator::State;
+    // Loading wins over everything; an error over a sync time.
+    QCOMPARE(SyncIndicator::stateFor(true, QStringLiteral("x"), when), State::Loading);
+    QCOMPARE(SyncIndicator::stateFor(false, QStringLiteral("x"), when), State::Error);
+    QCOMPARE(SyncIndicator::stateFor(false, std::nullopt, std::nullopt), State::NeverSynced);
+    QCOMPARE(SyncIndicator::stateFor(false, std::nullopt, when), State::Synced);
+    QCOMPARE(SyncIndicator::toolTipFor(State::NeverSynced, std::nullopt, std::nullopt), QStringLiteral("Cloud sync"));
+    QCOMPARE(SyncIndicator::toolTipFor(State::Synced, std::nullopt, when),
+             QStringLiteral("Last synced: ") + QLocale().toString(QTime(14, 5), QLocale::ShortFormat));
+}
+
+void MainWindowTest::historyButtonBringsTheOpenWindowToTheFront()
+{
+    MainWindowFixture w;
+    w.open(0);
+    CompactButton *history = w.view->header()->historyButton();
+    QTest::mouseClick(history, Qt::LeftButton);
+    QPointer<PromptHistoryWindowController> first = w.view->historyController();
+    QVERIFY(first);
+    QVERIFY(first->window()->isVisible());
+    QVERIFY(w.view->isShowingPromptHistory());
+    // A second press while it is open: the same window, in front.
+    first->window()->lower();
+    QTest::mouseClick(history, Qt::LeftButton);
+    QCOMPARE(w.view->historyController(), first.data());
+    QVERIFY(first->window()->isVisible());
+    // Closed, the next press opens a new one.
+    first->close();
+    QVERIFY(!w.view->isShowingPromptHistory());
+    QVERIFY(waitUntil([&] { return first.isNull(); }));
+    QTest::mouseClick(history, Qt::LeftButton);
+    QVERIFY(w.view->historyController());
+    QVERIFY(w.view->historyController()->window()->isVisible());
+    w.view->historyController()->close();
+}
+
+void MainWindowTest::logsControlOpensTheUsageLogOfItsRow()
+{
+    MainWindowFixture w;
+    std::optional<Shortcut> shownFor;
+    w.services.makeUsageLogSheet = [&](const Shortcut &shortcut, QWidget *parent) {
+        shownFor = shortcut;
+        return new QDialog(parent);
+    };
+    w.add(QStringLiteral("First"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Second"), QStringLiteral("⌘+2"));
+    w.open(2);
+    w.clickRowButton(1, Button::Logs);
+    QVERIFY(shownFor);
+    QCOMPARE(shownFor->name, QStringLiteral("Second"));
+    QVERIFY(w.view->logsSheet());
+    QCOMPARE(w.view->logsSheet()->windowModality(), Qt::WindowModal);
+    QVERIFY(w.view->logsSheet()->isVisible());
+    // One sheet at a time.
+    w.clickRowButton(0, Button::Logs);
+    QCOMPARE(shownFor->name, QStringLiteral("Second"));
+    w.view->logsSheet()->close();
+    QVERIFY(waitUntil([&] { return !w.view->logsSheet(); }));
+}
+
+void MainWindowTest::closingTheWindowKeepsTheHotKeys()
+{
+    MainWindowFixture w;
+    w.open(0);
+    HotkeyManager *hotkeys = w.services.hotkeys;
+    QVERIFY(hotkeys->registerHotkey(QStringLiteral("kept"), 40, 256, [] {}));
+    QVERIFY(w.services.accessibility->isMonitoring());
+    auto *events = static_cast<platform::FakeSystemEvents *>(w.services.systemEvents);
+
+    // Each observer of the activation starts one refresh, and says so at once.
+    auto refreshesOnActivation = [&] {
+        ConsoleCapture capture;
+        Q_EMIT events->becameActive();
+        return capture.count(QStringLiteral("Auto-refresh on app becoming active"));
+    };
+
+    // Shown and hidden again and again: one activation observer while shown, none when hidden.
+    for (int round = 0; round < 2; ++round) {
+        w.view->hide();
+        QVERIFY(hotkeys->hasHotkey(QStringLiteral("kept")));
+        QVERIFY(!w.services.accessibility->isMonitoring());
+        QCOMPARE(refreshesOnActivation(), 0);
+        w.view->show();
+        QVERIFY(w.services.accessibility->isMonitoring());
+        QCOMPARE(refreshesOnActivation(), 1);
+        QVERIFY(waitUntil([&] { return !w.store()->isLoading(); }));
+    }
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"

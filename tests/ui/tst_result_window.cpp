@@ -1,0 +1,470 @@
+#include "app/AppServices.h"
+#include "app/RunOutcomeText.h"
+#include "core/Console.h"
+#include "core/NotificationCenter.h"
+#include "execution/ConversationContextManager.h"
+#include "execution/LoadingStateManager.h"
+#include "platform/fake/FakePasteboard.h"
+#include "ui/design/LoadingOverlay.h"
+#include "ui/result/AIResultWindow.h"
+#include "ui/result/AIResultWindowController.h"
+#include "ui/result/FocusableTextField.h"
+#include "ui/result/NonActivatingWindow.h"
+#include "ui/result/TranscriptEntry.h"
+#include "AccountTesting.h"
+#include "StandInBilling.h"
+#include "StandInGeneration.h"
+#include "TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QTextCursor>
+#include <QSettings>
+#include <QtTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+const QString kRequest = QStringLiteral("shortcut-1_1700000000.25");
+const QString kAnswer = QStringLiteral("The tidied paragraph.");
+using Role = AIResultWindow::Turn::Role;
+
+QVariantMap result(const QVariant &requestId, const QVariant &text, const QVariant &success = true)
+{
+    QVariantMap map;
+    if (requestId.isValid())
+        map.insert("requestId", requestId);
+    if (text.isValid())
+        map.insert("result", text);
+    if (success.isValid())
+        map.insert("success", success);
+    return map;
+}
+
+// A result window over the application's services against the stand-in, as a popup run opens
+// it: empty, waiting for its request id.
+struct Fixture {
+    TestEnvironment world;
+    AIResultWindowServices services = AIResultWindowServices::from(world.services());
+    std::unique_ptr<AIResultWindowController> controller;
+    QObject observer;
+    int closedPosts = 0;
+
+    explicit Fixture(bool signIn = false)
+    {
+        if (signIn)
+            signInWithoutShortcuts(world);
+        NotificationCenter::shared()->observe(Notifications::AIResultWindowClosed, &observer,
+                                              [this](const Notification &) { ++closedPosts; });
+    }
+    AIResultWindow *open(const QString &initialContent = QString(), const std::optional<QString> &requestId = kRequest)
+    {
+        controller = std::make_unique<AIResultWindowController>(services, "Fix grammar", initialContent,
+                                                                 "gemini-2.5-flash", requestId);
+        controller->show();
+        return controller->content();
+    }
+    AIResultWindow *window() const { return controller->content(); }
+    void deliver(const QVariant &object) { NotificationCenter::shared()->post(Notifications::AIResultUpdated, object); }
+    void answer(const QString &text = kAnswer) { deliver(result(kRequest, text)); }
+    // Types a follow-up and presses Return in the field.
+    void followUp(const QString &text)
+    {
+        window()->inputField()->setPlainText(text);
+        QTest::keyClick(window()->inputField(), Qt::Key_Return);
+    }
+    bool followUpSettled(int turns)
+    {
+        return waitUntil([&] { return !window()->isGenerating() && window()->conversationHistory().size() == turns; }, 10000);
+    }
+    QList<ConversationMessage> thread() const
+    {
+        const auto context = services.conversations->getContext(window()->conversationId());
+        return context ? context->messages : QList<ConversationMessage>{};
+    }
+    QJsonObject lastGenerate() { return world.backend().requestsTo("POST", "/v2/ai/generate").last().json(); }
+};
+
+// Every label of the window that shows text in a markup format.
+QStringList markupLabels(QWidget *window)
+{
+    QStringList out;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->textFormat() != Qt::PlainText && !label->text().isEmpty())
+            out << label->text();
+    return out;
+}
+
+} // namespace
+
+class ResultWindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void placement_data();
+    void placement();
+    void showsWithoutTakingTheFocus();
+    void closedIsPostedOncePerClose_data();
+    void closedIsPostedOncePerClose();
+    void frameIsKeptUnderItsName();
+    void resultNotification_data();
+    void resultNotification();
+    void textsAreNeverMarkup();
+    void followUpCarriesTheConversation();
+    void failedFollowUps_data();
+    void failedFollowUps();
+    void blankFollowUpIsNotSent();
+    void copyResponseCopiesTheConversation();
+    void closingDropsTheThread();
+    void loadingOverlayCoversTheWaitAndCancelKeepsTheRun();
+    void textFieldPutsTheCursorAtTheEnd_data();
+    void textFieldPutsTheCursorAtTheEnd();
+    void textFieldSendsOnReturnAndGrowsToThreeLines();
+};
+
+void ResultWindowTest::placement_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("client");
+    QTest::newRow("below a top panel") << QRect(0, 25, 1440, 875) << QMargins() << QRect(820, 85, 600, 500);
+    QTest::newRow("second screen, decorated") << QRect(1920, 0, 1920, 1040) << QMargins(2, 30, 2, 2)
+                                              << QRect(1920 + 1920 - 20 - 604 + 2, 60 + 30, 600, 500);
+    QTest::newRow("screen smaller than the window") << QRect(0, 0, 560, 480) << QMargins() << QRect(0, 0, 600, 500);
+}
+
+void ResultWindowTest::placement()
+{
+    QFETCH(QRect, available);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, client);
+    QCOMPARE(AIResultWindowController::placement(available, QSize(600, 500), frame), client);
+}
+
+void ResultWindowTest::showsWithoutTakingTheFocus()
+{
+    Fixture f;
+    ConsoleCapture console;
+    f.open();
+    NonActivatingWindow *window = f.controller->window();
+    QVERIFY(window->isVisible());
+    QVERIFY(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(window->size(), QSize(600, 500));
+    QVERIFY(console.contains("NonActivatingWindow: Ordering front"));
+    // (The offscreen platform activates every window it shows; that the focus stays with the
+    // user's application is checked on the X server.) It takes the keyboard when the user
+    // clicks it.
+    window->makeKeyAndOrderFront();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+void ResultWindowTest::closedIsPostedOncePerClose_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"Done", "close button", "title bar", "Escape", "owner goes away", "closed twice"})
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+void ResultWindowTest::closedIsPostedOncePerClose()
+{
+    QFETCH(QString, how);
+    Fixture f;
+    f.open();
+    QSignalSpy closed(f.controller.get(), &AIResultWindowController::windowClosed);
+    NonActivatingWindow *window = f.controller->window();
+    if (how == "Done")
+        QTest::mouseClick(f.window()->doneButton(), Qt::LeftButton);
+    else if (how == "close button")
+        QTest::mouseClick(f.window()->closeButton(), Qt::LeftButton);
+    else if (how == "title bar")
+        window->close();
+    else if (how == "Escape")
+        QTest::keyClick(f.window()->inputField(), Qt::Key_Escape);
+    else if (how == "owner goes away")
+        f.controller.reset();
+    else {
+        window->close();
+        window->close();
+        f.controller->close();
+    }
+    QCOMPARE(f.closedPosts, 1);
+    if (f.controller) {
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!window->isVisible());
+    }
+}
+
+void ResultWindowTest::frameIsKeptUnderItsName()
+{
+    Fixture f;
+    f.open();
+    const QRect moved = f.controller->window()->geometry().translated(-300, 40);
+    f.controller->window()->setGeometry(moved);
+    f.controller->close();
+    QVERIFY(f.services.settings->contains(AIResultWindowController::frameKey));
+    f.open();
+    QCOMPARE(f.controller->window()->geometry(), moved);
+}
+
+void ResultWindowTest::resultNotification_data()
+{
+    QTest::addColumn<QVariant>("object");
+    QTest::addColumn<QString>("shown");       // the first block's text; empty: still waiting
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<bool>("conversation");   // a thread was opened, follow-ups allowed
+    QTest::newRow("answer") << QVariant(result(kRequest, kAnswer)) << kAnswer << false << true;
+    QTest::newRow("without a request id") << QVariant(result({}, kAnswer)) << kAnswer << false << true;
+    QTest::newRow("without an outcome") << QVariant(result(kRequest, kAnswer, {})) << kAnswer << false << true;
+    QTest::newRow("failed run") << QVariant(result(kRequest, "Generation failed: HTTP 500", false))
+                                << "Generation failed: HTTP 500" << true << false;
+    QTest::newRow("another run's answer") << QVariant(result("shortcut-2_1700000001.5", kAnswer)) << "" << false << false;
+    QTest::newRow("result not text") << QVariant(result(kRequest, 42)) << "" << false << false;
+    QTest::newRow("no result") << QVariant(result(kRequest, {})) << "" << false << false;
+    QTest::newRow("not a map") << QVariant(kAnswer) << "" << false << false;
+}
+
+void ResultWindowTest::resultNotification()
+{
+    QFETCH(QVariant, object);
+    QFETCH(QString, shown);
+    QFETCH(bool, failed);
+    QFETCH(bool, conversation);
+    Fixture f;
+    AIResultWindow *window = f.open();
+    QCOMPARE(window->entries().first()->kind(), TranscriptEntry::Kind::Generating);
+    QVERIFY(!window->inputField()->isEnabled());
+
+    f.deliver(object);
+    TranscriptEntry *first = window->entries().first();
+    if (shown.isEmpty()) {
+        QCOMPARE(first->kind(), TranscriptEntry::Kind::Generating);
+    } else {
+        QCOMPARE(first->kind(), failed ? TranscriptEntry::Kind::Error : TranscriptEntry::Kind::Answer);
+        QCOMPARE(first->text(), shown);
+    }
+    QCOMPARE(window->firstRunFailed(), failed);
+    QCOMPARE(!window->conversationId().isEmpty(), conversation);
+    QCOMPARE(window->inputField()->isEnabled(), conversation);
+    QCOMPARE(window->copyButton()->isEnabled(), conversation);
+    if (conversation) {
+        QCOMPARE(f.thread().size(), 1);
+        QCOMPARE(f.thread().first().content, kAnswer);
+        QVERIFY(!f.thread().first().isUser);
+        // The field is ready for the click that gives the window the keyboard.
+        QCOMPARE(f.controller->window()->focusWidget(), window->inputField());
+    }
+    QVERIFY(window->conversationHistory().isEmpty());
+    // The send button waits for words.
+    QVERIFY(!window->sendButton()->isEnabled());
+}
+
+void ResultWindowTest::textsAreNeverMarkup()
+{
+    {
+        Fixture f;
+        const QString markup = QStringLiteral("<b>bold</b> <a href=\"file:///etc/passwd\">link</a> <img src=x>");
+        f.controller = std::make_unique<AIResultWindowController>(f.services, markup, QString(), markup, kRequest);
+        f.controller->show();
+        f.answer(markup);
+        QCOMPARE(f.window()->entries().first()->text(), markup);
+        QCOMPARE(markupLabels(f.controller->window()), QStringList());
+    }
+    // Our own update notice is the one text shown with its formatting and its link.
+    Fixture f;
+    f.open();
+    const QString notice = RunOutcomeText::updateRequired(f.services.downloadPage);
+    f.deliver(result(kRequest, notice, false));
+    QCOMPARE(markupLabels(f.controller->window()), QStringList{notice});
+}
+
+void ResultWindowTest::followUpCarriesTheConversation()
+{
+    Fixture f(true);
+    AIResultWindow *window = f.open();
+    f.answer();
+    ConsoleCapture console;
+    f.followUp("  make it shorter \n");
+    QVERIFY(window->isGenerating());
+    QVERIFY(!window->inputField()->isEnabled());
+    QCOMPARE(window->entries().last()->kind(), TranscriptEntry::Kind::Generating);
+    QVERIFY(f.followUpSettled(2));
+
+    const QJsonObject generate = f.lastGenerate();
+    const QString prompt = "AI: " + kAnswer + "\n\nUser: make it shorter\n\nAI:";
+    QCOMPARE(generate.value("prompt").toString(), prompt);
+    QCOMPARE(generate.value("maxTokens").toInteger(), AIResultWindow::followUpMaxTokens);
+    QCOMPARE(generate.value("model").toString(), QStringLiteral("gemini-2.5-flash"));
+    const QString reply = StandInGeneration::answerFor(prompt);
+    QCOMPARE(window->conversationHistory(),
+             (QList<AIResultWindow::Turn>{{Role::User, "make it shorter"}, {Role::Answer, reply}}));
+    QCOMPARE(f.thread().size(), 3);
+    QCOMPARE(f.thread().last().content, reply);
+    QVERIFY(window->inputField()->isEnabled());
+    QCOMPARE(window->inputField()->toPlainText(), QString());
+    // The assembled prompt holds the user's words: private on the console.
+    QVERIFY(console.contains("STEP 1 - ASSEMBLE"));
+    QVERIFY(!console.contains("make it shorter"));
+
+    // The next follow-up carries both earlier turns.
+    f.followUp("thanks");
+    QVERIFY(f.followUpSettled(4));
+    QVERIFY(f.lastGenerate().value("prompt").toString().startsWith(prompt.chopped(3) + "AI: " + reply + "\n\nUser: thanks"));
+}
+
+void ResultWindowTest::failedFollowUps_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("credits") << "credits" << "💳 ";
+    QTest::newRow("version no longer supported") << "426" << "🚀 **Vantrel Update Required**";
+    QTest::newRow("generation failed") << "500" << "Error: Generation failed: ";
+}
+
+void ResultWindowTest::failedFollowUps()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, shown);
+    Fixture f(true);
+    AIResultWindow *window = f.open();
+    f.answer();
+    if (failure == "credits")
+        f.world.backend().module<StandInBilling>().forcedVerdict = "INSUFFICIENT_CREDITS";
+    else
+        f.world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{.status = failure.toInt(), .times = 1});
+    f.followUp("and again");
+    QVERIFY(f.followUpSettled(2));
+    QCOMPARE(window->conversationHistory().first(), (AIResultWindow::Turn{Role::User, "and again"}));
+    QCOMPARE(window->conversationHistory().last().role, Role::Error);
+    QVERIFY2(window->conversationHistory().last().content.startsWith(shown), qPrintable(window->conversationHistory().last().content));
+    QCOMPARE(window->entries().last()->kind(), TranscriptEntry::Kind::Error);
+    // The failure is no turn of the conversation: the next follow-up's context has neither.
+    QCOMPARE(f.thread().size(), 1);
+    QVERIFY(window->inputField()->isEnabled());
+    f.world.backend().module<StandInBilling>().forcedVerdict.reset();
+    f.followUp("once more");
+    QVERIFY(f.followUpSettled(4));
+    QCOMPARE(f.lastGenerate().value("prompt").toString(), "AI: " + kAnswer + "\n\nUser: once more\n\nAI:");
+}
+
+void ResultWindowTest::blankFollowUpIsNotSent()
+{
+    Fixture f(true);
+    AIResultWindow *window = f.open();
+    // Before an answer exists nothing goes out at all.
+    f.followUp("too early");
+    QVERIFY(!window->isGenerating());
+    f.answer();
+    window->inputField()->setPlainText(" \n\t ");
+    QVERIFY(!window->sendButton()->isEnabled());
+    QTest::keyClick(window->inputField(), Qt::Key_Return);
+    QVERIFY(!window->isGenerating());
+    QCOMPARE(window->inputField()->toPlainText(), QStringLiteral(" \n\t "));
+    QCOMPARE(f.world.backend().countOf("POST", "/v2/ai/generate"), 0);
+}
+
+void ResultWindowTest::copyResponseCopiesTheConversation()
+{
+    Fixture f(true);
+    platform::FakePasteboard pasteboard;
+    f.services.pasteboard = &pasteboard;
+    AIResultWindow *window = f.open();
+    QVERIFY(!window->copyButton()->isEnabled());
+    f.answer();
+    QTest::mouseClick(window->copyButton(), Qt::LeftButton);
+    QCOMPARE(pasteboard.text(), "AI Response:\n" + kAnswer + "\n");
+
+    f.followUp("shorter");
+    QVERIFY(f.followUpSettled(2));
+    f.world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{.status = 500, .times = 1});
+    f.followUp("fails");
+    QVERIFY(f.followUpSettled(4));
+    QTest::mouseClick(window->copyButton(), Qt::LeftButton);
+    const QString reply = window->conversationHistory().at(1).content;
+    QCOMPARE(pasteboard.text(), "AI Response:\n" + kAnswer + "\n\nConversation:\nUser: shorter\nAI: " + reply + "\n");
+}
+
+void ResultWindowTest::closingDropsTheThread()
+{
+    Fixture f;
+    f.open();
+    f.answer();
+    const QString thread = f.window()->conversationId();
+    QVERIFY(f.services.conversations->getContext(thread));
+    f.controller->close();
+    f.controller.reset();
+    QVERIFY(!f.services.conversations->getContext(thread));
+}
+
+void ResultWindowTest::loadingOverlayCoversTheWaitAndCancelKeepsTheRun()
+{
+    Fixture f;
+    LoadingStateManager *loading = f.services.loading;
+    loading->startLoading(kRequest, "popup", "gemini-2.5-flash");
+    AIResultWindow *window = f.open();
+    QVERIFY(waitUntil([&] { return window->loadingOverlay()->isVisible(); }));
+    QTest::mouseClick(window->loadingOverlay()->cancelButton(), Qt::LeftButton);
+    QVERIFY(!loading->isLoading(kRequest));
+    QVERIFY(waitUntil([&] { return !window->loadingOverlay()->isVisible(); }));
+    // The run goes on: its answer still arrives.
+    f.answer();
+    QCOMPARE(window->firstAnswer(), kAnswer);
+}
+
+void ResultWindowTest::textFieldPutsTheCursorAtTheEnd_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("word") << "hello";
+    QTest::newRow("emoji") << "ok 👍🏽";
+    QTest::newRow("combining marks") << "cafe\u0301 noe\u0308l";
+}
+
+void ResultWindowTest::textFieldPutsTheCursorAtTheEnd()
+{
+    QFETCH(QString, text);
+    QWidget window;
+    FocusableTextField field(&window);
+    QLineEdit other(&window);
+    field.setPlainText(text);
+    QTextCursor start = field.textCursor();
+    start.setPosition(0);
+    start.setPosition(2, QTextCursor::KeepAnchor);
+    field.setTextCursor(start);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    other.setFocus();
+    field.setFocus(Qt::MouseFocusReason);
+    QCOMPARE(field.textCursor().position(), text.size());
+    QVERIFY(!field.textCursor().hasSelection());
+}
+
+void ResultWindowTest::textFieldSendsOnReturnAndGrowsToThreeLines()
+{
+    FocusableTextField field;
+    field.resize(300, field.height());
+    field.show();
+    QSignalSpy submitted(&field, &FocusableTextField::submitted);
+    const int oneLine = field.height();
+    QTest::keyClicks(&field, "first");
+    QTest::keyClick(&field, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&field, "second");
+    QCOMPARE(field.toPlainText(), QStringLiteral("first\nsecond"));
+    QVERIFY(field.height() > oneLine);
+    const int twoLines = field.height();
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(&field, Qt::Key_Return, Qt::ShiftModifier);
+    QVERIFY(field.height() > twoLines);
+    const int cap = field.height();
+    QTest::keyClick(&field, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(field.height(), cap);
+    QCOMPARE(submitted.size(), 0);
+    QTest::keyClick(&field, Qt::Key_Return);
+    QCOMPARE(submitted.size(), 1);
+}
+
+QTEST_MAIN(ResultWindowTest)
+#include "tst_result_window.moc"

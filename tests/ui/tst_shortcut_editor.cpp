@@ -1,0 +1,547 @@
+#include "MainWindowTesting.h"
+
+#include "StandInGeneration.h"
+
+#include "core/Launch.h"
+#include "execution/ModelManager.h"
+#include "platform/fake/FakeKeyTap.h"
+#include "platform/fake/FakePasteboard.h"
+#include "ui/design/EditorButton.h"
+#include "ui/design/PrimaryButton.h"
+#include "ui/main/AddShortcutView.h"
+#include "ui/main/EditorOverlay.h"
+#include "ui/main/KeyCaptureSession.h"
+#include "ui/main/MainHeader.h"
+#include "ui/main/ModelGrouping.h"
+#include "ui/main/ModelRowButton.h"
+#include "ui/main/ModelSelector.h"
+#include "ui/main/ModelSelectorHeader.h"
+#include "ui/main/OptionCard.h"
+#include "ui/main/PromptEnhancer.h"
+#include "ui/main/ShortcutEditorState.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+const QDateTime start(QDate(2025, 5, 1), QTime(9, 0), Qt::UTC);
+
+Shortcut stored(const QString &id, const QString &name, const QString &keys, qint64 keyCode, qint64 modifiers)
+{
+    Shortcut s;
+    s.id = id;
+    s.name = name;
+    s.keySequence = keys;
+    s.keyCode = keyCode;
+    s.modifiers = modifiers;
+    s.promptTemplate = QStringLiteral("Fix this:");
+    s.llmModel = QStringLiteral("gemini-2.5-flash");
+    s.createdAt = QStringLiteral("2024-01-01T00:00:00.000Z");
+    return s;
+}
+
+ModelInfo model(const QString &id, const QString &displayName = {}, qint64 maxTokens = 8192)
+{
+    ModelInfo m;
+    m.id = id;
+    m.name = id;
+    m.displayName = displayName.isEmpty() ? id : displayName;
+    m.maxTokens = maxTokens;
+    return m;
+}
+
+// A form that is ready to save but for what a row of a table changes.
+ShortcutEditorState *filled(QObject *parent, std::optional<Shortcut> editing = std::nullopt, QList<Shortcut> existing = {})
+{
+    auto *state = new ShortcutEditorState(std::move(editing), std::move(existing), [] { return start; }, parent);
+    state->setName(QStringLiteral("Polish"));
+    state->setPrompt(QStringLiteral("Polish this:"));
+    state->setSelectedModel(ModelInfo::defaultModel());
+    return state;
+}
+
+} // namespace
+
+class ShortcutEditorTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void maxTokenRule_data();
+    void maxTokenRule();
+    void keyRules_data();
+    void keyRules();
+    void savedRecord();
+    void choosingAModelClearsTheMissingModelText();
+    void defaultShortcutsAreNeverShared();
+    void loadingAnEditedShortcut();
+    void providersAndGroups_data();
+    void providersAndGroups();
+    void modelPickerAgainstTheBackend();
+    void keyCaptureThroughTheKeyTap();
+    void keyCaptureRunsOutAndCancels();
+    void enhancementSuccess();
+    void enhancementFailureIsShown();
+    void createAndEditThroughTheMainWindow();
+};
+
+void ShortcutEditorTest::maxTokenRule_data()
+{
+    QTest::addColumn<qint64>("model");
+    QTest::addColumn<qint64>("limit");
+    QTest::newRow("zero") << qint64(0) << qint64(8192);
+    QTest::newRow("negative") << qint64(-5) << qint64(8192);
+    QTest::newRow("32768") << qint64(32768) << qint64(8192);
+    QTest::newRow("40000") << qint64(40000) << qint64(10000);
+    QTest::newRow("65536") << qint64(65536) << qint64(16384);
+    QTest::newRow("131072") << qint64(131072) << qint64(32768);
+    QTest::newRow("a million") << qint64(1000000) << qint64(32768);
+}
+
+void ShortcutEditorTest::maxTokenRule()
+{
+    QFETCH(qint64, model);
+    QFETCH(qint64, limit);
+    QCOMPARE(ShortcutEditorState::maxTokensFor(model), limit);
+}
+
+// The key step the form names, checked when the keys change and again at save.
+void ShortcutEditorTest::keyRules_data()
+{
+    QTest::addColumn<bool>("editingOther");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("error"); // at the change; "clash" names the other shortcut
+    QTest::addColumn<bool>("saves");
+    QTest::newRow("free combination") << false << "⌘+⇧+P" << "" << true;
+    QTest::newRow("another shortcut's combination") << false << "⌘+K" << "clash" << false;
+    QTest::newRow("own combination while editing it") << true << "⌘+K" << "" << true;
+    QTest::newRow("sequence starting with a taken step") << false << "⌘+K,⌘+C" << "clash" << false;
+    QTest::newRow("letter alone") << false << "J" << "modifier" << false;
+    QTest::newRow("A alone is code 0 and mask 0") << false << "A" << "modifier" << false;
+    QTest::newRow("function key alone") << false << "Key(96)" << "" << true;
+    QTest::newRow("sequence of bare letters is watched, not grabbed") << false << "G,G" << "" << true;
+}
+
+void ShortcutEditorTest::keyRules()
+{
+    QFETCH(bool, editingOther);
+    QFETCH(QString, keys);
+    QFETCH(QString, error);
+    QFETCH(bool, saves);
+    QObject owner;
+    const Shortcut other = stored(QStringLiteral("other"), QStringLiteral("Summarize"), QStringLiteral("⌘+K"), 40, 256);
+    ShortcutEditorState *state = filled(&owner, editingOther ? std::optional<Shortcut>(other) : std::nullopt, {other});
+    state->setKeySequence(keys);
+    if (error == QLatin1String("clash"))
+        QCOMPARE(state->duplicateError(), ShortcutEditorState::duplicateMessage(QStringLiteral("Summarize")));
+    else if (error == QLatin1String("modifier"))
+        QCOMPARE(state->duplicateError(), ShortcutEditorState::modifierNeededText);
+    else
+        QCOMPARE(state->duplicateError(), QString());
+    QCOMPARE(state->canSave(), error.isEmpty());
+    QCOMPARE(state->saveShortcut().has_value(), saves);
+}
+
+void ShortcutEditorTest::savedRecord()
+{
+    QObject owner;
+    ShortcutEditorState *added = filled(&owner);
+    added->setCapturedKeys(40, 768, QStringLiteral("⌘+⇧+K"));
+    added->setOutputAction(QStringLiteral("clipboard"));
+    const Shortcut fresh = *added->saveShortcut();
+    QCOMPARE(fresh.id.size(), 36);
+    QCOMPARE(fresh.keyCode, 40);
+    QCOMPARE(fresh.modifiers, 768);
+    QCOMPARE(fresh.keySequence, std::optional<QString>(QStringLiteral("⌘+⇧+K")));
+    QCOMPARE(fresh.scope, QStringLiteral("global"));
+    QCOMPARE(fresh.temperature, 0.7);
+    QVERIFY(!fresh.userId && !fresh.scopedBundles);
+    QCOMPARE(fresh.llmModel, QStringLiteral("gemini-2.5-flash"));
+    QCOMPARE(fresh.outputFormat, QStringLiteral("clipboard"));
+    QCOMPARE(fresh.createdAt, QStringLiteral("2025-05-01T09:00:00.000Z"));
+    QCOMPARE(fresh.updatedAt, fresh.createdAt);
+    QVERIFY(added->showSaveSuccess());
+
+    // An edit keeps the id and the creation time.
+    const Shortcut old = stored(QStringLiteral("keep-me"), QStringLiteral("Old"), QStringLiteral("⌘+O"), 31, 256);
+    ShortcutEditorState *edited = filled(&owner, old, {old});
+    edited->setKeySequence(QStringLiteral("⌘+O"));
+    const Shortcut saved = *edited->saveShortcut();
+    QCOMPARE(saved.id, QStringLiteral("keep-me"));
+    QCOMPARE(saved.createdAt, old.createdAt);
+    QCOMPARE(saved.updatedAt, QStringLiteral("2025-05-01T09:00:00.000Z"));
+    QCOMPARE(saved.outputFormat, QStringLiteral("text"));
+}
+
+void ShortcutEditorTest::choosingAModelClearsTheMissingModelText()
+{
+    ShortcutEditorState state(std::nullopt, {}, [] { return start; });
+    state.setName(QStringLiteral("N"));
+    state.setPrompt(QStringLiteral("P"));
+    state.setKeySequence(QStringLiteral("⌘+N"));
+    QVERIFY(!state.saveShortcut());
+    QCOMPARE(state.duplicateError(), ShortcutEditorState::noModelText);
+    QVERIFY(!state.canSave());
+    state.pickModel(model(QStringLiteral("gemini-2.5-pro"), {}, 1000000));
+    QCOMPARE(state.duplicateError(), QString());
+    QVERIFY(state.canSave());
+    QCOMPARE(state.maxTokens(), 32768);
+    QVERIFY(state.saveShortcut());
+}
+
+void ShortcutEditorTest::defaultShortcutsAreNeverShared()
+{
+    QObject owner;
+    // A new shortcut named like a default cannot be shared.
+    ShortcutEditorState *seed = filled(&owner);
+    seed->setName(QStringLiteral("Email Polisher"));
+    seed->setKeySequence(QStringLiteral("⌘+E"));
+    QVERIFY(seed->isSeedingShortcut());
+    seed->toggleSharing();
+    QVERIFY(!seed->shareWithCommunity());
+
+    // Sharing turned on first and the name changed afterwards: the record still goes out private.
+    ShortcutEditorState *renamed = filled(&owner);
+    renamed->setKeySequence(QStringLiteral("⌘+E"));
+    renamed->toggleSharing();
+    renamed->setName(QStringLiteral("Email Polisher"));
+    QVERIFY(renamed->shareWithCommunity());
+    QCOMPARE(renamed->saveShortcut()->shareWithCommunity, false);
+
+    // An edited default keeps its stored name's rule whatever the form says.
+    Shortcut booster = stored(QStringLiteral("b"), QStringLiteral("Social Post Booster"), QStringLiteral("⌘+B"), 11, 256);
+    booster.shareWithCommunity = true;
+    ShortcutEditorState *edited = filled(&owner, booster, {booster});
+    edited->loadShortcutForEditing(booster, {ModelInfo::defaultModel()}, std::nullopt);
+    edited->setName(QStringLiteral("My booster"));
+    QVERIFY(edited->isSeedingShortcut());
+    QCOMPARE(edited->saveShortcut()->shareWithCommunity, false);
+
+    // Any other name shares as asked.
+    ShortcutEditorState *plain = filled(&owner);
+    plain->setKeySequence(QStringLiteral("⌘+P"));
+    plain->toggleSharing();
+    QCOMPARE(plain->saveShortcut()->shareWithCommunity, true);
+}
+
+void ShortcutEditorTest::loadingAnEditedShortcut()
+{
+    QObject owner;
+    const QList<ModelInfo> listed{model(QStringLiteral("gemini-2.5-pro")), model(QStringLiteral("gemini-2.5-flash"))};
+    Shortcut s = stored(QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("⌘+X"), 7, 256);
+    s.action = QStringLiteral("Clipboard"); // only the exact "clipboard" is the clipboard
+    s.maxTokens = 12345;
+    s.llmModel = QStringLiteral("gone-model");
+    ShortcutEditorState state(s, {s}, [] { return start; });
+    state.loadShortcutForEditing(s, listed, model(QStringLiteral("catalogue-choice")));
+    QCOMPARE(state.selectedModel()->id, QStringLiteral("gemini-2.5-flash"));
+    QCOMPARE(state.outputAction(), QStringLiteral("popup"));
+    QCOMPARE(state.maxTokens(), 12345);
+    QCOMPARE(state.keySequence(), QStringLiteral("⌘+X"));
+    QCOMPARE(state.duplicateError(), QString()); // its own combination
+    // Without the default model listed the catalogue's choice stands in.
+    ShortcutEditorState other(s, {s}, [] { return start; });
+    other.loadShortcutForEditing(s, {model(QStringLiteral("gemini-2.5-pro"))}, model(QStringLiteral("catalogue-choice")));
+    QCOMPARE(other.selectedModel()->id, QStringLiteral("catalogue-choice"));
+}
+
+void ShortcutEditorTest::providersAndGroups_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("provider");
+    QTest::newRow("o4-mini") << "o4-mini" << "OpenAI";
+    QTest::newRow("o3-mini") << "o3-mini" << "Other";
+    QTest::newRow("GPT-4o") << "GPT-4o" << "OpenAI";
+    QTest::newRow("models/gemini-pro") << "models/gemini-pro" << "Gemini";
+    QTest::newRow("google/gemma-2") << "google/gemma-2" << "Gemini";
+    QTest::newRow("metaphor-1") << "metaphor-1" << "Meta (Llama)";
+    QTest::newRow("galaxai") << "galaxai" << "Grok";
+    QTest::newRow("gemini and openai") << "openai-gemini-bridge" << "Gemini";
+    QTest::newRow("claude") << "claude-3-haiku" << "Anthropic";
+}
+
+void ShortcutEditorTest::providersAndGroups()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, provider);
+    QCOMPARE(ModelGrouping::detectProvider(id), provider);
+    if (QTest::currentDataTag() != QLatin1String("claude"))
+        return;
+    // Once: the fixed provider order, names compared without case, ties in catalogue order.
+    const QList<ModelGroup> groups = ModelGrouping::groups({model("x-1", "zeta"), model("gpt-4o", "GPT-4o"), model("gemini-b", "beta"),
+                                                            model("gemini-a", "Alpha"), model("gemini-c", "alpha"),
+                                                            model("claude-3", "Claude")});
+    QStringList providers;
+    for (const ModelGroup &g : groups)
+        providers.append(g.provider);
+    QCOMPARE(providers, (QStringList{"OpenAI", "Gemini", "Anthropic", "Other"}));
+    QCOMPARE(groups[1].models[0].id, QStringLiteral("gemini-a"));
+    QCOMPARE(groups[1].models[1].id, QStringLiteral("gemini-c"));
+    QCOMPARE(groups[1].models[2].id, QStringLiteral("gemini-b"));
+    // The icon test is case-sensitive: GPT-4o is OpenAI's but gets the plain tile.
+    QCOMPARE(ModelGrouping::iconFor(model("GPT-4o"), QPalette()).symbol, "cpu"_sym);
+    QCOMPARE(ModelGrouping::iconFor(model("gpt-4o"), QPalette()).symbol, "brain.head.profile"_sym);
+    QCOMPARE(ModelGrouping::iconFor(model("models/gemini-pro"), QPalette()).symbol, "cpu"_sym);
+}
+
+void ShortcutEditorTest::modelPickerAgainstTheBackend()
+{
+    MainWindowFixture w;
+    auto &billing = w.world.backend().module<StandInBilling>();
+    billing.models.append(QJsonObject{{"id", "gpt-4o"}, {"display_name", "GPT-4o"}, {"multiplier_in", 2}, {"multiplier_out", 4},
+                                      {"max_tokens_per_request", 128000}, {"enabled", true}});
+    QWidget host;
+    auto *catalogue = w.services.makeModelManager(&host);
+    auto *picker = new ModelSelector(catalogue, &host);
+    std::optional<ModelInfo> bound;
+    QList<QString> picks;
+    QObject::connect(picker, &ModelSelector::selectedModelChanged, &host, [&](const std::optional<ModelInfo> &m) { bound = m; });
+    QObject::connect(picker, &ModelSelector::modelSelected, &host, [&](const ModelInfo &m) { picks.append(m.id); });
+    host.resize(600, 500);
+    host.show();
+    // Shown with nothing bound: after the load the binding takes the catalogue's choice.
+    QVERIFY(waitUntil([&] { return bound.has_value(); }));
+    QCOMPARE(bound->id, QStringLiteral("gemini-2.5-flash"));
+    QCOMPARE(picker->header()->title(), QStringLiteral("Gemini 2.5 Flash"));
+
+    picker->clickHeader();
+    QVERIFY(picker->isExpanded());
+    QCOMPARE(picker->sectionTitles(), (QStringList{"OPENAI", "GEMINI"}));
+    QList<ModelRowButton *> rows = picker->rows();
+    QCOMPARE(rows.size(), 3); // the disabled model is not offered
+    ModelRowButton *gpt = rows.first();
+    QCOMPARE(gpt->model().id, QStringLiteral("gpt-4o"));
+    QTest::mouseClick(gpt, Qt::LeftButton);
+    QCOMPARE(picks, QStringList{"gpt-4o"});
+    QCOMPARE(catalogue->selectedModel()->id, QStringLiteral("gpt-4o"));
+    QVERIFY(!picker->isExpanded());
+
+    // A failed load shows its error and "Retry" instead of the models, and closing the failed
+    // list opens the sheet.
+    w.world.backend().overrideRoute("GET", "/v2/billing/models", {.status = 500, .body = QByteArray("{}")});
+    picker->retry();
+    QVERIFY(waitUntil([&] { return picker->statusText().startsWith(QStringLiteral("Error: ")); }));
+    picker->clickHeader();
+    QVERIFY(picker->rows().isEmpty());
+    picker->clickHeader();
+    QVERIFY(picker->sheet());
+    QVERIFY(picker->sheet()->isVisible());
+}
+
+void ShortcutEditorTest::keyCaptureThroughTheKeyTap()
+{
+    MainWindowFixture w;
+    const Shortcut other = stored(QStringLiteral("other"), QStringLiteral("Summarize"), QStringLiteral("⌘+⇧+S"), 1, 768);
+    QWidget host;
+    host.resize(1000, 900);
+    host.show();
+    auto *editor = new AddShortcutView(w.services, std::nullopt, {other}, &host);
+    editor->show();
+    KeyCaptureSession *capture = editor->capture();
+
+    QTest::mouseClick(editor->captureButton(), Qt::LeftButton);
+    QVERIFY(capture->isCapturing());
+    QVERIFY(editor->captureOverlay()->isVisible());
+    QVERIFY(!editor->nameField()->isEnabled());
+    QVERIFY(!editor->captureButton()->isEnabled());
+    QCOMPARE(editor->captureButton()->text(), QStringLiteral("Cancel Capture"));
+    // A modifier alone is no press for the capture; command, shift and K are.
+    QVERIFY(w.world.keyTap()->press(40, 256 | 512));
+    QVERIFY(waitUntil([&] { return !capture->isCapturing(); }));
+    QCOMPARE(editor->state()->keySequence(), QStringLiteral("⌘+⇧+K"));
+    QCOMPARE(editor->state()->capturedKeyCode(), 40);
+    QCOMPARE(editor->state()->capturedModifiers(), 768);
+    QCOMPARE(editor->currentKeyText(), QStringLiteral("Super+Shift+K"));
+    QVERIFY(!editor->captureOverlay()->isVisible());
+    QVERIFY(editor->clearButton()->isVisible());
+
+    // The other shortcut's combination is reported at once, by name.
+    QTest::mouseClick(editor->captureButton(), Qt::LeftButton);
+    QVERIFY(w.world.keyTap()->press(1, 768));
+    QVERIFY(waitUntil([&] { return !capture->isCapturing(); }));
+    QVERIFY(editor->isErrorShown());
+    QVERIFY(editor->errorLabel()->text().contains(QStringLiteral("'Summarize'")));
+    QVERIFY(!editor->saveButton()->isEnabled());
+
+    // Escape is a key like any other while listening, and does not close the editor.
+    QTest::mouseClick(editor->captureButton(), Qt::LeftButton);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(editor->isVisible());
+    QVERIFY(w.world.keyTap()->press(53, 0));
+    QVERIFY(waitUntil([&] { return !capture->isCapturing(); }));
+    QCOMPARE(editor->state()->keySequence(), QStringLiteral("Key(53)"));
+    QCOMPARE(editor->state()->duplicateError(), ShortcutEditorState::modifierNeededText);
+
+    // "Clear" empties the label and the numbers.
+    QTest::mouseClick(editor->clearButton(), Qt::LeftButton);
+    QCOMPARE(editor->state()->keySequence(), QString());
+    QCOMPARE(editor->state()->capturedKeyCode(), 0);
+    QCOMPARE(editor->currentKeyText(), QString());
+
+    // "KeyCapture" hands in a finished label, only while listening and only as text.
+    w.services.notifications->post(AddShortcutView::keyCaptureNotification, QStringLiteral("⌘+L"));
+    QCOMPARE(editor->state()->keySequence(), QString());
+    QTest::mouseClick(editor->captureButton(), Qt::LeftButton);
+    w.services.notifications->post(AddShortcutView::keyCaptureNotification, 42);
+    QVERIFY(capture->isCapturing());
+    w.services.notifications->post(AddShortcutView::keyCaptureNotification, QStringLiteral("⌘+L"));
+    QVERIFY(!capture->isCapturing());
+    QCOMPARE(editor->state()->keySequence(), QStringLiteral("⌘+L"));
+    editor->close();
+}
+
+void ShortcutEditorTest::keyCaptureRunsOutAndCancels()
+{
+    MainWindowFixture w;
+    QDateTime now = start;
+    w.services.clock = [&now] { return now; };
+    w.services.captureTick = std::chrono::milliseconds(5);
+    QWidget host;
+    host.resize(1000, 900);
+    host.show();
+    auto *editor = new AddShortcutView(w.services, std::nullopt, {}, &host);
+    editor->show();
+    KeyCaptureSession *capture = editor->capture();
+    editor->state()->setKeySequence(QStringLiteral("⌘+K"));
+
+    capture->start();
+    now = start.addMSecs(2500);
+    QVERIFY(waitUntil([&] { return qFuzzyCompare(capture->progress(), 0.25); }));
+    now = start.addSecs(11);
+    QVERIFY(waitUntil([&] { return !capture->isCapturing(); }));
+    QCOMPARE(capture->progress(), 0.0);
+    QCOMPARE(editor->state()->keySequence(), QStringLiteral("⌘+K"));
+    // A press after the capture ended changes nothing.
+    w.world.keyTap()->press(2, 256);
+    QCoreApplication::processEvents();
+    QCOMPARE(editor->state()->keySequence(), QStringLiteral("⌘+K"));
+
+    // A tap on the dimmed editor cancels; the label of before stays.
+    now = start;
+    capture->start();
+    QTest::mouseClick(editor->captureOverlay(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!capture->isCapturing());
+    QCOMPARE(editor->state()->keySequence(), QStringLiteral("⌘+K"));
+    editor->close();
+}
+
+void ShortcutEditorTest::enhancementSuccess()
+{
+    MainWindowFixture w;
+    auto &generation = w.world.backend().module<StandInGeneration>();
+    generation.textOverride = QStringLiteral("\n\n  Summarize the selected text in three bullet points.  \n");
+    platform::FakePasteboard *pasteboard = w.world.pasteboard();
+    QWidget host;
+    host.resize(1000, 900);
+    host.show();
+    auto *editor = new AddShortcutView(w.services, std::nullopt, {}, &host);
+    editor->show();
+    QVERIFY(!editor->enhanceButton()->isEnabled());
+    editor->promptField()->setPlainText(QStringLiteral("Summarise this"));
+    QVERIFY(editor->enhanceButton()->isEnabled());
+    QTest::mouseClick(editor->enhanceButton(), Qt::LeftButton);
+    QVERIFY(editor->enhancer()->isEnhancing());
+    QVERIFY(!editor->enhanceButton()->isEnabled());
+    QVERIFY(waitUntil([&] { return editor->isEnhancedBoxShown(); }, 10000));
+    QCOMPARE(editor->enhancer()->enhancedPrompt(), QStringLiteral("Summarize the selected text in three bullet points."));
+
+    // The run: the instruction, then the prompt, on the editor's model and limit.
+    const auto generate = w.world.backend().requestsTo("POST", QStringLiteral("/v2/ai/generate"));
+    QCOMPARE(generate.size(), 1);
+    const QJsonObject body = generate.first().json();
+    QCOMPARE(body.value("prompt").toString(), PromptEnhancer::instruction() + QStringLiteral("Summarise this"));
+    QCOMPARE(PromptEnhancer::instruction().toUtf8().size(), 237);
+
+    QTest::mouseClick(editor->copyButton(), Qt::LeftButton);
+    QCOMPARE(pasteboard->text(), std::optional<QString>(QStringLiteral("Summarize the selected text in three bullet points.")));
+    QCOMPARE(editor->state()->prompt(), QStringLiteral("Summarise this"));
+    QVERIFY(!editor->isEnhancedBoxShown());
+
+    QTest::mouseClick(editor->enhanceButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return editor->isEnhancedBoxShown(); }, 10000));
+    QTest::mouseClick(editor->replaceButton(), Qt::LeftButton);
+    QCOMPARE(editor->state()->prompt(), QStringLiteral("Summarize the selected text in three bullet points."));
+    QCOMPARE(editor->promptField()->toPlainText(), editor->state()->prompt());
+    QVERIFY(!editor->isEnhancedBoxShown());
+    editor->close();
+}
+
+void ShortcutEditorTest::enhancementFailureIsShown()
+{
+    MainWindowFixture w;
+    w.world.backend().module<StandInBilling>().forcedVerdict = QStringLiteral("INSUFFICIENT_CREDITS");
+    QWidget host;
+    host.resize(1000, 900);
+    host.show();
+    auto *editor = new AddShortcutView(w.services, std::nullopt, {}, &host);
+    editor->show();
+    editor->promptField()->setPlainText(QStringLiteral("Summarise this"));
+    QTest::mouseClick(editor->enhanceButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !editor->enhancer()->isEnhancing(); }, 10000));
+    QVERIFY(editor->enhancementErrorText().startsWith(QStringLiteral("Insufficient credits: ")));
+    QVERIFY(!editor->isEnhancedBoxShown());
+    QVERIFY(editor->enhanceButton()->isEnabled());
+    editor->close();
+}
+
+void ShortcutEditorTest::createAndEditThroughTheMainWindow()
+{
+    MainWindowFixture w;
+    w.add(QStringLiteral("Existing"), QStringLiteral("⌘+E"));
+    w.open(1);
+
+    // Create: name, prompt, keys pressed on the keyboard, the default model, save.
+    QTest::mouseClick(w.view->header()->addButton(), Qt::LeftButton);
+    QPointer<AddShortcutView> editor = w.view->editor();
+    QVERIFY(editor);
+    QCOMPARE(editor->windowModality(), Qt::WindowModal);
+    QCOMPARE(editor->saveButton()->text(), QStringLiteral("Create Shortcut"));
+    QVERIFY(waitUntil([&] { return editor->state()->selectedModel().has_value(); }));
+    QTest::keyClicks(editor->nameField(), QStringLiteral("Translate"));
+    editor->promptField()->setPlainText(QStringLiteral("Translate to German:"));
+    QTest::mouseClick(editor->captureButton(), Qt::LeftButton);
+    QVERIFY(w.world.keyTap()->press(17, 256 | 2048));
+    QVERIFY(waitUntil([&] { return editor->saveButton()->isEnabled(); }));
+    QTest::mouseClick(editor->clipboardOption(), Qt::LeftButton);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    // The main window closes the sheet at once and the list follows the store.
+    QVERIFY(waitUntil([&] { return editor.isNull(); }));
+    QVERIFY(waitUntil([&] { return w.shownNames() == QStringList{"Existing", "Translate"} && !w.store()->isLoading(); }));
+    QCOMPARE(w.backendNames(), (QStringList{"Existing", "Translate"}));
+    const Shortcut created = w.model()->shortcutAt(1);
+    QCOMPARE(created.keySequence, std::optional<QString>(QStringLiteral("⌘+⌥+T")));
+    QCOMPARE(created.action, QStringLiteral("clipboard"));
+    QCOMPARE(w.model()->index(1, 0).data(ShortcutTableModel::KeyTextRole).toString(), QStringLiteral("Super+Alt+T"));
+
+    // Edit: the form fills once the catalogue is in; the row is renamed.
+    w.clickRowButton(1, ShortcutRowDelegate::Button::Edit);
+    editor = w.view->editor();
+    QVERIFY(editor);
+    QCOMPARE(editor->saveButton()->text(), QStringLiteral("Save Shortcut"));
+    QVERIFY(waitUntil([&] { return editor->nameField()->text() == QLatin1String("Translate"); }));
+    QCOMPARE(editor->currentKeyText(), QStringLiteral("Super+Alt+T"));
+    QVERIFY(editor->clipboardOption()->isOn());
+    editor->nameField()->selectAll();
+    QTest::keyClicks(editor->nameField(), QStringLiteral("Translate (DE)"));
+    QVERIFY(editor->saveButton()->isEnabled());
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return editor.isNull(); }));
+    QVERIFY(waitUntil([&] { return w.backendNames() == QStringList{"Existing", "Translate (DE)"}; }));
+    QVERIFY(waitUntil([&] { return w.shownNames() == QStringList{"Existing", "Translate (DE)"} && !w.store()->isLoading(); }));
+    QCOMPARE(w.model()->shortcutAt(1).id, created.id);
+
+    // Opening the editor from the header after an edit gives an empty form.
+    QTest::mouseClick(w.view->header()->addButton(), Qt::LeftButton);
+    editor = w.view->editor();
+    QVERIFY(editor);
+    QVERIFY(!editor->state()->isEditing());
+    QCOMPARE(editor->nameField()->text(), QString());
+    editor->close();
+}
+
+QTEST_MAIN(ShortcutEditorTest)
+#include "tst_shortcut_editor.moc"

@@ -1,0 +1,137 @@
+#include "app/AppDelegate.h"
+#include "app/GlobalHotkeys.h"
+#include "app/ShortcutDispatcher.h"
+#include "core/NotificationCenter.h"
+#include "platform/fake/FakeFocusReturn.h"
+#include "platform/fake/FakeHotKeyCenter.h"
+#include "platform/fake/FakeKeyPoster.h"
+#include "platform/fake/FakePasteboard.h"
+#include "ui/result/AIResultWindow.h"
+#include "ui/result/AIResultWindowController.h"
+#include "ui/result/FocusableTextField.h"
+#include "ui/result/NonActivatingWindow.h"
+#include "ui/result/ResultWindowPresenter.h"
+#include "StandInGeneration.h"
+#include "TextActionRig.h"
+
+#include <QAbstractButton>
+#include <QtTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+constexpr quint32 cmd = 256;
+constexpr quint32 K = 40;
+constexpr quint32 J = 38;
+
+// The rig on fake desktop layers; the application in front copies `selection`.
+struct Desk : TextActionRig {
+    QString selection = QStringLiteral("the selected words");
+
+    Desk()
+    {
+        world().keyPoster()->onCopy = [this] { world().pasteboard()->setText(selection); };
+    }
+    bool answered(AIResultWindowController *window)
+    {
+        return waitUntil([window] { return window && !window->content()->firstAnswer().isEmpty(); }, 10000);
+    }
+};
+
+} // namespace
+
+class TextActionsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void popupRunShowsItsAnswerInTheWindow();
+    void newerRunReplacesTheWindow();
+    void closingTheWindowGivesTheFocusBack();
+    void clipboardRunAnimatesTheStatusIcon();
+};
+
+void TextActionsTest::popupRunShowsItsAnswerInTheWindow()
+{
+    Desk desk;
+    desk.add("Fix grammar", "⌘+K");
+    QVERIFY(desk.registerAll());
+    QVERIFY(desk.world().hotKeys()->press(K, cmd));
+    QVERIFY(waitUntil([&] { return desk.window(); }));
+    AIResultWindowController *window = desk.window();
+    // Open at once, before the answer, and adopted by the delegate.
+    QCOMPARE(desk.delegate()->resultWindow(), window);
+    QVERIFY(desk.delegate()->isAIWindowMode());
+    QCOMPARE(window->window()->windowTitle(), QStringLiteral("Fix grammar"));
+    QVERIFY(window->window()->isVisible());
+    QVERIFY(!window->window()->isActiveWindow());
+
+    QVERIFY(desk.answered(window));
+    QCOMPARE(window->content()->firstAnswer(), StandInGeneration::answerFor("Fix this:\n\nthe selected words"));
+    QCOMPARE(window->content()->requestId(), desk.results().first().value("requestId").toString());
+    QCOMPARE(desk.steps(), (QStringList{"preflight", "generate", "settle", "history"}));
+    QVERIFY(window->content()->inputField() && window->content()->inputField()->isEnabled());
+}
+
+void TextActionsTest::newerRunReplacesTheWindow()
+{
+    Desk desk;
+    desk.add("Fix grammar", "⌘+K");
+    desk.add("Summarize", "⌘+J", "popup", "Summarize:");
+    QVERIFY(desk.registerAll());
+    // The first run's answer comes late: the second window opens meanwhile.
+    desk.world().backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{.delayMs = 300, .times = 1});
+    QVERIFY(desk.world().hotKeys()->press(K, cmd));
+    QVERIFY(waitUntil([&] { return desk.window(); }));
+    QPointer<AIResultWindowController> first = desk.window();
+    QPointer<NonActivatingWindow> firstWindow = first->window();
+    QVERIFY(waitUntil([&] { return desk.world().backend().countOf("POST", "/v2/ai/generate") == 1; }));
+
+    QVERIFY(desk.world().hotKeys()->press(J, cmd));
+    QVERIFY(waitUntil([&] { return desk.window() && desk.window() != first; }));
+    AIResultWindowController *second = desk.window();
+    QVERIFY(!firstWindow || !firstWindow->isVisible());
+    // The first window's close does not end the mode of the one that replaced it.
+    QVERIFY(desk.delegate()->isAIWindowMode());
+    QCOMPARE(desk.delegate()->resultWindow(), second);
+
+    QVERIFY(waitUntil([&] { return desk.results().size() == 2; }, 10000));
+    QCOMPARE(second->content()->firstAnswer(), StandInGeneration::answerFor("Summarize:\n\nthe selected words"));
+    QVERIFY(waitUntil([&] { return !first; }));
+}
+
+void TextActionsTest::closingTheWindowGivesTheFocusBack()
+{
+    Desk desk;
+    desk.add("Fix grammar", "⌘+K");
+    QVERIFY(desk.registerAll());
+    QVERIFY(desk.world().hotKeys()->press(K, cmd));
+    QVERIFY(waitUntil([&] { return desk.window(); }));
+    QVERIFY(desk.answered(desk.window()));
+    QPointer<AIResultWindowController> window = desk.window();
+    desk.surface().clearCalls();
+
+    QTest::mouseClick(window->content()->doneButton(), Qt::LeftButton);
+    QVERIFY(!desk.delegate()->isAIWindowMode());
+    QVERIFY(waitUntil([&] { return desk.surface().calls().contains("deactivate"); }));
+    QVERIFY(waitUntil([&] { return !window; }));
+    QVERIFY(!desk.delegate()->resultWindow());
+}
+
+void TextActionsTest::clipboardRunAnimatesTheStatusIcon()
+{
+    Desk desk;
+    desk.add("Copy fixed", "⌘+K", "clipboard");
+    QVERIFY(desk.registerAll());
+    // Long enough to see the animation run.
+    desk.world().backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{.delayMs = 200});
+    QVERIFY(desk.world().hotKeys()->press(K, cmd));
+    QVERIFY(waitUntil([&] { return desk.delegate()->isProcessing(); }));
+    QVERIFY(waitUntil([&] { return !desk.delegate()->isProcessing() && desk.steps().contains("history"); }, 10000));
+    QCOMPARE(desk.world().pasteboard()->text(), StandInGeneration::answerFor("Fix this:\n\nthe selected words"));
+    QVERIFY(!desk.window());
+}
+
+QTEST_MAIN(TextActionsTest)
+#include "tst_text_actions.moc"

@@ -1,0 +1,215 @@
+#include "MainWindowShots.h"
+
+#include "AccountTesting.h"
+#include "StandInBilling.h"
+#include "StandInGeneration.h"
+#include "StandInShortcuts.h"
+#include "TestEnvironment.h"
+
+#include "app/AppServices.h"
+#include "core/Environment.h"
+#include "execution/ModelManager.h"
+#include "shortcuts/CloudShortcutStoreV2.h"
+#include "ui/main/AddShortcutView.h"
+#include "ui/main/ContentView.h"
+#include "ui/main/KeyCaptureSession.h"
+#include "ui/main/MainWindowServices.h"
+#include "ui/main/ModelSelector.h"
+#include "ui/main/PromptEnhancer.h"
+#include "ui/main/ShortcutEditorState.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <memory>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+struct Entry {
+    const char *name;
+    const char *keys;
+    const char *prompt;
+    const char *model;
+    const char *action;
+};
+
+const Entry entries[] = {
+    {"Fix grammar", "⌘+⇧+G", "Correct grammar, spelling and punctuation. Keep the meaning and the tone exactly as they are.",
+     "gemini-2.5-flash", "popup"},
+    {"Summarize", "Control+⌥+S", "Summarize the selected text in three short bullet points for a busy reader.", "gemini-2.5-pro",
+     "popup"},
+    {"Translate to German", "⌘+⌥+T", "Translate the text into natural German. Keep names, numbers and formatting.",
+     "gemini-2.5-flash", "clipboard"},
+    {"Reply politely", "⌘+⇧+R", "Write a short, friendly and professional reply to this message.", "gemini-2.5-flash", "popup"},
+    {"Explain code", "⌘+K,⌘+E", "Explain what this code does, line by line, for a developer who is new to the codebase.",
+     "gemini-2.5-pro", "popup"},
+    {"Make it shorter", "Control+⇧+M", "Shorten this to half its length without losing any fact.", "", "clipboard"},
+    {"Bullet points", "⌘+⇧+B", "Turn this into a clean bulleted list.", "gemini-2.5-flash", "popup"},
+};
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// One signed-in account on the stand-in backend with a handful of shortcuts, and its window.
+class Scene
+{
+public:
+    Scene()
+    {
+        services = MainWindowServices::from(world.services());
+        // Seeding creates nothing: a second seeding (a restoration under a slow start) would
+        // otherwise bring the default shortcuts back in the middle of a test.
+        world.backend().overrideRoute("POST", QStringLiteral("/v2/shortcuts/seed-defaults"),
+                                      {.status = 200, .body = QByteArray(R"({"success":true,"message":"Default shortcuts seeded","result":{"created":0,"skipped":0,"errors":0}})")});
+        user = signInWithoutShortcuts(world).userId;
+        for (const Entry &e : entries)
+            world.backend().module<StandInShortcuts>().add(user, QString::fromUtf8(e.name), QString::fromUtf8(e.keys),
+                                                          QString::fromUtf8(e.prompt), QString::fromUtf8(e.model),
+                                                          QString::fromUtf8(e.action));
+        world.backend().module<StandInBilling>().analytics(user).shortcutsExecutedToday = 42;
+        world.backend().module<StandInGeneration>().textOverride =
+            QStringLiteral("Rewrite the selected text as a concise summary: state the main point in one sentence, then list up to "
+                           "three supporting facts as bullet points. Keep names and figures exactly as written.");
+        window = std::make_unique<QWidget>();
+        window->setWindowTitle(QStringLiteral("Vantrel"));
+        window->setGeometry(0, 0, 1280, 860);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new ContentView(services, window.get());
+        layout->addWidget(view);
+        window->show();
+        settle();
+        waitUntil([this] { return view->todayCounter() && !services.store->isLoading(); });
+        spin(80);
+    }
+
+    void settle()
+    {
+        waitUntil([this] { return !services.store->isLoading(); });
+        spin(60);
+    }
+
+    AddShortcutView *openEditor(std::optional<Shortcut> editing)
+    {
+        auto *editor = new AddShortcutView(services, editing, services.store->shortcuts(), window.get());
+        // The whole form in one picture: the sheet grows past its usual height.
+        editor->setMaximumHeight(QWIDGETSIZE_MAX);
+        editor->resize(880, 1500);
+        editor->show();
+        waitUntil([editor] { return editor->state()->selectedModel().has_value() && !editor->catalogue()->isLoading(); });
+        spin(80);
+        return editor;
+    }
+
+    TestEnvironment world;
+    MainWindowServices services;
+    QString user;
+    std::unique_ptr<QWidget> window;
+    ContentView *view = nullptr;
+};
+
+bool save(QWidget *widget, const QString &dir, const QString &name, const QString &theme)
+{
+    const QString file = QStringLiteral("%1/%2-%3.png").arg(dir, name, theme);
+    if (widget->grab().save(file))
+        return true;
+    std::fprintf(stderr, "ui-gallery: cannot write %s\n", qPrintable(file));
+    return false;
+}
+
+int writeShots(const QString &dir, const QString &theme)
+{
+    Scene scene;
+    int written = 0;
+    auto shoot = [&](QWidget *widget, const char *name) {
+        if (!save(widget, dir, QLatin1String(name), theme))
+            return false;
+        ++written;
+        return true;
+    };
+
+    if (!shoot(scene.window.get(), "main-list"))
+        return -1;
+
+    // A new shortcut, empty.
+    AddShortcutView *fresh = scene.openEditor(std::nullopt);
+    if (!shoot(fresh, "editor-new"))
+        return -1;
+    // Listening for keys.
+    fresh->state()->setName(QStringLiteral("Translate to French"));
+    fresh->capture()->start();
+    spin(350);
+    if (!shoot(fresh, "editor-capture"))
+        return -1;
+    fresh->capture()->cancel();
+    // A combination another shortcut holds.
+    fresh->state()->setCapturedKeys(5, 768, QStringLiteral("⌘+⇧+G"));
+    fresh->nameField()->setText(QStringLiteral("Translate to French"));
+    spin(60);
+    if (!shoot(fresh, "editor-clash"))
+        return -1;
+    fresh->close();
+    spin(60);
+
+    // An edit, with an improved prompt on offer and the model list open.
+    const Shortcut edited = scene.services.store->shortcuts().at(1);
+    AddShortcutView *edit = scene.openEditor(edited);
+    waitUntil([edit] { return !edit->nameField()->text().isEmpty(); });
+    edit->enhancer()->enhancePrompt();
+    waitUntil([edit] { return !edit->enhancer()->isEnhancing(); }, 10000);
+    spin(80);
+    if (!shoot(edit, "editor-edit-enhanced"))
+        return -1;
+    edit->enhancer()->dismiss();
+    edit->modelSelector()->clickHeader();
+    spin(120);
+    edit->scrollArea()->verticalScrollBar()->setValue(edit->scrollArea()->verticalScrollBar()->maximum());
+    spin(60);
+    if (!shoot(edit, "editor-models"))
+        return -1;
+    edit->modelSelector()->clickHeader();
+    // Saved: the note over the form.
+    edit->state()->setShowSaveSuccess(true);
+    spin(60);
+    if (!shoot(edit, "editor-saved"))
+        return -1;
+    edit->close();
+    spin(60);
+
+    // A sync that failed: the strip with "Retry" and the warning in the header.
+    scene.world.backend().overrideRoute("GET", QStringLiteral("/v2/shortcuts"), {.status = 503, .body = QByteArray("{}")});
+    scene.view->refreshShortcuts();
+    scene.settle();
+    if (!shoot(scene.window.get(), "main-sync-error"))
+        return -1;
+    scene.world.backend().clearOverrides();
+    return written;
+}
+
+} // namespace
+
+int writeMainWindowShots(const QString &dir, const QString &theme)
+{
+    // The scene installs an environment of its own and uninstalls it when done; the gallery's
+    // components then get a plain one back.
+    const auto restore = qScopeGuard([] {
+        if (!Environment::hasCurrent())
+            Environment::install(std::make_unique<Environment>());
+    });
+    return writeShots(dir, theme);
+}
