@@ -6,11 +6,14 @@
 #include "core/VersionManager.h"
 #include "ui/account/CredentialField.h"
 #include "ui/account/EmailPasswordAuthView.h"
+#include "ui/account/GracePeriodBanner.h"
+#include "ui/account/OfflineBanner.h"
 #include "ui/account/UpdateRequiredModal.h"
 #include "ui/design/CompactButton.h"
 #include "ui/shell/RootView.h"
 
 #include <QDesktopServices>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace vantrel;
@@ -92,6 +95,7 @@ private Q_SLOTS:
     void updateNowOpensOnlyHttpsAndQuits_data();
     void updateNowOpensOnlyHttpsAndQuits();
     void remindMeLaterOnlyInAGracePeriod();
+    void bannersFollowTheVersionCheck();
 };
 
 void VersionNoticesTest::noticeFollowsTheVersionCheckAndBlocksInput()
@@ -182,6 +186,50 @@ void VersionNoticesTest::remindMeLaterOnlyInAGracePeriod()
     QTest::mouseClick(w.notice()->remindLaterButton(), Qt::LeftButton);
     QVERIFY(!w.gate->isUpdateRequired());
     QVERIFY(!w.notice());
+}
+
+void VersionNoticesTest::bannersFollowTheVersionCheck()
+{
+    BrowserSpy browser;
+    Window w;
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *grace = new GracePeriodBanner(w.gate, &host);
+    auto *offline = new OfflineBanner(w.gate, w.world.env().endpoints.downloadPage, &host);
+    layout->addWidget(grace);
+    layout->addWidget(offline);
+    host.show();
+    QVERIFY(!grace->isVisible() && !offline->isVisible()); // nothing to say: no room taken
+
+    const QString graceEnd = w.world.env().now().addDays(3).toUTC().toString(Qt::ISODate);
+    w.answer(200, {{"status", "ok"}, {"minimum_version", "1.0.0"}, {"update_url", "https://vantrel.app/download/2.6.1"},
+                   {"message", "Version 2.6.1 is out. This version stops working in three days."}, {"grace_period_end", graceEnd}});
+    QVERIFY(grace->isVisible() && !offline->isVisible());
+    QCOMPARE(grace->message(), QStringLiteral("Version 2.6.1 is out. This version stops working in three days."));
+    QTest::mouseClick(grace->updateButton(), Qt::LeftButton);
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://vantrel.app/download/2.6.1"))});
+    QCOMPARE(w.quits, 0); // the banner's "Update" does not quit
+
+    // The check fails: the offline banner alone; its retry checks again, once per press.
+    w.world.backend().overrideRoute("GET", QStringLiteral("/v1/version/check"), {.status = 503});
+    await(w.gate->performVersionCheck());
+    QVERIFY(!grace->isVisible() && offline->isVisible());
+    w.world.backend().clearRequests();
+    QTest::mouseClick(offline->retryButton(), Qt::LeftButton);
+    QTest::mouseClick(offline->retryButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return w.world.backend().countOf("GET", QStringLiteral("/v1/version/check")) == 2; }));
+    QTest::mouseClick(offline->downloadButton(), Qt::LeftButton);
+    QCOMPARE(browser.opened.last(), w.world.env().endpoints.downloadPage);
+
+    // Back to a grace period; "Dismiss" hides the banner for good.
+    w.world.backend().clearOverrides();
+    await(w.gate->performVersionCheck());
+    QVERIFY(waitUntil([&] { return !offline->isVisible() && grace->isVisible(); }));
+    QTest::mouseClick(grace->dismissButton(), Qt::LeftButton);
+    QVERIFY(!grace->isVisible());
+    await(w.gate->performVersionCheck());
+    QVERIFY(w.gate->isInGracePeriod());
+    QVERIFY(!grace->isVisible());
 }
 
 QTEST_MAIN(VersionNoticesTest)
