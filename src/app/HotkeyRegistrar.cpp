@@ -9,6 +9,9 @@
 #include "shortcuts/CloudShortcutStoreV2.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace vantrel {
 
@@ -87,6 +90,11 @@ void HotkeyRegistrar::registerGlobalHotkeys()
         Q_EMIT registrationSettled();
         return;
     }
+    if (m_passRunning) {
+        m_passWanted = true;
+        return;
+    }
+    m_passRunning = true;
     const quint64 pass = ++m_pass;
     launch(registerPass(pass, m_auth->currentUserEmail()), this);
 }
@@ -108,6 +116,13 @@ bool HotkeyRegistrar::isCurrent(quint64 pass, const std::optional<QString> &acco
 QCoro::Task<void> HotkeyRegistrar::registerPass(quint64 pass, std::optional<QString> account)
 {
     QPointer<HotkeyRegistrar> self = this;
+    const auto next = qScopeGuard([self] {
+        if (!self)
+            return;
+        self->m_passRunning = false;
+        if (std::exchange(self->m_passWanted, false))
+            self->registerGlobalHotkeys();
+    });
     QPointer<CloudShortcutStoreV2> store = m_store;
     if (store)
         co_await store->refreshShortcuts();

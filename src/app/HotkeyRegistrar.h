@@ -72,6 +72,10 @@ private:
     QTimer m_periodic;
     QTimer m_afterAuthChange;
     quint64 m_pass = 0;                   // moves on every registration and every unregistering
+    // One pass at a time: a pass asked for while another waits for the list runs after it, so
+    // triggers that come faster than the backend answers still end in a registration.
+    bool m_passRunning = false;
+    bool m_passWanted = false;
     std::optional<QString> m_registeredFor;
 };
 

@@ -2,11 +2,17 @@
 #include "app/SingleInstance.h"
 #include "core/Console.h"
 #include "core/Environment.h"
+#include "core/Launch.h"
 #include "platform/DesktopLayers.h"
 #include "ui/shell/DesktopShell.h"
 #include "ui/shell/VantrelApp.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -60,6 +66,23 @@ void pointAtStandIn(vantrel::Environment &env)
 }
 #endif
 
+// Background tasks whose owners just went end at their next step, once they see them gone.
+// Letting them (for a bounded time) means the process leaves nothing half-done and no task
+// resumes into an environment that is already torn down.
+void finishBackgroundTasks(vantrel::Environment &env, std::chrono::milliseconds limit)
+{
+    // A request still under way would hold its task until its own time-out.
+    const auto replies = env.network()->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+    const QDeadlineTimer deadline(limit);
+    while (vantrel::runningBackgroundTasks() > 0 && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(10), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -105,6 +128,7 @@ int main(int argc, char *argv[])
         scene.start();
         code = app.exec();
     }
+    finishBackgroundTasks(Environment::current(), std::chrono::seconds(2));
     Environment::uninstall();
     return code;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppError.h"
 #include "core/Error.h"
 
 #include <QString>
@@ -69,6 +70,31 @@ template<typename T>
 struct CompletionState {
     std::optional<Result<T>> result;
     std::coroutine_handle<> waiter;
+
+    void deliver(Result<T> outcome)
+    {
+        if (result)
+            return;
+        result.emplace(std::move(outcome));
+        if (auto w = std::exchange(waiter, {}))
+            w.resume();
+    }
+};
+
+// Shared by every copy of one completion. An operation torn down with its owner lets its
+// completion go without calling it; the last copy to go then ends the wait with a failure,
+// so the awaiting chain finishes instead of waiting (and holding its frames) for ever.
+template<typename T>
+struct CompletionGuard {
+    explicit CompletionGuard(std::shared_ptr<CompletionState<T>> s) : state(std::move(s)) {}
+    CompletionGuard(const CompletionGuard &) = delete;
+    CompletionGuard &operator=(const CompletionGuard &) = delete;
+    ~CompletionGuard()
+    {
+        state->deliver(Result<T>::failure(AppError::network(QStringLiteral("cancelled"))));
+    }
+
+    std::shared_ptr<CompletionState<T>> state;
 };
 
 // Holds a plain pointer and is awaited as a named object: g++ 12 can destroy a temporary
@@ -89,13 +115,8 @@ template<typename T>
 QCoro::Task<T> awaitCompletion(std::function<void(Completion<T>)> start)
 {
     auto state = std::make_shared<detail::CompletionState<T>>();
-    start([state](Result<T> result) {
-        if (state->result)
-            return;
-        state->result.emplace(std::move(result));
-        if (auto waiter = std::exchange(state->waiter, {}))
-            waiter.resume();
-    });
+    auto guard = std::make_shared<detail::CompletionGuard<T>>(state);
+    start([guard = std::move(guard)](Result<T> result) { guard->state->deliver(std::move(result)); });
     detail::CompletionAwaiter<T> awaiter{state.get()};
     Result<T> result = co_await awaiter;
     co_return result.take();

@@ -5,7 +5,28 @@
 
 #include <QMetaObject>
 
-namespace vantrel::detail {
+namespace vantrel {
+
+namespace {
+int runningTasks = 0;
+}
+
+int runningBackgroundTasks()
+{
+    return runningTasks;
+}
+
+namespace detail {
+
+RunningTask::RunningTask()
+{
+    ++runningTasks;
+}
+
+RunningTask::~RunningTask()
+{
+    --runningTasks;
+}
 
 void reportEscapedTask(const QPointer<QObject> &context, bool contextWasSet, std::exception_ptr error)
 {
@@ -17,4 +38,5 @@ void reportEscapedTask(const QPointer<QObject> &context, bool contextWasSet, std
     qCWarning(Log::app()).noquote() << QStringLiteral("A background task of %1 failed: %2").arg(owner, what);
 }
 
-} // namespace vantrel::detail
+} // namespace detail
+} // namespace vantrel

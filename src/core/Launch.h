@@ -13,7 +13,20 @@ namespace vantrel {
 
 namespace detail {
 void reportEscapedTask(const QPointer<QObject> &context, bool contextWasSet, std::exception_ptr error);
+
+// Counted from the task's start to its end, so shutdown can let unfinished tasks end.
+class RunningTask
+{
+public:
+    RunningTask();
+    ~RunningTask();
+    RunningTask(const RunningTask &) = delete;
+    RunningTask &operator=(const RunningTask &) = delete;
+};
 }
+
+// How many tasks started through launch() have not ended yet (main thread).
+int runningBackgroundTasks();
 
 // Starts a task nobody awaits. QCoro drops an exception that escapes a discarded task without a
 // word: here it is logged. The continuation runs only while the context lives; the task's own
@@ -25,6 +38,7 @@ void launch(QCoro::Task<T> &&task, QObject *context, Continuation &&then)
     // The one place a task is let go: its frame lives on until it finishes.
     [[maybe_unused]] auto detached = [](QCoro::Task<T> running, QPointer<QObject> guard, bool guarded,
        std::decay_t<Continuation> continuation) -> QCoro::Task<void> {
+        const detail::RunningTask counted;
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await running;

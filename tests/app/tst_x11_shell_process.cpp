@@ -124,6 +124,8 @@ void ShellProcessTest::startsRestoresAndAnswersASecondLaunch()
     app.terminate();
     QVERIFY(app.waitForExit());
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    if (app.exitCode() != 0) // a sanitizer report, say, ends the error stream
+        qWarning().noquote() << app.errorOutput().right(8000);
     QCOMPARE(app.exitCode(), 0);
 }
 
@@ -138,6 +140,8 @@ void ShellProcessTest::quitsFromTheMenu()
     QVERIFY(pressInMainWindow(window, "ctrl+q"));
     QVERIFY(app.waitForExit());
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    if (app.exitCode() != 0) // a sanitizer report, say, ends the error stream
+        qWarning().noquote() << app.errorOutput().right(8000);
     QCOMPARE(app.exitCode(), 0);
     QVERIFY(app.hasLine("AppDelegate: Application will terminate"));
 }
@@ -150,6 +154,8 @@ void ShellProcessTest::quitsOnSigterm()
     app.terminate();
     QVERIFY(app.waitForExit());
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    if (app.exitCode() != 0) // a sanitizer report, say, ends the error stream
+        qWarning().noquote() << app.errorOutput().right(8000);
     QCOMPARE(app.exitCode(), 0);
     QVERIFY(app.hasLine("AppDelegate: Application will terminate"));
 }

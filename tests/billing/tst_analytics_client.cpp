@@ -36,6 +36,7 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void tokenFailureIsABackendError();
+    void awaitedCallEndsWhenItsClientGoes();
 };
 
 void AnalyticsClientTest::signedOutFailsBeforeReturning()
@@ -138,6 +139,22 @@ void AnalyticsClientTest::tokenFailureIsABackendError()
     QCOMPARE(kind, AppError::Kind::BackendError);
     QCOMPARE(text, QStringLiteral("Request failed: User is not authenticated"));
     QCOMPARE(world.backend().countOf("GET", route), 0);
+}
+
+void AnalyticsClientTest::awaitedCallEndsWhenItsClientGoes()
+{
+    TestEnvironment world;
+    signInTestUser(world);
+    auto *client = new AnalyticsClient(world.env().endpoints.backendBaseUrl.toString());
+    QCoro::Task<Stats> pending = client->getExecutionStats();
+    // The request is under way; its client goes before it answers (as at shutdown).
+    delete client;
+    try {
+        await(std::move(pending));
+        QFAIL("a call without its client answered");
+    } catch (const AppError &error) {
+        QCOMPARE(error.kind(), AppError::Kind::Network);
+    }
 }
 
 QTEST_GUILESS_MAIN(AnalyticsClientTest)

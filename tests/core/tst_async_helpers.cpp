@@ -22,9 +22,11 @@ Q_SIGNALS:
 };
 
 // Parameters, not captures: they live in the coroutine's frame.
-QCoro::Task<int> answerLater(int value, std::chrono::milliseconds delay)
+QCoro::Task<int> answerLater(int value, std::chrono::milliseconds delay, bool *ended = nullptr)
 {
     co_await QCoro::sleepFor(delay);
+    if (ended)
+        *ended = true;
     co_return value;
 }
 
@@ -130,8 +132,11 @@ void AsyncHelpersTest::launchLogsAnEscapingException()
 
 void AsyncHelpersTest::awaitHasADeadline()
 {
-    QVERIFY_THROWS_EXCEPTION(AwaitTimedOut, await(answerLater(1, 2s), 20ms));
+    bool lateEnded = false;
+    QVERIFY_THROWS_EXCEPTION(AwaitTimedOut, await(answerLater(1, 300ms, &lateEnded), 20ms));
     QCOMPARE(await(answerLater(3, 1ms)), 3);
+    // The late task still ends, on its own, and finds nobody waiting.
+    QVERIFY(waitUntil([&] { return lateEnded; }));
 }
 
 QTEST_GUILESS_MAIN(AsyncHelpersTest)

@@ -26,6 +26,8 @@ public:
     bool waitForExit(int timeoutMs = 10000);
     void terminate();
 
+    // What the program wrote to its error stream so far (sanitizer reports end up there).
+    QByteArray errorOutput() { return m_process.readAllStandardError(); }
     QStringList lines() const { return m_lines; }
     bool hasLine(const QString &fragment) const;
     qint64 pid() const { return m_process.processId(); }

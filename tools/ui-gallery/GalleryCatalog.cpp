@@ -363,7 +363,7 @@ void GalleryCatalog::addLoading()
                            auto *indicator = w->findChild<InlineLoadingIndicator *>();
                            // The indicator is built for its request; rebuild it with the new id.
                            auto *fresh = new InlineLoadingIndicator(loading, id, QStringLiteral("text"));
-                           w->layout()->replaceWidget(indicator, fresh);
+                           delete w->layout()->replaceWidget(indicator, fresh); // the old item is ours
                            delete indicator;
                            loading->startLoading(id, QStringLiteral("popup"), QStringLiteral("gemini-2.5-flash"));
                            return 250;
