@@ -233,16 +233,13 @@ bool ShortcutRowDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_view && watched == m_view->viewport()) {
         if (event->type() == QEvent::MouseMove) {
-            const QPoint previous = m_mouse;
+            // Repaint the row the pointer left and the one it is over: their buttons shade.
+            const QModelIndex before = m_view->indexAt(m_mouse);
             m_mouse = static_cast<QMouseEvent *>(event)->position().toPoint();
-            const QModelIndex before = m_view->indexAt(previous);
             const QModelIndex now = m_view->indexAt(m_mouse);
-            if (before.isValid())
-                m_view->viewport()->update(m_view->visualRect(before));
-            if (now.isValid() && now != before)
-                m_view->viewport()->update(m_view->visualRect(now));
-            else if (now.isValid())
-                m_view->viewport()->update(m_view->visualRect(now));
+            for (const QModelIndex &index : {before, now})
+                if (index.isValid())
+                    m_view->viewport()->update(m_view->visualRect(index));
         } else if (event->type() == QEvent::Leave) {
             m_mouse = QPoint(-1, -1);
             m_pressed = false;
