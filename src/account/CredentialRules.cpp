@@ -16,26 +16,33 @@ std::optional<FirebaseAuthError::Kind> CredentialRules::emailProblem(const QStri
     return std::nullopt;
 }
 
-std::optional<FirebaseAuthError::Kind> CredentialRules::passwordProblem(const QString &password)
+CredentialRules::PasswordChecks CredentialRules::passwordChecks(const QString &password)
 {
+    PasswordChecks checks;
     int graphemes = 0;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, password);
     while (finder.toNextBoundary() > 0)
         ++graphemes;
-    if (graphemes < 8)
-        return FirebaseAuthError::Kind::PasswordTooShort;
-    bool upper = false, lower = false, digit = false;
+    checks.longEnough = graphemes >= 8;
     for (const char32_t c : password.toUcs4()) {
         const auto category = QChar::category(c);
-        upper = upper || category == QChar::Letter_Uppercase || category == QChar::Letter_Titlecase;
-        lower = lower || category == QChar::Letter_Lowercase;
-        digit = digit || category == QChar::Number_DecimalDigit;
+        checks.hasUppercase = checks.hasUppercase || category == QChar::Letter_Uppercase || category == QChar::Letter_Titlecase;
+        checks.hasLowercase = checks.hasLowercase || category == QChar::Letter_Lowercase;
+        checks.hasDigit = checks.hasDigit || category == QChar::Number_DecimalDigit;
     }
-    if (!upper)
+    return checks;
+}
+
+std::optional<FirebaseAuthError::Kind> CredentialRules::passwordProblem(const QString &password)
+{
+    const PasswordChecks checks = passwordChecks(password);
+    if (!checks.longEnough)
+        return FirebaseAuthError::Kind::PasswordTooShort;
+    if (!checks.hasUppercase)
         return FirebaseAuthError::Kind::PasswordMissingUppercase;
-    if (!lower)
+    if (!checks.hasLowercase)
         return FirebaseAuthError::Kind::PasswordMissingLowercase;
-    if (!digit)
+    if (!checks.hasDigit)
         return FirebaseAuthError::Kind::PasswordMissingDigit;
     return std::nullopt;
 }

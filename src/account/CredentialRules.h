@@ -14,6 +14,16 @@ namespace vantrel {
 class CredentialRules
 {
 public:
+    // Each password rule on its own, for a checklist that shows which ones are met.
+    struct PasswordChecks {
+        bool longEnough = false;    // at least eight user-perceived characters
+        bool hasUppercase = false;  // an upper-case or title-case letter
+        bool hasLowercase = false;
+        bool hasDigit = false;      // a decimal digit
+        bool allMet() const { return longEnough && hasUppercase && hasLowercase && hasDigit; }
+    };
+    static PasswordChecks passwordChecks(const QString &password);
+
     // The whole e-mail must look like "name@domain.tld" (ASCII, a top-level domain of 2 to 64
     // letters); otherwise InvalidEmail.
     static std::optional<FirebaseAuthError::Kind> emailProblem(const QString &email);

@@ -43,6 +43,8 @@ public:
     std::optional<FirebaseUser> currentUser() const;
     bool isLoading() const;
     std::optional<QString> errorMessage() const;
+    // The sign-in view takes a shown failure away when it empties its form.
+    void clearErrorMessage() { setErrorMessage(std::nullopt); }
     // Written directly by the settings after an account deletion.
     void setCurrentUser(const std::optional<FirebaseUser> &user);
     void setIsAuthenticated(bool value);

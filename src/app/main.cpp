@@ -53,6 +53,9 @@ void pointAtStandIn(vantrel::Environment &env)
     const QString root = env.endpoints.backendRoot().toString();
     env.endpoints.internetProbes = {QUrl(root)};
     env.endpoints.downloadPage = QUrl(root + QStringLiteral("/download"));
+    env.endpoints.loginPage = QUrl(root + QStringLiteral("/login/"));
+    env.endpoints.dashboardPage = QUrl(root + QStringLiteral("/dashboard"));
+    env.endpoints.webAppDashboard = QUrl(root + QStringLiteral("/app/dashboard/"));
     env.endpoints.tokenKeySet = QUrl(base.toString() + QStringLiteral("/v2/auth/keys"));
 }
 #endif

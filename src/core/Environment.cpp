@@ -99,6 +99,9 @@ Endpoints Environment::productionEndpoints()
     Endpoints e;
     e.backendBaseUrl = QUrl(QStringLiteral(VANTREL_BACKEND_URL));
     e.downloadPage = QUrl(QStringLiteral(VANTREL_DOWNLOAD_URL));
+    e.loginPage = QUrl(QStringLiteral(VANTREL_LOGIN_URL));
+    e.dashboardPage = QUrl(QStringLiteral(VANTREL_DASHBOARD_URL));
+    e.webAppDashboard = QUrl(QStringLiteral(VANTREL_WEB_APP_DASHBOARD_URL));
     e.internetProbes = {QUrl(QStringLiteral(VANTREL_PROBE_URL_1)), QUrl(QStringLiteral(VANTREL_PROBE_URL_2))};
     e.inputHelpPage = QUrl(QStringLiteral(VANTREL_HELP_URL));
     e.tokenKeySet = QUrl(QStringLiteral(VANTREL_TOKEN_KEYS_URL));

@@ -86,12 +86,18 @@ struct Intervals {
     // Windows
     milliseconds historyDetailReveal = 300ms;
     milliseconds copyConfirmation = 2s;
+    milliseconds sloganRotation = 3s;
+    // "Update Now" opens the download, then the application quits after this.
+    milliseconds quitAfterUpdateOpened = 1s;
 };
 
 // Addresses that are settings rather than code.
 struct Endpoints {
     QUrl backendBaseUrl;            // scheme + host + "/vantrel-api"
     QUrl downloadPage;
+    QUrl loginPage;                 // the web site's login page ("Forgot your password?")
+    QUrl dashboardPage;             // the web site's dashboard (account settings)
+    QUrl webAppDashboard;           // the web application's dashboard (credits and plans)
     QList<QUrl> internetProbes;     // the public probes, the backend root is appended by the monitor
     QUrl inputHelpPage;
     QUrl tokenKeySet;               // the issuer's public key set

@@ -58,6 +58,7 @@ Intervals TestEnvironment::shortIntervals()
     i.launchAfterShowingAtLatest = 1s;
     i.historyDetailReveal = 10ms;
     i.copyConfirmation = 100ms;
+    i.quitAfterUpdateOpened = 50ms;
     return i;
 }
 
@@ -77,6 +78,9 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         // Only loopback: the public probes point at the stand-in too.
         m_env->endpoints.internetProbes = {m_backend->rootUrl()};
         m_env->endpoints.downloadPage = QUrl(m_backend->rootUrl().toString() + QStringLiteral("/download"));
+        m_env->endpoints.loginPage = QUrl(m_backend->rootUrl().toString() + QStringLiteral("/login/"));
+        m_env->endpoints.dashboardPage = QUrl(m_backend->rootUrl().toString() + QStringLiteral("/dashboard"));
+        m_env->endpoints.webAppDashboard = QUrl(m_backend->rootUrl().toString() + QStringLiteral("/app/dashboard/"));
     } else {
         m_env->endpoints.backendBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:9/vantrel-api"));
         m_env->endpoints.internetProbes = {};

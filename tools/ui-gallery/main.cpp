@@ -4,9 +4,11 @@
 //   ui-gallery --screenshots DIR    writes DIR/<component>-<state>-<light|dark>.png and
 //                                   DIR/gallery-<light|dark>.png, then quits (offscreen or Xvfb)
 //   --scale N                       renders at N device pixels per point (crisper pictures)
+//   --only GROUP                    with --screenshots: components, history, main, result, account or gallery
 
 #include "GalleryCatalog.h"
 #include "GalleryWindow.h"
+#include "AccountWindowShots.h"
 #include "HistoryWindowShots.h"
 #include "MainWindowShots.h"
 #include "ResultWindowShots.h"
@@ -45,8 +47,9 @@ void settleAll(LoadingStateManager *loading)
         loading->cancelLoading(id);
 }
 
-int screenshots(const QString &dir, GalleryCatalog &catalog, LoadingStateManager *loading)
+int screenshots(const QString &dir, GalleryCatalog &catalog, LoadingStateManager *loading, const QString &only)
 {
+    const auto wanted = [&only](const QString &group) { return only.isEmpty() || only == group; };
     if (!QDir().mkpath(dir)) {
         std::fprintf(stderr, "ui-gallery: cannot create %s\n", qPrintable(dir));
         return 1;
@@ -55,7 +58,7 @@ int screenshots(const QString &dir, GalleryCatalog &catalog, LoadingStateManager
     for (const auto &[theme, palette] : {std::pair{QStringLiteral("light"), Palette::lightPalette()},
                                           std::pair{QStringLiteral("dark"), Palette::darkPalette()}}) {
         QApplication::setPalette(palette);
-        for (const Exhibit &exhibit : catalog.exhibits()) {
+        for (const Exhibit &exhibit : wanted(QStringLiteral("components")) ? catalog.exhibits() : QList<Exhibit>{}) {
             QWidget *built = exhibit.build();
             Stage stage(built);
             stage.adjustSize();
@@ -73,18 +76,24 @@ int screenshots(const QString &dir, GalleryCatalog &catalog, LoadingStateManager
             stage.hide();
             settleAll(loading);
         }
-        const int windows = writeHistoryWindowShots(dir, theme);
+        const int windows = wanted(QStringLiteral("history")) ? writeHistoryWindowShots(dir, theme) : 0;
         if (windows < 0)
             return 1;
         written += windows;
-        const int mainWindow = writeMainWindowShots(dir, theme);
+        const int mainWindow = wanted(QStringLiteral("main")) ? writeMainWindowShots(dir, theme) : 0;
         if (mainWindow < 0)
             return 1;
         written += mainWindow;
-        const int results = writeResultWindowShots(dir, theme);
+        const int results = wanted(QStringLiteral("result")) ? writeResultWindowShots(dir, theme) : 0;
         if (results < 0)
             return 1;
         written += results;
+        const int accountWindows = wanted(QStringLiteral("account")) ? writeAccountWindowShots(dir, theme) : 0;
+        if (accountWindows < 0)
+            return 1;
+        written += accountWindows;
+        if (!wanted(QStringLiteral("gallery")))
+            continue;
         GalleryWindow window(&catalog);
         window.show();
         spin(700);
@@ -120,7 +129,10 @@ int main(int argc, char *argv[])
                              QStringLiteral("dir"));
     QCommandLineOption scale(QStringLiteral("scale"), QStringLiteral("Device pixels per point."), QStringLiteral("n"));
     QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("Start with the dark palette."));
-    parser.addOptions({shots, scale, dark});
+    QCommandLineOption only(QStringLiteral("only"),
+                            QStringLiteral("With --screenshots: only this group (components, history, main, result, account, gallery)."),
+                            QStringLiteral("group"));
+    parser.addOptions({shots, scale, dark, only});
     parser.process(app);
 
     // The loading manager's console lines are not the gallery's business.
@@ -135,7 +147,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(shots)) {
         // Our own drawings everywhere, so pictures compare across machines.
         IconRegistry::setThemeIconsEnabled(false);
-        return screenshots(parser.value(shots), catalog, &loading);
+        return screenshots(parser.value(shots), catalog, &loading, parser.value(only));
     }
     QApplication::setPalette(parser.isSet(dark) ? Palette::darkPalette() : Palette::lightPalette());
     GalleryWindow window(&catalog);

@@ -4,37 +4,13 @@
 #include "core/Environment.h"
 #include "execution/ModelManager.h"
 #include "shortcuts/Shortcut.h"
-#include "ui/design/EditorButton.h"
-#include "ui/shell/PlaceholderView.h"
-
-#include <QDialog>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
+#include "ui/account/GracePeriodBanner.h"
+#include "ui/account/ModernSettingsView.h"
+#include "ui/account/OfflineBanner.h"
+#include "ui/account/SettingsServices.h"
+#include "ui/account/UsageEventsView.h"
 
 namespace vantrel {
-
-namespace {
-
-// Stands in for a sheet whose window is not built yet: what it will show, and "Close".
-QDialog *placeholderSheet(const QString &title, const QString &detail, QWidget *parent)
-{
-    auto *sheet = new QDialog(parent);
-    sheet->setWindowTitle(title);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(new PlaceholderView(title, detail, sheet), 1);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    auto *close = new EditorButton(QObject::tr("Close"), EditorButton::Style::Secondary, sheet);
-    QObject::connect(close, &EditorButton::clicked, sheet, &QDialog::accept);
-    row->addWidget(close);
-    layout->addLayout(row);
-    sheet->resize(520, 360);
-    return sheet;
-}
-
-} // namespace
 
 MainWindowServices MainWindowServices::from(AppServices &app)
 {
@@ -52,12 +28,13 @@ MainWindowServices MainWindowServices::from(AppServices &app)
     services.history = PromptHistoryWindowServices::from(app);
     services.clock = [&environment] { return environment.now(); };
     services.makeModelManager = [](QObject *parent) { return new ModelManager(parent); };
-    services.makeSettingsSheet = [](QWidget *parent) {
-        return placeholderSheet(QObject::tr("Settings"), QObject::tr("Your account, credits and plans will be managed here."), parent);
+    services.makeSettingsSheet = [&app](QWidget *parent) { return new ModernSettingsView(SettingsServices::from(app), parent); };
+    services.makeUsageLogSheet = [&app](const Shortcut &shortcut, QWidget *parent) {
+        return new UsageEventsView(app.usageEvents(), shortcut, parent);
     };
-    services.makeUsageLogSheet = [](const Shortcut &shortcut, QWidget *parent) {
-        return placeholderSheet(QObject::tr("Usage Log"),
-                                QObject::tr("The latest usage events of “%1” will be listed here.").arg(shortcut.name), parent);
+    services.makeGracePeriodBanner = [&app](QWidget *parent) { return new GracePeriodBanner(app.versionManager(), parent); };
+    services.makeOfflineBanner = [&app, &environment](QWidget *parent) {
+        return new OfflineBanner(app.versionManager(), environment.endpoints.downloadPage, parent);
     };
     return services;
 }

@@ -60,8 +60,7 @@ struct MainWindowServices {
     std::chrono::milliseconds captureLimit{10000};
     std::chrono::milliseconds closeAfterSave{2000};
 
-    // The application's services, as the composition root made them; the sheets of the
-    // account windows are placeholders until those windows exist.
+    // The application's services, as the composition root made them.
     static MainWindowServices from(AppServices &app);
 };
 

@@ -2,7 +2,10 @@
 
 #include "app/AppServices.h"
 #include "app/GlobalHotkeys.h"
+#include "core/Environment.h"
 #include "platform/FocusReturn.h"
+#include "ui/account/EmailPasswordAuthView.h"
+#include "ui/account/UpdateRequiredModal.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/result/ResultWindowPresenter.h"
@@ -60,6 +63,13 @@ RootView::Places VantrelApp::applicationPlaces(AppServices &services)
 {
     RootView::Places places = RootView::placeholders();
     places.mainContent = [&services](QWidget *parent) { return new ContentView(MainWindowServices::from(services), parent); };
+    const Environment &env = services.environment();
+    const EmailPasswordAuthView::Services signIn{services.auth(), env.endpoints.loginPage, env.intervals.sloganRotation};
+    places.signIn = [signIn](QWidget *parent) { return new EmailPasswordAuthView(signIn, parent); };
+    // "Update Now" quits the normal way: the delegate hears the application is about to quit.
+    const UpdateRequiredModal::Services notice{services.versionManager(), [] { QCoreApplication::quit(); },
+                                               env.intervals.quitAfterUpdateOpened};
+    places.updateNotice = [notice](QWidget *parent) { return new UpdateRequiredModal(notice, parent); };
     return places;
 }
 

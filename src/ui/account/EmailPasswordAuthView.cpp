@@ -1,0 +1,257 @@
+#include "ui/account/EmailPasswordAuthView.h"
+
+#include "account/CredentialRules.h"
+#include "account/FirebaseAuthManager.h"
+#include "core/Launch.h"
+#include "ui/UrlOpener.h"
+#include "ui/account/BrandedHeader.h"
+#include "ui/account/CapsuleButton.h"
+#include "ui/account/CredentialField.h"
+#include "ui/account/PasswordRequirementsView.h"
+#include "ui/account/SymbolView.h"
+#include "ui/design/GlassCard.h"
+#include "ui/design/Palette.h"
+#include "ui/design/PrimaryButton.h"
+#include "ui/design/TextFit.h"
+#include "ui/design/TokenLabel.h"
+#include "ui/design/TypeScale.h"
+
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+constexpr int contentWidth = 560;
+
+bool isPlausibleEmail(const QString &email)
+{
+    return !CredentialRules::emailProblem(email).has_value();
+}
+
+// Runs the manager's operation; its failure is already published as the manager's error text.
+QCoro::Task<bool> authenticate(QPointer<FirebaseAuthManager> auth, bool signUp, QString email, QString password, QString name)
+{
+    if (!auth)
+        co_return false;
+    try {
+        // A named local: g++ 12 may destroy a temporary inside a co_await expression twice.
+        const std::optional<QString> givenName = name;
+        if (signUp)
+            co_await auth->signUp(email, password, givenName);
+        else
+            co_await auth->signIn(email, password);
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+}
+
+EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_auth(services.authManager)
+    , m_loginPage(services.loginPage)
+{
+    auto *content = new QWidget;
+    content->setFixedWidth(contentWidth);
+    m_header = new BrandedHeader(services.sloganRotation, content);
+
+    auto *form = new QWidget;
+    m_email = new CredentialField("envelope.fill"_sym, QStringLiteral("Email"), QStringLiteral("Enter your email"),
+                                  QLineEdit::Normal, form);
+    m_email->setHint(QStringLiteral("Please enter a valid email address (e.g., name@example.com)"));
+    m_name = new CredentialField("person.fill"_sym, QStringLiteral("Name"), QStringLiteral("Enter your name"),
+                                 QLineEdit::Normal, form);
+    m_password = new CredentialField("lock.fill"_sym, QStringLiteral("Password"), QStringLiteral("Enter your password"),
+                                     QLineEdit::Password, form);
+    m_confirm = new CredentialField("lock.shield.fill"_sym, QStringLiteral("Confirm Password"),
+                                    QStringLiteral("Confirm your password"), QLineEdit::Password, form);
+    m_confirm->setHint(QStringLiteral("Passwords do not match"));
+    m_requirements = new PasswordRequirementsView(form);
+    auto *formLayout = new QVBoxLayout(form);
+    formLayout->setContentsMargins(4, 4, 4, 4);
+    formLayout->setSpacing(14);
+    for (QWidget *w : {static_cast<QWidget *>(m_email), static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_password),
+                       static_cast<QWidget *>(m_confirm), static_cast<QWidget *>(m_requirements)})
+        formLayout->addWidget(w);
+    auto *card = new GlassCard(form, content);
+
+    m_errorRow = new QWidget(content);
+    m_errorText = new TokenLabel(QString(), &Palette::red, TypeScale::system(15), m_errorRow);
+    m_errorText->setWordWrap(true);
+    m_errorText->setAlignment(Qt::AlignCenter);
+    auto *errorLayout = new QHBoxLayout(m_errorRow);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    errorLayout->setSpacing(6);
+    errorLayout->addStretch(1);
+    errorLayout->addWidget(new SymbolView("exclamationmark.triangle.fill"_sym, &Palette::red, 14, m_errorRow));
+    errorLayout->addWidget(m_errorText, 0);
+    errorLayout->addStretch(1);
+
+    m_backToSignIn = new CapsuleButton(QStringLiteral("Back to Sign In"), "arrow.left"_sym, 16, 8, content);
+    m_submit = new PrimaryButton(QStringLiteral("Sign In"), "arrow.right.circle.fill"_sym, content);
+    m_submit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_modeSwitch = new CapsuleButton(QString(), Symbol(), 14, 8, content);
+    m_forgot = new CapsuleButton(QStringLiteral("Forgot your password?"), Symbol(), 14, 8, content);
+
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 32, 0, 32);
+    column->setSpacing(22);
+    column->addWidget(m_header);
+    column->addWidget(card);
+    column->addWidget(m_errorRow);
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addWidget(m_backToSignIn, 0, Qt::AlignHCenter);
+    buttons->addWidget(m_submit);
+    buttons->addWidget(m_modeSwitch, 0, Qt::AlignHCenter);
+    buttons->addWidget(m_forgot, 0, Qt::AlignHCenter);
+    column->addLayout(buttons);
+
+    auto *page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto *pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(32, 0, 32, 0);
+    pageLayout->addStretch(1);
+    pageLayout->addWidget(content, 0, Qt::AlignTop);
+    pageLayout->addStretch(1);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    // The scroll area fills what it holds; the backdrop painted below must show through.
+    page->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
+    for (CredentialField *field : {m_email, m_name, m_password, m_confirm})
+        connect(field, &CredentialField::textChanged, this, &EmailPasswordAuthView::refresh);
+    connect(m_header, &BrandedHeader::backToSignIn, this, &EmailPasswordAuthView::backToSignIn);
+    connect(m_backToSignIn, &CapsuleButton::clicked, this, &EmailPasswordAuthView::backToSignIn);
+    connect(m_modeSwitch, &CapsuleButton::clicked, this, [this] {
+        setSignUp(!m_isSignUp);
+        clearForm();
+    });
+    connect(m_forgot, &CapsuleButton::clicked, this, [this] {
+        if (m_loginPage.isValid())
+            UrlOpener::open(m_loginPage);
+    });
+    connect(m_submit, &PrimaryButton::clicked, this, &EmailPasswordAuthView::submit);
+    if (m_auth) {
+        connect(m_auth, &FirebaseAuthManager::isLoadingChanged, this, &EmailPasswordAuthView::showManagerState);
+        connect(m_auth, &FirebaseAuthManager::errorMessageChanged, this, &EmailPasswordAuthView::showManagerState);
+    }
+    setSignUp(false);
+    showManagerState();
+}
+
+void EmailPasswordAuthView::setSignUp(bool signUp)
+{
+    m_isSignUp = signUp;
+    m_header->setSignUp(signUp);
+    m_name->setVisible(signUp);
+    m_confirm->setVisible(signUp);
+    m_requirements->setVisible(signUp);
+    m_backToSignIn->setVisible(signUp);
+    m_forgot->setVisible(!signUp);
+    m_submit->setText(signUp ? QStringLiteral("Create Account") : QStringLiteral("Sign In"));
+    m_modeSwitch->setText(signUp ? QStringLiteral("Already have an account? Sign In")
+                                 : QStringLiteral("Don't have an account? Sign Up"));
+    m_modeSwitch->updateGeometry();
+    refresh();
+}
+
+void EmailPasswordAuthView::backToSignIn()
+{
+    setSignUp(false);
+    clearForm();
+}
+
+void EmailPasswordAuthView::clearForm()
+{
+    for (CredentialField *field : {m_email, m_password, m_confirm, m_name})
+        field->edit()->clear();
+    if (m_auth)
+        m_auth->clearErrorMessage();
+}
+
+bool EmailPasswordAuthView::isFormValid() const
+{
+    const QString email = m_email->text();
+    const QString password = m_password->text();
+    if (!m_isSignUp)
+        return !email.isEmpty() && !password.isEmpty() && isPlausibleEmail(email);
+    const QString confirm = m_confirm->text();
+    return !email.isEmpty() && !m_name->text().isEmpty() && !password.isEmpty() && !confirm.isEmpty()
+        && password == confirm && isPlausibleEmail(email) && CredentialRules::passwordChecks(password).allMet();
+}
+
+void EmailPasswordAuthView::refresh()
+{
+    const QString email = m_email->text();
+    m_email->setFlagged(!email.isEmpty() && !isPlausibleEmail(email));
+    const QString confirm = m_confirm->text();
+    m_confirm->setFlagged(m_isSignUp && !confirm.isEmpty() && confirm != m_password->text());
+    m_requirements->setPassword(m_password->text());
+    showManagerState();
+}
+
+void EmailPasswordAuthView::showManagerState()
+{
+    const bool loading = m_auth && m_auth->isLoading();
+    m_submit->setSystemImage(loading ? "hourglass"_sym : "arrow.right.circle.fill"_sym);
+    m_submit->setEnabled(!loading && isFormValid());
+    const std::optional<QString> error = m_auth ? m_auth->errorMessage() : std::nullopt;
+    m_errorText->setText(error.value_or(QString()));
+    // A wrapped label asks for little width: give it its line, up to the column's width.
+    m_errorText->setMinimumWidth(qMin(TextFit::width(m_errorText->font(), m_errorText->text()) + 2, contentWidth - 40));
+    m_errorRow->setVisible(error.has_value());
+}
+
+QString EmailPasswordAuthView::shownError() const
+{
+    return m_errorRow->isHidden() ? QString() : m_errorText->text();
+}
+
+void EmailPasswordAuthView::submit()
+{
+    // The button is the guard: it is enabled only for a valid form while nothing runs.
+    if (!m_auth || m_auth->isLoading() || !isFormValid())
+        return;
+    launch(authenticate(m_auth, m_isSignUp, m_email->text(), m_password->text(), m_name->text()), this,
+           [this](bool succeeded) {
+               if (succeeded)
+                   Q_EMIT this->succeeded();
+           });
+}
+
+void EmailPasswordAuthView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QPalette &pal = palette();
+    const QRectF box(rect());
+    p.fillRect(box, Palette::bg(pal));
+    const bool dark = Palette::isDark(pal);
+    // A wash of blue into purple from the top-left corner, and a soft light from the top edge.
+    QLinearGradient wash(box.topLeft(), box.bottomRight());
+    wash.setColorAt(0, Palette::withOpacity(Palette::blue(pal), dark ? 0.30 : 0.20));
+    wash.setColorAt(0.5, Palette::withOpacity(Palette::purple(pal), dark ? 0.16 : 0.10));
+    wash.setColorAt(1, Palette::withOpacity(Palette::purple(pal), 0));
+    p.fillRect(box, wash);
+    QRadialGradient light(QPointF(box.center().x(), box.top()), 600);
+    light.setColorAt(0, Palette::withOpacity(Palette::blue(pal), dark ? 0.18 : 0.12));
+    light.setColorAt(1, Palette::withOpacity(Palette::blue(pal), 0));
+    p.fillRect(box, light);
+}
+
+} // namespace vantrel

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <chrono>
+
+namespace vantrel {
+
+class BrandedHeader;
+class CapsuleButton;
+class CredentialField;
+class FirebaseAuthManager;
+class PasswordRequirementsView;
+class PrimaryButton;
+class SymbolView;
+class TokenLabel;
+
+// The sign-in screen: e-mail and password to sign in, or name, e-mail and a confirmed password
+// to create an account, switched in place. The form is checked here with the session manager's
+// own rules so that only a plausible form can be sent; the manager signs in, publishes its
+// progress and its failure text, and the authentication state switches the root view.
+class EmailPasswordAuthView : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Services {
+        FirebaseAuthManager *authManager = nullptr;
+        // Opened by "Forgot your password?".
+        QUrl loginPage;
+        std::chrono::milliseconds sloganRotation{3000};
+    };
+
+    explicit EmailPasswordAuthView(const Services &services, QWidget *parent = nullptr);
+
+    bool isSignUp() const { return m_isSignUp; }
+    bool isFormValid() const;
+
+    BrandedHeader *header() const { return m_header; }
+    CredentialField *emailField() const { return m_email; }
+    CredentialField *nameField() const { return m_name; }
+    CredentialField *passwordField() const { return m_password; }
+    CredentialField *confirmField() const { return m_confirm; }
+    PasswordRequirementsView *requirements() const { return m_requirements; }
+    PrimaryButton *submitButton() const { return m_submit; }
+    CapsuleButton *modeSwitchButton() const { return m_modeSwitch; }
+    CapsuleButton *forgotPasswordButton() const { return m_forgot; }
+    CapsuleButton *backToSignInButton() const { return m_backToSignIn; }
+    // The failure text shown under the form; empty when none is shown.
+    QString shownError() const;
+
+Q_SIGNALS:
+    // A sign-in or sign-up went through.
+    void succeeded();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void setSignUp(bool signUp);
+    void backToSignIn();
+    void clearForm();
+    void refresh();
+    void showManagerState();
+    void submit();
+
+    QPointer<FirebaseAuthManager> m_auth;
+    QUrl m_loginPage;
+    bool m_isSignUp = false;
+
+    BrandedHeader *m_header;
+    CredentialField *m_email;
+    CredentialField *m_name;
+    CredentialField *m_password;
+    CredentialField *m_confirm;
+    PasswordRequirementsView *m_requirements;
+    QWidget *m_errorRow;
+    TokenLabel *m_errorText;
+    CapsuleButton *m_backToSignIn;
+    PrimaryButton *m_submit;
+    CapsuleButton *m_modeSwitch;
+    CapsuleButton *m_forgot;
+};
+
+} // namespace vantrel

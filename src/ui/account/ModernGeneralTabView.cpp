@@ -1,0 +1,134 @@
+#include "ui/account/ModernGeneralTabView.h"
+
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthManager.h"
+#include "billing/AnalyticsClient.h"
+#include "core/Console.h"
+#include "core/Error.h"
+#include "core/Launch.h"
+#include "core/Log.h"
+#include "shortcuts/CloudShortcutStoreV2.h"
+#include "ui/account/SettingsCard.h"
+#include "ui/design/Palette.h"
+#include "ui/design/Spinner.h"
+#include "ui/design/TypeScale.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+ModernGeneralTabView::ModernGeneralTabView(const SettingsServices &services, int shortcutCount, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    auto *app = new SettingsCard("info.circle.fill"_sym, &Palette::blue, QStringLiteral("App Information"), 12, this);
+    addRow(app, QStringLiteral("Version:"), services.version.isEmpty() ? QStringLiteral("Unknown") : services.version, false);
+    addRow(app, QStringLiteral("Build:"), services.buildNumber.isEmpty() ? QStringLiteral("Unknown") : services.buildNumber, false);
+    addRow(app, QStringLiteral("Platform:"), QStringLiteral("Linux"), false);
+    auto *shortcuts = new SettingsCard("keyboard.fill"_sym, &Palette::green, QStringLiteral("Shortcuts"), 12, this);
+    addRow(shortcuts, QStringLiteral("Total Shortcuts:"), QString::number(shortcutCount), false);
+    addRow(shortcuts, QStringLiteral("Shortcuts Executed Today:"), QStringLiteral("0"), true);
+    addRow(shortcuts, QStringLiteral("Total Shortcuts Executed:"), QStringLiteral("0"), true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(24);
+    layout->addWidget(app);
+    layout->addWidget(shortcuts);
+    layout->addStretch(1);
+    showStats();
+}
+
+void ModernGeneralTabView::addRow(SettingsCard *card, const QString &label, const QString &value, bool canLoad)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(8, 0, 0, 0);
+    row->addWidget(new TokenLabel(label, &Palette::textSecondary, TypeScale::subheadline(), card));
+    row->addStretch(1);
+    Row r{label, new TokenLabel(value, &Palette::textPrimary, TypeScale::weighted(TypeScale::subheadline(), QFont::Medium), card),
+          nullptr};
+    r.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(r.value);
+    if (canLoad) {
+        r.spinner = new Spinner(13, card);
+        row->addWidget(r.spinner);
+    }
+    card->body()->addLayout(row);
+    m_rows.append(r);
+}
+
+QString ModernGeneralTabView::rowValue(const QString &label) const
+{
+    for (const Row &row : m_rows)
+        if (row.label == label)
+            return row.value->isHidden() ? QString() : row.value->text();
+    return {};
+}
+
+void ModernGeneralTabView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    Console::line(QStringLiteral("🔍 [ModernSettingsView] Loading execution stats..."));
+    m_isLoadingStats = true;
+    showStats();
+    launch(loadExecutionStats(), this);
+}
+
+QCoro::Task<void> ModernGeneralTabView::loadExecutionStats()
+{
+    QPointer<ModernGeneralTabView> self(this);
+    const SettingsServices services = m_services;
+    Console::line(QStringLiteral("🔍 [ModernSettingsView] Checking authentication status..."));
+    const std::optional<FirebaseUser> user = services.session ? services.session->currentUser() : std::nullopt;
+    Console::line(QStringLiteral("🔍 [ModernSettingsView] FirebaseAuthManager.currentUser: ")
+                  + (user ? Log::priv(user->email) : QStringLiteral("nil")));
+    Console::line(QStringLiteral("🔍 [ModernSettingsView] AuthContext.isAuthenticated: ")
+                  + ((services.authContext && services.authContext->isAuthenticated()) ? QStringLiteral("true") : QStringLiteral("false")));
+    std::optional<AnalyticsClient::ExecutionStats> stats;
+    QString failure;
+    try {
+        if (!services.analytics)
+            throw std::runtime_error("no analytics service");
+        stats = co_await services.analytics->getExecutionStats();
+        Console::line(QStringLiteral("🔍 [ModernSettingsView] Analytics API result: success"));
+    } catch (...) {
+        failure = errorText(std::current_exception());
+        Console::line(QStringLiteral("🔍 [ModernSettingsView] Analytics API result: failure: ") + failure);
+    }
+    if (!self)
+        co_return;
+    if (stats) {
+        Console::line(QStringLiteral("🔍 [ModernSettingsView] Analytics Success! Today: %1, Total: %2")
+                          .arg(stats->shortcutsExecutedToday)
+                          .arg(stats->totalShortcutsExecuted));
+        m_today = stats->shortcutsExecutedToday;
+        m_total = stats->totalShortcutsExecuted;
+    } else {
+        // Any failure shows the store's own counts, read once now.
+        Console::line(QStringLiteral("❌ [ModernSettingsView] Analytics failed, using local fallback: ") + failure);
+        m_today = services.shortcuts ? services.shortcuts->actionsToday() : 0;
+        m_total = services.shortcuts ? services.shortcuts->totalActions() : 0;
+        Console::line(QStringLiteral("🔍 [ModernSettingsView] Using local counter - Today: %1, Total: %2").arg(m_today).arg(m_total));
+    }
+    m_isLoadingStats = false;
+    showStats();
+    Q_EMIT statsLoaded();
+}
+
+void ModernGeneralTabView::showStats()
+{
+    for (Row &row : m_rows) {
+        if (!row.spinner)
+            continue;
+        row.value->setText(QString::number(row.label == QLatin1String("Shortcuts Executed Today:") ? m_today : m_total));
+        row.value->setVisible(!m_isLoadingStats);
+        row.spinner->setVisible(m_isLoadingStats);
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,68 @@
+#include "ui/account/TabButton.h"
+
+#include "ui/design/IconRegistry.h"
+#include "ui/design/Palette.h"
+#include "ui/design/RoundedShape.h"
+#include "ui/design/TextFit.h"
+#include "ui/design/TypeScale.h"
+
+#include <QPainter>
+
+namespace vantrel {
+
+namespace {
+constexpr int padH = 20;
+constexpr int padV = 10;
+constexpr int symbolSize = 14;
+constexpr int spacing = 8;
+}
+
+TabButton::TabButton(const QString &title, Symbol icon, QWidget *parent)
+    : DesignButton(parent)
+    , m_icon(icon)
+{
+    setText(title);
+    setFont(TypeScale::system(14, QFont::Medium));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(title);
+}
+
+void TabButton::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+QSize TabButton::sizeHint() const
+{
+    return {2 * padH + symbolSize + spacing + TextFit::width(font(), text()), 2 * padV + qMax(symbolSize, QFontMetrics(font()).height())};
+}
+
+void TabButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette &pal = palette();
+    const QRectF box(rect());
+    if (m_selected)
+        p.fillPath(RoundedShape::path(box, 8), Palette::accent(pal));
+    else if (isHovered() || isDown())
+        p.fillPath(RoundedShape::path(box, 8), Palette::withOpacity(Palette::textPrimary(pal), isDown() ? 0.1 : 0.05));
+    if (showsFocusRing()) {
+        p.setPen(QPen(Palette::accent(pal), 2));
+        p.drawPath(RoundedShape::innerStroke(box, 8, 2));
+    }
+    const QColor ink = m_selected ? Palette::onAccent(pal) : Palette::textSecondary(pal);
+    const int contentWidth = symbolSize + spacing + TextFit::width(font(), text());
+    const int x = (width() - contentWidth) / 2;
+    p.drawPixmap(QRect(x, (height() - symbolSize) / 2, symbolSize, symbolSize),
+                 IconRegistry::pixmap(m_icon, symbolSize, ink, devicePixelRatioF()));
+    p.setPen(ink);
+    p.setFont(font());
+    p.drawText(QRect(x + symbolSize + spacing, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+} // namespace vantrel

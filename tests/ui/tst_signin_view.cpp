@@ -1,0 +1,317 @@
+#include "AccountTesting.h"
+#include "StandInAccounts.h"
+#include "TestEnvironment.h"
+
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthManager.h"
+#include "app/AppServices.h"
+#include "ui/account/BrandedHeader.h"
+#include "ui/account/CapsuleButton.h"
+#include "ui/account/CredentialField.h"
+#include "ui/account/EmailPasswordAuthView.h"
+#include "ui/account/PasswordRequirementsView.h"
+#include "ui/design/PrimaryButton.h"
+
+#include <QDesktopServices>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+// Records the addresses the desktop was asked to open.
+class BrowserSpy : public QObject
+{
+    Q_OBJECT
+public:
+    BrowserSpy()
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~BrowserSpy() override
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+struct SignIn {
+    TestEnvironment world;
+    AppServices &services = world.services();
+    EmailPasswordAuthView view{{services.auth(), world.env().endpoints.loginPage, std::chrono::milliseconds(3000)}};
+
+    SignIn() { view.resize(760, 900); }
+
+    void fill(const QString &email, const QString &password, const QString &name = {}, const QString &confirm = {})
+    {
+        view.emailField()->edit()->setText(email);
+        view.passwordField()->edit()->setText(password);
+        if (view.isSignUp()) {
+            view.nameField()->edit()->setText(name);
+            view.confirmField()->edit()->setText(confirm);
+        }
+    }
+    void toSignUp()
+    {
+        if (!view.isSignUp())
+            view.modeSwitchButton()->click();
+    }
+    int credentialRequests()
+    {
+        return world.backend().countOf("POST", QStringLiteral("/v2/auth/signin"))
+            + world.backend().countOf("POST", QStringLiteral("/v2/auth/signup"));
+    }
+};
+
+} // namespace
+
+class SignInViewTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void submitFollowsTheForm_data();
+    void submitFollowsTheForm();
+    void hintsAndOutlines();
+    void checklistShowsEachRule_data();
+    void checklistShowsEachRule();
+    void wrongPasswordShowsTheManagersText();
+    void signUpCreatesTheAccount();
+    void modeChangesEmptyTheFormAndTheError();
+    void forgotPasswordOpensTheLoginPage();
+    void sloganRotatesOnOneTimer();
+};
+
+void SignInViewTest::submitFollowsTheForm_data()
+{
+    QTest::addColumn<bool>("signUp");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirm");
+    QTest::addColumn<bool>("enabled");
+
+    const QString good = QStringLiteral("Abcdefg1");
+    QTest::newRow("sign-in: empty") << false << "" << "" << "" << "" << false;
+    QTest::newRow("sign-in: e-mail only") << false << "a@example.com" << "" << "" << "" << false;
+    QTest::newRow("sign-in: any password") << false << "a@example.com" << "" << "x" << "" << true;
+    QTest::newRow("sign-in: one-letter top-level part") << false << "a@example.c" << "" << "x" << "" << false;
+    QTest::newRow("sign-in: spaces are not trimmed") << false << " a@example.com" << "" << "x" << "" << false;
+    QTest::newRow("sign-up: empty") << true << "" << "" << "" << "" << false;
+    QTest::newRow("sign-up: all rules") << true << "a@example.com" << "Ann" << good << good << true;
+    QTest::newRow("sign-up: no name") << true << "a@example.com" << "" << good << good << false;
+    QTest::newRow("sign-up: seven characters") << true << "a@example.com" << "Ann" << "Abcdef1" << "Abcdef1" << false;
+    QTest::newRow("sign-up: confirmation differs") << true << "a@example.com" << "Ann" << good << "Abcdefg2" << false;
+    QTest::newRow("sign-up: no upper case") << true << "a@example.com" << "Ann" << "abcdefg1" << "abcdefg1" << false;
+    QTest::newRow("sign-up: no digit") << true << "a@example.com" << "Ann" << "Abcdefgh" << "Abcdefgh" << false;
+    // Seven user-perceived characters in eleven UTF-16 units (e + combining acute).
+    const QString combining = QStringLiteral("Aa1") + QString(QStringLiteral("e\u0301")).repeated(4);
+    QTest::newRow("sign-up: characters, not code units") << true << "a@example.com" << "Ann" << combining << combining << false;
+    const QString eight = combining + QStringLiteral("z");
+    QTest::newRow("sign-up: eighth character") << true << "a@example.com" << "Ann" << eight << eight << true;
+}
+
+void SignInViewTest::submitFollowsTheForm()
+{
+    QFETCH(bool, signUp);
+    QFETCH(QString, email);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, confirm);
+    QFETCH(bool, enabled);
+
+    SignIn s;
+    s.view.show();
+    if (signUp)
+        s.toSignUp();
+    s.fill(email, password, name, confirm);
+    QCOMPARE(s.view.submitButton()->isEnabled(), enabled);
+    if (enabled)
+        return;
+    // A form that is not valid is never sent: not by the button, not by Return in a field.
+    QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
+    QTest::keyClick(s.view.passwordField()->edit(), Qt::Key_Return);
+    QTest::keyClick(s.view.emailField()->edit(), Qt::Key_Enter);
+    QCoreApplication::processEvents();
+    QCOMPARE(s.credentialRequests(), 0);
+    QVERIFY(!s.services.auth()->isLoading());
+}
+
+void SignInViewTest::hintsAndOutlines()
+{
+    SignIn s;
+    s.view.show();
+    s.toSignUp();
+    CredentialField *email = s.view.emailField();
+    CredentialField *confirm = s.view.confirmField();
+    QVERIFY(!email->isFlagged() && !email->isHintShown());
+
+    email->edit()->setText(QStringLiteral("a@example.c"));
+    QVERIFY(email->isFlagged() && email->isHintShown());
+    QVERIFY(email->hint().startsWith(QStringLiteral("Please enter a valid email address (e.g., ")));
+    email->edit()->clear();
+    QVERIFY(!email->isFlagged() && !email->isHintShown());
+
+    s.view.passwordField()->edit()->setText(QStringLiteral("Abcdefg1"));
+    QVERIFY(!confirm->isFlagged()); // empty confirmation: no complaint yet
+    confirm->edit()->setText(QStringLiteral("Abcdefg"));
+    QVERIFY(confirm->isFlagged() && confirm->isHintShown());
+    QCOMPARE(confirm->hint(), QStringLiteral("Passwords do not match"));
+    confirm->edit()->setText(QStringLiteral("Abcdefg1"));
+    QVERIFY(!confirm->isFlagged() && !confirm->isHintShown());
+}
+
+void SignInViewTest::checklistShowsEachRule_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QList<bool>>("met"); // length, upper case, lower case, digit
+    QTest::newRow("empty") << "" << QList<bool>{false, false, false, false};
+    QTest::newRow("one upper-case letter") << "A" << QList<bool>{false, true, false, false};
+    QTest::newRow("eight digits") << "12345678" << QList<bool>{true, false, false, true};
+    QTest::newRow("title-case letter counts as upper case") << "\u01C5bcdefg1" << QList<bool>{true, true, true, true};
+    QTest::newRow("non-Latin digits and letters") << "Жж\u0663\u0663\u0663\u0663\u0663\u0663" << QList<bool>{true, true, true, true};
+}
+
+void SignInViewTest::checklistShowsEachRule()
+{
+    QFETCH(QString, password);
+    QFETCH(QList<bool>, met);
+    SignIn s;
+    s.toSignUp();
+    s.view.passwordField()->edit()->setText(password);
+    QCOMPARE(s.view.requirements()->metRules(), met);
+}
+
+void SignInViewTest::wrongPasswordShowsTheManagersText()
+{
+    SignIn s;
+    s.world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
+    QSignalSpy succeeded(&s.view, &EmailPasswordAuthView::succeeded);
+    s.view.show();
+    s.fill(kTestEmail, QStringLiteral("not-the-password"));
+
+    // While the request runs, the button shows the hourglass and cannot be pressed again.
+    s.world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"), {.delayMs = 300, .times = 1});
+    QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
+    QVERIFY(s.services.auth()->isLoading());
+    QCOMPARE(s.view.submitButton()->systemImage(), "hourglass"_sym);
+    QVERIFY(!s.view.submitButton()->isEnabled());
+    QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
+
+    QVERIFY(waitUntil([&] { return !s.services.auth()->isLoading(); }));
+    QCOMPARE(s.world.backend().countOf("POST", QStringLiteral("/v2/auth/signin")), 1);
+    QCOMPARE(s.view.shownError(), QStringLiteral("Invalid email or password. Please try again."));
+    QCOMPARE(s.view.submitButton()->systemImage(), "arrow.right.circle.fill"_sym);
+    QVERIFY(s.view.submitButton()->isEnabled());
+    QCOMPARE(s.view.emailField()->text(), kTestEmail); // the form keeps what was typed
+    QCOMPARE(succeeded.count(), 0);
+
+    s.view.passwordField()->edit()->setText(kTestPassword);
+    QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return succeeded.count() == 1; }));
+    QVERIFY(s.services.authContext()->isAuthenticated());
+    QCOMPARE(s.view.shownError(), QString());
+}
+
+void SignInViewTest::signUpCreatesTheAccount()
+{
+    SignIn s;
+    QSignalSpy succeeded(&s.view, &EmailPasswordAuthView::succeeded);
+    s.view.show();
+    s.toSignUp();
+    const QString password = QStringLiteral("Brand1New");
+    s.fill(QStringLiteral("new@example.com"), password, QStringLiteral("Nora"), password);
+    QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return succeeded.count() == 1; }));
+
+    const auto requests = s.world.backend().requestsTo("POST", QStringLiteral("/v2/auth/signup"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().json().value(QStringLiteral("email")).toString(), QStringLiteral("new@example.com"));
+    QCOMPARE(requests.first().json().value(QStringLiteral("name")).toString(), QStringLiteral("Nora"));
+    QVERIFY(s.world.backend().module<StandInAccounts>().hasAccount(QStringLiteral("new@example.com")));
+    QVERIFY(s.services.authContext()->isAuthenticated());
+}
+
+void SignInViewTest::modeChangesEmptyTheFormAndTheError()
+{
+    SignIn s;
+    s.view.show();
+    s.fill(QStringLiteral("nobody@example.com"), QStringLiteral("whatever"));
+    QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !s.view.shownError().isEmpty(); }));
+    QVERIFY(s.view.forgotPasswordButton()->isVisible());
+    QVERIFY(!s.view.backToSignInButton()->isVisible());
+
+    s.view.modeSwitchButton()->click();
+    QVERIFY(s.view.isSignUp());
+    QCOMPARE(s.view.header()->title(), QStringLiteral("Create your account"));
+    QVERIFY(s.view.header()->backButton()->isVisible());
+    QVERIFY(s.view.backToSignInButton()->isVisible());
+    QVERIFY(!s.view.forgotPasswordButton()->isVisible());
+    QCOMPARE(s.view.emailField()->text(), QString());
+    QCOMPARE(s.view.passwordField()->text(), QString());
+    QCOMPARE(s.view.shownError(), QString());
+    QVERIFY(!s.services.auth()->errorMessage());
+
+    // Both back buttons return to sign-in with an empty form.
+    for (CapsuleButton *back : {s.view.header()->backButton(), s.view.backToSignInButton()}) {
+        if (!s.view.isSignUp())
+            s.view.modeSwitchButton()->click();
+        s.fill(QStringLiteral("a@example.com"), QStringLiteral("Abcdefg1"), QStringLiteral("Ann"), QStringLiteral("Abcdefg1"));
+        back->click();
+        QVERIFY(!s.view.isSignUp());
+        QCOMPARE(s.view.header()->title(), QStringLiteral("Sign in to your account"));
+        QCOMPARE(s.view.emailField()->text(), QString());
+        QCOMPARE(s.view.nameField()->text(), QString());
+    }
+}
+
+void SignInViewTest::forgotPasswordOpensTheLoginPage()
+{
+    BrowserSpy browser;
+    SignIn s;
+    s.view.show();
+    s.view.forgotPasswordButton()->click();
+    QCOMPARE(browser.opened, QList<QUrl>{s.world.env().endpoints.loginPage});
+    QVERIFY(s.world.env().endpoints.loginPage.path().endsWith(QStringLiteral("/login/")));
+}
+
+void SignInViewTest::sloganRotatesOnOneTimer()
+{
+    TestEnvironment world{false};
+    QWidget window;
+    BrandedHeader *header = new BrandedHeader(std::chrono::milliseconds(3000), &window);
+    QCOMPARE(header->slogan(), QStringLiteral("Type smarter. Do more."));
+    QVERIFY(!header->rotationTimer().isActive());
+    QCOMPARE(header->rotationTimer().interval(), 3000);
+
+    // Shown and hidden again and again: still one timer, running only while shown.
+    const int timersBefore = int(header->findChildren<QTimer *>().size());
+    for (int i = 0; i < 3; ++i) {
+        window.show();
+        QVERIFY(header->rotationTimer().isActive());
+        window.hide();
+        QVERIFY(!header->rotationTimer().isActive());
+    }
+    window.show();
+    QCOMPARE(int(header->findChildren<QTimer *>().size()), timersBefore);
+
+    auto tick = [header] { QMetaObject::invokeMethod(const_cast<QTimer *>(&header->rotationTimer()), "timeout"); };
+    QStringList seen;
+    for (int i = 0; i < 4; ++i) {
+        tick();
+        seen << header->slogan();
+    }
+    QCOMPARE(seen, (QStringList{BrandedHeader::slogans().at(1), BrandedHeader::slogans().at(2),
+                                BrandedHeader::slogans().at(3), BrandedHeader::slogans().at(0)}));
+    QVERIFY(BrandedHeader::slogans().at(2).contains(QChar(0x2011)));
+}
+
+QTEST_MAIN(SignInViewTest)
+#include "tst_signin_view.moc"

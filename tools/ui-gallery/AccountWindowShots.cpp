@@ -1,0 +1,249 @@
+#include "AccountWindowShots.h"
+
+#include "AccountTesting.h"
+#include "StandInAccounts.h"
+#include "StandInBilling.h"
+#include "StandInCoreRoutes.h"
+#include "TestEnvironment.h"
+
+#include "account/FirebaseAuthManager.h"
+#include "app/AppServices.h"
+#include "core/Environment.h"
+#include "core/IsoDate.h"
+#include "shortcuts/CloudShortcutStoreV2.h"
+#include "ui/account/GracePeriodBanner.h"
+#include "ui/account/ModernGeneralTabView.h"
+#include "ui/account/ModernProfileTabView.h"
+#include "ui/account/ModernSettingsView.h"
+#include "ui/account/OfflineBanner.h"
+#include "ui/account/UsageEventsView.h"
+#include "core/VersionManager.h"
+#include "ui/account/CredentialField.h"
+#include "ui/account/EmailPasswordAuthView.h"
+#include "ui/account/UpdateRequiredModal.h"
+#include "ui/account/CapsuleButton.h"
+#include "ui/design/PrimaryButton.h"
+#include "ui/shell/RootView.h"
+
+#include <QEventLoop>
+#include <QLocale>
+#include <QVBoxLayout>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class Shooter
+{
+public:
+    Shooter(const QString &dir, const QString &theme) : m_dir(dir), m_theme(theme) {}
+
+    bool shoot(QWidget *widget, const QString &state)
+    {
+        spin(60);
+        const QString file = QStringLiteral("%1/account-%2-%3.png").arg(m_dir, state, m_theme);
+        if (!widget->grab().save(file)) {
+            std::fprintf(stderr, "ui-gallery: cannot write %s\n", qPrintable(file));
+            m_failed = true;
+            return false;
+        }
+        ++m_written;
+        return true;
+    }
+    int result() const { return m_failed ? -1 : m_written; }
+
+private:
+    QString m_dir;
+    QString m_theme;
+    int m_written = 0;
+    bool m_failed = false;
+};
+
+bool signInShots(Shooter &shots)
+{
+    TestEnvironment world;
+    AppServices &services = world.services();
+    const Environment &env = world.env();
+    VersionManager *gate = services.versionManager();
+    RootView root(services.authContext(), gate,
+                  {[](QWidget *parent) { return new QWidget(parent); },
+                   [&](QWidget *parent) {
+                       return new EmailPasswordAuthView({services.auth(), env.endpoints.loginPage, env.intervals.sloganRotation},
+                                                        parent);
+                   },
+                   [&](QWidget *parent) {
+                       return new UpdateRequiredModal({gate, [] {}, env.intervals.quitAfterUpdateOpened}, parent);
+                   }});
+    world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
+    root.resize(900, 860);
+    root.show();
+    auto *view = qobject_cast<EmailPasswordAuthView *>(root.currentView());
+    if (!shots.shoot(&root, QStringLiteral("signin")))
+        return false;
+
+    // A rejected sign-in: the manager's text under the form.
+    view->emailField()->edit()->setText(kTestEmail);
+    view->passwordField()->edit()->setText(QStringLiteral("wrong-password"));
+    view->submitButton()->click();
+    waitUntil([&] { return !view->shownError().isEmpty(); });
+    if (!shots.shoot(&root, QStringLiteral("signin-error")))
+        return false;
+
+    view->modeSwitchButton()->click();
+    view->nameField()->edit()->setText(QStringLiteral("Nora Quist"));
+    view->emailField()->edit()->setText(QStringLiteral("nora@example"));
+    view->passwordField()->edit()->setText(QStringLiteral("Brand1"));
+    view->confirmField()->edit()->setText(QStringLiteral("Brand"));
+    root.resize(900, 1120);
+    if (!shots.shoot(&root, QStringLiteral("signup")))
+        return false;
+
+    root.resize(900, 760);
+    view->backToSignInButton()->click();
+    auto &routes = world.backend().module<StandInCoreRoutes>();
+    routes.versionStatus = 426;
+    routes.versionBody = QJsonObject{{"status", "upgrade_required"},
+                                     {"minimum_version", "2.4.0"},
+                                     {"latest_version", "2.6.1"},
+                                     {"update_url", "https://vantrel.app/download"},
+                                     {"message", "This version of Vantrel is no longer supported. Install the latest version to keep using your shortcuts."}};
+    await(gate->performVersionCheck());
+    return shots.shoot(&root, QStringLiteral("update-required"));
+}
+
+QJsonObject usageEvent(int i, const QString &shortcutId, const QDateTime &at)
+{
+    static const char *models[] = {"gemini-2.5-flash", "gemini-2.5-pro", "gemini-2.5-flash-lite"};
+    QJsonObject e{{"id", QStringLiteral("evt_%1").arg(8123 + i * 37)}, {"event_type", "debit"}, {"shortcut_id", shortcutId},
+                  {"tokens_used", 180 + (i * 97) % 900}, {"cost", 1.0}, {"status", i == 3 ? "refunded" : "debited"},
+                  {"created_at", IsoDate::formatWithMilliseconds(at.addSecs(-i * 1800))}};
+    if (i != 5)
+        e.insert("model", models[i % 3]);
+    return e;
+}
+
+bool settingsShots(Shooter &shots)
+{
+    TestEnvironment world;
+    AppServices &services = world.services();
+    const QString user = signInTestUser(world).userId;
+    auto &billing = world.backend().module<StandInBilling>();
+    billing.wallet(user).monthly = 1850;
+    billing.wallet(user).yearly = 12000;
+    billing.wallet(user).permanent = 250;
+    billing.analytics(user).shortcutsExecutedToday = 14;
+    billing.analytics(user).totalShortcutsExecuted = 1287;
+    waitUntil([&] { return !services.shortcuts()->shortcuts().isEmpty(); });
+
+    QWidget owner;
+    owner.resize(1000, 800);
+    owner.show();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restoreLocale = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    {
+        ModernSettingsView sheet(SettingsServices::from(services), &owner);
+        sheet.resize(760, 640);
+        sheet.show();
+        waitUntil([&] { return sheet.generalTab() && !sheet.generalTab()->isLoadingStats(); });
+        if (!shots.shoot(&sheet, QStringLiteral("settings-general")))
+            return false;
+        sheet.resize(760, 900);
+        sheet.setSelectedTab(0);
+        waitUntil([&] { return sheet.profileTab() && !sheet.profileTab()->isLoading(); });
+        if (!shots.shoot(&sheet, QStringLiteral("settings-profile")))
+            return false;
+        world.backend().overrideRoute("GET", QStringLiteral("/v3/wallet"), {.status = 503});
+        sheet.setSelectedTab(1);
+        sheet.setSelectedTab(0);
+        sheet.resize(760, 760);
+        waitUntil([&] { return sheet.profileTab() && !sheet.profileTab()->isLoading(); });
+        if (!shots.shoot(&sheet, QStringLiteral("settings-billing-error")))
+            return false;
+        world.backend().clearOverrides();
+    }
+
+    Shortcut shortcut;
+    shortcut.id = QStringLiteral("fix-grammar");
+    shortcut.name = QStringLiteral("Fix grammar");
+    QList<QJsonObject> &events = billing.events(user);
+    for (int i = 0; i < 7; ++i)
+        events.append(usageEvent(i, shortcut.id, world.env().now()));
+    {
+        UsageEventsView log(services.usageEvents(), shortcut, &owner);
+        log.resize(900, 760);
+        log.show();
+        waitUntil([&] { return log.state() != UsageEventsView::State::Loading; });
+        if (!shots.shoot(&log, QStringLiteral("usage-log")))
+            return false;
+        world.backend().overrideRoute("GET", QStringLiteral("/v2/billing/usage-events"), {.status = 500});
+        log.reload();
+        waitUntil([&] { return log.state() == UsageEventsView::State::Error; });
+        if (!shots.shoot(&log, QStringLiteral("usage-log-error")))
+            return false;
+        world.backend().clearOverrides();
+    }
+    {
+        Shortcut unused;
+        unused.id = QStringLiteral("translate");
+        unused.name = QStringLiteral("Translate to German");
+        UsageEventsView log(services.usageEvents(), unused, &owner);
+        log.resize(900, 600);
+        log.show();
+        waitUntil([&] { return log.state() != UsageEventsView::State::Loading; });
+        if (!shots.shoot(&log, QStringLiteral("usage-log-empty")))
+            return false;
+    }
+
+    // The banners as the main window holds them, above its content.
+    VersionManager *gate = services.versionManager();
+    QWidget host;
+    host.resize(820, 10);
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->addWidget(new GracePeriodBanner(gate, &host));
+    layout->addWidget(new OfflineBanner(gate, world.env().endpoints.downloadPage, &host));
+    host.show();
+    auto &routes = world.backend().module<StandInCoreRoutes>();
+    routes.versionBody = QJsonObject{{"status", "ok"}, {"minimum_version", "1.0.0"}, {"update_url", "https://vantrel.app/download"},
+                                     {"message", "Vantrel 2.6 is available. This version stops working on March 1."},
+                                     {"grace_period_end", world.env().now().addDays(30).toUTC().toString(Qt::ISODate)}};
+    await(gate->performVersionCheck());
+    host.adjustSize();
+    host.resize(820, host.height());
+    if (!shots.shoot(&host, QStringLiteral("banner-grace-period")))
+        return false;
+    world.backend().overrideRoute("GET", QStringLiteral("/v1/version/check"), {.status = 503});
+    await(gate->performVersionCheck());
+    host.adjustSize();
+    host.resize(820, host.height());
+    return shots.shoot(&host, QStringLiteral("banner-offline"));
+}
+
+} // namespace
+
+int writeAccountWindowShots(const QString &dir, const QString &theme)
+{
+    // The scenes install environments of their own; the gallery's components then get a plain
+    // one back.
+    const auto restore = qScopeGuard([] {
+        if (!Environment::hasCurrent())
+            Environment::install(std::make_unique<Environment>());
+    });
+    Shooter shots(dir, theme);
+    if (signInShots(shots))
+        settingsShots(shots);
+    return shots.result();
+}
