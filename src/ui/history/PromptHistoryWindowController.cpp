@@ -40,6 +40,9 @@ PromptHistoryWindowController::~PromptHistoryWindowController()
 {
     if (m_services.notifications)
         m_services.notifications->removeObserver(this);
+    // The view's own destruction must not reach the filter: it is no view by then.
+    if (m_view)
+        m_view->removeEventFilter(this);
     delete m_view.data();
 }
 

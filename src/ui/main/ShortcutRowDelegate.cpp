@@ -66,10 +66,16 @@ int drawWrapped(QPainter &p, const QRect &box, const QString &text, const QFont 
 
 ShortcutRowDelegate::ShortcutRowDelegate(QAbstractItemView *view)
     : QStyledItemDelegate(view)
-    , m_view(view)
 {
     view->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
+}
+
+QAbstractItemView *ShortcutRowDelegate::view() const
+{
+    // qobject_cast, not a stored pointer: while the view is destroyed its viewport still sends
+    // events, and the view is then no longer a QAbstractItemView.
+    return qobject_cast<QAbstractItemView *>(parent());
 }
 
 void ShortcutRowDelegate::setCompact(bool compact)
@@ -77,8 +83,8 @@ void ShortcutRowDelegate::setCompact(bool compact)
     if (compact == m_compact)
         return;
     m_compact = compact;
-    if (m_view)
-        m_view->viewport()->update();
+    if (QAbstractItemView *v = view())
+        v->viewport()->update();
 }
 
 QString ShortcutRowDelegate::toolTip(Button button)
@@ -208,8 +214,8 @@ bool ShortcutRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
             return false;
         const auto button = buttonAt(option.rect, mouse->position().toPoint());
         m_pressed = event->type() == QEvent::MouseButtonPress && button.has_value();
-        if (m_view)
-            m_view->viewport()->update(option.rect);
+        if (QAbstractItemView *v = view())
+            v->viewport()->update(option.rect);
         if (event->type() == QEvent::MouseButtonRelease && button)
             Q_EMIT buttonClicked(index.row(), *button);
         return button.has_value();
@@ -231,22 +237,20 @@ bool ShortcutRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, 
 
 bool ShortcutRowDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_view && watched == m_view->viewport()) {
+    QAbstractItemView *v = view();
+    if (v && watched == v->viewport()) {
         if (event->type() == QEvent::MouseMove) {
-            const QPoint previous = m_mouse;
+            // Repaint the row the pointer left and the one it is over: their buttons shade.
+            const QModelIndex before = v->indexAt(m_mouse);
             m_mouse = static_cast<QMouseEvent *>(event)->position().toPoint();
-            const QModelIndex before = m_view->indexAt(previous);
-            const QModelIndex now = m_view->indexAt(m_mouse);
-            if (before.isValid())
-                m_view->viewport()->update(m_view->visualRect(before));
-            if (now.isValid() && now != before)
-                m_view->viewport()->update(m_view->visualRect(now));
-            else if (now.isValid())
-                m_view->viewport()->update(m_view->visualRect(now));
+            const QModelIndex now = v->indexAt(m_mouse);
+            for (const QModelIndex &index : {before, now})
+                if (index.isValid())
+                    v->viewport()->update(v->visualRect(index));
         } else if (event->type() == QEvent::Leave) {
             m_mouse = QPoint(-1, -1);
             m_pressed = false;
-            m_view->viewport()->update();
+            v->viewport()->update();
         }
     }
     return QStyledItemDelegate::eventFilter(watched, event);

@@ -3,7 +3,6 @@
 #include "ui/main/ShortcutColumns.h"
 
 #include <QPoint>
-#include <QPointer>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -51,8 +50,9 @@ protected:
 private:
     std::optional<Button> buttonAt(const QRect &row, const QPoint &point) const;
     QRect rowRect(const QRect &itemRect) const;
+    // The view it paints for; none once the view is being torn down.
+    QAbstractItemView *view() const;
 
-    QPointer<QAbstractItemView> m_view;
     bool m_compact = false;
     QPoint m_mouse{-1, -1};
     bool m_pressed = false;
