@@ -88,12 +88,12 @@ void DesignTokensTest::typeScaleFollowsTheApplicationFont()
 
 void DesignTokensTest::cardShadowFallsBelowAndTakesNoLayoutSpace()
 {
-    const ShadowSpec spec = ShadowSpec::card();
-    QCOMPARE(spec.radius, 10.0);
-    QCOMPARE(spec.x, 0.0);
-    QCOMPARE(spec.y, 6.0);
-    QCOMPARE(spec.color.rgb(), QColor(Qt::black).rgb());
-    QVERIFY(qAbs(spec.color.alphaF() - 0.1) < 0.005);
+    const ShadowSpec look = ShadowSpec::card();
+    QCOMPARE(look.radius, 10.0);
+    QCOMPARE(look.x, 0.0);
+    QCOMPARE(look.y, 6.0);
+    QCOMPARE(look.color.rgb(), QColor(Qt::black).rgb());
+    QVERIFY(qAbs(look.color.alphaF() - 0.1) < 0.005);
 
     PaletteScope scope(themePalette(false));
     QWidget host;

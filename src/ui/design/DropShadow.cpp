@@ -39,10 +39,10 @@ void boxBlur(QImage &image, int radius, bool horizontal)
 }
 }
 
-DropShadow::DropShadow(QWidget *target, const ShadowSpec &spec)
+DropShadow::DropShadow(QWidget *target, const ShadowSpec &look)
     : QWidget(target->parentWidget())
     , m_target(target)
-    , m_spec(spec)
+    , m_look(look)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -52,31 +52,31 @@ DropShadow::DropShadow(QWidget *target, const ShadowSpec &spec)
     follow();
 }
 
-void DropShadow::setSpec(const ShadowSpec &spec)
+void DropShadow::setLook(const ShadowSpec &look)
 {
-    if (spec == m_spec)
+    if (look == m_look)
         return;
-    m_spec = spec;
+    m_look = look;
     m_cache = QImage();
     follow();
     update();
 }
 
-int DropShadow::blurReach(const ShadowSpec &spec)
+int DropShadow::blurReach(const ShadowSpec &look)
 {
     // A Gaussian of sigma = radius / 2 fades out within three sigmas.
-    return int(std::ceil(spec.radius * 1.5));
+    return int(std::ceil(look.radius * 1.5));
 }
 
 QMargins DropShadow::reach() const
 {
-    const int blur = blurReach(m_spec);
+    const int blur = blurReach(m_look);
     return QMargins(blur, blur, blur, blur);
 }
 
-QImage DropShadow::render(const QSize &shapeSize, const ShadowSpec &spec, qreal dpr)
+QImage DropShadow::render(const QSize &shapeSize, const ShadowSpec &look, qreal dpr)
 {
-    const int blur = blurReach(spec);
+    const int blur = blurReach(look);
     const QSize logical = shapeSize + QSize(2 * blur, 2 * blur);
     QImage mask((QSizeF(logical) * dpr).toSize(), QImage::Format_Alpha8);
     mask.fill(0);
@@ -84,18 +84,18 @@ QImage DropShadow::render(const QSize &shapeSize, const ShadowSpec &spec, qreal 
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(dpr, dpr);
-        p.fillPath(RoundedShape::path(QRectF(blur, blur, shapeSize.width(), shapeSize.height()), spec.cornerRadius),
+        p.fillPath(RoundedShape::path(QRectF(blur, blur, shapeSize.width(), shapeSize.height()), look.cornerRadius),
                    Qt::black);
     }
     // Three box passes approximate the Gaussian: box width from sigma = radius / 2.
-    const qreal sigma = spec.radius / 2.0 * dpr;
+    const qreal sigma = look.radius / 2.0 * dpr;
     const int box = int(std::round((std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) - 1.0) / 2.0));
     for (int pass = 0; pass < 3; ++pass) {
         boxBlur(mask, box, true);
         boxBlur(mask, box, false);
     }
     QImage shadow(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(spec.color);
+    shadow.fill(look.color);
     {
         QPainter p(&shadow);
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
@@ -115,7 +115,7 @@ void DropShadow::follow()
         hide();
         return;
     }
-    setGeometry(m_target->geometry().translated(qRound(m_spec.x), qRound(m_spec.y)).marginsAdded(reach()));
+    setGeometry(m_target->geometry().translated(qRound(m_look.x), qRound(m_look.y)).marginsAdded(reach()));
     setVisible(m_target->isVisibleTo(parentWidget()));
     stackUnder(m_target);
 }
@@ -145,7 +145,7 @@ void DropShadow::paintEvent(QPaintEvent *)
         return;
     const qreal dpr = devicePixelRatioF();
     if (m_cache.isNull() || m_cache.deviceIndependentSize().toSize() != size() || m_cache.devicePixelRatio() != dpr)
-        m_cache = render(m_target->size(), m_spec, dpr);
+        m_cache = render(m_target->size(), m_look, dpr);
     QPainter p(this);
     p.drawImage(QPointF(0, 0), m_cache);
 }

@@ -16,18 +16,18 @@ class DropShadow : public QWidget
 {
     Q_OBJECT
 public:
-    DropShadow(QWidget *target, const ShadowSpec &spec);
+    DropShadow(QWidget *target, const ShadowSpec &look);
 
     QWidget *target() const { return m_target; }
-    const ShadowSpec &spec() const { return m_spec; }
-    void setSpec(const ShadowSpec &spec);
+    const ShadowSpec &look() const { return m_look; }
+    void setLook(const ShadowSpec &look);
     // How far the shadow reaches beyond the target on each side.
     QMargins reach() const;
     // How far a shadow's blur reaches beyond the shape that casts it.
-    static int blurReach(const ShadowSpec &spec);
+    static int blurReach(const ShadowSpec &look);
 
     // The blurred shadow of a shape of the given size, with reach() around it.
-    static QImage render(const QSize &shapeSize, const ShadowSpec &spec, qreal devicePixelRatio);
+    static QImage render(const QSize &shapeSize, const ShadowSpec &look, qreal devicePixelRatio);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -37,7 +37,7 @@ private:
     void follow();
 
     QPointer<QWidget> m_target;
-    ShadowSpec m_spec;
+    ShadowSpec m_look;
     QImage m_cache;
 };
 

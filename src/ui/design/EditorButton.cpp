@@ -79,10 +79,10 @@ void EditorButton::applyStyle()
     if (m_style == Style::Primary && !m_shadow)
         m_shadow = new DropShadow(this, ShadowSpec{});
     if (m_shadow) {
-        ShadowSpec spec{l.shadow, 4, 0, 2, qreal(l.cornerRadius)};
+        ShadowSpec look{l.shadow, 4, 0, 2, qreal(l.cornerRadius)};
         if (m_style != Style::Primary)
-            spec.color = Qt::transparent;
-        m_shadow->setSpec(spec);
+            look.color = Qt::transparent;
+        m_shadow->setLook(look);
     }
     updateGeometry();
     update();

@@ -16,9 +16,9 @@ namespace vantrel {
 namespace {
 ShadowSpec hoverShadow(bool hovered)
 {
-    ShadowSpec spec = ShadowSpec::card();
-    spec.color = hovered ? Palette::withOpacity(ShadowSpec::card().color, 2.0) : QColor(Qt::transparent);
-    return spec;
+    ShadowSpec look = ShadowSpec::card();
+    look.color = hovered ? Palette::withOpacity(ShadowSpec::card().color, 2.0) : QColor(Qt::transparent);
+    return look;
 }
 }
 
@@ -81,14 +81,14 @@ QString StatCard::value() const
 void StatCard::enterEvent(QEnterEvent *event)
 {
     if (m_shadow)
-        m_shadow->setSpec(hoverShadow(true));
+        m_shadow->setLook(hoverShadow(true));
     QWidget::enterEvent(event);
 }
 
 void StatCard::leaveEvent(QEvent *event)
 {
     if (m_shadow)
-        m_shadow->setSpec(hoverShadow(false));
+        m_shadow->setLook(hoverShadow(false));
     QWidget::leaveEvent(event);
 }
 
