@@ -70,6 +70,7 @@ private Q_SLOTS:
     void emptyWhenTheShortcutHasNoEvents();
     void failuresShowTheirReasonAndRetry_data();
     void failuresShowTheirReasonAndRetry();
+    void failedLoadMoreKeepsTheListedEvents();
     void rowShowsWhatTheEventCarries_data();
     void rowShowsWhatTheEventCarries();
 };
@@ -114,6 +115,30 @@ void UsageLogTest::emptyWhenTheShortcutHasNoEvents()
     QVERIFY(QSignalSpy(view, &UsageEventsView::loadFinished).wait());
     QCOMPARE(view->state(), UsageEventsView::State::Empty);
     QCOMPARE(view->countText(), QStringLiteral("0 entries"));
+    view->close();
+}
+
+void UsageLogTest::failedLoadMoreKeepsTheListedEvents()
+{
+    Log log;
+    log.fillLog(120);
+    UsageEventsView *view = log.open();
+    QVERIFY(QSignalSpy(view, &UsageEventsView::loadFinished).wait());
+    QCOMPARE(view->rows().size(), 50);
+
+    log.world.backend().overrideRoute("GET", QStringLiteral("/v2/billing/usage-events"), {.status = 500, .times = 1});
+    QTest::mouseClick(view->loadMoreButton(), Qt::LeftButton);
+    QVERIFY(QSignalSpy(view, &UsageEventsView::loadFinished).wait());
+    QCOMPARE(view->state(), UsageEventsView::State::List);
+    QCOMPARE(view->rows().size(), 50);
+    QCOMPARE(view->loadMoreErrorText(), QStringLiteral("Server error: HTTP error: 500"));
+    QVERIFY(view->loadMoreButton()->isVisible());
+
+    // Pressed again, it reads on from where the list ends.
+    QTest::mouseClick(view->loadMoreButton(), Qt::LeftButton);
+    QVERIFY(QSignalSpy(view, &UsageEventsView::loadFinished).wait());
+    QCOMPARE(view->rows().size(), 60);
+    QCOMPARE(view->loadMoreErrorText(), QString());
     view->close();
 }
 

@@ -91,6 +91,7 @@ UsageEventsView::UsageEventsView(UsageEventsClient *client, const Shortcut &shor
     , m_list(new RowList)
     , m_rowsLayout(new QVBoxLayout(m_list))
     , m_loadMore(new CompactButton(QStringLiteral("Load More"), CompactButton::Kind::Bordered, nullptr))
+    , m_loadMoreError(centred(new TokenLabel(QString(), &Palette::danger, TypeScale::caption(), nullptr)))
 {
     setWindowTitle(QStringLiteral("Usage Logs"));
     setWindowModality(Qt::WindowModal);
@@ -136,6 +137,8 @@ UsageEventsView::UsageEventsView(UsageEventsClient *client, const Shortcut &shor
     listLayout->setSpacing(16);
     listLayout->addWidget(m_list);
     listLayout->addWidget(m_loadMore, 0, Qt::AlignHCenter);
+    listLayout->addWidget(m_loadMoreError);
+    m_loadMoreError->hide();
     listLayout->addStretch(1);
     auto *scroll = new QScrollArea(m_pages);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -159,6 +162,8 @@ UsageEventsView::UsageEventsView(UsageEventsClient *client, const Shortcut &shor
 
 QString UsageEventsView::title() const { return m_title->text(); }
 QString UsageEventsView::countText() const { return m_count->text(); }
+
+QString UsageEventsView::loadMoreErrorText() const { return m_loadMoreError->isHidden() ? QString() : m_loadMoreError->text(); }
 
 QList<UsageEventRow *> UsageEventsView::rows() const
 {
@@ -212,6 +217,7 @@ QCoro::Task<void> UsageEventsView::load(bool fromStart)
     const quint64 generation = ++m_generation;
     m_running = true;
     m_errorMessage.clear();
+    m_loadMoreError->hide();
     if (fromStart)
         setState(State::Loading);
     m_loadMore->setEnabled(false);
@@ -255,8 +261,17 @@ QCoro::Task<void> UsageEventsView::load(bool fromStart)
         co_return;
     m_running = false;
     if (failure) {
-        m_errorMessage = failureText(failure);
-        Console::line(QStringLiteral("UsageEventsView: Failed to load usage events: ") + m_errorMessage);
+        const QString message = failureText(failure);
+        Console::line(QStringLiteral("UsageEventsView: Failed to load usage events: ") + message);
+        if (!fromStart && !m_events.isEmpty()) {
+            // The events already listed stay; only the next page is missing.
+            m_loadMoreError->setText(message);
+            m_loadMoreError->show();
+            setState(State::List);
+            Q_EMIT loadFinished();
+            co_return;
+        }
+        m_errorMessage = message;
         setState(State::Error);
         Q_EMIT loadFinished();
         co_return;
@@ -284,6 +299,8 @@ void UsageEventsView::setState(State state)
 {
     m_state = state;
     m_count->setText(QString::number(m_events.size()) + QStringLiteral(" entries"));
+    // The error page lists nothing, so it counts nothing either.
+    m_count->setVisible(state != State::Error);
     m_errorText->setText(m_errorMessage);
     m_loadMore->setVisible(m_hasMore);
     m_loadMore->setEnabled(!m_running);

@@ -38,6 +38,7 @@ public:
     QString title() const;
     QString countText() const;
     QString errorMessage() const { return m_errorMessage; }
+    QString loadMoreErrorText() const;
     QList<UsageEventRow *> rows() const;
     CompactButton *retryButton() const { return m_retry; }
     CompactButton *loadMoreButton() const { return m_loadMore; }
@@ -88,6 +89,8 @@ private:
     QWidget *m_list;
     QVBoxLayout *m_rowsLayout;
     CompactButton *m_loadMore;
+    // Why the last "Load More" failed; the events read before it stay listed above it.
+    TokenLabel *m_loadMoreError;
 };
 
 } // namespace vantrel
