@@ -13,19 +13,11 @@ namespace vantrel::platform {
 
 X11SelectionOwner::X11SelectionOwner(const QByteArray &selection)
 {
-    Display *qtDisplay = x11::qtDisplay();
-    if (!qtDisplay)
+    const x11::PrivateConnection own = x11::openPrivateConnection(0);
+    if (!own.connection)
         return;
-    xcb_connection_t *connection = xcb_connect(DisplayString(qtDisplay), nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return;
-    }
-    m_connection = connection;
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-    m_window = xcb_generate_id(m_connection);
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+    m_connection = own.connection;
+    m_window = own.window;
     m_selection = atom(selection.constData());
     m_targets = atom("TARGETS");
     m_incr = atom("INCR");

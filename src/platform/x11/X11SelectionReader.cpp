@@ -34,21 +34,12 @@ std::uint8_t eventType(const xcb_generic_event_t *event)
 X11SelectionReader::X11SelectionReader(const QByteArray &selection, QObject *parent)
     : QObject(parent)
 {
-    Display *qtDisplay = x11::qtDisplay();
-    if (!qtDisplay)
-        return;
-    xcb_connection_t *connection = xcb_connect(DisplayString(qtDisplay), nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return;
-    }
-    m_connection = connection;
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-    m_window = xcb_generate_id(m_connection);
     // Incremental transfers announce each chunk as a property change on the requestor.
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    const x11::PrivateConnection own = x11::openPrivateConnection(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    if (!own.connection)
+        return;
+    m_connection = own.connection;
+    m_window = own.window;
     m_selection = atom(selection.constData());
     xcb_flush(m_connection);
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
