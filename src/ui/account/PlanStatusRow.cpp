@@ -12,28 +12,13 @@
 
 namespace vantrel {
 
-namespace {
-// "active" → "Active", "past_due" stays one word: each word's first letter up, the rest down.
-QString capitalized(const QString &text)
-{
-    QString out = text.toLower();
-    bool start = true;
-    for (QChar &c : out) {
-        if (start && c.isLetter())
-            c = c.toUpper();
-        start = c.isSpace();
-    }
-    return out;
-}
-}
-
 PlanStatusRow::PlanStatusRow(const billingv3::ActivePlan &plan, QWidget *parent)
     : QWidget(parent)
 {
     const bool monthly = plan.type == QLatin1String("monthly_ad_hoc");
     m_name = monthly ? QStringLiteral("Monthly Plan") : QStringLiteral("Yearly Plan");
     m_expiry = QStringLiteral("Expires: ") + SettingsFormat::planDate(plan.term_end);
-    m_pill = new StatusPill(capitalized(plan.status),
+    m_pill = new StatusPill(SettingsFormat::capitalizedWords(plan.status),
                             plan.status == QLatin1String("active") ? StatusPill::Kind::Active : StatusPill::Kind::Inactive, this);
 
     auto *symbol = new SymbolView(monthly ? "calendar"_sym : "calendar.badge.clock"_sym, &Palette::blue, 14, this);

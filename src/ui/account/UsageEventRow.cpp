@@ -1,6 +1,7 @@
 #include "ui/account/UsageEventRow.h"
 
 #include "ui/account/FilledBox.h"
+#include "ui/account/SettingsFormat.h"
 #include "ui/design/Palette.h"
 #include "ui/design/StatusPill.h"
 #include "ui/design/TokenLabel.h"
@@ -11,26 +12,12 @@
 
 namespace vantrel {
 
-namespace {
-QString capitalized(const QString &text)
-{
-    QString out = text.toLower();
-    bool start = true;
-    for (QChar &c : out) {
-        if (start && c.isLetter())
-            c = c.toUpper();
-        start = c.isSpace();
-    }
-    return out;
-}
-}
-
 UsageEventRow::UsageEventRow(const UsageEventsClient::UsageEvent &event, QWidget *parent)
     : QWidget(parent)
 {
     const qint64 tokens = event.tokens_used.value_or(0);
     m_date = new TokenLabel(QStringLiteral("Date: ") + event.created_at, &Palette::textSecondary, TypeScale::caption(), this);
-    m_status = new StatusPill(capitalized(event.status),
+    m_status = new StatusPill(SettingsFormat::capitalizedWords(event.status),
                               event.status == QLatin1String("debited") ? StatusPill::Kind::Active : StatusPill::Kind::Inactive, this);
     m_tokens = new StatusPill(QString::number(tokens) + QStringLiteral(" tokens"), StatusPill::Kind::Info, this);
     auto *top = new QHBoxLayout;
