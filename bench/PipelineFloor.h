@@ -4,6 +4,7 @@
 // history record) made directly with QNetworkAccessManager and no logic, against the stand-in.
 // Shared by the benchmarks that put a run's cost next to it.
 
+#include "Percentiles.h"
 #include "core/VersionManager.h"
 
 #include <QByteArray>
@@ -102,12 +103,5 @@ struct Floor {
         co_await post(historyPath, historyBody);
     }
 };
-
-inline double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
 
 } // namespace bench

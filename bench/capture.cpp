@@ -8,7 +8,9 @@
 #include "app/SelectionService.h"
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/Pasteboard.h"
+#include "Percentiles.h"
 #include "TestEnvironment.h"
+#include "TimedKeyPoster.h"
 #include "X11Desktop.h"
 #include "X11Keyboard.h"
 
@@ -22,42 +24,8 @@
 #include <vector>
 
 using namespace vantrel;
+using namespace bench;
 
-namespace {
-
-// The real copy keystroke, noting when it went out.
-class TimedKeyPoster : public platform::KeyPoster
-{
-public:
-    explicit TimedKeyPoster(const QElapsedTimer &clock)
-        : m_clock(clock)
-    {
-    }
-    bool postCopyKeystroke(CopyKey key) override
-    {
-        postedAtNs = m_clock.nsecsElapsed();
-        return m_real.postCopyKeystroke(key);
-    }
-    qint64 postedAtNs = -1;
-
-private:
-    const QElapsedTimer &m_clock;
-    platform::X11KeyPoster m_real;
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double percentile90(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[std::min(values.size() - 1, values.size() * 9 / 10)];
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

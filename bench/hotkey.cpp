@@ -19,10 +19,12 @@
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/ResultWindowPresenter.h"
 #include "FrontApplication.h"
+#include "Percentiles.h"
 #include "PipelineFloor.h"
 #include "StandInBilling.h"
 #include "StandInGeneration.h"
 #include "TextActionRig.h"
+#include "TimedKeyPoster.h"
 #include "X11Keyboard.h"
 
 #include <QApplication>
@@ -37,36 +39,12 @@
 
 using namespace vantrel;
 using namespace vantrel::testing;
+using bench::percentile90;
+using bench::TimedKeyPoster;
 
 namespace {
 
 const QString kSelection = QStringLiteral("the quarterly figures came in later than planned, but they show steady growth");
-
-// The real copy keystroke, noting when it went out.
-class TimedKeyPoster : public platform::KeyPoster
-{
-public:
-    explicit TimedKeyPoster(const QElapsedTimer &clock)
-        : m_clock(clock)
-    {
-    }
-    bool postCopyKeystroke(CopyKey key) override
-    {
-        postedAtNs = m_clock.nsecsElapsed();
-        return m_real.postCopyKeystroke(key);
-    }
-    qint64 postedAtNs = -1;
-
-private:
-    const QElapsedTimer &m_clock;
-    platform::X11KeyPoster m_real;
-};
-
-double percentile90(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[std::min(values.size() - 1, values.size() * 9 / 10)];
-}
 
 int fail(const char *what)
 {

@@ -7,6 +7,7 @@
 // Usage (under an X server without a window manager, e.g. scripts/with-test-session):
 //   bench_startup [runs]   (default 20)
 
+#include "Percentiles.h"
 #include "StandInBackend.h"
 
 #include <QCoreApplication>
@@ -54,13 +55,6 @@ struct Watcher {
         return seen;
     }
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // One start: milliseconds from starting the process to its first window's map; -1 on failure.
 double timeToFirstWindow(Watcher &watcher, const QString &program, const QProcessEnvironment &environment)
@@ -127,8 +121,8 @@ int main(int argc, char *argv[])
         floor.push_back(f);
         vantrel.push_back(v);
     }
-    const double floorMedian = median(floor);
-    const double vantrelMedian = median(vantrel);
+    const double floorMedian = bench::median(floor);
+    const double vantrelMedian = bench::median(vantrel);
     std::printf("startup: %d runs each, time from process start to the first window shown\n", runs);
     std::printf("  floor (bare Qt Widgets window): median %.1f ms\n", floorMedian);
     std::printf("  vantrel:                        median %.1f ms\n", vantrelMedian);
