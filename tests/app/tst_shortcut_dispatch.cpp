@@ -1,3 +1,4 @@
+#include "RunSteps.h"
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "app/HotkeyManager.h"
@@ -40,19 +41,7 @@ const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'700'000'000'250, Qt::UTC
 // The steps of runs as they reached the stand-in, in order.
 QStringList steps(testing::StandInBackend &backend)
 {
-    QStringList out;
-    for (const auto &r : backend.requests()) {
-        const QString path = QString::fromUtf8(r.path);
-        if (path.endsWith("/v3/preflight"))
-            out << "preflight";
-        else if (path.endsWith("/v2/ai/generate"))
-            out << "generate";
-        else if (path.endsWith("/v3/settle"))
-            out << "settle";
-        else if (path.endsWith("/v2/prompt-history") && r.method == "POST")
-            out << "history";
-    }
-    return out;
+    return testing::runSteps(backend);
 }
 
 // A signed-in user's desk: fake desktop layers, the real services against the stand-in, and

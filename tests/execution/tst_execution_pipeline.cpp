@@ -1,3 +1,4 @@
+#include "RunSteps.h"
 #include "account/KeychainManager.h"
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
@@ -30,21 +31,7 @@ const QRegularExpression upperUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9
 // The steps of a run as they reached the stand-in, in order.
 QStringList steps(TestEnvironment &world)
 {
-    QStringList out;
-    for (const auto &r : world.backend().requests()) {
-        const QString path = QString::fromUtf8(r.path);
-        if (path.endsWith("/v3/preflight"))
-            out << "preflight";
-        else if (path.endsWith("/v2/ai/generate"))
-            out << "generate";
-        else if (path.endsWith("/v3/settle"))
-            out << "settle";
-        else if (path.endsWith("/v2/prompt-history") && r.method == "POST")
-            out << "history";
-        else if (path.endsWith("/v2/prompt-history") && r.method == "GET")
-            out << "refresh";
-    }
-    return out;
+    return testing::runSteps(world.backend(), true);
 }
 
 Result<PromptExecutionResult> run(const QString &prompt, const QString &model = "gemini-2.5-flash",

@@ -1,6 +1,7 @@
 #include "TextActionRig.h"
 
 #include "AccountTesting.h"
+#include "RunSteps.h"
 #include "StandInShortcuts.h"
 
 #include "app/AppDelegate.h"
@@ -75,19 +76,7 @@ AIResultWindowController *TextActionRig::window() const
 
 QStringList TextActionRig::steps()
 {
-    QStringList out;
-    for (const auto &r : m_world.backend().requests()) {
-        const QString path = QString::fromUtf8(r.path);
-        if (path.endsWith("/v3/preflight"))
-            out << "preflight";
-        else if (path.endsWith("/v2/ai/generate"))
-            out << "generate";
-        else if (path.endsWith("/v3/settle"))
-            out << "settle";
-        else if (path.endsWith("/v2/prompt-history") && r.method == "POST")
-            out << "history";
-    }
-    return out;
+    return runSteps(m_world.backend());
 }
 
 } // namespace vantrel::testing
