@@ -1,5 +1,6 @@
 #include "app/HotkeyManager.h"
 #include "app/SelectionService.h"
+#include "platform/x11/X11SelectionOwner.h"
 #include "TestEnvironment.h"
 #include "X11Desktop.h"
 #include "X11Keyboard.h"
@@ -37,6 +38,10 @@ const QList<std::pair<QString, QByteArray>> kUsersClipboard{
 int runClipboardOwner(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    // PRIMARY is taken at the server's current time: Qt would use the time of the last event
+    // this process saw, which is older than the terminal's own selection, and the server
+    // would refuse it.
+    platform::X11SelectionOwner primary("PRIMARY");
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
@@ -50,16 +55,18 @@ int runClipboardOwner(int argc, char **argv)
         while (pending.contains('\n')) {
             const QByteArray line = pending.left(pending.indexOf('\n'));
             pending.remove(0, line.size() + 1);
-            auto *data = new QMimeData;
+            bool owned = true;
             if (line == "clipboard") {
+                auto *data = new QMimeData;
                 for (const auto &[format, bytes] : kUsersClipboard)
                     data->setData(format, bytes);
                 QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+                owned = QGuiApplication::clipboard()->ownsClipboard();
             } else if (line.startsWith("primary ")) {
-                data->setText(QString::fromUtf8(line.mid(8)));
-                QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
+                const QByteArray text = line.mid(8);
+                owned = primary.own({{{"UTF8_STRING", text}, {"STRING", text}}, {}});
             }
-            std::puts("owned");
+            std::puts(owned ? "owned" : "refused");
             std::fflush(stdout);
         }
     });
@@ -456,7 +463,9 @@ void X11CaptureTest::multiLineGtkText()
     QVERIFY2(gtkClipboard.value("text/plain;charset=utf-8").contains("\r\n"), gtkClipboard.keys().join(' ').toUtf8());
 
     // The capture copies the same text again: its line ends are "\n", and the user's copy
-    // comes back with each form's own line ends.
+    // comes back with each form's own line ends. This is about the text, not GTK's pace: a
+    // busy machine may take longer than the desktop's deadline to copy a whole editor.
+    m_world->env().intervals.selectionCopyDeadline = std::chrono::seconds(5);
     keyboard::press("Super_L");
     keyboard::press("Shift_L");
     pressShortcutKey();
