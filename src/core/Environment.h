@@ -28,6 +28,7 @@ class Pasteboard;
 class Accessibility;
 class WindowFocus;
 class FocusReturn;
+class FloatingPanels;
 }
 
 using std::chrono::milliseconds;
@@ -119,6 +120,7 @@ struct PlatformLayers {
     platform::WindowFocus *windowFocus = nullptr;
     platform::Accessibility *accessibility = nullptr;
     platform::FocusReturn *focusReturn = nullptr;
+    platform::FloatingPanels *floatingPanels = nullptr;
 
     // A service reaching for a layer nobody installed is a wiring fault of the composition
     // root (or of a test), never a reason to pick a desktop implementation by itself.

@@ -5,6 +5,7 @@
 #include "platform/LogindSystemEvents.h"
 #include "platform/QtPathMonitor.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11FloatingPanels.h"
 #include "platform/x11/X11FocusReturn.h"
 #include "platform/x11/X11HotKeyCenter.h"
 #include "platform/x11/X11KeyPoster.h"
@@ -24,6 +25,7 @@ void DesktopLayers::installInput(Environment &env)
     env.platform.windowFocus = env.adopt(new X11WindowFocus);
     env.platform.accessibility = env.adopt(new X11Accessibility(env.endpoints.inputHelpPage));
     env.platform.focusReturn = env.adopt(new X11FocusReturn);
+    env.platform.floatingPanels = env.adopt(new X11FloatingPanels);
 }
 
 void DesktopLayers::installSystem(Environment &env)

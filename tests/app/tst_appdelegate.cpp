@@ -76,8 +76,10 @@ struct Shell {
     }
     bool hasStoredSession() { return KeychainManager::shared()->loadSession().has_value(); }
     bool signedIn() { return AuthContext::shared()->isAuthenticated(); }
+    // The desktop has no network: the backend cannot be reached either.
     void goOffline()
     {
+        world.backend().setUnreachable(true);
         world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
         QVERIFY(waitUntil([] { return !NetworkMonitor::shared()->isConnected(); }));
     }

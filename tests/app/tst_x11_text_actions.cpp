@@ -11,6 +11,7 @@
 #include "FrontApplication.h"
 #include "StandInGeneration.h"
 #include "TextActionRig.h"
+#include "X11Desktop.h"
 #include "X11Keyboard.h"
 
 #include <QAbstractButton>
@@ -86,6 +87,11 @@ void X11TextActionsTest::popupRunEndToEnd()
     const QString answer = StandInGeneration::answerFor(kPrompt);
     QCOMPARE(window->content()->firstAnswer(), answer);
     QVERIFY(window->window()->isVisible());
+    // It is on every desktop and has no taskbar or pager entry of its own.
+    const QStringList states = desktop::windowStates(window->window()->winId());
+    for (const char *state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"})
+        QVERIFY2(states.contains(QLatin1String(state)), qPrintable(states.join(' ')));
+    QCOMPARE(desktop::windowDesktop(window->window()->winId()), 0xFFFFFFFFl);
     // One press, one run, one window.
     QCOMPARE(opened.size(), 1);
     QCOMPARE(road.world().backend().countOf("POST", "/v2/ai/generate"), 1);

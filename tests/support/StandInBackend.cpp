@@ -227,6 +227,10 @@ QString StandInBackend::userFor(const RecordedRequest &request) const
 
 bool StandInBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    if (m_unreachable) {
+        socket->abort();
+        return true;
+    }
     RecordedRequest rec;
     rec.method = methodName(request.method());
     rec.target = request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);

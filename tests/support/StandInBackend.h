@@ -91,6 +91,8 @@ public:
     void overrideRoute(const QByteArray &method, const QString &pattern, RouteOverride how);
     void clearOverrides();
     void clearOverride(const QByteArray &method, const QString &pattern);
+    // An outage: every connection is dropped without an answer (nothing is recorded).
+    void setUnreachable(bool unreachable) { m_unreachable = unreachable; }
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &pathPrefix) const;
@@ -147,6 +149,7 @@ private:
     void requireRoute(const QByteArray &method, const QString &pattern) const;
 
     quint16 m_port = 0;
+    bool m_unreachable = false;
     std::vector<Route> m_routes;
     QHash<QString, RouteOverride> m_overrides;
     QList<RecordedRequest> m_requests;

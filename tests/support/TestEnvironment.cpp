@@ -4,6 +4,7 @@
 #include "app/AppServices.h"
 #include "platform/DesktopLayers.h"
 #include "platform/fake/FakeAccessibility.h"
+#include "platform/fake/FakeFloatingPanels.h"
 #include "platform/fake/FakeFocusReturn.h"
 #include "platform/fake/FakeHotKeyCenter.h"
 #include "platform/fake/FakeKeyPoster.h"
@@ -113,6 +114,8 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_env->platform.accessibility = m_accessibility;
         m_focusReturn = m_env->adopt(new platform::FakeFocusReturn());
         m_env->platform.focusReturn = m_focusReturn;
+        m_floatingPanels = m_env->adopt(new platform::FakeFloatingPanels());
+        m_env->platform.floatingPanels = m_floatingPanels;
     }
     Environment::install(std::move(env));
 }

@@ -26,6 +26,7 @@ class AppServices;
 namespace vantrel::platform {
 class FakeAccessibility;
 class FakeFocusReturn;
+class FakeFloatingPanels;
 class FakeHotKeyCenter;
 class FakeKeyPoster;
 class FakeKeyTap;
@@ -65,6 +66,7 @@ public:
     platform::FakeWindowFocus *windowFocus() const { return m_windowFocus; }
     platform::FakeAccessibility *accessibility() const { return m_accessibility; }
     platform::FakeFocusReturn *focusReturn() const { return m_focusReturn; }
+    platform::FakeFloatingPanels *floatingPanels() const { return m_floatingPanels; }
     QString dataDir() const { return m_dir.path(); }
 
     // The application's composition root over this environment, made on first use and not
@@ -95,6 +97,7 @@ private:
     platform::FakeWindowFocus *m_windowFocus = nullptr;
     platform::FakeAccessibility *m_accessibility = nullptr;
     platform::FakeFocusReturn *m_focusReturn = nullptr;
+    platform::FakeFloatingPanels *m_floatingPanels = nullptr;
 };
 
 // Waits on the event loop until the predicate holds or the time is up.

@@ -211,6 +211,46 @@ void click(unsigned long window, int x, int y, int count)
     XSync(d, False);
 }
 
+QStringList windowStates(unsigned long window)
+{
+    Display *d = display();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    QStringList states;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_STATE", False), 0, 1024, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success && data) {
+        const auto *atoms = reinterpret_cast<const Atom *>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            char *name = XGetAtomName(d, atoms[i]);
+            states.append(QString::fromLatin1(name));
+            XFree(name);
+        }
+        XFree(data);
+    }
+    return states;
+}
+
+long windowDesktop(unsigned long window)
+{
+    Display *d = display();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    long desktop = -1;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_DESKTOP", False), 0, 1, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success && data) {
+        if (count == 1)
+            desktop = long(*reinterpret_cast<const unsigned long *>(data) & 0xFFFFFFFFul);
+        XFree(data);
+    }
+    return desktop;
+}
+
 unsigned long selectionOwner(const char *selection)
 {
     Display *d = display();

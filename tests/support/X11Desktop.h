@@ -54,6 +54,10 @@ private:
 // Whether anything is drawn in that rectangle of a window: some pixel differs from the others.
 bool hasDrawing(unsigned long window, int x, int y, int width, int height);
 
+// The window's _NET_WM_STATE atoms by name, and its _NET_WM_DESKTOP (-1: none).
+QStringList windowStates(unsigned long window);
+long windowDesktop(unsigned long window);
+
 // Clicks the pointer `count` times (a triple click selects a line) at a point of a window.
 void click(unsigned long window, int x, int y, int count = 1);
 

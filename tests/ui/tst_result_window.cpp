@@ -4,6 +4,7 @@
 #include "core/NotificationCenter.h"
 #include "execution/ConversationContextManager.h"
 #include "execution/LoadingStateManager.h"
+#include "platform/fake/FakeFloatingPanels.h"
 #include "platform/fake/FakePasteboard.h"
 #include "ui/design/LoadingOverlay.h"
 #include "ui/result/AIResultWindow.h"
@@ -156,6 +157,12 @@ void ResultWindowTest::showsWithoutTakingTheFocus()
     QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(window->size(), QSize(600, 500));
     QVERIFY(console.contains("NonActivatingWindow: Ordering front"));
+    // Every showing asks again for every desktop and no taskbar entry: the manager forgets
+    // both when the window is hidden.
+    QCOMPARE(f.world.floatingPanels()->prepared, QList<quintptr>{window->winId()});
+    window->hide();
+    f.controller->show();
+    QCOMPARE(f.world.floatingPanels()->prepared.size(), 2);
     // (The offscreen platform activates every window it shows; that the focus stays with the
     // user's application is checked on the X server.) It takes the keyboard when the user
     // clicks it.

@@ -23,7 +23,7 @@ AIResultWindowController::AIResultWindowController(const AIResultWindowServices 
     : QObject(parent)
     , m_services(services)
 {
-    m_window = new NonActivatingWindow;
+    m_window = new NonActivatingWindow(services.floatingPanels);
     m_window->setWindowTitle(title);
     m_content = new AIResultWindow(services, title, initialContent, modelName, requestId, [this] { close(); }, m_window);
     auto *layout = new QVBoxLayout(m_window);

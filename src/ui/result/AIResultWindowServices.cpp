@@ -14,6 +14,7 @@ AIResultWindowServices AIResultWindowServices::from(AppServices &app)
     services.loading = app.loadingState();
     services.conversations = app.conversations();
     services.pasteboard = environment.platform.pasteboard;
+    services.floatingPanels = environment.platform.floatingPanels;
     services.settings = environment.settings();
     services.downloadPage = environment.endpoints.downloadPage;
     return services;

@@ -13,6 +13,7 @@ class NotificationCenter;
 class PromptExecutionService;
 
 namespace platform {
+class FloatingPanels;
 class Pasteboard;
 }
 
@@ -23,6 +24,8 @@ struct AIResultWindowServices {
     LoadingStateManager *loading = nullptr;
     ConversationContextManager *conversations = nullptr;
     platform::Pasteboard *pasteboard = nullptr;
+    // Shows the window on every desktop and keeps it out of the taskbar; none: plain window.
+    platform::FloatingPanels *floatingPanels = nullptr;
     // Where the window's frame is kept.
     QSettings *settings = nullptr;
     // The update notice links here.

@@ -1,13 +1,15 @@
 #include "ui/result/NonActivatingWindow.h"
 
 #include "core/Console.h"
+#include "platform/FloatingPanels.h"
 
-#include <QEvent>
+#include <QShowEvent>
 
 namespace vantrel {
 
-NonActivatingWindow::NonActivatingWindow(QWidget *parent)
+NonActivatingWindow::NonActivatingWindow(platform::FloatingPanels *panels, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+    , m_panels(panels)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     // The controller keeps its window after a close; the window goes with the controller.
@@ -26,6 +28,15 @@ void NonActivatingWindow::makeKeyAndOrderFront()
 {
     orderFront();
     activateWindow();
+}
+
+void NonActivatingWindow::showEvent(QShowEvent *event)
+{
+    // Sent before the window is mapped, each time: the manager forgets the hints when the
+    // window is withdrawn.
+    if (m_panels && !event->spontaneous())
+        m_panels->prepare(winId());
+    QWidget::showEvent(event);
 }
 
 void NonActivatingWindow::changeEvent(QEvent *event)

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 namespace vantrel {
+
+namespace platform {
+class FloatingPanels;
+}
 
 // The result window's top-level window: it floats above ordinary windows, appears without
 // taking the keyboard from the application the user works in, and takes the focus only when
@@ -11,7 +16,7 @@ class NonActivatingWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NonActivatingWindow(QWidget *parent = nullptr);
+    explicit NonActivatingWindow(platform::FloatingPanels *panels = nullptr, QWidget *parent = nullptr);
 
     // Puts the window in front of the others without activating it.
     void orderFront();
@@ -20,6 +25,10 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QPointer<platform::FloatingPanels> m_panels;
 };
 
 } // namespace vantrel
