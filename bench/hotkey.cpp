@@ -11,6 +11,8 @@
 #include "account/FirebaseAuthManager.h"
 #include "account/FirebaseUser.h"
 #include "app/AppServices.h"
+#include "app/GlobalHotkeys.h"
+#include "app/ShortcutDispatcher.h"
 #include "core/Console.h"
 #include "platform/KeyPoster.h"
 #include "platform/Pasteboard.h"
@@ -99,10 +101,16 @@ int main(int argc, char **argv)
             copiedAtNs = clock.nsecsElapsed();
     });
     qint64 shownAtNs = -1;
+    qint64 openedAtNs = -1;
+    qint64 deliveredAtNs = -1;
     QString shown;
+    // Where the time goes: up to the copy, the rest of the capture and the window's opening,
+    // the run up to the answer's delivery, and the painting.
     QObject::connect(rig.presenter(), &ResultWindowPresenter::resultWindowOpened, [&](AIResultWindowController *window) {
+        openedAtNs = clock.nsecsElapsed();
         AIResultWindow *content = window->content();
         QObject::connect(content, &AIResultWindow::firstAnswerShown, content, [&, content] {
+            deliveredAtNs = clock.nsecsElapsed();
             // Shown means painted: the window draws the answer before the clock stops.
             content->window()->repaint();
             shownAtNs = clock.nsecsElapsed();
@@ -115,15 +123,20 @@ int main(int argc, char **argv)
     std::vector<double> copyFloor;
     std::vector<double> pipelineFloor;
     std::vector<double> floorSum;
+    std::vector<double> toCopyMs;
+    std::vector<double> openingMs;
+    std::vector<double> runMs;
+    std::vector<double> paintMs;
     const int warmUp = 3;
     for (int i = 0; i < runs + warmUp; ++i) {
-        poster->postedAtNs = copiedAtNs = shownAtNs = -1;
+        poster->postedAtNs = copiedAtNs = shownAtNs = deliveredAtNs = openedAtNs = -1;
         shown.clear();
         const qint64 pressedAtNs = clock.nsecsElapsed();
         keyboard::chord({"Super_L"}, "k");
         if (!waitUntil([&] { return shownAtNs >= 0; }, 10000) || shown != expected || copiedAtNs < 0)
             return fail(qPrintable(QStringLiteral("run %1: no answer shown (%2)").arg(i).arg(shown)));
         const double roadMs = double(shownAtNs - pressedAtNs) / 1e6;
+
         const double copyMs = double(copiedAtNs - poster->postedAtNs) / 1e6;
 
         // The window closes and the user's application has the keyboard again before the next press.
@@ -142,6 +155,10 @@ int main(int argc, char **argv)
         copyFloor.push_back(copyMs);
         pipelineFloor.push_back(pipelineMs);
         floorSum.push_back(copyMs + pipelineMs);
+        toCopyMs.push_back(double(copiedAtNs - pressedAtNs) / 1e6);
+        openingMs.push_back(double(openedAtNs - copiedAtNs) / 1e6);
+        runMs.push_back(double(deliveredAtNs - openedAtNs) / 1e6);
+        paintMs.push_back(double(shownAtNs - deliveredAtNs) / 1e6);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -154,6 +171,11 @@ int main(int argc, char **argv)
                 percentile90(floorSum));
     std::printf("    helper's copy keystroke -> copy    median %7.1f ms\n", bench::median(copyFloor));
     std::printf("    bare pipeline (4 exchanges)        median %7.1f ms\n", bench::median(pipelineFloor));
+    std::printf("  where the road's time goes:\n");
+    std::printf("    press -> the helper's copy          median %7.1f ms\n", bench::median(toCopyMs));
+    std::printf("    copy -> result window open          median %7.1f ms\n", bench::median(openingMs));
+    std::printf("    window open -> answer delivered     median %7.1f ms\n", bench::median(runMs));
+    std::printf("    answer delivered -> painted         median %7.1f ms\n", bench::median(paintMs));
     std::printf("  difference (median - floor)          %7.1f ms   (target: at most 30 ms)\n", roadMedian - floorMedian);
     std::printf("  peak RSS after the runs              %ld KiB\n", usage.ru_maxrss);
     return 0;
