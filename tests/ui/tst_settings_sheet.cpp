@@ -56,7 +56,14 @@ struct Settings {
         owner.resize(900, 800);
         owner.show();
     }
-    ~Settings() { QLocale::setDefault(QLocale::c()); }
+    ~Settings()
+    {
+        // The store reads its counters after a sign-in; its answer lands before the world goes.
+        if (!userId.isEmpty())
+            waitUntil([this] { return world.backend().countOf("GET", QStringLiteral("/v3/analytics/usage")) >= 1 && !services.shortcuts()->isLoading(); });
+        QCoreApplication::processEvents();
+        QLocale::setDefault(QLocale::c());
+    }
 
     // A sheet as the main window opens it.
     ModernSettingsView *open()
@@ -64,6 +71,10 @@ struct Settings {
         auto *sheet = new ModernSettingsView(SettingsServices::from(services), &owner);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->show();
+        // The General tab's counters are on their way: let them land before anything else, so
+        // no answer is still awaited when the test's world goes.
+        QPointer<ModernSettingsView> guard(sheet);
+        waitUntil([guard] { return !guard || (guard->generalTab() && !guard->generalTab()->isLoadingStats()); });
         return sheet;
     }
     ModernProfileTabView *openProfile(ModernSettingsView *sheet)
@@ -242,14 +253,17 @@ void SettingsSheetTest::newestWalletLoadWins()
 
 void SettingsSheetTest::eitherSourceMaySaySignedIn()
 {
-    // The session manager says signed in, the authentication state does not.
-    Settings s;
-    s.services.authContext()->setSignedOut();
-    ModernSettingsView *sheet = s.open();
-    ModernProfileTabView *tab = s.openProfile(sheet);
-    QVERIFY(tab->isAuthenticated());
-    QCOMPARE(tab->userEmail(), std::optional<QString>(kTestEmail)); // from the session record
-    sheet->close();
+    // The session manager says signed in, the authentication state does not. (One world at a
+    // time: a second environment replaces the first one's services.)
+    {
+        Settings s;
+        s.services.authContext()->setSignedOut();
+        ModernSettingsView *sheet = s.open();
+        ModernProfileTabView *tab = s.openProfile(sheet);
+        QVERIFY(tab->isAuthenticated());
+        QCOMPARE(tab->userEmail(), std::optional<QString>(kTestEmail)); // from the session record
+        sheet->close();
+    }
 
     // Nobody at all: only the account card, saying so.
     Settings nobody(false);
