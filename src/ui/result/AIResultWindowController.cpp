@@ -42,6 +42,9 @@ AIResultWindowController::~AIResultWindowController()
 {
     // Going away while open is a close too: it is reported like any other.
     close();
+    // The window's own destruction sends it events (children going); they are not ours to see.
+    if (m_window)
+        m_window->removeEventFilter(this);
     delete m_window.data();
 }
 
@@ -115,7 +118,7 @@ void AIResultWindowController::windowWillClose()
 
 bool AIResultWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && isOpen() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == m_window && isOpen())
         saveFrame();
     return QObject::eventFilter(watched, event);
 }
