@@ -4,7 +4,10 @@
 // pipeline runs against the in-process stand-in backend (answering at once) and the window
 // paints the answer. Next to it the floor, measured in the same runs: the helper's own time
 // from the copy keystroke to its copy reaching the clipboard, plus the four HTTP exchanges of
-// a run made bare (bench_pipeline's floor). Prints both medians, their difference and the
+// a run made bare (bench_pipeline's floor). The stand-in answers from a thread of its own, as a
+// server on another machine does: its answers do not queue behind the window's painting, and
+// the window's painting is not hidden behind the network either (it counts when it holds the
+// road up). Prints both medians, their difference and the
 // peak RSS after the runs. Needs an X server:
 //   ./scripts/with-test-session build/bench/bench_hotkey [runs]   (default 50)
 
@@ -32,6 +35,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -47,6 +51,31 @@ using bench::TimedKeyPoster;
 namespace {
 
 const QString kSelection = QStringLiteral("the quarterly figures came in later than planned, but they show steady growth");
+
+// Serves the stand-in from a thread of its own while it lives; hands it back to the thread
+// that made it before it goes, so that it ends where it was made.
+class BackendThread
+{
+public:
+    explicit BackendThread(QObject *backend)
+        : m_backend(backend)
+        , m_home(backend->thread())
+    {
+        m_thread.start();
+        backend->moveToThread(&m_thread);
+    }
+    ~BackendThread()
+    {
+        QMetaObject::invokeMethod(m_backend, [this] { m_backend->moveToThread(m_home); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    QObject *m_backend;
+    QThread *m_home;
+    QThread m_thread;
+};
 
 int fail(const char *what)
 {
@@ -117,6 +146,9 @@ int main(int argc, char **argv)
             shown = content->firstAnswer();
         });
     });
+
+    // Nothing below touches the stand-in but over HTTP.
+    BackendThread serving(&rig.world().backend());
 
     const QString expected = StandInGeneration::answerFor(QStringLiteral("Fix this:\n\n") + kSelection);
     std::vector<double> road;

@@ -3,6 +3,8 @@
 #include "core/Console.h"
 #include "platform/FloatingPanels.h"
 
+#include <QCoreApplication>
+#include <QLayout>
 #include <QShowEvent>
 
 namespace vantrel {
@@ -20,6 +22,14 @@ NonActivatingWindow::NonActivatingWindow(platform::FloatingPanels *panels, QWidg
 void NonActivatingWindow::orderFront()
 {
     Console::line(QStringLiteral("NonActivatingWindow: Ordering front"));
+    if (!isVisible()) {
+        // Every layout settles before the first paint: a scroll area that decides on its scroll
+        // bar only after the window has been drawn has it drawn twice.
+        ensurePolished();
+        if (layout())
+            layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     show();
     raise();
 }
