@@ -180,10 +180,11 @@ public:
         m_app = std::make_unique<desktop::ForeignApp>(
             "xterm", QStringList{"-geometry", "60x6+40+40", "-e", QCoreApplication::applicationFilePath(),
                                  "--terminal-program", m_received, text});
-        // The program has written its line once the file is there; the terminal shows it a little later.
+        // The program has written its line once the file is there; the terminal shows it a little
+        // later. The first cells are left out of the look: the cursor alone is drawn there.
         if (!m_app->waitForWindow("XTerm") || !m_app->waitForFocus()
             || !testing::waitUntil([&] { return QFile::exists(m_received); }, 10000)
-            || !testing::waitUntil([&] { return desktop::hasDrawing(m_app->window(), 0, 0, 200, 16); }, 10000))
+            || !testing::waitUntil([&] { return desktop::hasDrawing(m_app->window(), 24, 0, 176, 16); }, 10000))
             return false;
         // A triple click selects the first line, and the terminal takes PRIMARY.
         const unsigned long primary = desktop::selectionOwner("PRIMARY");
@@ -464,8 +465,10 @@ void X11CaptureTest::multiLineGtkText()
 
     // The capture copies the same text again: its line ends are "\n", and the user's copy
     // comes back with each form's own line ends. This is about the text, not GTK's pace: a
-    // busy machine may take longer than the desktop's deadline to copy a whole editor.
+    // busy machine may take longer than the desktop's deadlines to copy a whole editor and
+    // hand over its many forms.
     m_world->env().intervals.selectionCopyDeadline = std::chrono::seconds(5);
+    m_world->env().intervals.selectionSnapshotDeadline = std::chrono::seconds(5);
     keyboard::press("Super_L");
     keyboard::press("Shift_L");
     pressShortcutKey();
@@ -473,7 +476,12 @@ void X11CaptureTest::multiLineGtkText()
     keyboard::release("k");
     keyboard::release("Shift_L");
     keyboard::release("Super_L");
-    QCOMPARE(m_captures.at(0).text, QStringLiteral("first line\nsecond line\nthird line"));
+    QVERIFY2(m_captures.at(0).text == QStringLiteral("first line\nsecond line\nthird line"),
+             qPrintable(QStringLiteral("captured \"%1\" after %2 ms; %3 capture(s); clipboard now: %4")
+                            .arg(m_captures.at(0).text)
+                            .arg(m_captures.at(0).elapsedMs)
+                            .arg(m_captures.size())
+                            .arg(desktop::selectionTargets().keys().join(' '))));
     QCOMPARE(desktop::selectionTargets(), gtkClipboard);
 }
 
