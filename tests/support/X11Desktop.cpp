@@ -211,44 +211,46 @@ void click(unsigned long window, int x, int y, int count)
     XSync(d, False);
 }
 
-QStringList windowStates(unsigned long window)
+namespace {
+
+// The 32-bit values of a window's property of that type; empty when it has none.
+QList<unsigned long> propertyValues(unsigned long window, const char *name, Atom type)
 {
     Display *d = display();
-    Atom type = None;
+    Atom actualType = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char *data = nullptr;
-    QStringList states;
-    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_STATE", False), 0, 1024, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success && data) {
-        const auto *atoms = reinterpret_cast<const Atom *>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            char *name = XGetAtomName(d, atoms[i]);
-            states.append(QString::fromLatin1(name));
-            XFree(name);
-        }
+    QList<unsigned long> values;
+    if (XGetWindowProperty(d, window, XInternAtom(d, name, False), 0, 1024, False, type, &actualType, &format,
+                           &count, &after, &data) == Success && data) {
+        // Xlib hands 32-bit values over as longs.
+        const auto *longs = reinterpret_cast<const unsigned long *>(data);
+        if (format == 32)
+            values = QList<unsigned long>(longs, longs + count);
         XFree(data);
+    }
+    return values;
+}
+
+} // namespace
+
+QStringList windowStates(unsigned long window)
+{
+    QStringList states;
+    for (const unsigned long atom : propertyValues(window, "_NET_WM_STATE", XA_ATOM)) {
+        char *name = XGetAtomName(display(), atom);
+        states.append(QString::fromLatin1(name));
+        XFree(name);
     }
     return states;
 }
 
 long windowDesktop(unsigned long window)
 {
-    Display *d = display();
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    long desktop = -1;
-    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_DESKTOP", False), 0, 1, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success && data) {
-        if (count == 1)
-            desktop = long(*reinterpret_cast<const unsigned long *>(data) & 0xFFFFFFFFul);
-        XFree(data);
-    }
-    return desktop;
+    const QList<unsigned long> values = propertyValues(window, "_NET_WM_DESKTOP", XA_CARDINAL);
+    return values.size() == 1 ? long(values.first() & 0xFFFFFFFFul) : -1;
 }
 
 unsigned long selectionOwner(const char *selection)
