@@ -7,15 +7,13 @@
 // a run made bare (bench_pipeline's floor). The stand-in answers from a thread of its own, as a
 // server on another machine does: its answers do not queue behind the window's painting, and
 // the window's painting is not hidden behind the network either (it counts when it holds the
-// road up). Prints both medians, their difference and the
-// peak RSS after the runs. Needs an X server:
+// road up). Prints both medians, their difference, where the road's time goes and the peak RSS
+// after the runs. Needs an X server:
 //   ./scripts/with-test-session build/bench/bench_hotkey [runs]   (default 50)
 
 #include "account/FirebaseAuthManager.h"
 #include "account/FirebaseUser.h"
 #include "app/AppServices.h"
-#include "app/GlobalHotkeys.h"
-#include "app/ShortcutDispatcher.h"
 #include "core/Console.h"
 #include "platform/KeyPoster.h"
 #include "platform/Pasteboard.h"
@@ -168,7 +166,6 @@ int main(int argc, char **argv)
         if (!waitUntil([&] { return shownAtNs >= 0; }, 10000) || shown != expected || copiedAtNs < 0)
             return fail(qPrintable(QStringLiteral("run %1: no answer shown (%2)").arg(i).arg(shown)));
         const double roadMs = double(shownAtNs - pressedAtNs) / 1e6;
-
         const double copyMs = double(copiedAtNs - poster->postedAtNs) / 1e6;
 
         // The window closes and the user's application has the keyboard again before the next press.
