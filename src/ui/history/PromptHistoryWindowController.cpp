@@ -26,7 +26,6 @@ PromptHistoryWindowController::PromptHistoryWindowController(const PromptHistory
     m_view->setWindowTitle(QStringLiteral("Prompt History"));
     // The controller keeps the window after a close; it goes when the controller goes.
     m_view->setAttribute(Qt::WA_DeleteOnClose, false);
-    m_filtered = m_view.data();
     m_view->installEventFilter(this);
     placeWindow();
 
@@ -90,7 +89,7 @@ void PromptHistoryWindowController::close()
 
 bool PromptHistoryWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_filtered) {
+    if (watched == m_view) {
         switch (event->type()) {
         case QEvent::Show:
             if (!static_cast<QShowEvent *>(event)->spontaneous())

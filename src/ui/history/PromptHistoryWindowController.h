@@ -50,9 +50,6 @@ private:
 
     PromptHistoryWindowServices m_services;
     QPointer<PromptHistoryViewV2> m_view;
-    // The same window as a plain object: the filter still sees it while QWidget's destructor
-    // runs, when it is no longer a PromptHistoryViewV2 and m_view must not be read.
-    QPointer<QObject> m_filtered;
     // Set from showing until the close is reported: Qt sends a close event to a window that
     // is already closed, and the owner is told once per close.
     bool m_open = false;
