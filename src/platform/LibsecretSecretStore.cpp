@@ -3,11 +3,18 @@
 
 #include "platform/LibsecretSecretStore.h"
 
+#include <QAbstractEventDispatcher>
+#include <QThread>
+
+#include <coroutine>
+#include <utility>
+
 namespace vantrel::platform {
 
 namespace {
 
-constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+using Status = SecretStore::Status;
+using Result = SecretStore::Result;
 
 // The item form of earlier builds (QtKeychain's), so a session stored by one of them is still
 // found: attributes "user" (the key), "server" (the service) and "type" (the secret is the
@@ -49,133 +56,218 @@ private:
     GHashTable *m_table;
 };
 
-// One asynchronous libsecret call, waited for in a main context of its own that is the
-// thread's default while it runs: the Secret Service's answers are dispatched there, and
-// nothing of Qt's (which runs on the global default context) is. After the time-out the call
-// is cancelled, which ends it promptly.
-class PrivateWait
+// One asynchronous GLib call: start it with &GAsyncCall::done and the call's address, then
+// co_await call.result(). GLib's default main context (Qt's event loop) delivers it.
+// It lives in the awaiting coroutine's frame, which stays until the answer came.
+class GAsyncCall
 {
 public:
-    explicit PrivateWait(std::chrono::milliseconds timeout)
-        : m_context(g_main_context_new()), m_cancellable(g_cancellable_new()), m_timeout(timeout)
-    {
-        g_main_context_push_thread_default(m_context);
-    }
-    ~PrivateWait()
+    GAsyncCall() = default;
+    ~GAsyncCall()
     {
         if (m_result)
             g_object_unref(m_result);
-        g_object_unref(m_cancellable);
-        g_main_context_pop_thread_default(m_context);
-        g_main_context_unref(m_context);
     }
-    PrivateWait(const PrivateWait &) = delete;
-    PrivateWait &operator=(const PrivateWait &) = delete;
+    GAsyncCall(const GAsyncCall &) = delete;
+    GAsyncCall &operator=(const GAsyncCall &) = delete;
 
-    GCancellable *cancellable() const { return m_cancellable; }
-    static void onDone(GObject *, GAsyncResult *result, gpointer self)
+    static void done(GObject *, GAsyncResult *result, gpointer self)
     {
-        static_cast<PrivateWait *>(self)->m_result = G_ASYNC_RESULT(g_object_ref(result));
+        auto *call = static_cast<GAsyncCall *>(self);
+        call->m_result = G_ASYNC_RESULT(g_object_ref(result));
+        if (call->m_waiter)
+            std::exchange(call->m_waiter, {}).resume();
     }
 
-    // Call after starting the call with onDone and this; returns its result to finish.
-    GAsyncResult *wait()
+    class Awaiter
     {
-        GSource *timer = g_timeout_source_new(guint(m_timeout.count()));
-        g_source_set_callback(
-            timer,
-            [](gpointer cancellable) -> gboolean {
-                g_cancellable_cancel(G_CANCELLABLE(cancellable));
-                return G_SOURCE_REMOVE;
-            },
-            m_cancellable, nullptr);
-        g_source_attach(timer, m_context);
-        while (!m_result)
-            g_main_context_iteration(m_context, TRUE);
-        g_source_destroy(timer);
-        g_source_unref(timer);
-        return m_result;
-    }
-    bool timedOut() const { return g_cancellable_is_cancelled(m_cancellable); }
+    public:
+        explicit Awaiter(GAsyncCall *call) : m_call(call) {}
+        bool await_ready() const noexcept { return m_call->m_result != nullptr; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { m_call->m_waiter = waiter; }
+        GAsyncResult *await_resume() const noexcept { return m_call->m_result; }
+
+    private:
+        GAsyncCall *m_call;
+    };
+    Awaiter result() { return Awaiter(this); }
 
 private:
-    GMainContext *m_context;
-    GCancellable *m_cancellable;
     GAsyncResult *m_result = nullptr;
-    std::chrono::milliseconds m_timeout;
+    std::coroutine_handle<> m_waiter;
 };
 
-// The error's text for the log; it never holds the secret.
-QString describe(GError *error, bool timedOut)
+// Owns what libsecret hands back.
+struct ErrorHolder {
+    GError *error = nullptr;
+    ~ErrorHolder() { g_clear_error(&error); }
+};
+struct ItemList {
+    GList *items = nullptr;
+    ~ItemList() { g_list_free_full(items, g_object_unref); }
+};
+struct ServiceRef {
+    SecretService *service = nullptr;
+    ~ServiceRef() { g_clear_object(&service); }
+};
+
+// Answers arrive only through a GLib event loop; without one (Qt built or run without GLib's
+// dispatcher) a call would wait for ever, so there is no keychain.
+bool glibRunsHere()
 {
-    if (timedOut)
-        return QStringLiteral("keychain did not answer");
+    const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
+    return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
+}
+
+QString describe(const GError *error)
+{
     return QStringLiteral("keychain error: ") + QString::fromUtf8(error ? error->message : "unknown");
+}
+
+Result failed(Status status, const GError *error)
+{
+    return Result{status, {}, describe(error)};
+}
+
+// A bus without the Secret Service (nothing owns the name, nothing can be started for it)
+// or no session bus at all.
+bool isServiceMissing(const GError *error)
+{
+    if (!error)
+        return false;
+    if (error->domain == G_DBUS_ERROR)
+        return error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER
+            || error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED
+            || error->code == G_DBUS_ERROR_SPAWN_CHILD_EXITED || error->code == G_DBUS_ERROR_DISCONNECTED;
+    return error->domain == G_IO_ERROR && (error->code == G_IO_ERROR_CLOSED || error->code == G_IO_ERROR_NOT_FOUND);
+}
+
+Status statusOf(const GError *error)
+{
+    if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
+        return Status::Locked;
+    return isServiceMissing(error) ? Status::Unavailable : Status::Failure;
+}
+
+// The Secret Service with an open session (libsecret keeps one per process once it is open);
+// none, with the reason in result, where no keychain answers.
+QCoro::Task<SecretService *> openService(Result &result)
+{
+    if (!glibRunsHere()) {
+        result = Result{Status::Unavailable, {}, QStringLiteral("keychain error: no GLib event loop")};
+        co_return nullptr;
+    }
+    GAsyncCall call;
+    secret_service_get(SECRET_SERVICE_OPEN_SESSION, nullptr, &GAsyncCall::done, &call);
+    ErrorHolder failure;
+    SecretService *service = secret_service_get_finish(co_await call.result(), &failure.error);
+    if (!service)
+        result = failed(Status::Unavailable, failure.error);
+    co_return service;
+}
+
+// The items of service and key, unlocked where the keychain let us: an unlock prompt shows when
+// the collection is locked, and its items stay locked when the user dismisses it.
+QCoro::Task<Status> findItems(SecretService *service, GHashTable *attributes, SecretSearchFlags flags, ItemList &found,
+                              Result &result)
+{
+    GAsyncCall call;
+    secret_service_search(service, itemSchema(), attributes, SecretSearchFlags(flags | SECRET_SEARCH_UNLOCK), nullptr,
+                          &GAsyncCall::done, &call);
+    ErrorHolder failure;
+    found.items = secret_service_search_finish(service, co_await call.result(), &failure.error);
+    if (failure.error) {
+        result = failed(statusOf(failure.error), failure.error);
+        co_return result.status;
+    }
+    for (GList *item = found.items; item; item = item->next) {
+        if (secret_item_get_locked(SECRET_ITEM(item->data))) {
+            result = Result{Status::Locked, {}, QStringLiteral("keychain error: the keychain stayed locked")};
+            co_return Status::Locked;
+        }
+    }
+    co_return found.items ? Status::Success : Status::NotFound;
 }
 
 } // namespace
 
-LibsecretSecretStore::LibsecretSecretStore(QObject *parent)
-    : LibsecretSecretStore(kDefaultTimeout, parent)
+QCoro::Task<Result> LibsecretSecretStore::write(const QString &service, const QString &key, const QByteArray &data)
 {
-}
-
-LibsecretSecretStore::LibsecretSecretStore(std::chrono::milliseconds timeout, QObject *parent)
-    : SecretStore(parent), m_timeout(timeout)
-{
-}
-
-SecretStore::Status LibsecretSecretStore::write(const QString &service, const QString &key, const QByteArray &data, QString *error)
-{
+    Result result;
+    ServiceRef secrets;
+    secrets.service = co_await openService(result);
+    if (!secrets.service)
+        co_return result;
     ItemAttributes attributes(service, key);
     attributes.addType();
     const QByteArray label = service.toUtf8();
     const QByteArray secret = data.toBase64();
-    PrivateWait call(m_timeout);
-    secret_password_storev(itemSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(),
-                           call.cancellable(), &PrivateWait::onDone, &call);
-    GError *failure = nullptr;
-    const bool stored = secret_password_store_finish(call.wait(), &failure);
-    if (stored && !failure)
-        return Status::Success;
-    if (error)
-        *error = describe(failure, call.timedOut());
-    g_clear_error(&failure);
-    return Status::Failure;
+    SecretValue *value = secret_value_new(secret.constData(), secret.size(), "text/plain");
+    GAsyncCall call;
+    // A locked collection is unlocked first, through a prompt when the keychain needs one.
+    secret_service_store(secrets.service, itemSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT, label.constData(),
+                         value, nullptr, &GAsyncCall::done, &call);
+    secret_value_unref(value);
+    ErrorHolder failure;
+    const bool stored = secret_service_store_finish(secrets.service, co_await call.result(), &failure.error);
+    if (stored && !failure.error)
+        co_return Result{Status::Success, {}, {}};
+    // A dismissed unlock leaves the collection locked: libsecret then reports IS_LOCKED.
+    co_return failed(failure.error ? statusOf(failure.error) : Status::Failure, failure.error);
 }
 
-SecretStore::ReadResult LibsecretSecretStore::read(const QString &service, const QString &key)
+QCoro::Task<Result> LibsecretSecretStore::read(const QString &service, const QString &key)
 {
+    Result result;
+    ServiceRef secrets;
+    secrets.service = co_await openService(result);
+    if (!secrets.service)
+        co_return result;
+    // Not secret_password_lookup(): it answers a dismissed unlock as "no item", which would
+    // read as nobody having signed in.
     ItemAttributes attributes(service, key);
-    PrivateWait call(m_timeout);
-    secret_password_lookupv(itemSchema(), attributes.table(), call.cancellable(), &PrivateWait::onDone, &call);
-    GError *failure = nullptr;
-    gchar *secret = secret_password_lookup_finish(call.wait(), &failure);
-    if (failure) {
-        g_clear_error(&failure);
-        return {Status::Failure, {}};
-    }
-    if (!secret)
-        return {Status::NotFound, {}};
-    auto decoded = QByteArray::fromBase64Encoding(QByteArray(secret), QByteArray::AbortOnBase64DecodingErrors);
-    secret_password_free(secret);
+    ItemList found;
+    const Status search = co_await findItems(secrets.service, attributes.table(), SECRET_SEARCH_LOAD_SECRETS, found, result);
+    if (search == Status::NotFound)
+        co_return Result{Status::NotFound, {}, {}};
+    if (search != Status::Success)
+        co_return result;
+    SecretValue *value = secret_item_get_secret(SECRET_ITEM(found.items->data));
+    if (!value)
+        co_return Result{Status::Failure, {}, QStringLiteral("keychain error: the item holds no secret")};
+    gsize length = 0;
+    const gchar *bytes = secret_value_get(value, &length);
+    auto decoded = QByteArray::fromBase64Encoding(QByteArray(bytes, qsizetype(length)), QByteArray::AbortOnBase64DecodingErrors);
+    secret_value_unref(value);
     if (!decoded)
-        return {Status::Failure, {}};
-    return {Status::Success, std::move(*decoded)};
+        co_return Result{Status::Failure, {}, QStringLiteral("keychain error: the item is not in the expected form")};
+    co_return Result{Status::Success, std::move(*decoded), {}};
 }
 
-SecretStore::Status LibsecretSecretStore::remove(const QString &service, const QString &key)
+QCoro::Task<Result> LibsecretSecretStore::remove(const QString &service, const QString &key)
 {
+    Result result;
+    ServiceRef secrets;
+    secrets.service = co_await openService(result);
+    if (!secrets.service)
+        co_return result;
+    // Found (and unlocked) first: secret_password_clear() answers a dismissed unlock as
+    // "nothing to delete", and the item would outlive a sign-out unnoticed.
     ItemAttributes attributes(service, key);
-    PrivateWait call(m_timeout);
-    secret_password_clearv(itemSchema(), attributes.table(), call.cancellable(), &PrivateWait::onDone, &call);
-    GError *failure = nullptr;
-    const bool removed = secret_password_clear_finish(call.wait(), &failure);
-    if (failure) {
-        g_clear_error(&failure);
-        return Status::Failure;
+    ItemList found;
+    const Status search = co_await findItems(secrets.service, attributes.table(), SECRET_SEARCH_ALL, found, result);
+    if (search == Status::NotFound)
+        co_return Result{Status::NotFound, {}, {}};
+    if (search != Status::Success)
+        co_return result;
+    for (GList *item = found.items; item; item = item->next) {
+        GAsyncCall call;
+        secret_item_delete(SECRET_ITEM(item->data), nullptr, &GAsyncCall::done, &call);
+        ErrorHolder failure;
+        if (!secret_item_delete_finish(SECRET_ITEM(item->data), co_await call.result(), &failure.error))
+            co_return failed(statusOf(failure.error), failure.error);
     }
-    return removed ? Status::Success : Status::NotFound;
+    co_return Result{Status::Success, {}, {}};
 }
 
 } // namespace vantrel::platform

@@ -81,9 +81,9 @@ void ShellProcessTest::storeSession()
                                                        : accounts.createAccount(kEmail, QStringLiteral("Correct1Horse"));
     const FirebaseUser user{userId, kEmail, std::nullopt, true, m_backend.issueToken(userId), QStringLiteral("refresh")};
     platform::LibsecretSecretStore keychain;
-    const auto status = keychain.write(KeychainManager::service, KeychainManager::sessionKey,
-                                       QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact));
-    if (status != platform::SecretStore::Status::Success)
+    const auto stored = await(keychain.write(KeychainManager::service, KeychainManager::sessionKey,
+                                             QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact)));
+    if (stored.status != platform::SecretStore::Status::Success)
         QSKIP("needs a Secret Service (scripts/with-test-session)");
 }
 
