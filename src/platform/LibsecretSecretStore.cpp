@@ -233,8 +233,10 @@ QCoro::Task<Result> LibsecretSecretStore::read(const QString &service, const QSt
     if (search != Status::Success)
         co_return result;
     SecretValue *value = secret_item_get_secret(SECRET_ITEM(found.items->data));
+    // Unlocked only after the search loaded the secrets (elsewhere, meanwhile): read as locked,
+    // and a retry reads it.
     if (!value)
-        co_return Result{Status::Failure, {}, QStringLiteral("keychain error: the item holds no secret")};
+        co_return Result{Status::Locked, {}, QStringLiteral("keychain error: the item was locked when read")};
     gsize length = 0;
     const gchar *bytes = secret_value_get(value, &length);
     auto decoded = QByteArray::fromBase64Encoding(QByteArray(bytes, qsizetype(length)), QByteArray::AbortOnBase64DecodingErrors);

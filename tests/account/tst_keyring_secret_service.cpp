@@ -78,5 +78,5 @@ void KeyringTest::rawItemsRoundTrip()
     QCOMPARE(await(store.read(service, key)).status, platform::SecretStore::Status::NotFound);
 }
 
-ILESS_MAIN(KeyringTest)
+QTEST_GUILESS_MAIN(KeyringTest)
 #include "tst_keyring_secret_service.moc"

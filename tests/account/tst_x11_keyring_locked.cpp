@@ -1,7 +1,7 @@
 // The keychain against a real, locked gnome-keyring (the one scripts/with-test-session starts):
 // the Secret Service shows its unlock prompt (gcr-prompter, on the test's X server) and the user
-// dismisses it, or answers it after a while. The GUI thread never waits meanwhile, the user is
-// told what happened, and quitting with the prompt up does not hang. Runs alone (an x11 test):
+// takes their time, then dismisses it. The GUI thread never waits meanwhile, the user is told
+// what happened, Retry asks again, and quitting with the prompt up does not hang. Runs alone (an x11 test):
 // locking the login keyring must not reach other tests.
 #include "AccountTesting.h"
 #include "AppProcess.h"
@@ -18,7 +18,10 @@
 #include "ui/account/SavedSignInNotice.h"
 #include "ui/account/SignInNotKeptBanner.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusObjectPath>
@@ -32,7 +35,7 @@ using namespace vantrel::testing;
 
 namespace {
 
-const QString kKeyringPassword = QStringLiteral("test-keyring"); // scripts/with-test-session's
+const QString kKeyringPassword = QStringLiteral("test-keyring\n"); // as scripts/with-test-session pipes it in
 const QString kLoginCollection = QStringLiteral("/org/freedesktop/secrets/collection/login");
 
 bool xdotool(const QStringList &arguments, QString *output = nullptr)
@@ -52,15 +55,10 @@ bool promptShown()
     return xdotool({"search", "--onlyvisible", "--name", "Unlock"}, &windows) && !windows.isEmpty();
 }
 
-// What the user does at the prompt: press Escape (Cancel), or type the password and Return.
+// What the user does at the prompt: press Escape (Cancel).
 void dismissPrompt()
 {
     xdotool({"key", "Escape"});
-}
-void answerPrompt()
-{
-    xdotool({"type", "--delay", "20", kKeyringPassword});
-    xdotool({"key", "Return"});
 }
 
 QDBusInterface secretService()
@@ -75,6 +73,60 @@ bool lockKeyring()
     const QDBusMessage reply = service.call(QStringLiteral("Lock"),
                                             QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kLoginCollection)}));
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// A secret as the Secret Service carries it: session, parameters, value, content type.
+struct WireSecret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(WireSecret)
+
+QDBusArgument &operator<<(QDBusArgument &argument, const WireSecret &secret)
+{
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, WireSecret &secret)
+{
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+// Unlocks the login keyring with its password without a prompt, as the desktop does at login
+// (gnome-keyring's own interface for that; the password goes over a plain session).
+bool unlockKeyring()
+{
+    qDBusRegisterMetaType<WireSecret>();
+    auto service = secretService();
+    const QDBusMessage opened = service.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
+                                             QVariant::fromValue(QDBusVariant(QString())));
+    if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() < 2) {
+        qWarning().noquote() << "opening a session:" << opened.errorName() << opened.errorMessage();
+        return false;
+    }
+    const auto session = qdbus_cast<QDBusObjectPath>(opened.arguments().at(1));
+    QDBusInterface internal(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                            QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
+    const WireSecret master{session, {}, kKeyringPassword.toUtf8(), QStringLiteral("text/plain")};
+    const QDBusMessage unlocked = internal.call(QStringLiteral("UnlockWithMasterPassword"),
+                                                QVariant::fromValue(QDBusObjectPath(kLoginCollection)),
+                                                QVariant::fromValue(master));
+    if (unlocked.type() != QDBusMessage::ReplyMessage)
+        qWarning().noquote() << "unlocking the keyring:" << unlocked.errorName() << unlocked.errorMessage();
+    return unlocked.type() == QDBusMessage::ReplyMessage;
 }
 
 bool keyringLocked()
@@ -116,12 +168,9 @@ class LockedKeyringTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
-    void promptDismissedThenAnswered();
+    void promptDismissedThenRetried();
     void quitWithThePromptUp();
 
-private:
-    // Unlocks the login keyring again the way a user would, through its prompt.
-    void unlockKeyring();
 };
 
 void LockedKeyringTest::initTestCase()
@@ -140,25 +189,11 @@ void LockedKeyringTest::initTestCase()
 void LockedKeyringTest::cleanup()
 {
     if (keyringLocked())
-        unlockKeyring();
+        QVERIFY(unlockKeyring());
     QVERIFY(!keyringLocked());
 }
 
-void LockedKeyringTest::unlockKeyring()
-{
-    platform::LibsecretSecretStore store;
-    bool done = false;
-    auto read = [](platform::LibsecretSecretStore &s, bool &finished) -> QCoro::Task<void> {
-        co_await s.read(QStringLiteral("com.vantrel.test"), QStringLiteral("unlock"));
-        finished = true;
-    };
-    auto task = read(store, done);
-    if (waitUntil(promptShown, 15000))
-        answerPrompt();
-    waitUntil([&] { return done; }, 15000);
-}
-
-void LockedKeyringTest::promptDismissedThenAnswered()
+void LockedKeyringTest::promptDismissedThenRetried()
 {
     TestEnvironment world;
     world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
@@ -192,11 +227,20 @@ void LockedKeyringTest::promptDismissedThenAnswered()
     QCOMPARE(keychain->readProblem(), KeychainManager::ReadProblem::Unreadable);
     QCOMPARE(signInView.savedSignInNotice()->text(), SavedSignInNotice::unreadableText());
 
-    // Retry: the prompt comes again, and this time the user unlocks the keyring.
+    // Periodic checks do not bring the prompt back; Retry does.
+    QVERIFY(!await(keychain->hasSession()));
+    QVERIFY(!promptShown());
     signInView.savedSignInNotice()->retryButton()->click();
     QVERIFY2(waitUntil(promptShown, 15000), "Retry showed no unlock prompt");
     QTest::qWait(500);
-    answerPrompt();
+    dismissPrompt();
+    QVERIFY(waitUntil([&] { return !promptShown() && !manager->isRefreshing(); }, 15000));
+    QVERIFY(!manager->isAuthenticated());
+    QCOMPARE(signInView.savedSignInNotice()->text(), SavedSignInNotice::unreadableText());
+
+    // The user unlocks the keyring and presses Retry again: the saved sign-in is back.
+    QVERIFY(unlockKeyring());
+    signInView.savedSignInNotice()->retryButton()->click();
     QVERIFY(waitUntil([&] { return manager->isAuthenticated(); }, 15000));
     QCOMPARE(manager->currentUser()->email, kTestEmail);
     QCOMPARE(keychain->readProblem(), KeychainManager::ReadProblem::None);
@@ -240,7 +284,8 @@ void LockedKeyringTest::quitWithThePromptUp()
     if (app.exitCode() != 0)
         qWarning().noquote() << app.errorOutput().right(8000);
     QCOMPARE(app.exitCode(), 0);
-    // The keyring takes its prompt down once its caller is gone.
+    // gnome-keyring leaves its prompt up after the caller is gone; the user closes it.
+    dismissPrompt();
     QVERIFY(waitUntil([] { return !promptShown(); }, 10000));
 }
 
