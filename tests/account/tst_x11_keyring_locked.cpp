@@ -27,6 +27,7 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
 
@@ -271,6 +272,14 @@ void LockedKeyringTest::quitWithThePromptUp()
     // and the user quits instead of answering it.
     StandInBackend backend;
     QVERIFY(backend.start());
+    // A saved sign-in to read: the keyring asks to unlock only for an item it holds.
+    const QString userId = backend.module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
+    const FirebaseUser saved{userId, kTestEmail, {}, true, backend.issueToken(userId), {}};
+    platform::LibsecretSecretStore keyring;
+    QCOMPARE(await(keyring.write(KeychainManager::service, KeychainManager::sessionKey,
+                                 QJsonDocument(saved.toJson()).toJson(QJsonDocument::Compact)))
+                 .status,
+             platform::SecretStore::Status::Success);
     QVERIFY(lockKeyring());
     AppProcess app(backend.baseUrl());
     QVERIFY(app.start());
@@ -287,6 +296,8 @@ void LockedKeyringTest::quitWithThePromptUp()
     // gnome-keyring leaves its prompt up after the caller is gone; the user closes it.
     dismissPrompt();
     QVERIFY(waitUntil([] { return !promptShown(); }, 10000));
+    QVERIFY(unlockKeyring());
+    await(keyring.remove(KeychainManager::service, KeychainManager::sessionKey));
 }
 
 QTEST_MAIN(LockedKeyringTest)
