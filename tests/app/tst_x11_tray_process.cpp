@@ -165,9 +165,19 @@ void TrayProcessTest::closingAResultWindowTakesNothingAway()
     // The user works in another application, with the main window open behind it.
     FrontApplication front(kSelection);
     QVERIFY(front.waitReady());
-    keyboard::chord({"Super_L"}, "k");
+    // The window opens at once on the press. A press while the application registers its keys
+    // anew (it does so when it becomes active, and after signing in) finds no grab: press again.
+    const int runsBefore = m_backend.countOf("POST", QStringLiteral("/v2/prompt-history"));
     QString result;
-    QVERIFY2(waitUntil([&] { return !(result = visibleWindowTitled(kShortcut)).isEmpty(); }, 15000), session.output());
+    for (int attempt = 0; attempt < 3 && result.isEmpty(); ++attempt) {
+        keyboard::chord({"Super_L"}, "k");
+        waitUntil([&] { return !(result = visibleWindowTitled(kShortcut)).isEmpty(); }, 6000);
+    }
+    QVERIFY2(!result.isEmpty(), session.output());
+    // The user reads the answer before closing the window.
+    QVERIFY2(waitUntil([&] { return m_backend.countOf("POST", QStringLiteral("/v2/prompt-history")) > runsBefore; }, 15000),
+             session.output());
+    settle();
 
     if (closedWith == "Escape") {
         QVERIFY(xdotool({"windowfocus", "--sync", result}));
