@@ -3,6 +3,8 @@
 #include <QProcess>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -20,14 +22,83 @@ Display *display()
     return openDisplay();
 }
 
+KeyCode keycodeOf(Display *d, const QString &name)
+{
+    return XKeysymToKeycode(d, XStringToKeysym(name.toLatin1().constData()));
+}
+
 void send(const QString &name, bool down)
 {
     Display *d = display();
-    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name.toLatin1().constData()));
-    XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+    XTestFakeKeyEvent(d, keycodeOf(d, name), down ? True : False, CurrentTime);
+    XSync(d, False);
+}
+
+// The slave keyboard that is (or is not) an XTest device: its input is marked as synthetic.
+XDevice *openKeyboard(bool xtest)
+{
+    Display *d = display();
+    const Atom marker = XInternAtom(d, "XTEST Device", False);
+    int count = 0;
+    XIDeviceInfo *devices = XIQueryDevice(d, XIAllDevices, &count);
+    XDevice *found = nullptr;
+    for (int i = 0; i < count && !found; ++i) {
+        if (devices[i].use != XISlaveKeyboard)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        XIGetProperty(d, devices[i].deviceid, marker, 0, 1, False, AnyPropertyType, &type, &format, &items,
+                      &after, &data);
+        if (data)
+            XFree(data);
+        if ((type != None) == xtest)
+            found = XOpenDevice(d, XID(devices[i].deviceid));
+    }
+    XIFreeDeviceInfo(devices);
+    return found;
+}
+
+void sendOnKeyboard(const QString &name, bool down)
+{
+    Display *d = display();
+    XDevice *keyboard = openKeyboard(false);
+    if (!keyboard)
+        qFatal("the X server has no keyboard of its own");
+    XTestFakeDeviceKeyEvent(d, keyboard, keycodeOf(d, name), down ? True : False, nullptr, 0, CurrentTime);
+    XCloseDevice(d, keyboard);
     XSync(d, False);
 }
 } // namespace
+
+void pressOnKeyboard(const QString &keysym) { sendOnKeyboard(keysym, true); }
+void releaseOnKeyboard(const QString &keysym) { sendOnKeyboard(keysym, false); }
+
+bool xtestHoldsKeys()
+{
+    Display *d = display();
+    XDevice *device = openKeyboard(true);
+    if (!device)
+        return false;
+    bool any = false;
+    if (XDeviceState *state = XQueryDeviceState(d, device)) {
+        auto *data = reinterpret_cast<char *>(state->data);
+        for (int i = 0; i < state->num_classes; ++i) {
+            const auto *info = reinterpret_cast<XInputClass *>(data);
+            if (info->c_class == KeyClass) {
+                const auto *keys = reinterpret_cast<XKeyState *>(data);
+                for (int byte = 0; byte < 32; ++byte)
+                    any = any || keys->keys[byte] != 0;
+            }
+            data += info->length;
+        }
+        XFreeDeviceState(state);
+    }
+    XCloseDevice(d, device);
+    return any;
+}
 
 void press(const QString &keysym) { send(keysym, true); }
 

@@ -1,10 +1,13 @@
 #include "platform/x11/X11KeyPoster.h"
 
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11RawInput.h"
 
 #include <QList>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -15,7 +18,73 @@ bool isDown(const char keys[32], KeyCode code)
 {
     return keys[code / 8] & (1 << (code % 8));
 }
+
+// The slave keyboards synthetic input goes through (one per master keyboard).
+QSet<int> xtestKeyboards(Display *display)
+{
+    QSet<int> found;
+    const Atom marker = XInternAtom(display, "XTEST Device", True);
+    if (marker == None)
+        return found;
+    int count = 0;
+    XIDeviceInfo *devices = XIQueryDevice(display, XIAllDevices, &count);
+    for (int i = 0; i < count; ++i) {
+        if (devices[i].use != XISlaveKeyboard)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        if (XIGetProperty(display, devices[i].deviceid, marker, 0, 1, False, AnyPropertyType, &type, &format,
+                          &items, &after, &data) == Success && type != None)
+            found.insert(devices[i].deviceid);
+        if (data)
+            XFree(data);
+    }
+    XIFreeDeviceInfo(devices);
+    return found;
+}
+
+// The keys down on those devices, as the server keeps them per device.
+void addKeysDown(Display *display, const QSet<int> &deviceIds, char keys[32])
+{
+    for (const int id : deviceIds) {
+        XDevice *device = XOpenDevice(display, XID(id));
+        if (!device)
+            continue;
+        if (XDeviceState *state = XQueryDeviceState(display, device)) {
+            auto *data = reinterpret_cast<char *>(state->data);
+            for (int i = 0; i < state->num_classes; ++i) {
+                const auto *info = reinterpret_cast<XInputClass *>(data);
+                if (info->c_class == KeyClass) {
+                    const auto *keyState = reinterpret_cast<XKeyState *>(data);
+                    for (int byte = 0; byte < 32; ++byte)
+                        keys[byte] |= keyState->keys[byte];
+                }
+                data += info->length;
+            }
+            XFreeDeviceState(state);
+        }
+        XCloseDevice(display, device);
+    }
+}
 } // namespace
+
+X11KeyPoster::X11KeyPoster(QObject *parent)
+    : KeyPoster(parent)
+    , m_releases(new X11RawInput({XI_RawKeyRelease}, {}, this))
+{
+    connect(m_releases, &X11RawInput::rawEvent, this,
+            [this](int, int detail, int, int source, unsigned long) { onRawKeyRelease(detail, source); });
+    connect(m_releases, &X11RawInput::interrupted, this, &X11KeyPoster::releaseLentKeys);
+}
+
+X11KeyPoster::~X11KeyPoster()
+{
+    // Whatever we leave down stays down on the XTest device after we are gone.
+    releaseLentKeys();
+}
 
 bool X11KeyPoster::postCopyKeystroke(CopyKey key)
 {
@@ -36,6 +105,14 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
     if (chord.contains(KeyCode(0)))
         return false;
 
+    // Releases are watched from before the keys are looked at: a key let go of from here on
+    // is let go of on the XTest device too.
+    if (m_releases->start()) {
+        m_releases->catchUp();
+        if (m_xtestKeyboards.isEmpty())
+            m_xtestKeyboards = xtestKeyboards(display);
+    }
+
     // The hot key that got us here still holds the keyboard grab: the keystroke must reach
     // the focused application, not us.
     XUngrabKeyboard(display, CurrentTime);
@@ -43,6 +120,8 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
     // application sees exactly the copy keystroke.
     char keys[32] = {};
     XQueryKeymap(display, keys);
+    char onXTest[32] = {};
+    addKeysDown(display, m_xtestKeyboards, onXTest);
     QList<KeyCode> held;
     if (XModifierKeymap *mods = XGetModifierMapping(display)) {
         for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
@@ -60,11 +139,39 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
         XTestFakeKeyEvent(display, *it, False, CurrentTime);
     // The releases above made the server believe the user let go. They still hold the keys:
     // press them again, or the next key they press (the shortcut's key, pressed again) would
-    // arrive without its modifiers and be typed into their document.
-    for (const KeyCode code : std::as_const(held))
+    // arrive without its modifiers and be typed into their document. A key held on another
+    // keyboard is now down on the XTest device as well, until the user lets go of it there.
+    for (const KeyCode code : std::as_const(held)) {
         XTestFakeKeyEvent(display, code, True, CurrentTime);
+        if (m_releases->isRunning() && (!isDown(onXTest, code) || m_lent.contains(code)))
+            m_lent.insert(code);
+    }
     XFlush(display);
     return true;
+}
+
+void X11KeyPoster::onRawKeyRelease(int keycode, int sourceDevice)
+{
+    // Releases through XTest are our own, or another program's on the device they hold.
+    if (m_xtestKeyboards.contains(sourceDevice) || keycode < 0 || keycode > 255)
+        return;
+    if (!m_lent.remove(std::uint8_t(keycode)))
+        return;
+    if (Display *display = x11::qtDisplay()) {
+        XTestFakeKeyEvent(display, KeyCode(keycode), False, CurrentTime);
+        XFlush(display);
+    }
+}
+
+void X11KeyPoster::releaseLentKeys()
+{
+    Display *display = x11::qtDisplay();
+    if (display) {
+        for (const std::uint8_t code : std::as_const(m_lent))
+            XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XFlush(display);
+    }
+    m_lent.clear();
 }
 
 } // namespace vantrel::platform
