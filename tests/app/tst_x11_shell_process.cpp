@@ -50,6 +50,18 @@ bool pressInMainWindow(const QString &window, const QString &key)
     return xdotool({"windowfocus", "--sync", window}) && xdotool({"key", "--clearmodifiers", key});
 }
 
+// It ended by itself with exit code 0; otherwise its last words go to the test's log (a
+// sanitizer report, say, ends the error stream).
+bool exitedCleanly(AppProcess &app)
+{
+    if (!app.waitForExit())
+        return false;
+    if (app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0)
+        return true;
+    qWarning().noquote() << "exit code" << app.exitCode() << app.errorOutput().right(8000);
+    return false;
+}
+
 QStringList requestLog(const StandInBackend &backend)
 {
     QStringList out;
@@ -134,11 +146,7 @@ void ShellProcessTest::startsRestoresAndAnswersASecondLaunch()
     QVERIFY(waitUntil([] { return !visibleMainWindow().isEmpty(); }));
 
     app.terminate();
-    QVERIFY(app.waitForExit());
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    if (app.exitCode() != 0) // a sanitizer report, say, ends the error stream
-        qWarning().noquote() << app.errorOutput().right(8000);
-    QCOMPARE(app.exitCode(), 0);
+    QVERIFY(exitedCleanly(app));
 }
 
 void ShellProcessTest::quitsFromTheMenu()
@@ -150,11 +158,7 @@ void ShellProcessTest::quitsFromTheMenu()
     // The menus come with the window's content, right after the window is shown.
     QVERIFY(app.waitForLine("AppDelegate: Setting up window management"));
     QVERIFY(pressInMainWindow(window, "ctrl+q"));
-    QVERIFY(app.waitForExit());
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    if (app.exitCode() != 0) // a sanitizer report, say, ends the error stream
-        qWarning().noquote() << app.errorOutput().right(8000);
-    QCOMPARE(app.exitCode(), 0);
+    QVERIFY(exitedCleanly(app));
     QVERIFY(app.hasLine("AppDelegate: Application will terminate"));
 }
 
@@ -164,11 +168,7 @@ void ShellProcessTest::quitsOnSigterm()
     QVERIFY(app.start());
     QVERIFY(waitUntil([] { return !visibleMainWindow().isEmpty(); }));
     app.terminate();
-    QVERIFY(app.waitForExit());
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    if (app.exitCode() != 0) // a sanitizer report, say, ends the error stream
-        qWarning().noquote() << app.errorOutput().right(8000);
-    QCOMPARE(app.exitCode(), 0);
+    QVERIFY(exitedCleanly(app));
     QVERIFY(app.hasLine("AppDelegate: Application will terminate"));
 }
 
@@ -214,11 +214,7 @@ void ShellProcessTest::clipboardOutlivesQuitting()
         QVERIFY(pressInMainWindow(window, "ctrl+q"));
     else
         app.terminate();
-    QVERIFY(app.waitForExit());
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    if (app.exitCode() != 0) // a sanitizer report, say, ends the error stream
-        qWarning().noquote() << app.errorOutput().right(8000);
-    QCOMPARE(app.exitCode(), 0);
+    QVERIFY(exitedCleanly(app));
     // The clipboard manager holds it now, every format byte for byte.
     QCOMPARE(manager.requests(), 1);
     const QHash<QString, QByteArray> clipboard = desktop::selectionTargets();

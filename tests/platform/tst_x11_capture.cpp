@@ -250,6 +250,8 @@ private:
     void registerCaptureShortcut();
     void pressShortcutKey();
     bool waitForCaptures(int count);
+    // The whole shortcut pressed and let go again once capture number `count` is in.
+    bool pressShortcut(int count);
 
     std::unique_ptr<desktop::WindowManager> m_windowManager;
     std::unique_ptr<ClipboardOwner> m_owner;
@@ -330,18 +332,24 @@ bool X11CaptureTest::waitForCaptures(int count)
     return testing::waitUntil([&] { return m_captures.size() >= count; }, 10000);
 }
 
+bool X11CaptureTest::pressShortcut(int count)
+{
+    keyboard::press("Super_L");
+    keyboard::press("Shift_L");
+    pressShortcutKey();
+    const bool captured = waitForCaptures(count);
+    keyboard::release("k");
+    keyboard::release("Shift_L");
+    keyboard::release("Super_L");
+    return captured;
+}
+
 void X11CaptureTest::selectedText()
 {
     const QString text = "words the user selected";
     auto app = application();
     QVERIFY(app->start(text));
-    keyboard::press("Super_L");
-    keyboard::press("Shift_L");
-    pressShortcutKey();
-    QVERIFY(waitForCaptures(1));
-    keyboard::release("k");
-    keyboard::release("Shift_L");
-    keyboard::release("Super_L");
+    QVERIFY(pressShortcut(1));
     QCOMPARE(m_captures.at(0).text, app->selection(text));
     qInfo("key press to captured text: %lld ms", m_captures.at(0).elapsedMs);
     QVERIFY(m_captures.at(0).elapsedMs < 500);
@@ -355,13 +363,7 @@ void X11CaptureTest::nothingSelected()
     auto app = application();
     QVERIFY(app->start(text));
     QVERIFY(app->selectNothing());
-    keyboard::press("Super_L");
-    keyboard::press("Shift_L");
-    pressShortcutKey();
-    QVERIFY(waitForCaptures(1));
-    keyboard::release("k");
-    keyboard::release("Shift_L");
-    keyboard::release("Super_L");
+    QVERIFY(pressShortcut(1));
     QCOMPARE(m_captures.at(0).text, QString());
     qInfo("key press to no selection: %lld ms", m_captures.at(0).elapsedMs);
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
@@ -380,14 +382,8 @@ void X11CaptureTest::applicationPaused()
         app->app().resume();
         resumed = true;
     });
-    keyboard::press("Super_L");
-    keyboard::press("Shift_L");
-    pressShortcutKey();
-    QVERIFY(waitForCaptures(1));
+    QVERIFY(pressShortcut(1));
     QVERIFY(resumed);
-    keyboard::release("k");
-    keyboard::release("Shift_L");
-    keyboard::release("Super_L");
     QCOMPARE(m_captures.at(0).text, app->selection(text));
     qInfo("key press to captured text: %lld ms", m_captures.at(0).elapsedMs);
     QVERIFY(m_captures.at(0).elapsedMs >= 450);
@@ -424,6 +420,11 @@ void X11CaptureTest::modifiersHeldOnTheKeyboard()
     // The user's own keyboard, not XTest: the keystroke presses their modifiers again on the
     // XTest device, and that device must let go of them when the user does.
     const QString text = "words from a real keyboard";
+    // Whatever happens here, later tests get an XTest device without keys down.
+    const auto letGo = qScopeGuard([] {
+        keyboard::release("Shift_L");
+        keyboard::release("Super_L");
+    });
     GtkEntry app;
     QVERIFY(app.start(text));
     keyboard::pressOnKeyboard("Super_L");
@@ -458,13 +459,7 @@ void X11CaptureTest::clipboardOwnerNotAnswering()
     QVERIFY(app->start(text));
     m_owner->pause();
     auto resume = qScopeGuard([&] { m_owner->resume(); });
-    keyboard::press("Super_L");
-    keyboard::press("Shift_L");
-    pressShortcutKey();
-    QVERIFY(waitForCaptures(1));
-    keyboard::release("k");
-    keyboard::release("Shift_L");
-    keyboard::release("Super_L");
+    QVERIFY(pressShortcut(1));
     const qint64 elapsed = m_captures.at(0).elapsedMs;
     qInfo("key press to result: %lld ms", elapsed);
     QVERIFY(elapsed < Intervals{}.selectionSnapshotDeadline.count() + 500);
@@ -506,13 +501,7 @@ void X11CaptureTest::multiLineGtkText()
     // hand over its many forms.
     m_world->env().intervals.selectionCopyDeadline = std::chrono::seconds(5);
     m_world->env().intervals.selectionSnapshotDeadline = std::chrono::seconds(5);
-    keyboard::press("Super_L");
-    keyboard::press("Shift_L");
-    pressShortcutKey();
-    QVERIFY(waitForCaptures(1));
-    keyboard::release("k");
-    keyboard::release("Shift_L");
-    keyboard::release("Super_L");
+    QVERIFY(pressShortcut(1));
     QVERIFY2(m_captures.at(0).text == QStringLiteral("first line\nsecond line\nthird line"),
              qPrintable(QStringLiteral("captured \"%1\" after %2 ms; %3 capture(s); clipboard now: %4")
                             .arg(m_captures.at(0).text)
@@ -534,25 +523,13 @@ void X11CaptureTest::terminalHighlightClickedAway()
     afterMultiClickTime();
     desktop::click(app.app().window(), 200, 60);
     QCOMPARE(desktop::selectionOwner("PRIMARY"), owner);
-    keyboard::press("Super_L");
-    keyboard::press("Shift_L");
-    pressShortcutKey();
-    QVERIFY(waitForCaptures(1));
-    keyboard::release("k");
-    keyboard::release("Shift_L");
-    keyboard::release("Super_L");
+    QVERIFY(pressShortcut(1));
     QCOMPARE(m_captures.at(0).text, QString());
 
     // Selected again, it is the selection again.
     afterMultiClickTime();
     desktop::click(app.app().window(), 30, 8, 3);
-    keyboard::press("Super_L");
-    keyboard::press("Shift_L");
-    pressShortcutKey();
-    QVERIFY(waitForCaptures(2));
-    keyboard::release("k");
-    keyboard::release("Shift_L");
-    keyboard::release("Super_L");
+    QVERIFY(pressShortcut(2));
     QCOMPARE(m_captures.at(1).text, app.selection(text));
     QCOMPARE(app.received(), QByteArray());
 }
@@ -579,13 +556,7 @@ void X11CaptureTest::clipboardOutlivesQuitting()
     // After a capture the user's clipboard is held by us.
     GtkEntry app;
     QVERIFY(app.start("words captured before quitting"));
-    keyboard::press("Super_L");
-    keyboard::press("Shift_L");
-    pressShortcutKey();
-    QVERIFY(waitForCaptures(1));
-    keyboard::release("k");
-    keyboard::release("Shift_L");
-    keyboard::release("Super_L");
+    QVERIFY(pressShortcut(1));
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
 
     // Quitting: the desktop layers go.

@@ -1,10 +1,14 @@
 #include "X11Keyboard.h"
 
+#include "platform/x11/X11InputDevices.h"
+
 #include <QProcess>
+
+#include <algorithm>
+#include <iterator>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -34,37 +38,11 @@ void send(const QString &name, bool down)
     XSync(d, False);
 }
 
-// The slave keyboard that is (or is not) an XTest device: its input is marked as synthetic.
-XDevice *openKeyboard(bool xtest)
-{
-    Display *d = display();
-    const Atom marker = XInternAtom(d, "XTEST Device", False);
-    int count = 0;
-    XIDeviceInfo *devices = XIQueryDevice(d, XIAllDevices, &count);
-    XDevice *found = nullptr;
-    for (int i = 0; i < count && !found; ++i) {
-        if (devices[i].use != XISlaveKeyboard)
-            continue;
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char *data = nullptr;
-        XIGetProperty(d, devices[i].deviceid, marker, 0, 1, False, AnyPropertyType, &type, &format, &items,
-                      &after, &data);
-        if (data)
-            XFree(data);
-        if ((type != None) == xtest)
-            found = XOpenDevice(d, XID(devices[i].deviceid));
-    }
-    XIFreeDeviceInfo(devices);
-    return found;
-}
-
 void sendOnKeyboard(const QString &name, bool down)
 {
     Display *d = display();
-    XDevice *keyboard = openKeyboard(false);
+    const QSet<int> keyboards = vantrel::platform::X11InputDevices::keyboards(d, false);
+    XDevice *keyboard = keyboards.isEmpty() ? nullptr : XOpenDevice(d, XID(*keyboards.begin()));
     if (!keyboard)
         qFatal("the X server has no keyboard of its own");
     XTestFakeDeviceKeyEvent(d, keyboard, keycodeOf(d, name), down ? True : False, nullptr, 0, CurrentTime);
@@ -79,25 +57,9 @@ void releaseOnKeyboard(const QString &keysym) { sendOnKeyboard(keysym, false); }
 bool xtestHoldsKeys()
 {
     Display *d = display();
-    XDevice *device = openKeyboard(true);
-    if (!device)
-        return false;
-    bool any = false;
-    if (XDeviceState *state = XQueryDeviceState(d, device)) {
-        auto *data = reinterpret_cast<char *>(state->data);
-        for (int i = 0; i < state->num_classes; ++i) {
-            const auto *info = reinterpret_cast<XInputClass *>(data);
-            if (info->c_class == KeyClass) {
-                const auto *keys = reinterpret_cast<XKeyState *>(data);
-                for (int byte = 0; byte < 32; ++byte)
-                    any = any || keys->keys[byte] != 0;
-            }
-            data += info->length;
-        }
-        XFreeDeviceState(state);
-    }
-    XCloseDevice(d, device);
-    return any;
+    char keys[32] = {};
+    vantrel::platform::X11InputDevices::addKeysDown(d, vantrel::platform::X11InputDevices::keyboards(d, true), keys);
+    return std::any_of(std::begin(keys), std::end(keys), [](char byte) { return byte != 0; });
 }
 
 void press(const QString &keysym) { send(keysym, true); }

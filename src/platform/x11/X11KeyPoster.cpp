@@ -1,12 +1,12 @@
 #include "platform/x11/X11KeyPoster.h"
 
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11InputDevices.h"
 #include "platform/x11/X11RawInput.h"
 
 #include <QList>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -19,56 +19,6 @@ bool isDown(const char keys[32], KeyCode code)
     return keys[code / 8] & (1 << (code % 8));
 }
 
-// The slave keyboards synthetic input goes through (one per master keyboard).
-QSet<int> xtestKeyboards(Display *display)
-{
-    QSet<int> found;
-    const Atom marker = XInternAtom(display, "XTEST Device", True);
-    if (marker == None)
-        return found;
-    int count = 0;
-    XIDeviceInfo *devices = XIQueryDevice(display, XIAllDevices, &count);
-    for (int i = 0; i < count; ++i) {
-        if (devices[i].use != XISlaveKeyboard)
-            continue;
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char *data = nullptr;
-        if (XIGetProperty(display, devices[i].deviceid, marker, 0, 1, False, AnyPropertyType, &type, &format,
-                          &items, &after, &data) == Success && type != None)
-            found.insert(devices[i].deviceid);
-        if (data)
-            XFree(data);
-    }
-    XIFreeDeviceInfo(devices);
-    return found;
-}
-
-// The keys down on those devices, as the server keeps them per device.
-void addKeysDown(Display *display, const QSet<int> &deviceIds, char keys[32])
-{
-    for (const int id : deviceIds) {
-        XDevice *device = XOpenDevice(display, XID(id));
-        if (!device)
-            continue;
-        if (XDeviceState *state = XQueryDeviceState(display, device)) {
-            auto *data = reinterpret_cast<char *>(state->data);
-            for (int i = 0; i < state->num_classes; ++i) {
-                const auto *info = reinterpret_cast<XInputClass *>(data);
-                if (info->c_class == KeyClass) {
-                    const auto *keyState = reinterpret_cast<XKeyState *>(data);
-                    for (int byte = 0; byte < 32; ++byte)
-                        keys[byte] |= keyState->keys[byte];
-                }
-                data += info->length;
-            }
-            XFreeDeviceState(state);
-        }
-        XCloseDevice(display, device);
-    }
-}
 } // namespace
 
 X11KeyPoster::X11KeyPoster(QObject *parent)
@@ -110,7 +60,7 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
     if (m_releases->start()) {
         m_releases->catchUp();
         if (m_xtestKeyboards.isEmpty())
-            m_xtestKeyboards = xtestKeyboards(display);
+            m_xtestKeyboards = X11InputDevices::keyboards(display, true);
     }
 
     // The hot key that got us here still holds the keyboard grab: the keystroke must reach
@@ -121,7 +71,7 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
     char keys[32] = {};
     XQueryKeymap(display, keys);
     char onXTest[32] = {};
-    addKeysDown(display, m_xtestKeyboards, onXTest);
+    X11InputDevices::addKeysDown(display, m_xtestKeyboards, onXTest);
     QList<KeyCode> held;
     if (XModifierKeymap *mods = XGetModifierMapping(display)) {
         for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
