@@ -186,9 +186,11 @@ void ShortcutRecordsTest::backendRecordRejects()
     QJsonObject record = backendRecord();
     record.insert(key, value);
     QVERIFY(fails([&] { ShortcutV2::fromJson(record); }));
-    // One bad record fails the whole list answer.
+    // One bad record costs the list that record only.
     const QJsonObject answer{{"success", true}, {"shortcuts", QJsonArray{backendRecord(), record}}};
-    QVERIFY(fails([&] { ShortcutsResponse::fromJson(answer); }));
+    const ShortcutsResponse list = ShortcutsResponse::fromJson(answer);
+    QCOMPARE(list.shortcuts.size(), 1);
+    QCOMPARE(list.shortcuts.first(), ShortcutV2::fromJson(backendRecord()));
 }
 
 void ShortcutRecordsTest::backendDatesIgnoreTheLocale()
