@@ -4,6 +4,7 @@
 #include "platform/LibsecretSecretStore.h"
 
 #include <QAbstractEventDispatcher>
+#include <QLibrary>
 #include <QThread>
 
 #include <coroutine>
@@ -15,6 +16,79 @@ namespace {
 
 using Status = SecretStore::Status;
 using Result = SecretStore::Result;
+
+// libsecret, and the GLib object system and GIO it brings, load at the keychain's first use
+// rather than with the program: a dozen libraries and their initialisers less before the
+// first window shows. (GLib itself comes with Qt.) Loaded once, never unloaded. No GObject
+// cast macros below: they would call into the object system directly.
+struct SecretLibrary {
+    decltype(&secret_service_get) serviceGet = nullptr;
+    decltype(&secret_service_get_finish) serviceGetFinish = nullptr;
+    decltype(&secret_service_search) search = nullptr;
+    decltype(&secret_service_search_finish) searchFinish = nullptr;
+    decltype(&secret_service_store) store = nullptr;
+    decltype(&secret_service_store_finish) storeFinish = nullptr;
+    decltype(&secret_item_get_locked) itemLocked = nullptr;
+    decltype(&secret_item_get_secret) itemSecret = nullptr;
+    decltype(&secret_item_delete) itemDelete = nullptr;
+    decltype(&secret_item_delete_finish) itemDeleteFinish = nullptr;
+    decltype(&secret_value_new) valueNew = nullptr;
+    decltype(&secret_value_get) valueGet = nullptr;
+    decltype(&secret_value_unref) valueUnref = nullptr;
+    decltype(&secret_error_get_quark) secretErrorQuark = nullptr;
+    decltype(&g_dbus_error_quark) dbusErrorQuark = nullptr;
+    decltype(&g_io_error_quark) ioErrorQuark = nullptr;
+    decltype(&g_object_ref) objectRef = nullptr;
+    decltype(&g_object_unref) objectUnref = nullptr;
+
+    bool loaded() const
+    {
+        return serviceGet && serviceGetFinish && search && searchFinish && store && storeFinish && itemLocked
+            && itemSecret && itemDelete && itemDeleteFinish && valueNew && valueGet && valueUnref && secretErrorQuark
+            && dbusErrorQuark && ioErrorQuark && objectRef && objectUnref;
+    }
+
+    // Null when the library (or one of its functions) is missing: no keychain then.
+    static const SecretLibrary *get()
+    {
+        static const SecretLibrary library = [] {
+            SecretLibrary l;
+            QLibrary secret(QStringLiteral("secret-1"), 0);
+            if (!secret.load())
+                return l;
+            // The GObject and GIO functions are found through libsecret, which depends on them.
+            auto resolve = [&secret](auto &function, const char *name) {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(secret.resolve(name));
+            };
+            resolve(l.serviceGet, "secret_service_get");
+            resolve(l.serviceGetFinish, "secret_service_get_finish");
+            resolve(l.search, "secret_service_search");
+            resolve(l.searchFinish, "secret_service_search_finish");
+            resolve(l.store, "secret_service_store");
+            resolve(l.storeFinish, "secret_service_store_finish");
+            resolve(l.itemLocked, "secret_item_get_locked");
+            resolve(l.itemSecret, "secret_item_get_secret");
+            resolve(l.itemDelete, "secret_item_delete");
+            resolve(l.itemDeleteFinish, "secret_item_delete_finish");
+            resolve(l.valueNew, "secret_value_new");
+            resolve(l.valueGet, "secret_value_get");
+            resolve(l.valueUnref, "secret_value_unref");
+            resolve(l.secretErrorQuark, "secret_error_get_quark");
+            resolve(l.dbusErrorQuark, "g_dbus_error_quark");
+            resolve(l.ioErrorQuark, "g_io_error_quark");
+            resolve(l.objectRef, "g_object_ref");
+            resolve(l.objectUnref, "g_object_unref");
+            return l;
+        }();
+        return library.loaded() ? &library : nullptr;
+    }
+};
+
+// The library once the first call loaded it (a call only ever follows a successful load).
+const SecretLibrary &lib()
+{
+    return *SecretLibrary::get();
+}
 
 // The item form of earlier builds (QtKeychain's), so a session stored by one of them is still
 // found: attributes "user" (the key), "server" (the service) and "type" (the secret is the
@@ -66,7 +140,7 @@ public:
     ~GAsyncCall()
     {
         if (m_result)
-            g_object_unref(m_result);
+            lib().objectUnref(m_result);
     }
     GAsyncCall(const GAsyncCall &) = delete;
     GAsyncCall &operator=(const GAsyncCall &) = delete;
@@ -74,7 +148,7 @@ public:
     static void done(GObject *, GAsyncResult *result, gpointer self)
     {
         auto *call = static_cast<GAsyncCall *>(self);
-        call->m_result = G_ASYNC_RESULT(g_object_ref(result));
+        call->m_result = static_cast<GAsyncResult *>(lib().objectRef(result));
         if (call->m_waiter)
             std::exchange(call->m_waiter, {}).resume();
     }
@@ -104,11 +178,15 @@ struct ErrorHolder {
 };
 struct ItemList {
     GList *items = nullptr;
-    ~ItemList() { g_list_free_full(items, g_object_unref); }
+    ~ItemList() { g_list_free_full(items, reinterpret_cast<GDestroyNotify>(lib().objectUnref)); }
 };
 struct ServiceRef {
     SecretService *service = nullptr;
-    ~ServiceRef() { g_clear_object(&service); }
+    ~ServiceRef()
+    {
+        if (service)
+            lib().objectUnref(service);
+    }
 };
 
 // Answers arrive only through a GLib event loop; without one (Qt built or run without GLib's
@@ -135,16 +213,16 @@ bool isServiceMissing(const GError *error)
 {
     if (!error)
         return false;
-    if (error->domain == G_DBUS_ERROR)
+    if (error->domain == lib().dbusErrorQuark())
         return error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER
             || error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED
             || error->code == G_DBUS_ERROR_SPAWN_CHILD_EXITED || error->code == G_DBUS_ERROR_DISCONNECTED;
-    return error->domain == G_IO_ERROR && (error->code == G_IO_ERROR_CLOSED || error->code == G_IO_ERROR_NOT_FOUND);
+    return error->domain == lib().ioErrorQuark() && (error->code == G_IO_ERROR_CLOSED || error->code == G_IO_ERROR_NOT_FOUND);
 }
 
 Status statusOf(const GError *error)
 {
-    if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
+    if (g_error_matches(error, lib().secretErrorQuark(), SECRET_ERROR_IS_LOCKED))
         return Status::Locked;
     return isServiceMissing(error) ? Status::Unavailable : Status::Failure;
 }
@@ -157,10 +235,14 @@ QCoro::Task<SecretService *> openService(Result &result)
         result = Result{Status::Unavailable, {}, QStringLiteral("keychain error: no GLib event loop")};
         co_return nullptr;
     }
+    if (!SecretLibrary::get()) {
+        result = Result{Status::Unavailable, {}, QStringLiteral("keychain error: libsecret is not installed")};
+        co_return nullptr;
+    }
     GAsyncCall call;
-    secret_service_get(SECRET_SERVICE_OPEN_SESSION, nullptr, &GAsyncCall::done, &call);
+    lib().serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &GAsyncCall::done, &call);
     ErrorHolder failure;
-    SecretService *service = secret_service_get_finish(co_await call.result(), &failure.error);
+    SecretService *service = lib().serviceGetFinish(co_await call.result(), &failure.error);
     if (!service)
         result = failed(Status::Unavailable, failure.error);
     co_return service;
@@ -172,16 +254,16 @@ QCoro::Task<Status> findItems(SecretService *service, GHashTable *attributes, Se
                               Result &result)
 {
     GAsyncCall call;
-    secret_service_search(service, itemSchema(), attributes, SecretSearchFlags(flags | SECRET_SEARCH_UNLOCK), nullptr,
+    lib().search(service, itemSchema(), attributes, SecretSearchFlags(flags | SECRET_SEARCH_UNLOCK), nullptr,
                           &GAsyncCall::done, &call);
     ErrorHolder failure;
-    found.items = secret_service_search_finish(service, co_await call.result(), &failure.error);
+    found.items = lib().searchFinish(service, co_await call.result(), &failure.error);
     if (failure.error) {
         result = failed(statusOf(failure.error), failure.error);
         co_return result.status;
     }
     for (GList *item = found.items; item; item = item->next) {
-        if (secret_item_get_locked(SECRET_ITEM(item->data))) {
+        if (lib().itemLocked(static_cast<SecretItem *>(item->data))) {
             result = Result{Status::Locked, {}, QStringLiteral("keychain error: the keychain stayed locked")};
             co_return Status::Locked;
         }
@@ -202,14 +284,14 @@ QCoro::Task<Result> LibsecretSecretStore::write(const QString &service, const QS
     attributes.addType();
     const QByteArray label = service.toUtf8();
     const QByteArray secret = data.toBase64();
-    SecretValue *value = secret_value_new(secret.constData(), secret.size(), "text/plain");
+    SecretValue *value = lib().valueNew(secret.constData(), secret.size(), "text/plain");
     GAsyncCall call;
     // A locked collection is unlocked first, through a prompt when the keychain needs one.
-    secret_service_store(secrets.service, itemSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT, label.constData(),
+    lib().store(secrets.service, itemSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT, label.constData(),
                          value, nullptr, &GAsyncCall::done, &call);
-    secret_value_unref(value);
+    lib().valueUnref(value);
     ErrorHolder failure;
-    const bool stored = secret_service_store_finish(secrets.service, co_await call.result(), &failure.error);
+    const bool stored = lib().storeFinish(secrets.service, co_await call.result(), &failure.error);
     if (stored && !failure.error)
         co_return Result{Status::Success, {}, {}};
     // A dismissed unlock leaves the collection locked: libsecret then reports IS_LOCKED.
@@ -232,15 +314,15 @@ QCoro::Task<Result> LibsecretSecretStore::read(const QString &service, const QSt
         co_return Result{Status::NotFound, {}, {}};
     if (search != Status::Success)
         co_return result;
-    SecretValue *value = secret_item_get_secret(SECRET_ITEM(found.items->data));
+    SecretValue *value = lib().itemSecret(static_cast<SecretItem *>(found.items->data));
     // Unlocked only after the search loaded the secrets (elsewhere, meanwhile): read as locked,
     // and a retry reads it.
     if (!value)
         co_return Result{Status::Locked, {}, QStringLiteral("keychain error: the item was locked when read")};
     gsize length = 0;
-    const gchar *bytes = secret_value_get(value, &length);
+    const gchar *bytes = lib().valueGet(value, &length);
     auto decoded = QByteArray::fromBase64Encoding(QByteArray(bytes, qsizetype(length)), QByteArray::AbortOnBase64DecodingErrors);
-    secret_value_unref(value);
+    lib().valueUnref(value);
     if (!decoded)
         co_return Result{Status::Failure, {}, QStringLiteral("keychain error: the item is not in the expected form")};
     co_return Result{Status::Success, std::move(*decoded), {}};
@@ -264,9 +346,10 @@ QCoro::Task<Result> LibsecretSecretStore::remove(const QString &service, const Q
         co_return result;
     for (GList *item = found.items; item; item = item->next) {
         GAsyncCall call;
-        secret_item_delete(SECRET_ITEM(item->data), nullptr, &GAsyncCall::done, &call);
+        auto *secretItem = static_cast<SecretItem *>(item->data);
+        lib().itemDelete(secretItem, nullptr, &GAsyncCall::done, &call);
         ErrorHolder failure;
-        if (!secret_item_delete_finish(SECRET_ITEM(item->data), co_await call.result(), &failure.error))
+        if (!lib().itemDeleteFinish(secretItem, co_await call.result(), &failure.error))
             co_return failed(statusOf(failure.error), failure.error);
     }
     co_return Result{Status::Success, {}, {}};
