@@ -1,13 +1,7 @@
 #include "AppProcess.h"
-#include "StandInAccounts.h"
 #include "StandInBackend.h"
 #include "TestEnvironment.h"
 
-#include "account/FirebaseUser.h"
-#include "account/KeychainManager.h"
-#include "platform/LibsecretSecretStore.h"
-
-#include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
 
@@ -76,14 +70,7 @@ void ShellProcessTest::initTestCase()
 // The session a previous run left in the desktop's keychain.
 void ShellProcessTest::storeSession()
 {
-    auto &accounts = m_backend.module<StandInAccounts>();
-    const QString userId = accounts.hasAccount(kEmail) ? accounts.account(kEmail)->userId
-                                                       : accounts.createAccount(kEmail, QStringLiteral("Correct1Horse"));
-    const FirebaseUser user{userId, kEmail, std::nullopt, true, m_backend.issueToken(userId), QStringLiteral("refresh")};
-    platform::LibsecretSecretStore keychain;
-    const auto status = keychain.write(KeychainManager::service, KeychainManager::sessionKey,
-                                       QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact));
-    if (status != platform::SecretStore::Status::Success)
+    if (AppProcess::storeSession(m_backend, kEmail).isEmpty())
         QSKIP("needs a Secret Service (scripts/with-test-session)");
 }
 

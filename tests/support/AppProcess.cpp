@@ -1,9 +1,16 @@
 #include "AppProcess.h"
 
+#include "StandInAccounts.h"
+#include "StandInBackend.h"
 #include "TestEnvironment.h"
+
+#include "account/FirebaseUser.h"
+#include "account/KeychainManager.h"
+#include "platform/LibsecretSecretStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonDocument>
 
 namespace vantrel::testing {
 
@@ -32,6 +39,18 @@ AppProcess::~AppProcess()
 QString AppProcess::program()
 {
     return QStringLiteral(VANTREL_STANDIN_APP);
+}
+
+QString AppProcess::storeSession(StandInBackend &backend, const QString &email)
+{
+    auto &accounts = backend.module<StandInAccounts>();
+    const QString userId = accounts.hasAccount(email) ? accounts.account(email)->userId
+                                                      : accounts.createAccount(email, QStringLiteral("Correct1Horse"));
+    const FirebaseUser user{userId, email, std::nullopt, true, backend.issueToken(userId), QStringLiteral("refresh")};
+    platform::LibsecretSecretStore keychain;
+    const auto status = keychain.write(KeychainManager::service, KeychainManager::sessionKey,
+                                       QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact));
+    return status == platform::SecretStore::Status::Success ? userId : QString();
 }
 
 bool AppProcess::start()

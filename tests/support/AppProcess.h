@@ -8,6 +8,8 @@
 
 namespace vantrel::testing {
 
+class StandInBackend;
+
 // The application as a whole process, pointed at a stand-in backend (the test build of the
 // application reads the backend's address from the environment). Keeps its console lines.
 class AppProcess : public QObject
@@ -19,6 +21,9 @@ public:
 
     // The test build of the application, next to the test programs.
     static QString program();
+    // Leaves a signed-in session of that account (created on the stand-in when new) in the
+    // desktop's keychain, as a previous run would; the user id, empty without a keychain.
+    static QString storeSession(StandInBackend &backend, const QString &email);
 
     bool start();
     // Waits for a console line that contains the fragment (true) or the deadline (false).

@@ -53,6 +53,7 @@ private:
     void answer(const xcb_selection_request_event_t *request);
     void continueTransfer(std::uint32_t window, std::uint32_t property);
     std::uint32_t atom(const char *name) const;
+    std::uint32_t selectionOwner() const;
 
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_window = 0;
@@ -63,7 +64,8 @@ private:
     std::size_t m_chunk = 0;
     std::thread m_thread;
     std::atomic<bool> m_stopping = false;
-    std::mutex m_mutex; // guards m_formats, m_order
+    std::mutex m_mutex; // guards m_formats, m_order, m_generation
+    quint64 m_generation = 0; // grows with each own()
     QHash<std::uint32_t, Format> m_formats;
     QList<std::uint32_t> m_order;
     QList<Transfer> m_transfers; // touched by the owner's thread only
