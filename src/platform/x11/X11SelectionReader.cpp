@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSocketNotifier>
+#include <QtEndian>
 
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -394,6 +395,30 @@ QCoro::Task<std::optional<PasteboardContents>> X11SelectionReader::read(millisec
         }
     });
     co_return co_await readAll(silence, scope);
+}
+
+QCoro::Task<std::optional<std::uint32_t>> X11SelectionReader::ownedSince(milliseconds deadline)
+{
+    if (!m_connection || m_busy)
+        co_return std::nullopt;
+    QPointer<X11SelectionReader> self(this);
+    m_busy = true;
+    auto done = qScopeGuard([self] {
+        if (self) {
+            self->m_busy = false;
+            Q_EMIT self->idle();
+        }
+    });
+    m_time = serverTime();
+    request({atom("TIMESTAMP")});
+    const bool settled = co_await settle(deadline, QDeadlineTimer(deadline));
+    if (!self)
+        co_return std::nullopt;
+    const Request answer = m_requests.front();
+    abandonUnsettled();
+    if (!settled || answer.state != Request::State::Done || answer.value.format != 32 || answer.value.bytes.size() < 4)
+        co_return std::nullopt;
+    co_return qFromUnaligned<std::uint32_t>(answer.value.bytes.constData());
 }
 
 std::optional<PasteboardContents> X11SelectionReader::readBlocking(milliseconds silence)

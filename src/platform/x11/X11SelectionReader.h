@@ -54,6 +54,9 @@ public:
     QCoro::Task<std::optional<PasteboardContents>> read(std::chrono::milliseconds silence, Scope scope = Scope::Everything);
     // The same read, waiting on this connection alone (the event loop does not run meanwhile).
     std::optional<PasteboardContents> readBlocking(std::chrono::milliseconds silence);
+    // The server time at which the owner took the selection (its TIMESTAMP target); none when
+    // it does not tell before the deadline, or another read is under way.
+    QCoro::Task<std::optional<std::uint32_t>> ownedSince(std::chrono::milliseconds deadline);
 
 Q_SIGNALS:
     // Something of the running read arrived.
