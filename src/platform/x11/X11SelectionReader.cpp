@@ -328,7 +328,7 @@ QCoro::Task<std::optional<PasteboardContents>> X11SelectionReader::readAll(milli
         co_return std::nullopt;
     }
     const Request targetList = m_requests.front();
-    abandonUnsettled(); // settled: its property is free again
+    abandonUnsettled(); // settled: its window serves again
     if (targetList.state == Request::State::Refused)
         co_return PasteboardContents{};
     QList<std::uint32_t> targets;
