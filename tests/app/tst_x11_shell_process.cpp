@@ -22,20 +22,10 @@ const QString kEmail = QStringLiteral("process@example.com");
 // Super is what the stored command modifier means on this desktop.
 constexpr unsigned int superBit = 1u << 6; // Mod4
 
-// What xdotool says about the application's main window (empty: not there or not visible).
+// The application's main window when it is visible (empty: not there or not visible).
 QString visibleMainWindow()
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Vantrel$"});
-    xdotool.waitForFinished(5000);
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(5000) && process.exitCode() == 0;
+    return visibleWindowTitled(QStringLiteral("Vantrel"));
 }
 
 // Types a key into the main window the way the user would: focus it, then press.
@@ -92,7 +82,7 @@ void ShellProcessTest::initTestCase()
 // The session a previous run left in the desktop's keychain.
 void ShellProcessTest::storeSession(QString *storedUserId)
 {
-    const QString userId = AppProcess::storeSession(m_backend, kEmail);
+    const QString userId = storeSessionInKeychain(m_backend, kEmail);
     if (userId.isEmpty())
         QSKIP("needs a Secret Service (scripts/with-test-session)");
     if (storedUserId)

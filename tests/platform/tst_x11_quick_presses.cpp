@@ -66,7 +66,7 @@ void X11QuickPressesTest::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QVERIFY(m_backend.start());
-    const QString userId = AppProcess::storeSession(m_backend, kEmail);
+    const QString userId = storeSessionInKeychain(m_backend, kEmail);
     if (userId.isEmpty())
         QSKIP("needs a Secret Service (scripts/with-test-session)");
     m_backend.module<StandInShortcuts>().clear(userId);
