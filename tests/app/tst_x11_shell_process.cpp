@@ -1,19 +1,13 @@
 #include "AppProcess.h"
 #include "ClipboardManager.h"
 #include "FrontApplication.h"
-#include "StandInAccounts.h"
 #include "StandInBackend.h"
 #include "StandInShortcuts.h"
 #include "TestEnvironment.h"
 #include "X11Desktop.h"
 #include "X11Keyboard.h"
 
-#include "account/FirebaseUser.h"
-#include "account/KeychainManager.h"
-#include "platform/LibsecretSecretStore.h"
-
 #include <QApplication>
-#include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
 
@@ -28,20 +22,10 @@ const QString kEmail = QStringLiteral("process@example.com");
 // Super is what the stored command modifier means on this desktop.
 constexpr unsigned int superBit = 1u << 6; // Mod4
 
-// What xdotool says about the application's main window (empty: not there or not visible).
+// The application's main window when it is visible (empty: not there or not visible).
 QString visibleMainWindow()
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Vantrel$"});
-    xdotool.waitForFinished(5000);
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(5000) && process.exitCode() == 0;
+    return visibleWindowTitled(QStringLiteral("Vantrel"));
 }
 
 // Types a key into the main window the way the user would: focus it, then press.
@@ -98,14 +82,8 @@ void ShellProcessTest::initTestCase()
 // The session a previous run left in the desktop's keychain.
 void ShellProcessTest::storeSession(QString *storedUserId)
 {
-    auto &accounts = m_backend.module<StandInAccounts>();
-    const QString userId = accounts.hasAccount(kEmail) ? accounts.account(kEmail)->userId
-                                                       : accounts.createAccount(kEmail, QStringLiteral("Correct1Horse"));
-    const FirebaseUser user{userId, kEmail, std::nullopt, true, m_backend.issueToken(userId), QStringLiteral("refresh")};
-    platform::LibsecretSecretStore keychain;
-    const auto status = keychain.write(KeychainManager::service, KeychainManager::sessionKey,
-                                       QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact));
-    if (status != platform::SecretStore::Status::Success)
+    const QString userId = storeSessionInKeychain(m_backend, kEmail);
+    if (userId.isEmpty())
         QSKIP("needs a Secret Service (scripts/with-test-session)");
     if (storedUserId)
         *storedUserId = userId;
