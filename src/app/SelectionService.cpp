@@ -13,8 +13,6 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-#include <QCoroSignal>
-
 namespace vantrel {
 
 using platform::CopyMethod;
@@ -83,7 +81,8 @@ Q_SIGNALS:
 QCoro::Task<bool> changeOf(QPointer<Pasteboard> board, qint64 before, QDeadlineTimer deadline)
 {
     while (board && board->changeCount() == before && !deadline.hasExpired())
-        co_await qCoro(board.data(), &Pasteboard::changeCountChanged, milliseconds(deadline.remainingTime()));
+        co_await waitForSignal(board.data(), &Pasteboard::changeCountChanged,
+                               milliseconds(std::max<qint64>(0, deadline.remainingTime())));
     co_return board && board->changeCount() != before;
 }
 
@@ -137,7 +136,7 @@ QCoro::Task<QString> SelectionService::currentSelection()
             qCInfo(Log::app) << "SelectionService: the terminal's selection is older than the last click; nothing is taken";
             co_return QString();
         }
-        const std::optional<PasteboardContents> selection = co_await primary->readContents(intervals.selectionCopyDeadline);
+        const std::optional<PasteboardContents> selection = co_await primary->readTextContents(intervals.selectionCopyDeadline);
         if (!selection)
             qCInfo(Log::app) << "SelectionService: the terminal did not hand over its selection in time";
         co_return textOf(selection);
@@ -168,7 +167,7 @@ QCoro::Task<QString> SelectionService::currentSelection()
         turns->lateCopyWatch = new LateCopyWatch(board, *previous, intervals.selectionLateCopyWatch);
         co_return QString();
     }
-    const std::optional<PasteboardContents> selection = co_await board->readContents(intervals.selectionSnapshotDeadline);
+    const std::optional<PasteboardContents> selection = co_await board->readTextContents(intervals.selectionSnapshotDeadline);
     if (!board)
         co_return QString();
     board->setContents(*previous);
