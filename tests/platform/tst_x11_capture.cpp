@@ -558,10 +558,13 @@ void X11CaptureTest::largeSelection_data()
 }
 
 // A selection of 1 MB takes its owner a while to hand over, in chunks: the capture waits as
-// long as chunks keep coming, with the desktop's own deadlines.
+// long as chunks keep coming, with the desktop's own read deadlines. (Copying a megabyte takes
+// GTK longer than a busy application's copy deadline on a loaded machine: that wait is not
+// what this is about.)
 void X11CaptureTest::largeSelection()
 {
     QFETCH(QString, editor);
+    m_world->env().intervals.selectionCopyDeadline = std::chrono::seconds(5);
     const QString text = largeText();
     QTemporaryDir dir;
     QFile file(dir.filePath("text"));
