@@ -343,6 +343,34 @@ bool waitForOwnerChange(const char *selection, unsigned long previous, int timeo
     return wait([&] { return selectionOwner(selection) != previous; }, timeoutMs);
 }
 
+unsigned long selectionTime(const char *selection)
+{
+    Display *d = display();
+    const Window requestor = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = XInternAtom(d, "TEST_SELECTION_TIME", False);
+    XConvertSelection(d, XInternAtom(d, selection, False), XInternAtom(d, "TIMESTAMP", False), property, requestor,
+                      CurrentTime);
+    XSync(d, False);
+    unsigned long time = 0;
+    XEvent event;
+    const bool answered = wait([&] { return XCheckTypedWindowEvent(d, requestor, SelectionNotify, &event); }, 2000);
+    if (answered && event.xselection.property != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(d, requestor, property, 0, 1, True, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success && data && format == 32 && count == 1)
+            time = *reinterpret_cast<const unsigned long *>(data); // Xlib hands 32-bit values over as longs
+        if (data)
+            XFree(data);
+    }
+    XDestroyWindow(d, requestor);
+    XSync(d, False);
+    return time;
+}
+
 QHash<QString, QByteArray> selectionTargets(const QString &selection)
 {
     auto read = [&](const QString &target) {
