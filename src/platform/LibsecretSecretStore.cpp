@@ -4,6 +4,7 @@
 #include "platform/LibsecretSecretStore.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QLibrary>
 #include <QThread>
 
@@ -40,12 +41,14 @@ struct SecretLibrary {
     decltype(&g_io_error_quark) ioErrorQuark = nullptr;
     decltype(&g_object_ref) objectRef = nullptr;
     decltype(&g_object_unref) objectUnref = nullptr;
+    decltype(&g_cancellable_new) cancellableNew = nullptr;
+    decltype(&g_cancellable_cancel) cancel = nullptr;
 
     bool loaded() const
     {
         return serviceGet && serviceGetFinish && search && searchFinish && store && storeFinish && itemLocked
             && itemSecret && itemDelete && itemDeleteFinish && valueNew && valueGet && valueUnref && secretErrorQuark
-            && dbusErrorQuark && ioErrorQuark && objectRef && objectUnref;
+            && dbusErrorQuark && ioErrorQuark && objectRef && objectUnref && cancellableNew && cancel;
     }
 
     // Null when the library (or one of its functions) is missing: no keychain then.
@@ -78,6 +81,8 @@ struct SecretLibrary {
             resolve(l.ioErrorQuark, "g_io_error_quark");
             resolve(l.objectRef, "g_object_ref");
             resolve(l.objectUnref, "g_object_unref");
+            resolve(l.cancellableNew, "g_cancellable_new");
+            resolve(l.cancel, "g_cancellable_cancel");
             return l;
         }();
         return library.loaded() ? &library : nullptr;
@@ -88,6 +93,20 @@ struct SecretLibrary {
 const SecretLibrary &lib()
 {
     return *SecretLibrary::get();
+}
+
+// Cancelled when the application quits: a call still waiting then (an unlock prompt nobody
+// answered) ends with an error while the application lets its last tasks finish, and libsecret
+// takes its prompt down. Nothing waits for it otherwise.
+GCancellable *quitting()
+{
+    static GCancellable *const cancellable = [] {
+        GCancellable *c = lib().cancellableNew();
+        if (auto *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [c] { lib().cancel(c); });
+        return c;
+    }();
+    return cancellable;
 }
 
 // The item form of earlier builds (QtKeychain's), so a session stored by one of them is still
@@ -240,7 +259,7 @@ QCoro::Task<SecretService *> openService(Result &result)
         co_return nullptr;
     }
     GAsyncCall call;
-    lib().serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &GAsyncCall::done, &call);
+    lib().serviceGet(SECRET_SERVICE_OPEN_SESSION, quitting(), &GAsyncCall::done, &call);
     ErrorHolder failure;
     SecretService *service = lib().serviceGetFinish(co_await call.result(), &failure.error);
     if (!service)
@@ -254,7 +273,7 @@ QCoro::Task<Status> findItems(SecretService *service, GHashTable *attributes, Se
                               Result &result)
 {
     GAsyncCall call;
-    lib().search(service, itemSchema(), attributes, SecretSearchFlags(flags | SECRET_SEARCH_UNLOCK), nullptr,
+    lib().search(service, itemSchema(), attributes, SecretSearchFlags(flags | SECRET_SEARCH_UNLOCK), quitting(),
                           &GAsyncCall::done, &call);
     ErrorHolder failure;
     found.items = lib().searchFinish(service, co_await call.result(), &failure.error);
@@ -288,7 +307,7 @@ QCoro::Task<Result> LibsecretSecretStore::write(const QString &service, const QS
     GAsyncCall call;
     // A locked collection is unlocked first, through a prompt when the keychain needs one.
     lib().store(secrets.service, itemSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                         value, nullptr, &GAsyncCall::done, &call);
+                         value, quitting(), &GAsyncCall::done, &call);
     lib().valueUnref(value);
     ErrorHolder failure;
     const bool stored = lib().storeFinish(secrets.service, co_await call.result(), &failure.error);
@@ -347,7 +366,7 @@ QCoro::Task<Result> LibsecretSecretStore::remove(const QString &service, const Q
     for (GList *item = found.items; item; item = item->next) {
         GAsyncCall call;
         auto *secretItem = static_cast<SecretItem *>(item->data);
-        lib().itemDelete(secretItem, nullptr, &GAsyncCall::done, &call);
+        lib().itemDelete(secretItem, quitting(), &GAsyncCall::done, &call);
         ErrorHolder failure;
         if (!lib().itemDeleteFinish(secretItem, co_await call.result(), &failure.error))
             co_return failed(statusOf(failure.error), failure.error);

@@ -23,7 +23,7 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QElapsedTimer>
@@ -62,17 +62,19 @@ void dismissPrompt()
     xdotool({"key", "Escape"});
 }
 
-QDBusInterface secretService()
+// One call to the Secret Service, answered before it returns.
+QDBusMessage callKeyring(const QString &path, const QString &interface, const QString &method, const QVariantList &arguments)
 {
-    return QDBusInterface(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                          QStringLiteral("org.freedesktop.Secret.Service"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
 }
 
 bool lockKeyring()
 {
-    auto service = secretService();
-    const QDBusMessage reply = service.call(QStringLiteral("Lock"),
-                                            QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kLoginCollection)}));
+    const QDBusMessage reply = callKeyring(QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+                                           QStringLiteral("Lock"),
+                                           {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kLoginCollection)})});
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
@@ -111,20 +113,19 @@ namespace {
 bool unlockKeyring()
 {
     qDBusRegisterMetaType<WireSecret>();
-    auto service = secretService();
-    const QDBusMessage opened = service.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
-                                             QVariant::fromValue(QDBusVariant(QString())));
+    const QDBusMessage opened = callKeyring(QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+                                            QStringLiteral("OpenSession"),
+                                            {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
     if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() < 2) {
         qWarning().noquote() << "opening a session:" << opened.errorName() << opened.errorMessage();
         return false;
     }
     const auto session = qdbus_cast<QDBusObjectPath>(opened.arguments().at(1));
-    QDBusInterface internal(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                            QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
     const WireSecret master{session, {}, kKeyringPassword.toUtf8(), QStringLiteral("text/plain")};
-    const QDBusMessage unlocked = internal.call(QStringLiteral("UnlockWithMasterPassword"),
-                                                QVariant::fromValue(QDBusObjectPath(kLoginCollection)),
-                                                QVariant::fromValue(master));
+    const QDBusMessage unlocked = callKeyring(QStringLiteral("/org/freedesktop/secrets"),
+                                              QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+                                              QStringLiteral("UnlockWithMasterPassword"),
+                                              {QVariant::fromValue(QDBusObjectPath(kLoginCollection)), QVariant::fromValue(master)});
     if (unlocked.type() != QDBusMessage::ReplyMessage)
         qWarning().noquote() << "unlocking the keyring:" << unlocked.errorName() << unlocked.errorMessage();
     return unlocked.type() == QDBusMessage::ReplyMessage;
@@ -132,9 +133,10 @@ bool unlockKeyring()
 
 bool keyringLocked()
 {
-    QDBusInterface collection(QStringLiteral("org.freedesktop.secrets"), kLoginCollection,
-                              QStringLiteral("org.freedesktop.Secret.Collection"));
-    return collection.property("Locked").toBool();
+    const QDBusMessage reply = callKeyring(kLoginCollection, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                           {QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked")});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && qdbus_cast<QDBusVariant>(reply.arguments().at(0)).variant().toBool();
 }
 
 // Measures how long the GUI thread went without running a 20 ms timer.
@@ -293,8 +295,7 @@ void LockedKeyringTest::quitWithThePromptUp()
     if (app.exitCode() != 0)
         qWarning().noquote() << app.errorOutput().right(8000);
     QCOMPARE(app.exitCode(), 0);
-    // gnome-keyring leaves its prompt up after the caller is gone; the user closes it.
-    dismissPrompt();
+    // The cancelled call takes the prompt down with it.
     QVERIFY(waitUntil([] { return !promptShown(); }, 10000));
     QVERIFY(unlockKeyring());
     await(keyring.remove(KeychainManager::service, KeychainManager::sessionKey));

@@ -140,9 +140,11 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     layout->addWidget(scroll);
 
     // The keyboard goes through the form as the eye reads it, then to the submit button; the
-    // hidden fields of the other mode drop out of the chain by themselves.
+    // hidden fields of the other mode (and a hidden saved sign-in line) drop out of the chain by
+    // themselves. The saved sign-in's Retry comes last: the form is what the user came for.
     const QList<QWidget *> tabChain{m_name->edit(), m_email->edit(), m_password->edit(), m_confirm->edit(), m_submit,
-                                    m_modeSwitch, m_forgot, m_backToSignIn, m_header->backButton()};
+                                    m_modeSwitch, m_forgot, m_backToSignIn, m_header->backButton(),
+                                    m_savedSignIn->retryButton()};
     for (qsizetype i = 1; i < tabChain.size(); ++i)
         setTabOrder(tabChain[i - 1], tabChain[i]);
 
