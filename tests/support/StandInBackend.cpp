@@ -18,6 +18,11 @@
 
 namespace vantrel::testing {
 
+QDateTime StandInModule::now()
+{
+    return Environment::hasCurrent() ? Environment::current().now() : QDateTime::currentDateTimeUtc();
+}
+
 namespace {
 const QString apiBase = QStringLiteral("/vantrel-api");
 

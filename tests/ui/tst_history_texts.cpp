@@ -27,8 +27,8 @@ void HistoryTextsTest::statisticsSummary_data()
     QTest::newRow("nothing yet") << qint64(0) << qint64(0) << 0.0 << "You've executed 0 prompts with a 0% success rate." << "";
     QTest::newRow("two of three, cut not rounded") << qint64(3) << qint64(2) << 1.5
                                                    << "You've executed 3 prompts with a 66% success rate." << "Total credits used: 1.50";
-    QTest::newRow("one run, still plural") << qint64(1) << qint64(1) << 0.004
-                                           << "You've executed 1 prompts with a 100% success rate." << "Total credits used: 0.00";
+    QTest::newRow("one run, singular") << qint64(1) << qint64(1) << 0.004
+                                       << "You've executed 1 prompt with a 100% success rate." << "Total credits used: 0.00";
     // Counts above the total (a confused backend) stay a percentage.
     QTest::newRow("more successes than runs") << qint64(2) << qint64(9) << 0.0
                                               << "You've executed 2 prompts with a 100% success rate." << "";
