@@ -67,13 +67,18 @@ void ScaleEffect::draw(QPainter *painter)
         drawSource(painter);
         return;
     }
-    // The source draws itself through the painter's transform: text and shapes stay sharp.
-    const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
+    // The widget and its children as one picture (at the screen's pixel density), drawn scaled.
+    QPoint offset;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (picture.isNull())
+        return;
+    const QPointF centre = QRectF(offset, picture.deviceIndependentSize()).center();
     painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->translate(centre);
     painter->scale(m_scale, m_scale);
     painter->translate(-centre);
-    drawSource(painter);
+    painter->drawPixmap(offset, picture);
     painter->restore();
 }
 

@@ -4,7 +4,6 @@
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
-#include "ui/design/ScaleEffect.h"
 #include "ui/design/TypeScale.h"
 
 #include <QHBoxLayout>
@@ -61,7 +60,6 @@ StatCard::StatCard(const QString &title, const QString &value, Symbol icon, Toke
     if (header) {
         setAttribute(Qt::WA_Hover);
         m_shadow = new DropShadow(this, hoverShadow(false));
-        m_scale = new ScaleEffect(this, hoverDurationMs);
     }
 }
 
@@ -82,29 +80,16 @@ QString StatCard::value() const
 
 void StatCard::enterEvent(QEnterEvent *event)
 {
-    setHovered(true);
+    if (m_shadow)
+        m_shadow->setLook(hoverShadow(true));
     QWidget::enterEvent(event);
 }
 
 void StatCard::leaveEvent(QEvent *event)
 {
-    setHovered(false);
-    QWidget::leaveEvent(event);
-}
-
-void StatCard::hideEvent(QHideEvent *event)
-{
-    // Back on screen, a card starts unhovered.
-    setHovered(false);
-    QWidget::hideEvent(event);
-}
-
-void StatCard::setHovered(bool hovered)
-{
     if (m_shadow)
-        m_shadow->setLook(hoverShadow(hovered));
-    if (m_scale)
-        m_scale->animateTo(hovered ? hoveredScale : 1.0);
+        m_shadow->setLook(hoverShadow(false));
+    QWidget::leaveEvent(event);
 }
 
 void StatCard::paintEvent(QPaintEvent *)
