@@ -17,6 +17,7 @@ public:
 
     QCoro::Task<bool> hasInternet() override;
     QCoro::Task<Verdict> validate(std::optional<QString> token) override;
+    QCoro::Task<bool> confirm(QString token) override;
 
 private:
     QPointer<NetworkMonitor> m_network;

@@ -81,7 +81,8 @@ FirebaseAuthManager::FirebaseAuthManager(KeychainManager *keychain, SessionValid
 
 void FirebaseAuthManager::start()
 {
-    m_monitorTimer.start();
+    m_started = true;
+    m_checkTimer.start();
     QTimer::singleShot(Environment::current().intervals.sessionRestoreAfterStart, this, [this] {
         launch(restoreSession(), this, [](bool restored) {
             if (!restored)
@@ -220,10 +221,25 @@ void FirebaseAuthManager::restoreValidSession(const FirebaseUser &user)
 
 void FirebaseAuthManager::startSessionMonitoring()
 {
-    m_refreshTimer = std::make_unique<QTimer>();
-    m_refreshTimer->setInterval(Environment::current().intervals.sessionCheck);
-    connect(m_refreshTimer.get(), &QTimer::timeout, this, [this] { launch(performPeriodicSessionCheck(), this); });
-    m_refreshTimer->start();
+    // (Re)started, so the first check comes one interval after the adoption.
+    m_checkTimer.start();
+}
+
+void FirebaseAuthManager::stopSessionMonitoring()
+{
+    // Once started, the timer also restores a stored session while nobody is signed in: it
+    // goes on.
+    if (!m_started)
+        m_checkTimer.stop();
+}
+
+void FirebaseAuthManager::noteSessionCheck()
+{
+    m_lastSessionCheck = Environment::current().now();
+    // The next check is due one interval from now. A tick left on its old phase would find
+    // less than an interval gone, skip, and leave twice the interval between checks.
+    if (m_checkTimer.isActive())
+        m_checkTimer.start();
 }
 
 void FirebaseAuthManager::clearSession()
@@ -243,7 +259,7 @@ QCoro::Task<void> FirebaseAuthManager::signOut()
     setIsAuthenticated(false);
     setCurrentUser(std::nullopt);
     setErrorMessage(std::nullopt);
-    m_refreshTimer.reset();
+    stopSessionMonitoring();
     setIsLoading(false);
     co_return;
 }
@@ -251,7 +267,7 @@ QCoro::Task<void> FirebaseAuthManager::signOut()
 void FirebaseAuthManager::forgetDeletedAccount()
 {
     m_keychain->clearSession();
-    m_refreshTimer.reset();
+    stopSessionMonitoring();
     clearSession();
 }
 
@@ -281,7 +297,7 @@ QCoro::Task<void> FirebaseAuthManager::refreshSessionIfNeeded()
             logDebug(QStringLiteral("Session validation successful"));
             if (m_currentUser)
                 AuthContext::shared()->setAuthenticated(m_currentUser->email, AuthContext::AuthProvider::Firebase);
-            m_lastSessionCheck = Environment::current().now();
+            noteSessionCheck();
         }
     } catch (const Error &e) {
         // No restoration here: the callers only need the refresh to end without failing.
@@ -294,8 +310,8 @@ QCoro::Task<void> FirebaseAuthManager::performPeriodicSessionCheck()
     auto &env = Environment::current();
     if (m_lastSessionCheck.isValid() && m_lastSessionCheck.msecsTo(env.now()) < env.intervals.sessionCheck.count())
         co_return;
-    // Both timers tick every interval, each at its own phase; until a check has answered,
-    // lastSessionCheck has not moved and every tick would start another one.
+    // Until a check has answered, lastSessionCheck has not moved and every tick (and every
+    // activation) would start another one.
     if (m_checkingSession)
         co_return;
     QPointer<FirebaseAuthManager> self(this);
@@ -306,6 +322,21 @@ QCoro::Task<void> FirebaseAuthManager::performPeriodicSessionCheck()
     });
     if (m_isAuthenticated) {
         QPointer<SessionValidator> validator = m_validator;
+        // The full check asks whether the internet and then the backend answer before it sends
+        // the token. A backend that confirms the token has answered both: ask it first, and go
+        // the long way only when it did not confirm.
+        if (validator && m_currentUser && m_currentUser->idToken) {
+            const QString token = *m_currentUser->idToken;
+            const bool confirmed = co_await validator->confirm(token);
+            if (!self)
+                co_return;
+            if (confirmed) {
+                // A session adopted meanwhile has been checked by its adoption.
+                if (m_currentUser && m_currentUser->idToken == token)
+                    noteSessionCheck();
+                co_return;
+            }
+        }
         const bool online = validator ? co_await validator->hasInternet() : true;
         if (!self)
             co_return;
@@ -331,7 +362,7 @@ QCoro::Task<void> FirebaseAuthManager::validateCurrentSession()
     if (!self)
         co_return;
     if (verdict == SessionValidator::Verdict::Valid) {
-        m_lastSessionCheck = Environment::current().now();
+        noteSessionCheck();
         co_return;
     }
     logError(QStringLiteral("Current session is invalid, attempting restoration..."));
@@ -498,8 +529,10 @@ void FirebaseAuthManager::setupNetworkMonitoring()
         logDebug(QStringLiteral("Network connection restored, attempting session restoration..."));
         launch(handleNetworkRestored(), this);
     });
-    m_monitorTimer.setInterval(Environment::current().intervals.sessionCheck);
-    connect(&m_monitorTimer, &QTimer::timeout, this, [this] { launch(performPeriodicSessionCheck(), this); });
+    m_checkTimer.setInterval(Environment::current().intervals.sessionCheck);
+    // Never early: a tick before the interval has passed since the last check would be skipped.
+    m_checkTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_checkTimer, &QTimer::timeout, this, [this] { launch(performPeriodicSessionCheck(), this); });
 }
 
 QCoro::Task<void> FirebaseAuthManager::handleAppBecameActive()

@@ -10,7 +10,6 @@
 
 #include <QCoroTask>
 
-#include <memory>
 #include <optional>
 
 namespace vantrel {
@@ -74,7 +73,9 @@ public:
     // When the session was last adopted or confirmed (invalid: never).
     QDateTime lastSessionCheck() const { return m_lastSessionCheck; }
     bool isRefreshing() const { return m_restoring || m_refreshing; }
-    bool hasRefreshTimer() const { return m_refreshTimer != nullptr; }
+    // The periodic check runs: from start() on, and from the adoption of a session until its
+    // sign-out when start() was never called.
+    bool isSessionCheckScheduled() const { return m_checkTimer.isActive(); }
 
 Q_SIGNALS:
     void isAuthenticatedChanged(bool value);
@@ -96,6 +97,9 @@ private:
 
     void restoreValidSession(const FirebaseUser &user);
     void startSessionMonitoring();
+    void stopSessionMonitoring();
+    // The session was adopted or confirmed just now: the next periodic check is one interval away.
+    void noteSessionCheck();
     void clearSession();
     QCoro::Task<void> refreshSessionIfNeeded();
     QCoro::Task<void> performPeriodicSessionCheck();
@@ -118,8 +122,10 @@ private:
     std::optional<FirebaseUser> m_currentUser;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
-    std::unique_ptr<QTimer> m_refreshTimer;
-    QTimer m_monitorTimer;
+    // One timer serves the periodic check, whether a session is adopted (it validates) or not
+    // (it restores a stored one).
+    QTimer m_checkTimer;
+    bool m_started = false;
     bool m_restoring = false;
     bool m_refreshing = false;
     bool m_checkingSession = false; // a periodic or activation check awaits its answer

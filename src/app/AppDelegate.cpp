@@ -183,10 +183,7 @@ void AppDelegate::applicationDidBecomeActive()
     print(QStringLiteral("Application became active"));
     if ((m_shouldPreventAppActivation || m_isClosingAIWindow) && m_resultWindow) {
         print(QStringLiteral("Preventing app activation (AI window mode), deactivating and hiding immediately"));
-        if (m_surface) {
-            m_surface->hideApplication();
-            m_surface->deactivateApplication();
-        }
+        stepBehindUserApplication();
         return;
     }
     if (m_isManuallyOpeningWindow) {
@@ -313,10 +310,7 @@ void AppDelegate::aiResultWindowClosing()
     print(QStringLiteral("AI result window starting to close, setting closing flag and hiding app immediately"));
     m_isClosingAIWindow = true;
     m_shouldPreventAppActivation = true;
-    if (m_surface) {
-        m_surface->hideApplication();
-        m_surface->deactivateApplication();
-    }
+    stepBehindUserApplication();
 }
 
 void AppDelegate::aiResultWindowClosed(const Notification &notification)
@@ -330,13 +324,19 @@ void AppDelegate::aiResultWindowClosed(const Notification &notification)
     dropResultWindow();
     m_isAIWindowMode = false;
     QTimer::singleShot(0, this, [this] {
-        if (m_surface) {
-            m_surface->hideApplication();
-            m_surface->deactivateApplication();
-        }
+        stepBehindUserApplication();
         m_isClosingAIWindow = false;
         m_shouldPreventAppActivation = false;
     });
+}
+
+void AppDelegate::stepBehindUserApplication()
+{
+    // Only the keyboard goes back to the application the user worked in. Hiding our windows
+    // as well would take the main window (and settings or history) from a user who had them
+    // open, and no dock here brings hidden windows back: they stay as the user left them.
+    if (m_surface)
+        m_surface->deactivateApplication();
 }
 
 // ---- sign-in, sleep and wake ----

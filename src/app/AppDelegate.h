@@ -88,6 +88,7 @@ private:
     void aiResultWindowClosing();
     void aiResultWindowClosed(const Notification &notification);
     void dropResultWindow();
+    void stepBehindUserApplication();
     void showProcessingTick();
     void adoptRestoredUser();
 

@@ -104,6 +104,7 @@ void HotkeyRegistrar::unregisterAll()
     // A pass still waiting for the list must not register after this.
     ++m_pass;
     m_registeredFor.reset();
+    m_registeredList.clear();
     if (m_hotkeys)
         m_hotkeys->unregisterAll();
 }
@@ -124,8 +125,10 @@ QCoro::Task<void> HotkeyRegistrar::registerPass(quint64 pass, std::optional<QStr
             self->registerGlobalHotkeys();
     });
     QPointer<CloudShortcutStoreV2> store = m_store;
+    // Nobody watches this reload (it runs every period while signed in): what it does not
+    // change stays as it is shown.
     if (store)
-        co_await store->refreshShortcuts();
+        co_await store->refreshShortcuts(CloudShortcutStoreV2::Reload::Quiet);
     if (!self)
         co_return;
     // Superseded by a later pass, or the session it was for has ended meanwhile.
@@ -136,10 +139,20 @@ QCoro::Task<void> HotkeyRegistrar::registerPass(quint64 pass, std::optional<QStr
 
     // From here to the end nothing suspends: the list pass never interleaves with another.
     const QList<Shortcut> shortcuts = store->shortcuts();
+    // The last pass registered these very records for this account, every one of them: giving
+    // the keys back and taking them again would change nothing, at the cost of a round trip to
+    // the display server for each key. A key refused last time is tried again on every pass.
+    if (self->m_registeredFor == account && self->m_registeredList == shortcuts && self->m_allRegistered) {
+        qCDebug(Log::app(), "Hotkeys unchanged, %lld kept", qint64(shortcuts.size()));
+        Q_EMIT self->registrationSettled();
+        co_return;
+    }
     qCInfo(Log::app(), "Registering %lld global hotkeys", qint64(shortcuts.size()));
     HotkeyManager *hotkeys = self->m_hotkeys;
     hotkeys->unregisterAll();
     self->m_registeredFor = account;
+    self->m_registeredList = shortcuts;
+    self->m_allRegistered = true;
     for (const Shortcut &shortcut : shortcuts) {
         const HotkeyManager::ShortcutKeys keys{shortcut.id, shortcut.keyCode, shortcut.modifiers,
                                                shortcut.keySequence.value_or(QString())};
@@ -150,8 +163,10 @@ QCoro::Task<void> HotkeyRegistrar::registerPass(quint64 pass, std::optional<QStr
             if (self->m_trigger)
                 self->m_trigger(shortcut);
         });
-        if (registration == HotkeyManager::Registration::Failed)
+        if (registration == HotkeyManager::Registration::Failed) {
+            self->m_allRegistered = false;
             qCCritical(Log::app(), "Failed to register hotkey for %s", qPrintable(Log::priv(shortcut.name)));
+        }
     }
     Q_EMIT self->registrationSettled();
 }

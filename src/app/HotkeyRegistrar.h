@@ -44,7 +44,9 @@ public:
 
     // Observes the notifications and the activation, starts the periodic timer and registers.
     void setup();
-    // Reloads the list and registers every shortcut anew; the last of overlapping calls wins.
+    // Reloads the list (quietly: nothing is shown that did not change) and registers every
+    // shortcut anew, unless the last pass registered the same records for the same account
+    // without a refusal; the last of overlapping calls wins.
     void registerGlobalHotkeys();
     void unregisterAll();
 
@@ -77,6 +79,8 @@ private:
     bool m_passRunning = false;
     bool m_passWanted = false;
     std::optional<QString> m_registeredFor;
+    QList<Shortcut> m_registeredList;     // what the current grabs were made from
+    bool m_allRegistered = false;         // none of them was refused
 };
 
 } // namespace vantrel

@@ -132,6 +132,9 @@ QCoro::Task<QString> SelectionService::currentSelection()
         // it is this terminal's selection only while this terminal owns it.
         if (!primary || !focus->focusedWindowOwnsPrimary())
             co_return QString();
+        // A highlight the user clicked away is no selection, though the terminal still owns it.
+        if (!co_await focus->primaryStillShown(intervals.selectionCopyDeadline) || !primary)
+            co_return QString();
         co_return textOf(co_await primary->readContents(intervals.selectionCopyDeadline));
     }
 

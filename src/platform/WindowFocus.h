@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QString>
 
+#include <QCoroTask>
+
+#include <chrono>
 #include <optional>
 
 namespace vantrel::platform {
@@ -26,6 +29,11 @@ public:
     // Whether the focused window (or a window inside it) owns the selection that follows
     // the mouse (PRIMARY): only then is that selection what the user sees selected there.
     virtual bool focusedWindowOwnsPrimary() const = 0;
+    // Whether what that window owns in PRIMARY is still what it shows selected. Terminals
+    // keep owning their selection after a click took the highlight away: a selection older
+    // than the user's last click counts as gone, and so does one whose age its owner does not
+    // tell within the deadline.
+    virtual QCoro::Task<bool> primaryStillShown(std::chrono::milliseconds) { co_return true; }
 };
 
 } // namespace vantrel::platform

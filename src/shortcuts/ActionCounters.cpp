@@ -30,6 +30,17 @@ QSettings &settings()
     return *Environment::current().settings();
 }
 
+// Writes the count unless the settings hold it already; true when it wrote. Each write
+// rewrites the settings file, and the counters are assigned on every background reload.
+bool storeCount(const QString &key, qint64 value)
+{
+    QSettings &s = settings();
+    if (s.contains(key) && s.value(key).toLongLong() == value)
+        return false;
+    s.setValue(key, value);
+    return true;
+}
+
 } // namespace
 
 ActionCounters::ActionCounters(AnalyticsClient *analytics, QObject *parent)
@@ -113,7 +124,8 @@ QCoro::Task<void> ActionCounters::refreshActionsToday()
 void ActionCounters::saveActionsTodayCount()
 {
     const QDateTime now = Environment::current().now();
-    settings().setValue(actionsTodayKey(now), m_actionsToday);
+    if (!storeCount(actionsTodayKey(now), m_actionsToday))
+        return;
     debug(QStringLiteral("Saved actions today count: %1 for date: %2")
               .arg(m_actionsToday)
               .arg(now.toLocalTime().date().startOfDay().toString(Qt::ISODate)));
@@ -136,7 +148,8 @@ void ActionCounters::loadActionsTodayCount()
 
 void ActionCounters::saveTotalActionsCount()
 {
-    settings().setValue(totalActionsKey, m_totalActions);
+    if (!storeCount(totalActionsKey, m_totalActions))
+        return;
     debug(QStringLiteral("Saved total actions count: %1").arg(m_totalActions));
 }
 

@@ -222,13 +222,13 @@ void CloudShortcutStoreV2::startPeriodicSync()
 {
     m_syncTimer = new QTimer(this);
     m_syncTimer->setInterval(Environment::current().intervals.shortcutSync);
-    connect(m_syncTimer, &QTimer::timeout, this, [this] { launch(refreshShortcuts(), this); });
+    connect(m_syncTimer, &QTimer::timeout, this, [this] { launch(refreshShortcuts(Reload::Quiet), this); });
     m_syncTimer->start();
 }
 
 // Loading ----------------------------------------------------------------------------------
 
-QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts()
+QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     const auto patience = Environment::current().intervals.signalWait;
@@ -242,7 +242,7 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts()
         if (!self || m_sessionEpoch != epoch)
             co_return;
         const quint64 mark = m_listOperationsStarted;
-        const bool applied = co_await performRefresh(mark);
+        const bool applied = co_await performRefresh(reload, mark);
         if (!self || applied || m_listOperationsStarted == mark)
             co_return;
     }
@@ -265,20 +265,24 @@ QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QCoro::Task<void> job
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(std::optional<quint64> operationsMark)
+QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optional<quint64> operationsMark)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     debug(QStringLiteral("refreshShortcuts called"));
-    setIsLoading(true);
-    setSyncError(std::nullopt);
+    const bool visible = reload == Reload::Visible;
+    if (visible) {
+        setIsLoading(true);
+        setSyncError(std::nullopt);
+    }
 
     AuthContext *auth = AuthContext::shared();
     const std::optional<QString> email = auth->currentUserEmail();
     if (!auth->isAuthenticated() || !email) {
         error(QStringLiteral("User not authenticated - authentication required"));
         setShortcuts({});
-        setIsLoading(false);
-        setSyncError(refreshSignedOutText);
+        if (visible)
+            setIsLoading(false);
+        publishSyncError(refreshSignedOutText, reload);
         co_return false;
     }
     debug(QStringLiteral("User authenticated as %1 - fetching from Firestore").arg(Log::priv(*email)));
@@ -303,7 +307,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(std::optional<quint64> op
         failure = std::current_exception();
     }
     if (stale()) {
-        if (self)
+        if (self && visible)
             self->setIsLoading(false);
         co_return false;
     }
@@ -311,8 +315,9 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(std::optional<quint64> op
 
     if (failure) {
         error(QStringLiteral("Error fetching from cloud: %1").arg(describe(failure)));
-        setIsLoading(false);
-        applyRefreshFailure(failure);
+        if (visible)
+            setIsLoading(false);
+        applyRefreshFailure(failure, reload);
         co_return false;
     }
 
@@ -329,7 +334,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(std::optional<quint64> op
     };
     const PendingShortcutAdditions::Outcome pending = co_await m_pending->settle(*email, list, sessionEnded);
     if (stale()) {
-        if (self)
+        if (self && visible)
             self->setIsLoading(false);
         co_return false;
     }
@@ -346,18 +351,28 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(std::optional<quint64> op
     }
     setShortcuts(converted);
     setLastSyncTime(Environment::current().now());
-    setIsLoading(false);
+    if (visible)
+        setIsLoading(false);
     debug(QStringLiteral("Updated UI with %1 shortcuts from cloud").arg(m_shortcuts.size()));
     saveShortcutsLocally();
     // The additions still waiting for the backend are not synced: say so, as the addition did.
     if (!retryFailure.isEmpty())
-        setSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + retryFailure);
+        publishSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + retryFailure, reload);
+    else if (!visible)
+        publishSyncError(std::nullopt, reload); // a visible reload cleared it when it started
 
     co_await refreshActionsToday();
     co_return true;
 }
 
-void CloudShortcutStoreV2::applyRefreshFailure(const std::exception_ptr &failure)
+void CloudShortcutStoreV2::publishSyncError(const std::optional<QString> &value, Reload reload)
+{
+    if (reload == Reload::Quiet && value == m_syncError)
+        return;
+    setSyncError(value);
+}
+
+void CloudShortcutStoreV2::applyRefreshFailure(const std::exception_ptr &failure, Reload reload)
 {
     const QString genericText = QStringLiteral("Failed to load shortcuts. Please check your internet connection and try again.");
     QString text = QStringLiteral("Failed to load shortcuts from cloud. Please check your internet connection and try again.");
@@ -390,7 +405,7 @@ void CloudShortcutStoreV2::applyRefreshFailure(const std::exception_ptr &failure
         }
     } catch (...) {
     }
-    setSyncError(text);
+    publishSyncError(text, reload);
     if (signInRequired)
         NotificationCenter::shared()->post(Notifications::SignInRequired);
 }
@@ -554,7 +569,12 @@ void CloudShortcutStoreV2::deleteAt(const QList<int> &positions)
 void CloudShortcutStoreV2::saveShortcutsLocally()
 {
     try {
-        settings().setValue(shortcutsKey, ShortcutList::encode(m_shortcuts));
+        // Every write rewrites the settings file: a reload that found the list as it was
+        // writes nothing.
+        const QByteArray encoded = ShortcutList::encode(m_shortcuts);
+        if (settings().value(shortcutsKey).toByteArray() == encoded)
+            return;
+        settings().setValue(shortcutsKey, encoded);
         debug(QStringLiteral("Saved %1 shortcuts to local storage").arg(m_shortcuts.size()));
     } catch (const std::exception &e) {
         error(QStringLiteral("Error saving shortcuts locally: %1").arg(QString::fromUtf8(e.what())));
@@ -616,7 +636,7 @@ QCoro::Task<void> CloudShortcutStoreV2::startMigration()
     const bool everythingTaken = result->errors == 0 && result->conflicts == 0;
     if (everythingTaken)
         LocalShortcutMigration::forget();
-    const bool loaded = co_await performRefresh();
+    const bool loaded = co_await performRefresh(Reload::Visible, std::nullopt);
     if (!self)
         co_return;
     // Conflicts and failures were not taken over: keep those, drop what the backend now holds.

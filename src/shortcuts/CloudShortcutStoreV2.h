@@ -90,11 +90,17 @@ public:
     // Positions in shortcuts(); positions outside the list are skipped.
     void deleteAt(const QList<int> &positions);
 
+    // How a reload shows. Visible: isLoading and the cleared failure text are published while
+    // it runs, for a reload the user asked for or waits on. Quiet: for the reloads that run by
+    // themselves (the periodic hot-key pass and sync): nothing is published that does not
+    // change, so a reload that finds the list as it was redraws nothing.
+    enum class Reload { Visible, Quiet };
+
     // Never fails: failures end up in syncError(). Completes once a list or a failure text has
     // been applied (and, after a successful load, the counters). A refresh waits for the
     // additions, changes and deletions under way, and reads again when one started during its
     // read: an older list would bring a deleted shortcut (and its hot key) back.
-    QCoro::Task<void> refreshShortcuts();
+    QCoro::Task<void> refreshShortcuts(Reload reload = Reload::Visible);
     // Uploads the shortcuts an older version kept locally; never fails.
     QCoro::Task<void> startMigration();
 
@@ -143,7 +149,7 @@ private:
     // True when a list from the backend was applied.
     // operationsMark: the list operations started before the read; the answer of a read that
     // one overtook is not applied.
-    QCoro::Task<bool> performRefresh(std::optional<quint64> operationsMark = std::nullopt);
+    QCoro::Task<bool> performRefresh(Reload reload, std::optional<quint64> operationsMark);
     QCoro::Task<void> trackListOperation(QCoro::Task<void> job);
     QCoro::Task<void> addJob(Shortcut shortcut);
     QCoro::Task<void> updateJob(Shortcut shortcut);
@@ -154,7 +160,9 @@ private:
     void setSyncError(const std::optional<QString> &value);
     void setMigrationStatus(const MigrationStatus &value);
     void setMigrationProgress(const MigrationProgress &value);
-    void applyRefreshFailure(const std::exception_ptr &error);
+    void applyRefreshFailure(const std::exception_ptr &error, Reload reload);
+    // A quiet reload assigns only a text that differs from the one shown.
+    void publishSyncError(const std::optional<QString> &value, Reload reload);
 
     void saveShortcutsLocally();
 

@@ -36,6 +36,20 @@ int validations(TestEnvironment &world)
     return n;
 }
 
+// The session checks the stand-in saw: the internet probe and the token checks, marked
+// "token" when they carried one.
+QStringList sessionChecks(TestEnvironment &world)
+{
+    QStringList out;
+    for (const auto &r : world.backend().requests()) {
+        if (r.path == "/")
+            out << QString::fromUtf8(r.method + " /");
+        else if (r.path.endsWith("/v2/auth/validate"))
+            out << QString::fromUtf8(r.method + " validate" + (r.bearer().isEmpty() ? "" : " token"));
+    }
+    return out;
+}
+
 void goOffline(TestEnvironment &world)
 {
     auto *monitor = NetworkMonitor::shared();
@@ -60,6 +74,8 @@ private Q_SLOTS:
     void wakeAndNetworkRestore();
     void periodicCheckIsSpaced();
     void oneSessionCheckAtATime();
+    void periodicCheckSendsTheTokenFirst_data();
+    void periodicCheckSendsTheTokenFirst();
     void deletedAccountStaysGone();
 };
 
@@ -217,6 +233,36 @@ void AuthStateTest::oneSessionCheckAtATime()
     world.systemEvents()->simulateBecameActive();
     QVERIFY(waitUntil([&] { return FirebaseAuthManager::shared()->lastSessionCheck() == now; }));
     QCOMPARE(validations(world), 1);
+}
+
+void AuthStateTest::periodicCheckSendsTheTokenFirst_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QStringList>("requests");
+    QTest::newRow("confirmed") << QList<int>{} << QStringList{"GET validate token"};
+    // What did not confirm is checked the full way: internet, backend, then the token.
+    QTest::newRow("not confirmed")
+        << QList<int>{500} << QStringList{"GET validate token", "HEAD /", "GET validate", "GET validate token"};
+}
+
+void AuthStateTest::periodicCheckSendsTheTokenFirst()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, requests);
+    TestEnvironment world;
+    world.env().intervals.sessionCheck = 20ms;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    world.env().clock = [&now] { return now; };
+    signInTestUser(world);
+    auto *manager = FirebaseAuthManager::shared();
+    manager->start();
+    world.backend().module<StandInAccounts>().scriptedValidations = answers;
+    world.backend().clearRequests();
+    now = now.addSecs(60);
+    QVERIFY(waitUntil([&] { return manager->lastSessionCheck() == now; }));
+    QCoreApplication::processEvents();
+    QCOMPARE(sessionChecks(world), requests);
+    QVERIFY(manager->isAuthenticated());
 }
 
 QTEST_GUILESS_MAIN(AuthStateTest)

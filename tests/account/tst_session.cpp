@@ -131,7 +131,7 @@ void SessionTest::restoreValidSession()
     QCOMPARE(AuthContext::shared()->currentUserEmail(), std::optional<QString>(stored.email));
     QCOMPARE(posted.names, QStringList{Notifications::AuthenticationChanged});
     QCOMPARE(validations(world), 1);
-    QVERIFY(manager->hasRefreshTimer());
+    QVERIFY(manager->isSessionCheckScheduled());
     QVERIFY(manager->lastSessionCheck().isValid());
 }
 
@@ -308,7 +308,7 @@ void SessionTest::signOutClearsEverything()
     await(manager->signOut());
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->currentUser());
-    QVERIFY(!manager->hasRefreshTimer());
+    QVERIFY(!manager->isSessionCheckScheduled());
     QVERIFY(!KeychainManager::shared()->hasSession());
     QCOMPARE(posted.names, QStringList{Notifications::AuthenticationChanged});
     QVERIFY(console.contains(QStringLiteral("📚 PromptHistoryManager: Clearing all cached data")));

@@ -196,8 +196,8 @@ void AppDelegateTest::activation_data()
     QTest::addColumn<bool>("checksSession");
     QTest::newRow("nothing special: session check") << false << false << false << QStringList{} << true;
     QTest::newRow("result window open: nothing") << true << false << false << QStringList{} << false;
-    QTest::newRow("result window closing: hide and give focus back")
-        << true << true << false << QStringList{"hide", "deactivate"} << false;
+    QTest::newRow("result window closing: focus goes back, windows stay")
+        << true << true << false << QStringList{"deactivate"} << false;
     QTest::newRow("closing announced without a window: as usual") << false << true << false << QStringList{} << true;
     QTest::newRow("main window being opened: nothing") << false << false << true << QStringList{"unhide", "activate", "showMainWindow"}
                                                        << false;
@@ -215,7 +215,7 @@ void AppDelegateTest::activation()
         shell.delegate->adoptResultWindow(new QObject);
     if (closingAnnounced) {
         NotificationCenter::shared()->post(Notifications::AIResultWindowClosing);
-        QCOMPARE(shell.surface.calls(), (QStringList{"hide", "deactivate"}));
+        QCOMPARE(shell.surface.calls(), (QStringList{"deactivate"}));
         shell.surface.clearCalls();
     }
     if (manualOpening)
@@ -407,12 +407,13 @@ void AppDelegateTest::resultWindowClosedEndsTheMode()
     NotificationCenter::shared()->post(Notifications::AIResultWindowClosed);
     QVERIFY(!shell.delegate->isAIWindowMode());
     QVERIFY(!shell.delegate->resultWindow());
-    // Hiding and giving the focus back wait for the next turn; the controller is freed then.
+    // Giving the focus back waits for the next turn (the user's windows stay); the controller
+    // is freed then.
     QVERIFY(shell.surface.calls().isEmpty());
     QVERIFY(shell.delegate->isClosingAIWindow());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     nextTurn();
-    QCOMPARE(shell.surface.calls(), (QStringList{"hide", "deactivate"}));
+    QCOMPARE(shell.surface.calls(), (QStringList{"deactivate"}));
     QVERIFY(!shell.delegate->isClosingAIWindow());
     QVERIFY(!shell.delegate->shouldPreventAppActivation());
     QVERIFY(!first && !second);

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void signOutGivesEveryGrabBackAtOnce();
     void accountChangeGivesThePreviousGrabsBack();
     void passOverlappingASignOutRegistersNothing();
+    void passOverAnUnchangedListChangesNothing();
     void promptIsBuilt_data();
     void promptIsBuilt();
     void popupRunDeliversItsAnswer();
@@ -235,6 +236,37 @@ void ShortcutDispatchTest::passOverlappingASignOutRegistersNothing()
     AuthContext::shared()->setSignedOut();
     QVERIFY(testing::waitUntil([&] { return !settled.isEmpty(); }));
     QVERIFY(desk.grabs().isEmpty());
+}
+
+void ShortcutDispatchTest::passOverAnUnchangedListChangesNothing()
+{
+    Desk desk;
+    desk.add("Fix", "⌘+K");
+    QVERIFY(desk.registerAll());
+    auto *store = CloudShortcutStoreV2::shared();
+    QSignalSpy loading(store, &CloudShortcutStoreV2::isLoadingChanged);
+    QSignalSpy list(store, &CloudShortcutStoreV2::shortcutsChanged);
+    QSignalSpy failure(store, &CloudShortcutStoreV2::syncErrorChanged);
+    const int reads = desk.world.backend().countOf("GET", "/v2/shortcuts");
+    const int attempts = desk.hotKeys->grabAttempts();
+
+    // The list is read again, and what it finds as it was is neither shown nor grabbed anew.
+    QVERIFY(desk.registerAll());
+    QCOMPARE(desk.world.backend().countOf("GET", "/v2/shortcuts"), reads + 1);
+    QCOMPARE(desk.hotKeys->grabAttempts(), attempts);
+    QCOMPARE(desk.grabs(), (QList<platform::FakeHotKeyCenter::Combination>{{K, cmd}}));
+    QCOMPARE(loading.size(), 0);
+    QCOMPARE(list.size(), 0);
+    QCOMPARE(failure.size(), 0);
+
+    // A key another client holds is asked for again on every pass.
+    desk.hotKeys->setTaken(J, cmd);
+    desk.add("Join", "⌘+J");
+    QVERIFY(desk.registerAll());
+    QCOMPARE(desk.grabs().size(), 1);
+    const int refused = desk.hotKeys->grabAttempts();
+    QVERIFY(desk.registerAll());
+    QVERIFY(desk.hotKeys->grabAttempts() > refused);
 }
 
 void ShortcutDispatchTest::promptIsBuilt_data()

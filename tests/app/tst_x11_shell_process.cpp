@@ -1,13 +1,13 @@
 #include "AppProcess.h"
-#include "StandInAccounts.h"
+#include "ClipboardManager.h"
+#include "FrontApplication.h"
 #include "StandInBackend.h"
+#include "StandInShortcuts.h"
 #include "TestEnvironment.h"
+#include "X11Desktop.h"
+#include "X11Keyboard.h"
 
-#include "account/FirebaseUser.h"
-#include "account/KeychainManager.h"
-#include "platform/LibsecretSecretStore.h"
-
-#include <QJsonDocument>
+#include <QApplication>
 #include <QProcess>
 #include <QtTest>
 
@@ -19,27 +19,31 @@ using namespace vantrel::testing;
 namespace {
 
 const QString kEmail = QStringLiteral("process@example.com");
+// Super is what the stored command modifier means on this desktop.
+constexpr unsigned int superBit = 1u << 6; // Mod4
 
-// What xdotool says about the application's main window (empty: not there or not visible).
+// The application's main window when it is visible (empty: not there or not visible).
 QString visibleMainWindow()
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Vantrel$"});
-    xdotool.waitForFinished(5000);
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(5000) && process.exitCode() == 0;
+    return visibleWindowTitled(QStringLiteral("Vantrel"));
 }
 
 // Types a key into the main window the way the user would: focus it, then press.
 bool pressInMainWindow(const QString &window, const QString &key)
 {
     return xdotool({"windowfocus", "--sync", window}) && xdotool({"key", "--clearmodifiers", key});
+}
+
+// It ended by itself with exit code 0; otherwise its last words go to the test's log (a
+// sanitizer report, say, ends the error stream).
+bool exitedCleanly(AppProcess &app)
+{
+    if (!app.waitForExit())
+        return false;
+    if (app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0)
+        return true;
+    qWarning().noquote() << "exit code" << app.exitCode() << app.errorOutput().right(8000);
+    return false;
 }
 
 QStringList requestLog(const StandInBackend &backend)
@@ -60,9 +64,11 @@ private Q_SLOTS:
     void startsRestoresAndAnswersASecondLaunch();
     void quitsFromTheMenu();
     void quitsOnSigterm();
+    void clipboardOutlivesQuitting_data();
+    void clipboardOutlivesQuitting();
 
 private:
-    void storeSession();
+    void storeSession(QString *storedUserId = nullptr);
     StandInBackend m_backend;
 };
 
@@ -74,17 +80,13 @@ void ShellProcessTest::initTestCase()
 }
 
 // The session a previous run left in the desktop's keychain.
-void ShellProcessTest::storeSession()
+void ShellProcessTest::storeSession(QString *storedUserId)
 {
-    auto &accounts = m_backend.module<StandInAccounts>();
-    const QString userId = accounts.hasAccount(kEmail) ? accounts.account(kEmail)->userId
-                                                       : accounts.createAccount(kEmail, QStringLiteral("Correct1Horse"));
-    const FirebaseUser user{userId, kEmail, std::nullopt, true, m_backend.issueToken(userId), QStringLiteral("refresh")};
-    platform::LibsecretSecretStore keychain;
-    const auto status = keychain.write(KeychainManager::service, KeychainManager::sessionKey,
-                                       QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact));
-    if (status != platform::SecretStore::Status::Success)
+    const QString userId = storeSessionInKeychain(m_backend, kEmail);
+    if (userId.isEmpty())
         QSKIP("needs a Secret Service (scripts/with-test-session)");
+    if (storedUserId)
+        *storedUserId = userId;
 }
 
 void ShellProcessTest::startsRestoresAndAnswersASecondLaunch()
@@ -122,11 +124,7 @@ void ShellProcessTest::startsRestoresAndAnswersASecondLaunch()
     QVERIFY(waitUntil([] { return !visibleMainWindow().isEmpty(); }));
 
     app.terminate();
-    QVERIFY(app.waitForExit());
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    if (app.exitCode() != 0) // a sanitizer report, say, ends the error stream
-        qWarning().noquote() << app.errorOutput().right(8000);
-    QCOMPARE(app.exitCode(), 0);
+    QVERIFY(exitedCleanly(app));
 }
 
 void ShellProcessTest::quitsFromTheMenu()
@@ -138,11 +136,7 @@ void ShellProcessTest::quitsFromTheMenu()
     // The menus come with the window's content, right after the window is shown.
     QVERIFY(app.waitForLine("AppDelegate: Setting up window management"));
     QVERIFY(pressInMainWindow(window, "ctrl+q"));
-    QVERIFY(app.waitForExit());
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    if (app.exitCode() != 0) // a sanitizer report, say, ends the error stream
-        qWarning().noquote() << app.errorOutput().right(8000);
-    QCOMPARE(app.exitCode(), 0);
+    QVERIFY(exitedCleanly(app));
     QVERIFY(app.hasLine("AppDelegate: Application will terminate"));
 }
 
@@ -152,13 +146,66 @@ void ShellProcessTest::quitsOnSigterm()
     QVERIFY(app.start());
     QVERIFY(waitUntil([] { return !visibleMainWindow().isEmpty(); }));
     app.terminate();
-    QVERIFY(app.waitForExit());
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    if (app.exitCode() != 0) // a sanitizer report, say, ends the error stream
-        qWarning().noquote() << app.errorOutput().right(8000);
-    QCOMPARE(app.exitCode(), 0);
+    QVERIFY(exitedCleanly(app));
     QVERIFY(app.hasLine("AppDelegate: Application will terminate"));
 }
 
-QTEST_GUILESS_MAIN(ShellProcessTest)
+void ShellProcessTest::clipboardOutlivesQuitting_data()
+{
+    QTest::addColumn<QString>("quit");
+    QTest::newRow("menu") << "menu";
+    QTest::newRow("SIGTERM") << "SIGTERM";
+}
+
+void ShellProcessTest::clipboardOutlivesQuitting()
+{
+    QFETCH(QString, quit);
+    desktop::ClipboardManager manager;
+    QVERIFY(manager.running());
+    QString userId;
+    storeSession(&userId);
+    if (QTest::currentTestFailed() || userId.isEmpty())
+        return;
+    auto &shortcuts = m_backend.module<StandInShortcuts>();
+    shortcuts.clear(userId);
+    shortcuts.add(userId, QStringLiteral("Fix grammar"), QStringLiteral("⌘+K"));
+    m_backend.clearRequests();
+    AppProcess app(m_backend.baseUrl());
+    QVERIFY(app.start());
+    QString window;
+    QVERIFY(waitUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }, 15000));
+    QVERIFY(app.waitForLine("AppDelegate: Setting up window management", 15000));
+    // The shortcut is the application's once no other client could grab it.
+    QVERIFY(waitUntil([] { return !keyboard::grabbable("k", superBit); }, 15000));
+
+    // The user's application in front, with selected text and their clipboard.
+    FrontApplication front(QStringLiteral("their going tomorow"));
+    QVERIFY(front.waitReady());
+    QVERIFY(front.ownClipboard());
+    const unsigned long frontOwner = desktop::selectionOwner("CLIPBOARD");
+    keyboard::chord({"Super_L"}, "k");
+    // Once the selection went out, the user's clipboard is back, held by the application.
+    QVERIFY(waitUntil([&] { return requestLog(m_backend).contains("POST /vantrel-api/v2/ai/generate"); }, 15000));
+    QVERIFY(desktop::selectionOwner("CLIPBOARD") != frontOwner);
+
+    if (quit == "menu")
+        QVERIFY(pressInMainWindow(window, "ctrl+q"));
+    else
+        app.terminate();
+    QVERIFY(exitedCleanly(app));
+    // The clipboard manager holds it now, every format byte for byte.
+    QCOMPARE(manager.requests(), 1);
+    const QHash<QString, QByteArray> clipboard = desktop::selectionTargets();
+    for (const auto &[format, bytes] : FrontApplication::userClipboard())
+        QCOMPARE(clipboard.value(format), bytes);
+}
+
+int main(int argc, char **argv)
+{
+    if (FrontApplication::isRequested(argc, argv))
+        return FrontApplication::run(argc, argv);
+    QApplication app(argc, argv);
+    ShellProcessTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_x11_shell_process.moc"

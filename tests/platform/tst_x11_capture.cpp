@@ -1,5 +1,6 @@
 #include "app/HotkeyManager.h"
 #include "app/SelectionService.h"
+#include "ClipboardManager.h"
 #include "platform/x11/X11SelectionOwner.h"
 #include "TestEnvironment.h"
 #include "X11Desktop.h"
@@ -233,9 +234,13 @@ private Q_SLOTS:
     void applicationPaused();
     void modifiersHeldForASecondPress_data() { applications(); }
     void modifiersHeldForASecondPress();
+    void modifiersHeldOnTheKeyboard();
     void clipboardOwnerNotAnswering_data() { applications(); }
     void clipboardOwnerNotAnswering();
     void multiLineGtkText();
+    void terminalHighlightClickedAway();
+    void clipboardOutlivesQuitting_data();
+    void clipboardOutlivesQuitting();
 
 private:
     void applications();
@@ -245,6 +250,8 @@ private:
     void registerCaptureShortcut();
     void pressShortcutKey();
     bool waitForCaptures(int count);
+    // The whole shortcut pressed and let go again once capture number `count` is in.
+    bool pressShortcut(int count);
 
     std::unique_ptr<desktop::WindowManager> m_windowManager;
     std::unique_ptr<ClipboardOwner> m_owner;
@@ -325,18 +332,24 @@ bool X11CaptureTest::waitForCaptures(int count)
     return testing::waitUntil([&] { return m_captures.size() >= count; }, 10000);
 }
 
+bool X11CaptureTest::pressShortcut(int count)
+{
+    keyboard::press("Super_L");
+    keyboard::press("Shift_L");
+    pressShortcutKey();
+    const bool captured = waitForCaptures(count);
+    keyboard::release("k");
+    keyboard::release("Shift_L");
+    keyboard::release("Super_L");
+    return captured;
+}
+
 void X11CaptureTest::selectedText()
 {
     const QString text = "words the user selected";
     auto app = application();
     QVERIFY(app->start(text));
-    keyboard::press("Super_L");
-    keyboard::press("Shift_L");
-    pressShortcutKey();
-    QVERIFY(waitForCaptures(1));
-    keyboard::release("k");
-    keyboard::release("Shift_L");
-    keyboard::release("Super_L");
+    QVERIFY(pressShortcut(1));
     QCOMPARE(m_captures.at(0).text, app->selection(text));
     qInfo("key press to captured text: %lld ms", m_captures.at(0).elapsedMs);
     QVERIFY(m_captures.at(0).elapsedMs < 500);
@@ -350,13 +363,7 @@ void X11CaptureTest::nothingSelected()
     auto app = application();
     QVERIFY(app->start(text));
     QVERIFY(app->selectNothing());
-    keyboard::press("Super_L");
-    keyboard::press("Shift_L");
-    pressShortcutKey();
-    QVERIFY(waitForCaptures(1));
-    keyboard::release("k");
-    keyboard::release("Shift_L");
-    keyboard::release("Super_L");
+    QVERIFY(pressShortcut(1));
     QCOMPARE(m_captures.at(0).text, QString());
     qInfo("key press to no selection: %lld ms", m_captures.at(0).elapsedMs);
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
@@ -375,14 +382,8 @@ void X11CaptureTest::applicationPaused()
         app->app().resume();
         resumed = true;
     });
-    keyboard::press("Super_L");
-    keyboard::press("Shift_L");
-    pressShortcutKey();
-    QVERIFY(waitForCaptures(1));
+    QVERIFY(pressShortcut(1));
     QVERIFY(resumed);
-    keyboard::release("k");
-    keyboard::release("Shift_L");
-    keyboard::release("Super_L");
     QCOMPARE(m_captures.at(0).text, app->selection(text));
     qInfo("key press to captured text: %lld ms", m_captures.at(0).elapsedMs);
     QVERIFY(m_captures.at(0).elapsedMs >= 450);
@@ -414,6 +415,43 @@ void X11CaptureTest::modifiersHeldForASecondPress()
     QCOMPARE(app->received(), app->untouched(text));
 }
 
+void X11CaptureTest::modifiersHeldOnTheKeyboard()
+{
+    // The user's own keyboard, not XTest: the keystroke presses their modifiers again on the
+    // XTest device, and that device must let go of them when the user does.
+    const QString text = "words from a real keyboard";
+    // Whatever happens here, later tests get an XTest device without keys down.
+    const auto letGo = qScopeGuard([] {
+        keyboard::release("Shift_L");
+        keyboard::release("Super_L");
+    });
+    GtkEntry app;
+    QVERIFY(app.start(text));
+    keyboard::pressOnKeyboard("Super_L");
+    keyboard::pressOnKeyboard("Shift_L");
+    m_sincePress.start();
+    keyboard::pressOnKeyboard("k");
+    QVERIFY(waitForCaptures(1));
+    keyboard::releaseOnKeyboard("k");
+    // Still holding Super+Shift, the user taps K again: a second run, and no "K" typed.
+    m_sincePress.start();
+    keyboard::pressOnKeyboard("k");
+    QVERIFY(waitForCaptures(2));
+    keyboard::releaseOnKeyboard("k");
+    keyboard::releaseOnKeyboard("Shift_L");
+    keyboard::releaseOnKeyboard("Super_L");
+    QCOMPARE(m_captures.at(0).text, text);
+    QCOMPARE(m_captures.at(1).text, text);
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+
+    // Synthetic input after that (xdotool, an on-screen keyboard) has no modifier down that it
+    // did not press itself: Shift+A types "A".
+    QVERIFY2(testing::waitUntil([] { return !keyboard::xtestHoldsKeys(); }, 5000), "keys stay down on the XTest device");
+    QVERIFY(app.selectNothing());
+    keyboard::chord({"Shift_L"}, "a");
+    QCOMPARE(app.received(), (text + "A").toUtf8());
+}
+
 void X11CaptureTest::clipboardOwnerNotAnswering()
 {
     const QString text = "words under a hung clipboard";
@@ -421,13 +459,7 @@ void X11CaptureTest::clipboardOwnerNotAnswering()
     QVERIFY(app->start(text));
     m_owner->pause();
     auto resume = qScopeGuard([&] { m_owner->resume(); });
-    keyboard::press("Super_L");
-    keyboard::press("Shift_L");
-    pressShortcutKey();
-    QVERIFY(waitForCaptures(1));
-    keyboard::release("k");
-    keyboard::release("Shift_L");
-    keyboard::release("Super_L");
+    QVERIFY(pressShortcut(1));
     const qint64 elapsed = m_captures.at(0).elapsedMs;
     qInfo("key press to result: %lld ms", elapsed);
     QVERIFY(elapsed < Intervals{}.selectionSnapshotDeadline.count() + 500);
@@ -469,13 +501,7 @@ void X11CaptureTest::multiLineGtkText()
     // hand over its many forms.
     m_world->env().intervals.selectionCopyDeadline = std::chrono::seconds(5);
     m_world->env().intervals.selectionSnapshotDeadline = std::chrono::seconds(5);
-    keyboard::press("Super_L");
-    keyboard::press("Shift_L");
-    pressShortcutKey();
-    QVERIFY(waitForCaptures(1));
-    keyboard::release("k");
-    keyboard::release("Shift_L");
-    keyboard::release("Super_L");
+    QVERIFY(pressShortcut(1));
     QVERIFY2(m_captures.at(0).text == QStringLiteral("first line\nsecond line\nthird line"),
              qPrintable(QStringLiteral("captured \"%1\" after %2 ms; %3 capture(s); clipboard now: %4")
                             .arg(m_captures.at(0).text)
@@ -483,6 +509,70 @@ void X11CaptureTest::multiLineGtkText()
                             .arg(m_captures.size())
                             .arg(desktop::selectionTargets().keys().join(' '))));
     QCOMPARE(desktop::selectionTargets(), gtkClipboard);
+}
+
+void X11CaptureTest::terminalHighlightClickedAway()
+{
+    const QString text = "a password selected a while ago";
+    XTerm app(*m_owner);
+    QVERIFY(app.start(text));
+    // A click takes the highlight away; xterm still owns PRIMARY and would hand over the line.
+    // Clicks within xterm's double-click time of each other would count as one multiple click.
+    const auto afterMultiClickTime = [] { QTest::qWait(400); };
+    const unsigned long owner = desktop::selectionOwner("PRIMARY");
+    afterMultiClickTime();
+    desktop::click(app.app().window(), 200, 60);
+    QCOMPARE(desktop::selectionOwner("PRIMARY"), owner);
+    QVERIFY(pressShortcut(1));
+    QCOMPARE(m_captures.at(0).text, QString());
+
+    // Selected again, it is the selection again.
+    afterMultiClickTime();
+    desktop::click(app.app().window(), 30, 8, 3);
+    QVERIFY(pressShortcut(2));
+    QCOMPARE(m_captures.at(1).text, app.selection(text));
+    QCOMPARE(app.received(), QByteArray());
+}
+
+void X11CaptureTest::clipboardOutlivesQuitting_data()
+{
+    QTest::addColumn<bool>("managerRuns");
+    QTest::addColumn<bool>("managerAnswers");
+    QTest::newRow("clipboard manager") << true << true;
+    QTest::newRow("clipboard manager that hangs") << true << false;
+    QTest::newRow("no clipboard manager") << false << false;
+}
+
+void X11CaptureTest::clipboardOutlivesQuitting()
+{
+    QFETCH(bool, managerRuns);
+    QFETCH(bool, managerAnswers);
+    std::unique_ptr<desktop::ClipboardManager> manager;
+    if (managerRuns) {
+        manager = std::make_unique<desktop::ClipboardManager>(managerAnswers ? desktop::ClipboardManager::Behaviour::Saves
+                                                                             : desktop::ClipboardManager::Behaviour::Silent);
+        QVERIFY(manager->running());
+    }
+    // After a capture the user's clipboard is held by us.
+    GtkEntry app;
+    QVERIFY(app.start("words captured before quitting"));
+    QVERIFY(pressShortcut(1));
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+
+    // Quitting: the desktop layers go.
+    QElapsedTimer quitting;
+    quitting.start();
+    m_world.reset();
+    const qint64 quitMs = quitting.elapsed();
+    qInfo("quitting took %lld ms", quitMs);
+    if (managerAnswers) {
+        QCOMPARE(manager->requests(), 1);
+        QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    } else {
+        // Nobody to take it, or nobody who answers: the clipboard goes, quitting does not wait for ever.
+        QCOMPARE(manager ? manager->requests() : 0, managerRuns ? 1 : 0);
+        QVERIFY(quitMs < (managerRuns ? 4000 : 1000));
+    }
 }
 
 int main(int argc, char **argv)

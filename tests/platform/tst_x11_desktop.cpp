@@ -3,6 +3,7 @@
 #include "core/Console.h"
 #include "platform/QtPasteboard.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11Display.h"
 #include "platform/x11/X11HotKeyCenter.h"
 #include "TestEnvironment.h"
 #include "X11Keyboard.h"
@@ -17,6 +18,8 @@
 
 #include <cstdio>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
 
 using namespace vantrel;
 
@@ -153,7 +156,7 @@ private Q_SLOTS:
     void selectionIsCapturedAndClipboardRestored();
     void noSelectionLeavesClipboardAlone();
     void hotKeyStillHeldCapturesTheSelection();
-    void sessionIsTrusted();
+    void sessionIsTrustedAskingTheServerOnce();
 
 private:
     std::unique_ptr<testing::TestEnvironment> m_world;
@@ -359,10 +362,16 @@ void X11DesktopTest::hotKeyStillHeldCapturesTheSelection()
         QCOMPARE(after.value(format), bytes);
 }
 
-void X11DesktopTest::sessionIsTrusted()
+void X11DesktopTest::sessionIsTrustedAskingTheServerOnce()
 {
     platform::X11Accessibility access(QUrl("http://127.0.0.1:9/help"));
     QVERIFY(access.isTrusted(false));
+    // The accessibility poll asks every second: later answers send nothing to the server.
+    Display *display = platform::x11::qtDisplay();
+    const unsigned long next = XNextRequest(display);
+    QVERIFY(access.isTrusted(false));
+    QVERIFY(access.isTrusted(true));
+    QCOMPARE(XNextRequest(display), next);
 }
 
 int main(int argc, char **argv)

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void everySignInReloads();
     void accountDeletionIgnoresSignOut();
     void periodicSync();
+    void quietReloadShowsAndWritesOnlyWhatChanged();
     void countersNotifyEveryAssignmentAndTheListOnlyChanges();
     void refreshWaitsForTheOperationsUnderWay_data();
     void refreshWaitsForTheOperationsUnderWay();
@@ -532,6 +533,47 @@ void CloudShortcutStoreTest::periodicSync()
     QTest::qWait(300);
     QCOMPARE(listRequests(world), requests); // signed out: the firings send nothing
     QCOMPARE(store->syncError(), std::optional<QString>(Store::refreshSignedOutText));
+}
+
+void CloudShortcutStoreTest::quietReloadShowsAndWritesOnlyWhatChanged()
+{
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    const auto reloadQuietly = [store] { await(store->refreshShortcuts(Store::Reload::Quiet)); };
+    // The sign-in reads the counters twice; the second reading has been taken up once a
+    // reload sent after it has ended.
+    QVERIFY(waitUntil([&] { return world.backend().countOf("GET", QStringLiteral("/v3/analytics/usage")) >= 2; }));
+    reloadQuietly();
+    QSettings *settings = world.env().settings();
+    settings->sync();
+    const QString file = settings->fileName();
+    QVERIFY(QFile::remove(file)); // a write would bring it back
+    QSignalSpy loading(store, &Store::isLoadingChanged);
+    QSignalSpy list(store, &Store::shortcutsChanged);
+    QSignalSpy failure(store, &Store::syncErrorChanged);
+
+    reloadQuietly();
+    settings->sync();
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(list.size(), 0);
+    QCOMPARE(failure.size(), 0);
+
+    // A failure is shown once, however often it repeats, and goes with the next good answer.
+    world.backend().overrideRoute("GET", "/v2/shortcuts", RouteOverride{.status = 500});
+    reloadQuietly();
+    reloadQuietly();
+    QCOMPARE(failure.size(), 1);
+    QVERIFY(store->syncError());
+    world.backend().clearOverrides();
+    world.backend().module<StandInShortcuts>().add(QStringLiteral("u1"), QStringLiteral("New"), QStringLiteral("⌘+⇧+N"));
+    reloadQuietly();
+    QCOMPARE(failure.size(), 2);
+    QVERIFY(!store->syncError());
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(names(store->shortcuts()), QStringList{QStringLiteral("New")});
+    settings->sync();
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(loading.size(), 0);
 }
 
 void CloudShortcutStoreTest::countersNotifyEveryAssignmentAndTheListOnlyChanges()

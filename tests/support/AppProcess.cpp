@@ -1,11 +1,47 @@
 #include "AppProcess.h"
 
+#include "StandInAccounts.h"
+#include "StandInBackend.h"
 #include "TestEnvironment.h"
+
+#include "account/FirebaseUser.h"
+#include "account/KeychainManager.h"
+#include "platform/LibsecretSecretStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace vantrel::testing {
+
+QString storeSessionInKeychain(StandInBackend &backend, const QString &email)
+{
+    auto &accounts = backend.module<StandInAccounts>();
+    const QString userId = accounts.hasAccount(email) ? accounts.account(email)->userId
+                                                      : accounts.createAccount(email, QStringLiteral("Correct1Horse"));
+    const FirebaseUser user{userId, email, std::nullopt, true, backend.issueToken(userId), QStringLiteral("refresh")};
+    platform::LibsecretSecretStore keychain;
+    const auto status = keychain.write(KeychainManager::service, KeychainManager::sessionKey,
+                                       QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact));
+    return status == platform::SecretStore::Status::Success ? userId : QString();
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(5000) && process.exitCode() == 0;
+}
+
+QString visibleWindowTitled(const QString &title)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name",
+                                              QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
 
 AppProcess::AppProcess(const QUrl &backendBaseUrl, QObject *parent)
     : QObject(parent)

@@ -8,6 +8,19 @@
 
 namespace vantrel::testing {
 
+class StandInBackend;
+
+// Leaves a signed-in session for that user in the desktop's keychain, as a previous run of the
+// application would (the account is made in the stand-in when it has none). Gives the user's
+// id; empty when the desktop has no Secret Service to hold it.
+QString storeSessionInKeychain(StandInBackend &backend, const QString &email);
+
+// Runs xdotool with these arguments; whether it succeeded.
+bool xdotool(const QStringList &arguments);
+// The visible window whose whole title is that text, as xdotool finds it (its decimal id;
+// empty when there is none).
+QString visibleWindowTitled(const QString &title);
+
 // The application as a whole process, pointed at a stand-in backend (the test build of the
 // application reads the backend's address from the environment). Keeps its console lines.
 class AppProcess : public QObject

@@ -6,7 +6,7 @@
 #include "StandInGeneration.h"
 #include "StandInShortcuts.h"
 #include "StandInHistory.h"
-#include "TestEnvironment.h"
+#include "WaitUntil.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>

@@ -16,8 +16,6 @@
 #include "platform/fake/MemorySecretStore.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 
 namespace vantrel::testing {
 
@@ -140,18 +138,6 @@ AppServices &TestEnvironment::services()
 FirebaseUser TestEnvironment::signInAs(const QString &email)
 {
     return signInTestUser(*this, email);
-}
-
-bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!predicate()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 } // namespace vantrel::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StandInBackend.h"
+#include "WaitUntil.h"
 
 #include "account/FirebaseUser.h"
 #include "core/Environment.h"
@@ -99,9 +100,6 @@ private:
     platform::FakeFocusReturn *m_focusReturn = nullptr;
     platform::FakeFloatingPanels *m_floatingPanels = nullptr;
 };
-
-// Waits on the event loop until the predicate holds or the time is up.
-bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
 
 // Thrown by await() when the task outlives its deadline.
 class AwaitTimedOut : public std::runtime_error

@@ -124,6 +124,83 @@ WindowManager::~WindowManager()
     XSync(d, False);
 }
 
+namespace {
+// The process that made a window (its _NET_WM_PID); 0 when it does not say.
+qint64 pidOf(Window window)
+{
+    Display *d = display();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    qint64 pid = 0;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success && data) {
+        if (format == 32 && count == 1)
+            pid = qint64(*reinterpret_cast<const unsigned long *>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+// The first viewable window of process `pid` below `parent` (depth-first) inside a window of
+// process `host`; 0 when none.
+Window viewableWindowInside(Window parent, qint64 host, qint64 pid, bool inside)
+{
+    Window root = 0;
+    Window up = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display(), parent, &root, &up, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        const qint64 owner = pidOf(children[i]);
+        if (inside && owner == pid && isViewable(children[i]))
+            found = children[i];
+        else
+            found = viewableWindowInside(children[i], host, pid, inside || owner == host);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+} // namespace
+
+TrayHost::TrayHost()
+{
+    Display *d = display();
+    const Atom tray = XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its panel at the top right, the icons at a size Qt draws its own at.
+    m_process.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request",
+                                               "--height", "32", "--SetDockType", "true", "--SetPartialStrut", "true",
+                                               "--transparent", "false"});
+    m_running = m_process.waitForStarted() && wait([&] { return XGetSelectionOwner(d, tray) != None; }, 15000);
+}
+
+TrayHost::~TrayHost()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000))
+        m_process.kill();
+    m_process.waitForFinished(1000);
+    // The next host must not look ready before it took the selection itself.
+    Display *d = display();
+    const Atom tray = XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False);
+    wait([&] { return XGetSelectionOwner(d, tray) == None; }, 3000);
+}
+
+unsigned long TrayHost::embeddedIcon(qint64 pid) const
+{
+    auto *previous = XSetErrorHandler(ignoreErrors);
+    const Window icon = viewableWindowInside(DefaultRootWindow(display()), m_process.processId(), pid, false);
+    XSync(display(), False);
+    XSetErrorHandler(previous);
+    return icon;
+}
+
 ForeignApp::ForeignApp(const QString &program, const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -194,6 +271,16 @@ bool hasDrawing(unsigned long window, int x, int y, int width, int height)
     }
     XDestroyImage(image);
     return drawn;
+}
+
+QSize windowSize(unsigned long window)
+{
+    auto *previous = XSetErrorHandler(ignoreErrors);
+    XWindowAttributes attributes{};
+    const bool known = XGetWindowAttributes(display(), window, &attributes);
+    XSync(display(), False);
+    XSetErrorHandler(previous);
+    return known ? QSize(attributes.width, attributes.height) : QSize();
 }
 
 void click(unsigned long window, int x, int y, int count)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,23 @@ public:
     ~WindowManager();
     // Whether it started and manages the screen.
     bool running() const { return m_running; }
+
+private:
+    QProcess m_process;
+    bool m_running = false;
+};
+
+// A tray host from the desktop (trayer) that embeds tray icons (XEmbed), while it lives.
+class TrayHost
+{
+public:
+    TrayHost();
+    ~TrayHost();
+    // Whether it started and took the screen's tray selection.
+    bool running() const { return m_running; }
+    // The window of that process's tray icon, mapped and viewable inside the host; 0 when
+    // there is none (never embedded, or dropped by the host).
+    unsigned long embeddedIcon(qint64 pid) const;
 
 private:
     QProcess m_process;
@@ -57,6 +75,9 @@ bool hasDrawing(unsigned long window, int x, int y, int width, int height);
 // The window's _NET_WM_STATE atoms by name, and its _NET_WM_DESKTOP (-1: none).
 QStringList windowStates(unsigned long window);
 long windowDesktop(unsigned long window);
+
+// The size of a window's own area (without the decoration around it); empty when it is gone.
+QSize windowSize(unsigned long window);
 
 // Clicks the pointer `count` times (a triple click selects a line) at a point of a window.
 void click(unsigned long window, int x, int y, int count = 1);

@@ -1,8 +1,14 @@
 #include "X11Keyboard.h"
 
+#include "platform/x11/X11InputDevices.h"
+
 #include <QProcess>
 
+#include <algorithm>
+#include <iterator>
+
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -20,14 +26,41 @@ Display *display()
     return openDisplay();
 }
 
+KeyCode keycodeOf(Display *d, const QString &name)
+{
+    return XKeysymToKeycode(d, XStringToKeysym(name.toLatin1().constData()));
+}
+
 void send(const QString &name, bool down)
 {
     Display *d = display();
-    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name.toLatin1().constData()));
-    XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+    XTestFakeKeyEvent(d, keycodeOf(d, name), down ? True : False, CurrentTime);
+    XSync(d, False);
+}
+
+void sendOnKeyboard(const QString &name, bool down)
+{
+    Display *d = display();
+    const QSet<int> keyboards = vantrel::platform::X11InputDevices::keyboards(d, false);
+    XDevice *keyboard = keyboards.isEmpty() ? nullptr : XOpenDevice(d, XID(*keyboards.begin()));
+    if (!keyboard)
+        qFatal("the X server has no keyboard of its own");
+    XTestFakeDeviceKeyEvent(d, keyboard, keycodeOf(d, name), down ? True : False, nullptr, 0, CurrentTime);
+    XCloseDevice(d, keyboard);
     XSync(d, False);
 }
 } // namespace
+
+void pressOnKeyboard(const QString &keysym) { sendOnKeyboard(keysym, true); }
+void releaseOnKeyboard(const QString &keysym) { sendOnKeyboard(keysym, false); }
+
+bool xtestHoldsKeys()
+{
+    Display *d = display();
+    char keys[32] = {};
+    vantrel::platform::X11InputDevices::addKeysDown(d, vantrel::platform::X11InputDevices::keyboards(d, true), keys);
+    return std::any_of(std::begin(keys), std::end(keys), [](char byte) { return byte != 0; });
+}
 
 void press(const QString &keysym) { send(keysym, true); }
 

@@ -13,6 +13,12 @@ void press(const QString &keysym);
 void release(const QString &keysym);
 // Switches the keyboard layout ("us", "de") as setxkbmap does; the names above then follow it.
 bool setLayout(const QString &layout);
+// The same from the X server's own keyboard (Xvfb's), as a physical keyboard sends them: not
+// through the XTest device that press() and every synthetic input use.
+void pressOnKeyboard(const QString &keysym);
+void releaseOnKeyboard(const QString &keysym);
+// Whether the XTest device holds any key down.
+bool xtestHoldsKeys();
 // Holds the modifiers, taps the key, lets go again.
 void chord(const QStringList &modifiers, const QString &key);
 

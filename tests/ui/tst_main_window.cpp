@@ -36,6 +36,7 @@ private Q_SLOTS:
     void syncErrorOffersRetryAndReauthentication();
     void failedRefreshShowsTheBannerAndRetryClearsIt();
     void syncIndicatorStates();
+    void quietReloadOfAnUnchangedListDrawsNothing();
     void historyButtonBringsTheOpenWindowToTheFront();
     void logsControlOpensTheUsageLogOfItsRow();
     void closingTheWindowKeepsTheHotKeys();
@@ -179,6 +180,48 @@ void MainWindowTest::syncIndicatorStates()
     QCOMPARE(SyncIndicator::toolTipFor(State::NeverSynced, std::nullopt, std::nullopt), QStringLiteral("Cloud sync"));
     QCOMPARE(SyncIndicator::toolTipFor(State::Synced, std::nullopt, when),
              QStringLiteral("Last synced: ") + QLocale().toString(QTime(14, 5), QLocale::ShortFormat));
+}
+
+namespace {
+// Counts what the widget and its children draw.
+struct PaintCounter : QObject {
+    int paints = 0;
+    explicit PaintCounter(QWidget *widget)
+    {
+        widget->installEventFilter(this);
+        for (QWidget *child : widget->findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+} // namespace
+
+void MainWindowTest::quietReloadOfAnUnchangedListDrawsNothing()
+{
+    MainWindowFixture w;
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.open(1);
+    SyncIndicator *indicator = w.view->header()->syncIndicator();
+    QVERIFY(waitUntil([&] { return indicator->state() == SyncIndicator::State::Synced; }));
+    QCoreApplication::processEvents(); // what the first list set off is drawn
+    PaintCounter counter(indicator);
+    const int reads = w.world.backend().countOf("GET", "/v2/shortcuts");
+    await(w.store()->refreshShortcuts(CloudShortcutStoreV2::Reload::Quiet));
+    QCoreApplication::processEvents();
+    QCOMPARE(w.world.backend().countOf("GET", "/v2/shortcuts"), reads + 1);
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(indicator->state(), SyncIndicator::State::Synced);
+
+    // The reload the user asks for shows its spinner.
+    w.world.backend().overrideRoute("GET", "/v2/shortcuts", {.delayMs = 100});
+    w.view->refreshShortcuts();
+    QCOMPARE(indicator->state(), SyncIndicator::State::Loading);
+    QVERIFY(waitUntil([&] { return !w.store()->isLoading(); }));
+    QVERIFY(counter.paints > 0);
 }
 
 void MainWindowTest::historyButtonBringsTheOpenWindowToTheFront()

@@ -322,7 +322,7 @@ void SettingsSheetTest::accountDeletionSignsOutThroughTheSessionManager()
     ModernSettingsView *sheet = s.open();
     QPointer<ModernSettingsView> guard(sheet);
     ModernProfileTabView *tab = s.openProfile(sheet);
-    QVERIFY(s.services.auth()->hasRefreshTimer());
+    QVERIFY(s.services.auth()->isSessionCheckScheduled());
     QSignalSpy finished(tab, &ModernProfileTabView::accountDeletionFinished);
     launch(tab->deleteAccount(), tab);
     QMessageBox *alert = nullptr;
@@ -335,7 +335,7 @@ void SettingsSheetTest::accountDeletionSignsOutThroughTheSessionManager()
     // Signed out the session manager's way: no session, no timers, nothing kept.
     QVERIFY(!s.services.auth()->isAuthenticated());
     QVERIFY(!s.services.auth()->currentUser());
-    QVERIFY(!s.services.auth()->hasRefreshTimer());
+    QVERIFY(!s.services.auth()->isSessionCheckScheduled());
     QVERIFY(!s.services.authContext()->isAuthenticated());
     QCOMPARE(s.world.secretStore()->itemCount(), 0);
     QVERIFY(s.services.shortcuts()->shortcuts().isEmpty());

@@ -74,7 +74,7 @@ private Q_SLOTS:
     void windowMovedToAnotherScreenGetsItsSize();
     void windowMostlyOffScreenComesBack();
     void trayMenuAndIcons();
-    void hideAndUnhideKeepFloatingWindows();
+    void hideAndUnhideKeepFloatingWindowsAndTheTrayIcon();
 };
 
 void ShellWindowsTest::rootFollowsTheSignInState()
@@ -270,13 +270,17 @@ void ShellWindowsTest::trayMenuAndIcons()
     QVERIFY(TrayArtwork::processingFrame(0).pixmap(22).toImage() != TrayArtwork::processingFrame(2).pixmap(22).toImage());
 }
 
-void ShellWindowsTest::hideAndUnhideKeepFloatingWindows()
+void ShellWindowsTest::hideAndUnhideKeepFloatingWindowsAndTheTrayIcon()
 {
     VantrelWindow window;
     WindowManager manager(10ms);
     DesktopShell shell(&window, &manager);
     QWidget history;
     QWidget result(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    // The window of the tray icon, embedded in the tray host, as Qt makes it.
+    QWidget trayIcon(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    trayIcon.show();
+    QVERIFY(!shell.hasVisibleWindows());
     shell.showMainWindow();
     history.show();
     result.show();
@@ -285,6 +289,7 @@ void ShellWindowsTest::hideAndUnhideKeepFloatingWindows()
     shell.hideApplication();
     QVERIFY(!window.isVisible() && !history.isVisible());
     QVERIFY(result.isVisible());
+    QVERIFY(trayIcon.isVisible());
     QVERIFY(!shell.isMainWindowVisible());
     QVERIFY(shell.hasVisibleWindows());
 

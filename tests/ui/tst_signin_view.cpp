@@ -13,6 +13,7 @@
 #include "ui/design/CrossfadeLabel.h"
 #include "ui/design/PrimaryButton.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QSignalSpy>
 #include <QVariantAnimation>
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void signUpCreatesTheAccount();
     void modeChangesEmptyTheFormAndTheError();
     void forgotPasswordOpensTheLoginPage();
+    void keyboardAloneSignsInAndUp_data();
+    void keyboardAloneSignsInAndUp();
     void sloganRotatesOnOneTimer();
     void sloganCrossFades();
 };
@@ -283,6 +286,52 @@ void SignInViewTest::forgotPasswordOpensTheLoginPage()
     s.view.forgotPasswordButton()->click();
     QCOMPARE(browser.opened, QList<QUrl>{s.world.env().endpoints.loginPage});
     QVERIFY(s.world.env().endpoints.loginPage.path().endsWith(QStringLiteral("/login/")));
+}
+
+void SignInViewTest::keyboardAloneSignsInAndUp_data()
+{
+    QTest::addColumn<bool>("signUp");
+    QTest::addColumn<QStringList>("typed");
+    QTest::newRow("sign-in: e-mail, password") << false << QStringList{"keys@example.com", "Correct1Horse"};
+    QTest::newRow("sign-up: name, e-mail, password, confirmation")
+        << true << QStringList{"Nora", "new-keys@example.com", "Brand1New", "Brand1New"};
+}
+
+void SignInViewTest::keyboardAloneSignsInAndUp()
+{
+    QFETCH(bool, signUp);
+    QFETCH(QStringList, typed);
+    SignIn s;
+    s.world.backend().module<StandInAccounts>().createAccount(QStringLiteral("keys@example.com"),
+                                                              QStringLiteral("Correct1Horse"));
+    QSignalSpy succeeded(&s.view, &EmailPasswordAuthView::succeeded);
+    s.view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&s.view));
+    auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+
+    // The first thing typed goes into the e-mail field.
+    QCOMPARE(QApplication::focusWidget(), s.view.emailField()->edit());
+    if (signUp) {
+        // Past the empty form's fields (its button is off until the form is valid) to the
+        // switch; the new form's first field takes the focus.
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s.view.modeSwitchButton());
+        press(Qt::Key_Space);
+        QVERIFY(s.view.isSignUp());
+    }
+    const QList<QWidget *> fields = signUp ? QList<QWidget *>{s.view.nameField()->edit(), s.view.emailField()->edit(),
+                                                              s.view.passwordField()->edit(), s.view.confirmField()->edit()}
+                                           : QList<QWidget *>{s.view.emailField()->edit(), s.view.passwordField()->edit()};
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        QCOMPARE(QApplication::focusWidget(), fields[i]);
+        QTest::keyClicks(fields[i], typed[i]);
+        press(Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), s.view.submitButton());
+    press(Qt::Key_Space);
+    QVERIFY(waitUntil([&] { return succeeded.count() == 1; }));
+    QCOMPARE(s.credentialRequests(), 1);
 }
 
 void SignInViewTest::sloganRotatesOnOneTimer()

@@ -4,6 +4,7 @@ namespace vantrel::platform {
 
 int FakeHotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers)
 {
+    ++m_grabAttempts;
     if (!m_available)
         return Unavailable;
     if (m_grabs.contains(id))

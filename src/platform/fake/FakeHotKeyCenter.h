@@ -25,11 +25,14 @@ public:
     void setTaken(quint32 keyCode, quint32 modifiers) { m_taken.insert({keyCode, modifiers}); }
     void setAvailable(bool available) { m_available = available; }
     const QHash<quint32, Combination> &grabs() const { return m_grabs; }
+    // Every registration asked of the desktop, refused ones included.
+    int grabAttempts() const { return m_grabAttempts; }
 
 private:
     QHash<quint32, Combination> m_grabs;
     QSet<Combination> m_taken;
     bool m_available = true;
+    int m_grabAttempts = 0;
 };
 
 } // namespace vantrel::platform

@@ -18,14 +18,18 @@ X11Accessibility::X11Accessibility(QUrl helpPage, QObject *parent)
 
 bool X11Accessibility::isTrusted(bool prompt)
 {
-    bool trusted = false;
-    if (Display *display = x11::qtDisplay()) {
+    // Whether the server offers XTest does not change while a connection lasts, and the poll
+    // reads this every second: ask the server once per connection, never on every call.
+    Display *display = x11::qtDisplay();
+    if (display != m_askedDisplay) {
+        m_askedDisplay = display;
         int event = 0;
         int error = 0;
         int major = 0;
         int minor = 0;
-        trusted = XTestQueryExtension(display, &event, &error, &major, &minor);
+        m_hasXTest = display && XTestQueryExtension(display, &event, &error, &major, &minor);
     }
+    const bool trusted = display && m_hasXTest;
     if (prompt && !trusted)
         qCInfo(Log::platform) << "Synthetic input is not available in this session (an X11 session is needed)";
     return trusted;

@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+struct _XDisplay;
+
 namespace vantrel::platform {
 
 // An X11 session lets any client post keys when the server offers XTest; a session without
@@ -19,6 +21,8 @@ public:
 
 private:
     QUrl m_helpPage;
+    _XDisplay *m_askedDisplay = nullptr; // the connection the answer below belongs to
+    bool m_hasXTest = false;
 };
 
 } // namespace vantrel::platform

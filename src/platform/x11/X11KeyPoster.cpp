@@ -1,10 +1,13 @@
 #include "platform/x11/X11KeyPoster.h"
 
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11InputDevices.h"
+#include "platform/x11/X11RawInput.h"
 
 #include <QList>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -15,7 +18,23 @@ bool isDown(const char keys[32], KeyCode code)
 {
     return keys[code / 8] & (1 << (code % 8));
 }
+
 } // namespace
+
+X11KeyPoster::X11KeyPoster(QObject *parent)
+    : KeyPoster(parent)
+    , m_releases(new X11RawInput({XI_RawKeyRelease}, {}, this))
+{
+    connect(m_releases, &X11RawInput::rawEvent, this,
+            [this](int, int detail, int, int source, unsigned long) { onRawKeyRelease(detail, source); });
+    connect(m_releases, &X11RawInput::interrupted, this, &X11KeyPoster::releaseLentKeys);
+}
+
+X11KeyPoster::~X11KeyPoster()
+{
+    // Whatever we leave down stays down on the XTest device after we are gone.
+    releaseLentKeys();
+}
 
 bool X11KeyPoster::postCopyKeystroke(CopyKey key)
 {
@@ -36,6 +55,14 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
     if (chord.contains(KeyCode(0)))
         return false;
 
+    // Releases are watched from before the keys are looked at: a key let go of from here on
+    // is let go of on the XTest device too.
+    if (m_releases->start()) {
+        m_releases->catchUp();
+        if (m_xtestKeyboards.isEmpty())
+            m_xtestKeyboards = X11InputDevices::keyboards(display, true);
+    }
+
     // The hot key that got us here still holds the keyboard grab: the keystroke must reach
     // the focused application, not us.
     XUngrabKeyboard(display, CurrentTime);
@@ -43,6 +70,8 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
     // application sees exactly the copy keystroke.
     char keys[32] = {};
     XQueryKeymap(display, keys);
+    char onXTest[32] = {};
+    X11InputDevices::addKeysDown(display, m_xtestKeyboards, onXTest);
     QList<KeyCode> held;
     if (XModifierKeymap *mods = XGetModifierMapping(display)) {
         for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
@@ -60,11 +89,39 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
         XTestFakeKeyEvent(display, *it, False, CurrentTime);
     // The releases above made the server believe the user let go. They still hold the keys:
     // press them again, or the next key they press (the shortcut's key, pressed again) would
-    // arrive without its modifiers and be typed into their document.
-    for (const KeyCode code : std::as_const(held))
+    // arrive without its modifiers and be typed into their document. A key held on another
+    // keyboard is now down on the XTest device as well, until the user lets go of it there.
+    for (const KeyCode code : std::as_const(held)) {
         XTestFakeKeyEvent(display, code, True, CurrentTime);
+        if (m_releases->isRunning() && (!isDown(onXTest, code) || m_lent.contains(code)))
+            m_lent.insert(code);
+    }
     XFlush(display);
     return true;
+}
+
+void X11KeyPoster::onRawKeyRelease(int keycode, int sourceDevice)
+{
+    // Releases through XTest are our own, or another program's on the device they hold.
+    if (m_xtestKeyboards.contains(sourceDevice) || keycode < 0 || keycode > 255)
+        return;
+    if (!m_lent.remove(std::uint8_t(keycode)))
+        return;
+    if (Display *display = x11::qtDisplay()) {
+        XTestFakeKeyEvent(display, KeyCode(keycode), False, CurrentTime);
+        XFlush(display);
+    }
+}
+
+void X11KeyPoster::releaseLentKeys()
+{
+    Display *display = x11::qtDisplay();
+    if (display) {
+        for (const std::uint8_t code : std::as_const(m_lent))
+            XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XFlush(display);
+    }
+    m_lent.clear();
 }
 
 } // namespace vantrel::platform

@@ -2,16 +2,34 @@
 
 #include "platform/KeyPoster.h"
 
+#include <QSet>
+
+#include <cstdint>
+
 namespace vantrel::platform {
+
+class X11RawInput;
 
 // Copy keystrokes through XTest on Qt's connection.
 class X11KeyPoster : public KeyPoster
 {
     Q_OBJECT
 public:
-    using KeyPoster::KeyPoster;
+    explicit X11KeyPoster(QObject *parent = nullptr);
+    ~X11KeyPoster() override;
 
     bool postCopyKeystroke(CopyKey key = CopyKey::ControlInsert) override;
+
+private:
+    void onRawKeyRelease(int keycode, int sourceDevice);
+    void releaseLentKeys();
+
+    // Key releases from every keyboard: when the user lets go of a modifier the keystroke
+    // pressed again for them, the XTest device lets go of it too.
+    X11RawInput *m_releases = nullptr;
+    QSet<int> m_xtestKeyboards;
+    // Modifiers down on the XTest device only because the user holds them on another keyboard.
+    QSet<std::uint8_t> m_lent;
 };
 
 } // namespace vantrel::platform

@@ -3,10 +3,17 @@
 #include "platform/x11/X11SelectionOwner.h"
 #include "platform/x11/X11SelectionReader.h"
 
+#include "core/Log.h"
+
+#include <QElapsedTimer>
+
 namespace vantrel::platform {
 
 namespace {
 constexpr std::chrono::milliseconds kBlockingReadDeadline{250};
+// How long quitting waits for the clipboard manager to copy the clipboard: a manager that
+// hangs must not keep the application (or the session's logout) from ending.
+constexpr std::chrono::milliseconds kClipboardManagerDeadline{2000};
 
 QByteArray selectionName(QClipboard::Mode mode)
 {
@@ -21,7 +28,19 @@ X11Pasteboard::X11Pasteboard(QClipboard::Mode mode, QObject *parent)
 {
 }
 
-X11Pasteboard::~X11Pasteboard() = default;
+X11Pasteboard::~X11Pasteboard()
+{
+    // The user's clipboard, put back after a capture, is ours to keep until we quit: then it
+    // goes to the clipboard manager, as every X11 application's clipboard does.
+    if (mode() != QClipboard::Clipboard)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    if (m_owner->handToClipboardManager(kClipboardManagerDeadline))
+        qCInfo(Log::platform) << "X11Pasteboard: the clipboard manager took the clipboard in" << clock.elapsed() << "ms";
+    else if (clock.elapsed() >= kClipboardManagerDeadline.count())
+        qCInfo(Log::platform) << "X11Pasteboard: the clipboard manager did not answer; the clipboard is lost";
+}
 
 std::uint32_t X11Pasteboard::owner() const
 {

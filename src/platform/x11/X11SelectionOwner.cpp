@@ -22,6 +22,8 @@ X11SelectionOwner::X11SelectionOwner(const QByteArray &selection)
     m_targets = atom("TARGETS");
     m_incr = atom("INCR");
     m_wake = atom("VANTREL_OWNER_WAKE");
+    m_clipboardManager = atom("CLIPBOARD_MANAGER");
+    m_saveTargets = atom("SAVE_TARGETS");
     // Answers above this size go in chunks; well below the server's request limit.
     m_chunk = std::min<std::size_t>(std::size_t(xcb_get_maximum_request_length(m_connection)) * 4 / 2, 256 * 1024);
     xcb_flush(m_connection);
@@ -57,6 +59,16 @@ std::uint32_t X11SelectionOwner::atom(const char *name) const
     return value;
 }
 
+std::uint32_t X11SelectionOwner::ownerOf(std::uint32_t selection) const
+{
+    std::uint32_t owner = XCB_NONE;
+    if (auto *reply = xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr)) {
+        owner = reply->owner;
+        std::free(reply);
+    }
+    return owner;
+}
+
 bool X11SelectionOwner::own(const PasteboardContents &contents)
 {
     if (!m_connection)
@@ -76,12 +88,30 @@ bool X11SelectionOwner::own(const PasteboardContents &contents)
     }
     const std::uint32_t owner = contents.isEmpty() ? XCB_NONE : m_window;
     xcb_set_selection_owner(m_connection, owner, m_selection, XCB_CURRENT_TIME);
-    std::uint32_t now = XCB_NONE;
-    if (auto *reply = xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, m_selection), nullptr)) {
-        now = reply->owner;
-        std::free(reply);
+    return ownerOf(m_selection) == owner;
+}
+
+bool X11SelectionOwner::handToClipboardManager(std::chrono::milliseconds deadline)
+{
+    if (!m_connection || !m_clipboardManager || !m_saveTargets)
+        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_order.isEmpty())
+            return false;
+        m_saveAnswer.reset();
     }
-    return now == owner;
+    if (ownerOf(m_selection) != m_window || ownerOf(m_clipboardManager) == XCB_NONE)
+        return false;
+    // No list of targets in the property: the manager copies every format we offer. It asks
+    // for them while we wait here; the owner's thread answers.
+    const std::uint32_t property = atom("VANTREL_SAVE_TARGETS");
+    xcb_delete_property(m_connection, m_window, property);
+    xcb_convert_selection(m_connection, m_window, m_clipboardManager, m_saveTargets, property, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+    std::unique_lock lock(m_mutex);
+    m_saveAnswered.wait_for(lock, deadline, [this] { return m_saveAnswer.has_value(); });
+    return m_saveAnswer.value_or(false);
 }
 
 void X11SelectionOwner::run()
@@ -106,6 +136,15 @@ void X11SelectionOwner::handle(xcb_generic_event_t *event)
         std::lock_guard lock(m_mutex);
         m_formats.clear();
         m_order.clear();
+        break;
+    }
+    case XCB_SELECTION_NOTIFY: {
+        auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(event);
+        if (notify->selection == m_clipboardManager && notify->target == m_saveTargets) {
+            std::lock_guard lock(m_mutex);
+            m_saveAnswer = notify->property != XCB_NONE;
+            m_saveAnswered.notify_all();
+        }
         break;
     }
     case XCB_PROPERTY_NOTIFY: {

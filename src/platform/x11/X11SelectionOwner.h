@@ -6,8 +6,11 @@
 #include <QHash>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <xcb/xcb.h>
@@ -32,6 +35,10 @@ public:
     // Takes the selection with these contents; false when the server gave it to nobody.
     // Empty contents leave the selection without an owner.
     bool own(const PasteboardContents &contents);
+    // What this owner holds outlives the process only in the desktop's clipboard manager:
+    // asks the manager to copy every format (ICCCM's SAVE_TARGETS) and waits for its answer,
+    // at most `deadline`. False when nothing is held, no manager runs or it did not take it.
+    bool handToClipboardManager(std::chrono::milliseconds deadline);
 
 private:
     struct Format {
@@ -53,6 +60,7 @@ private:
     void answer(const xcb_selection_request_event_t *request);
     void continueTransfer(std::uint32_t window, std::uint32_t property);
     std::uint32_t atom(const char *name) const;
+    std::uint32_t ownerOf(std::uint32_t selection) const;
 
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_window = 0;
@@ -60,12 +68,17 @@ private:
     std::uint32_t m_targets = 0;
     std::uint32_t m_incr = 0;
     std::uint32_t m_wake = 0;
+    std::uint32_t m_clipboardManager = 0;
+    std::uint32_t m_saveTargets = 0;
     std::size_t m_chunk = 0;
     std::thread m_thread;
     std::atomic<bool> m_stopping = false;
-    std::mutex m_mutex; // guards m_formats, m_order
+    std::mutex m_mutex; // guards m_formats, m_order, m_saveAnswer
     QHash<std::uint32_t, Format> m_formats;
     QList<std::uint32_t> m_order;
+    // The clipboard manager's answer: none yet, or whether it took the contents.
+    std::optional<bool> m_saveAnswer;
+    std::condition_variable m_saveAnswered;
     QList<Transfer> m_transfers; // touched by the owner's thread only
 };
 

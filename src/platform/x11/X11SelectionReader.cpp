@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSocketNotifier>
+#include <QtEndian>
 
 #include <QCoroSignal>
 
@@ -282,6 +283,30 @@ QCoro::Task<std::optional<PasteboardContents>> X11SelectionReader::read(std::chr
         }
     });
     co_return co_await readAll(until);
+}
+
+QCoro::Task<std::optional<std::uint32_t>> X11SelectionReader::ownedSince(std::chrono::milliseconds deadline)
+{
+    if (!m_connection || m_busy)
+        co_return std::nullopt;
+    QPointer<X11SelectionReader> self(this);
+    m_busy = true;
+    auto done = qScopeGuard([self] {
+        if (self) {
+            self->m_busy = false;
+            Q_EMIT self->idle();
+        }
+    });
+    const QDeadlineTimer until(deadline);
+    const std::uint32_t timestamp = atom("TIMESTAMP");
+    request(timestamp, answerProperty(0));
+    const std::optional<std::uint32_t> answered = co_await answerTo(timestamp, until);
+    if (!self || !answered || *answered == XCB_ATOM_NONE)
+        co_return std::nullopt;
+    const std::optional<Property> value = co_await takeAnswer(*answered, until);
+    if (!self || !value || value->format != 32 || value->bytes.size() < 4)
+        co_return std::nullopt;
+    co_return qFromUnaligned<std::uint32_t>(value->bytes.constData());
 }
 
 std::optional<PasteboardContents> X11SelectionReader::readBlocking(std::chrono::milliseconds deadline)

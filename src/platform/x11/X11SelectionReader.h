@@ -39,6 +39,9 @@ public:
     QCoro::Task<std::optional<PasteboardContents>> read(std::chrono::milliseconds deadline);
     // The same read, waiting on this connection alone (the event loop does not run meanwhile).
     std::optional<PasteboardContents> readBlocking(std::chrono::milliseconds deadline);
+    // The server time at which the owner took the selection (its TIMESTAMP target); none when
+    // it does not tell before the deadline, or another read is under way.
+    QCoro::Task<std::optional<std::uint32_t>> ownedSince(std::chrono::milliseconds deadline);
 
 Q_SIGNALS:
     void eventsArrived();

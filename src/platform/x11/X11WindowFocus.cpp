@@ -1,10 +1,15 @@
 #include "platform/x11/X11WindowFocus.h"
 
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11RawInput.h"
+#include "platform/x11/X11SelectionReader.h"
+
+#include <QPointer>
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 
 namespace vantrel::platform {
 
@@ -29,6 +34,22 @@ int ignoreErrors(Display *, XErrorEvent *)
     return 0;
 }
 } // namespace
+
+X11WindowFocus::X11WindowFocus(QObject *parent)
+    : WindowFocus(parent)
+    , m_clicks(new X11RawInput({XI_RawButtonPress}, {}, this))
+    , m_primary(std::make_unique<X11SelectionReader>(QByteArrayLiteral("PRIMARY")))
+{
+    connect(m_clicks, &X11RawInput::rawEvent, this, [this](int, int button, int, int, unsigned long time) {
+        // The left button selects and clears, the right one extends; the middle one pastes
+        // and the wheel scrolls, and neither touches what is selected.
+        if (button == Button1 || button == Button3)
+            m_lastClick = std::uint32_t(time);
+    });
+    m_clicks->start();
+}
+
+X11WindowFocus::~X11WindowFocus() = default;
 
 std::uint64_t X11WindowFocus::focusedTopLevel(WindowClass *windowClass) const
 {
@@ -88,6 +109,22 @@ bool X11WindowFocus::focusedWindowOwnsPrimary() const
     XSync(display, False);
     XSetErrorHandler(previous);
     return inside;
+}
+
+QCoro::Task<bool> X11WindowFocus::primaryStillShown(std::chrono::milliseconds deadline)
+{
+    // Every click made before the shortcut was pressed has reached us after this.
+    m_clicks->catchUp();
+    if (!m_lastClick)
+        co_return true;
+    const std::uint32_t lastClick = *m_lastClick;
+    QPointer<X11WindowFocus> self(this);
+    const std::optional<std::uint32_t> taken = co_await m_primary->ownedSince(deadline);
+    if (!self || !taken)
+        co_return false;
+    // A selection is taken when its button is released, after that button's press. Server
+    // times wrap around after 49 days: the difference tells which came first.
+    co_return std::int32_t(*taken - lastClick) >= 0;
 }
 
 } // namespace vantrel::platform

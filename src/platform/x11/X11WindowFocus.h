@@ -3,23 +3,34 @@
 #include "platform/WindowFocus.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vantrel::platform {
 
 // The X input focus, on Qt's connection. The focus may sit on a window inside the
 // application's top-level window; the top-level one (the one with WM_CLASS) speaks for it.
+class X11RawInput;
+class X11SelectionReader;
+
 class X11WindowFocus : public WindowFocus
 {
     Q_OBJECT
 public:
-    using WindowFocus::WindowFocus;
+    explicit X11WindowFocus(QObject *parent = nullptr);
+    ~X11WindowFocus() override;
 
     std::optional<WindowClass> focusedWindowClass() const override;
     bool focusedWindowOwnsPrimary() const override;
+    QCoro::Task<bool> primaryStillShown(std::chrono::milliseconds deadline) override;
 
 private:
     // The focused window's top-level window (with WM_CLASS), or the focus window itself; 0 when none.
     std::uint64_t focusedTopLevel(WindowClass *windowClass) const;
+
+    // Presses of the buttons that select or clear a selection, from every pointer.
+    X11RawInput *m_clicks = nullptr;
+    std::optional<std::uint32_t> m_lastClick; // server time
+    std::unique_ptr<X11SelectionReader> m_primary;
 };
 
 } // namespace vantrel::platform

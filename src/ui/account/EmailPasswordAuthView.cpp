@@ -122,6 +122,8 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     pageLayout->addStretch(1);
 
     auto *scroll = new QScrollArea(this);
+    // The area itself is no stop on the keyboard's way through the form; it follows the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -134,6 +136,13 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
+    // The keyboard goes through the form as the eye reads it, then to the submit button; the
+    // hidden fields of the other mode drop out of the chain by themselves.
+    const QList<QWidget *> tabChain{m_name->edit(), m_email->edit(), m_password->edit(), m_confirm->edit(), m_submit,
+                                    m_modeSwitch, m_forgot, m_backToSignIn, m_header->backButton()};
+    for (qsizetype i = 1; i < tabChain.size(); ++i)
+        setTabOrder(tabChain[i - 1], tabChain[i]);
+
     for (CredentialField *field : {m_email, m_name, m_password, m_confirm})
         connect(field, &CredentialField::textChanged, this, &EmailPasswordAuthView::refresh);
     connect(m_header, &BrandedHeader::backToSignIn, this, &EmailPasswordAuthView::backToSignIn);
@@ -141,6 +150,7 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     connect(m_modeSwitch, &CapsuleButton::clicked, this, [this] {
         setSignUp(!m_isSignUp);
         clearForm();
+        focusFirstField();
     });
     connect(m_forgot, &CapsuleButton::clicked, this, [this] {
         if (m_loginPage.isValid())
@@ -175,6 +185,21 @@ void EmailPasswordAuthView::backToSignIn()
 {
     setSignUp(false);
     clearForm();
+    focusFirstField();
+}
+
+void EmailPasswordAuthView::focusFirstField()
+{
+    (m_isSignUp ? m_name : m_email)->edit()->setFocus(Qt::OtherFocusReason);
+}
+
+void EmailPasswordAuthView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // What the user types first goes into the form, unless the focus is in it already.
+    QWidget *focused = window()->focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        focusFirstField();
 }
 
 void EmailPasswordAuthView::clearForm()

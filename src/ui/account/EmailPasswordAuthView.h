@@ -56,8 +56,10 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void focusFirstField();
     void setSignUp(bool signUp);
     void backToSignIn();
     void clearForm();

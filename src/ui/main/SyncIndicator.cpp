@@ -55,8 +55,12 @@ QString SyncIndicator::toolTipFor(State state, const std::optional<QString> &err
 
 void SyncIndicator::setSyncState(bool loading, const std::optional<QString> &error, const std::optional<QDateTime> &lastSync)
 {
-    m_state = stateFor(loading, error, lastSync);
-    setToolTip(toolTipFor(m_state, error, lastSync));
+    const State state = stateFor(loading, error, lastSync);
+    setToolTip(toolTipFor(state, error, lastSync));
+    // A newer sync time changes only the tooltip: the mark is drawn again only when it changes.
+    if (state == m_state)
+        return;
+    m_state = state;
     m_spinner->setVisible(m_state == State::Loading);
     update();
 }

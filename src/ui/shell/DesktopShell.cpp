@@ -106,7 +106,7 @@ bool DesktopShell::hasVisibleWindows() const
 {
     const auto windows = QApplication::topLevelWidgets();
     return std::any_of(windows.begin(), windows.end(), [](const QWidget *w) {
-        return w->isVisible() && !w->isMinimized() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip);
+        return w->isVisible() && !w->isMinimized() && isUserWindow(w);
     });
 }
 
@@ -129,13 +129,21 @@ void DesktopShell::showMainWindow()
     print(QStringLiteral("Window setup complete - ") + frame);
 }
 
-bool DesktopShell::mayHide(const QWidget *window)
+bool DesktopShell::isUserWindow(const QWidget *window)
 {
-    // Floating result windows stay where the user can read them; menus and tips are not ours to hide.
-    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    // Menus and tips are no windows of their own. Nor is what bypasses the window manager: the
+    // tray icon is such a window, embedded in the tray host, which would drop it for good once
+    // unmapped, leaving nothing on screen that leads back to the application.
+    if (window->windowFlags().testFlag(Qt::BypassWindowManagerHint))
         return false;
     const Qt::WindowType type = window->windowType();
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+}
+
+bool DesktopShell::mayHide(const QWidget *window)
+{
+    // Floating result windows stay where the user can read them.
+    return isUserWindow(window) && !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
 void DesktopShell::hideApplication()

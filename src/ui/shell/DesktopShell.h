@@ -52,6 +52,7 @@ public:
 
 private:
     void constructMenu();
+    static bool isUserWindow(const QWidget *window);
     static bool mayHide(const QWidget *window);
 
     QPointer<VantrelWindow> m_mainWindow;
