@@ -8,6 +8,8 @@
 #include "StandInHistory.h"
 #include "WaitUntil.h"
 
+#include "core/Environment.h"
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
