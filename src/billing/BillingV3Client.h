@@ -108,7 +108,8 @@ private:
         try {
             decoded.emplace(Response::fromJson(Json::parseObject(result.body)));
         } catch (const JsonDecodeError &) {
-            completion(Result<Response>::failure(unableToLoad()));
+            // The backend answered with success: whatever it did stands, only its answer is lost.
+            completion(Result<Response>::failure(unableToLoad().withUnreadableAnswer()));
             co_return;
         }
         completion(Result<Response>::success(std::move(*decoded)));

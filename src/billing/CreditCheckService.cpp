@@ -67,20 +67,28 @@ double CreditCheckService::estimateCreditsForPrompt(const QString &prompt, const
 
 QCoro::Task<bool> CreditCheckService::checkUserCredits(double requiredCredits, QString model, QString shortcutId)
 {
+    const CreditCheck check = co_await checkCredits(requiredCredits, std::move(model), std::move(shortcutId));
+    co_return check.verdict == CreditCheck::Verdict::Enough;
+}
+
+QCoro::Task<CreditCheckService::CreditCheck> CreditCheckService::checkCredits(double requiredCredits, QString model,
+                                                                             QString shortcutId)
+{
+    using Verdict = CreditCheck::Verdict;
     Console::line(prefix + QStringLiteral("Checking credits for model: ") + model + QStringLiteral(", required: ")
                   + defaultDecimal(requiredCredits));
     const auto email = m_authContext ? m_authContext->currentUserEmail() : std::nullopt;
     if (!email) {
         Console::line(prefix + QStringLiteral("No authenticated user email"));
         logInsufficientCreditsWarning(QStringLiteral("No authenticated user"), std::nullopt, std::nullopt);
-        co_return false;
+        co_return CreditCheck{Verdict::Failed, QStringLiteral("Authentication required")};
     }
     const auto expectedTokens = Json::toInt64(std::trunc(requiredCredits));
     if (!expectedTokens) {
         const QString why = QStringLiteral("Required credits are not a usable number");
         Console::line(prefix + QStringLiteral("Error during credit check: ") + why);
         logInsufficientCreditsWarning(QStringLiteral("Credit check failed: ") + why, std::nullopt, std::nullopt);
-        co_return false;
+        co_return CreditCheck{Verdict::Failed, why};
     }
 
     std::optional<BillingV3Client::PreflightResponseV3> answer;
@@ -93,17 +101,17 @@ QCoro::Task<bool> CreditCheckService::checkUserCredits(double requiredCredits, Q
     if (!answer) {
         Console::line(prefix + QStringLiteral("Error during credit check: ") + failure);
         logInsufficientCreditsWarning(QStringLiteral("Credit check failed: ") + failure, std::nullopt, std::nullopt);
-        co_return false;
+        co_return CreditCheck{Verdict::Failed, failure};
     }
     if (answer->status == BillingV3Client::PreflightStatusV3::ok) {
         Console::line(prefix + QStringLiteral("Sufficient credits available"));
-        co_return true;
+        co_return CreditCheck{Verdict::Enough, {}};
     }
     const QString raw = billingv3::rawValue(answer->status);
     Console::line(prefix + QStringLiteral("Insufficient credits - status: ") + raw);
     logInsufficientCreditsWarning(QStringLiteral("Preflight check failed with status: ") + raw, answer->total_credits,
                                   answer->estimated_cost);
-    co_return false;
+    co_return CreditCheck{Verdict::NotEnough, {}};
 }
 
 QCoro::Task<std::optional<qint64>> CreditCheckService::getWalletBalance()

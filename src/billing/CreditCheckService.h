@@ -29,8 +29,17 @@ public:
     // Whole credits, at least 1.0, from the prompt's user-perceived characters; the model
     // takes no part.
     double estimateCreditsForPrompt(const QString &prompt, const QString &model) const;
-    // True only when the preflight answers "OK". A required figure that is not finite or
-    // does not fit a 64-bit integer is a failed check, and nothing is sent.
+    // The check's outcome: the preflight's verdict, or why there is none.
+    struct CreditCheck {
+        enum class Verdict { Enough, NotEnough, Failed };
+        Verdict verdict = Verdict::Failed;
+        QString failure; // for Failed: the description of what went wrong
+    };
+    // NotEnough only when the preflight answers with another status than "OK"; a check that got
+    // no verdict (no sign-in, an unusable figure, a failed call) is Failed. A required figure
+    // that is not finite or does not fit a 64-bit integer sends nothing.
+    QCoro::Task<CreditCheck> checkCredits(double requiredCredits, QString model, QString shortcutId);
+    // True only when the preflight answers "OK".
     QCoro::Task<bool> checkUserCredits(double requiredCredits, QString model, QString shortcutId);
     // The wallet's total_credits, or nothing when the read fails.
     QCoro::Task<std::optional<qint64>> getWalletBalance();

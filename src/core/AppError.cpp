@@ -15,6 +15,21 @@ AppError AppError::withHttpStatus(int status) const
     return copy;
 }
 
+AppError AppError::withNoAnswer(bool mayHaveArrived) const
+{
+    AppError copy = *this;
+    copy.m_noAnswer = true;
+    copy.m_outcomeUnknown = mayHaveArrived;
+    return copy;
+}
+
+AppError AppError::withUnreadableAnswer() const
+{
+    AppError copy = *this;
+    copy.m_outcomeUnknown = true;
+    return copy;
+}
+
 QString AppError::errorDescription() const
 {
     switch (m_kind) {

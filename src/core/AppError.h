@@ -58,6 +58,16 @@ public:
     std::optional<int> httpStatus() const { return m_httpStatus; }
     AppError withHttpStatus(int status) const;
 
+    // The request got no HTTP answer (a transport failure). Not part of equality either.
+    bool gotNoAnswer() const { return m_noAnswer; }
+    // The server may have carried the request out, but its answer was lost or could not be
+    // read: the caller cannot tell a success from a failure.
+    bool isOutcomeUnknown() const { return m_outcomeUnknown; }
+    // No answer; mayHaveArrived when the request may have reached the server before that.
+    AppError withNoAnswer(bool mayHaveArrived) const;
+    // A success status whose body could not be read.
+    AppError withUnreadableAnswer() const;
+
     QString errorDescription() const override;
     QString userFriendlyMessage() const;
     bool shouldRetry() const;
@@ -70,6 +80,8 @@ private:
     Kind m_kind;
     QString m_message;
     std::optional<int> m_httpStatus;
+    bool m_noAnswer = false;
+    bool m_outcomeUnknown = false;
 };
 
 } // namespace vantrel

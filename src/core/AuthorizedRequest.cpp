@@ -41,19 +41,22 @@ std::optional<HttpRequest> AuthorizedRequest::make(const QByteArray &method, con
 
 AppError AuthorizedRequest::transportError(TransportError error)
 {
+    const auto failure = [error](const QString &text) {
+        return AppError::network(text).withNoAnswer(Transport::mayHaveArrived(error));
+    };
     switch (error) {
     case TransportError::NotConnected:
     case TransportError::ConnectionLost:
-        return AppError::network(QStringLiteral("No internet connection. Please check your network and try again."));
+        return failure(QStringLiteral("No internet connection. Please check your network and try again."));
     case TransportError::TimedOut:
-        return AppError::network(QStringLiteral("Request timed out. Please try again."));
+        return failure(QStringLiteral("Request timed out. Please try again."));
     case TransportError::CannotConnect:
     case TransportError::CannotFindHost:
-        return AppError::network(QStringLiteral("Cannot connect to server. Please try again later."));
+        return failure(QStringLiteral("Cannot connect to server. Please try again later."));
     default:
         break;
     }
-    return AppError::network(QStringLiteral("Network error. Please check your connection and try again."));
+    return failure(QStringLiteral("Network error. Please check your connection and try again."));
 }
 
 } // namespace vantrel

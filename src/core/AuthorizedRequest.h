@@ -36,7 +36,8 @@ public:
     // is empty) and the time-out; nothing when the address is unusable.
     std::optional<HttpRequest> make(const QByteArray &method, const QString &endpoint, const QString &token) const;
 
-    // The texts users see when a request got no HTTP answer.
+    // The texts users see when a request got no HTTP answer; the error says it got none, and
+    // whether the request may have been carried out all the same.
     static AppError transportError(TransportError error);
 
 private:

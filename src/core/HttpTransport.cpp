@@ -3,12 +3,15 @@
 #include "core/Log.h"
 
 #include <QHostAddress>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <coroutine>
+#include <cstring>
 
 namespace vantrel {
 
@@ -53,6 +56,24 @@ QString userText(TransportError error)
     default:
         return description(error);
     }
+}
+
+bool mayHaveArrived(TransportError error)
+{
+    switch (error) {
+    case TransportError::ConnectionLost:
+    case TransportError::TimedOut:
+    case TransportError::Cancelled:
+    case TransportError::Other:
+        return true;
+    case TransportError::None:
+    case TransportError::InvalidUrl:
+    case TransportError::NotConnected:
+    case TransportError::CannotFindHost:
+    case TransportError::CannotConnect:
+        break;
+    }
+    return false;
 }
 
 bool isAcceptableUrl(const QUrl &url)
@@ -103,6 +124,7 @@ TransportError classify(QNetworkReply::NetworkError error, bool timedOut)
         return TransportError::Cancelled;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ContentReSendError: // the connection closed after the request went out
         return TransportError::ConnectionLost;
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
@@ -111,6 +133,42 @@ TransportError classify(QNetworkReply::NetworkError error, bool timedOut)
         return TransportError::Other;
     }
 }
+
+// The body of a request that changes state on the server. Qt sends a request again by itself
+// when its connection closes before any answer byte, POSTs included, and the backend may
+// already have acted on the first copy. Qt rewinds the body before every such re-send; this
+// body refuses to rewind, so the reply ends with ContentReSendError instead and the request
+// reaches the wire once.
+class OneShotBody : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray data, QObject *parent)
+        : QIODevice(parent), m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 position) override { return position == pos() && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, qint64(m_data.size()) - m_read);
+        if (count <= 0)
+            return 0;
+        std::memcpy(data, m_data.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
 
 // Resumes its coroutine when the reply finishes or when it is destroyed unfinished (its
 // access manager went away with the environment). A reply that vanishes must still end the
@@ -185,14 +243,17 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     }
     QNetworkAccessManager *nam = Environment::current().network();
     QNetworkReply *reply = nullptr;
-    if (request.method == "GET" && request.body.isEmpty())
+    if (request.method == "GET" && request.body.isEmpty()) {
         reply = nam->get(nreq);
-    else if (request.method == "HEAD")
+    } else if (request.method == "HEAD") {
         reply = nam->head(nreq);
-    else if (request.method == "DELETE" && request.body.isEmpty())
-        reply = nam->deleteResource(nreq);
-    else
-        reply = nam->sendCustomRequest(nreq, request.method, request.body);
+    } else {
+        // Everything else may change state: sent once, a lost answer is a failure whose outcome
+        // is unknown. An empty body still goes as a body (Content-Length: 0), or Qt would resend.
+        auto *body = new OneShotBody(request.body, nullptr);
+        reply = nam->sendCustomRequest(nreq, request.method, body);
+        body->setParent(reply);
+    }
 
     // Our own timer, so a time-out is told apart from any other abort.
     bool timedOut = false;

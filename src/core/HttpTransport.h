@@ -19,7 +19,7 @@ enum class TransportError {
     None,
     InvalidUrl,      // not sent: malformed, or plain http to a host that is not loopback
     NotConnected,
-    ConnectionLost,  // also a connection the server dropped
+    ConnectionLost,  // also a connection the server dropped: the server may have acted on the request
     TimedOut,
     CannotFindHost,
     CannotConnect,
@@ -33,6 +33,9 @@ QString description(TransportError error);
 // The four fixed texts users see for transport failures: "No internet connection",
 // "Request timed out", "Cannot connect to server", else the description.
 QString userText(TransportError error);
+// Whether a request that failed this way may still have reached the server and been carried
+// out (its answer was lost), as opposed to one that surely never left.
+bool mayHaveArrived(TransportError error);
 // http(s) with a host, no "." or ".." path segment; plain http only for loopback hosts.
 bool isAcceptableUrl(const QUrl &url);
 }
@@ -61,7 +64,9 @@ struct HttpResponse {
 };
 
 // The one place that puts a request on the wire. Every backend client builds on it, so the
-// time-out, redirect, error-mapping and reply-lifetime rules hold everywhere.
+// time-out, redirect, error-mapping and reply-lifetime rules hold everywhere. A request other
+// than GET and HEAD is put on the wire once: when its answer is lost the outcome is unknown,
+// and any further attempt is the caller's, in a form the backend can recognise.
 class HttpTransport
 {
 public:

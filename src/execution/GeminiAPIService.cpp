@@ -6,7 +6,7 @@
 #include "core/Json.h"
 #include "core/Launch.h"
 #include "core/UrlPath.h"
-#include "core/Utf8Text.h"
+#include "core/UserFacingText.h"
 #include "execution/APIKeyService.h"
 
 #include <QCoreApplication>
@@ -142,12 +142,15 @@ QCoro::Task<void> GeminiAPIService::run(QString prompt, QString model, qint64 ma
     QPointer<GeminiAPIService> self(this);
     CreditCheckService *credits = m_creditCheckService;
     const double estimate = credits->estimateCreditsForPrompt(prompt, model);
-    const bool enough = co_await credits->checkUserCredits(estimate, model, shortcutId);
+    const CreditCheckService::CreditCheck check = co_await credits->checkCredits(estimate, model, shortcutId);
     std::optional<Result<GeminiResponse>> outcome;
-    if (!enough) {
+    if (check.verdict == CreditCheckService::CreditCheck::Verdict::NotEnough) {
         outcome = Result<GeminiResponse>::failure(GeminiError(
             GeminiError::Kind::InsufficientCredits,
             QStringLiteral("You have an insufficient amount of credits. Please top up your balance to continue.")));
+    } else if (check.verdict == CreditCheckService::CreditCheck::Verdict::Failed) {
+        // No verdict: the check's own failure, worded as what it is, never as missing credits.
+        outcome = Result<GeminiResponse>::failure(GeminiError(GeminiError::Kind::SystemError, check.failure));
     } else if (!self) {
         co_return;
     } else {
@@ -196,11 +199,14 @@ QCoro::Task<GeminiResponse> GeminiAPIService::generateContentAsync(QString promp
         throw GeminiError(GeminiError::Kind::SystemError, response.errorDescription());
     }
     if (*response.status != 200) {
-        const auto text = utf8Text(response.body);
-        QString body = text.value_or(QStringLiteral("Unknown error"));
-        if (text && !key.isEmpty())
-            body.replace(key, QStringLiteral("<redacted>")); // a vendor that echoes the key must not leak it
-        throw GeminiError(GeminiError::Kind::APIError, QStringLiteral("API error (%1): %2").arg(*response.status).arg(body));
+        // Users read the message of the vendor's error body only, never a whole page; a vendor
+        // that echoes the key must not leak it, so it goes before anything is cut.
+        QByteArray body = response.body;
+        if (!key.isEmpty())
+            body.replace(key.toUtf8(), "[redacted]");
+        const QString status = QStringLiteral("API error (%1)").arg(*response.status);
+        const auto message = UserFacingText::serverMessage(body);
+        throw GeminiError(GeminiError::Kind::APIError, message ? status + QStringLiteral(": ") + *message : status);
     }
     try {
         co_return parseGeminiResponse(ApiResponse::fromJson(Json::parseObject(response.body)));

@@ -18,6 +18,9 @@ public:
         SettlementFailed,
         BillingError,
         SystemError,
+        // A step's request got no answer from the backend; the message is the transport's own
+        // text, the whole description.
+        NetworkError,
     };
 
     PromptExecutionError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
@@ -28,6 +31,7 @@ public:
     static PromptExecutionError settlementFailed(const QString &m) { return {Kind::SettlementFailed, m}; }
     static PromptExecutionError billingError(const QString &m) { return {Kind::BillingError, m}; }
     static PromptExecutionError systemError(const QString &m) { return {Kind::SystemError, m}; }
+    static PromptExecutionError networkError(const QString &m) { return {Kind::NetworkError, m}; }
 
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }

@@ -6,6 +6,7 @@
 #include "core/AppError.h"
 #include "core/Console.h"
 #include "core/Environment.h"
+#include "core/Json.h"
 #include "core/Launch.h"
 #include "core/Log.h"
 #include "execution/AIClient.h"
@@ -39,6 +40,25 @@ PromptExecutionError withCause(const PromptExecutionError &error, const std::exc
     } catch (...) {
     }
     return error;
+}
+
+const QString notSignedInText = QStringLiteral("Please sign in to use AI features");
+
+// A preflight call that failed never speaks of credits: no answer reads as the transport's
+// failure, a session the billing client cannot use as a missing sign-in, anything else
+// (a failing status, an unreadable answer) as the billing step's failure.
+PromptExecutionError preflightFailure(const std::exception_ptr &cause)
+{
+    try {
+        std::rethrow_exception(cause);
+    } catch (const AppError &e) {
+        if (e.kind() == AppError::Kind::AuthenticationFailed)
+            return PromptExecutionError::authenticationRequired(notSignedInText);
+        if (e.gotNoAnswer())
+            return PromptExecutionError::networkError(e.errorDescription());
+    } catch (...) {
+    }
+    return withCause(PromptExecutionError::billingError(QStringLiteral("Preflight check failed: ") + errorText(cause)), cause);
 }
 
 // Any failure of a run as the error the caller is handed.
@@ -167,7 +187,7 @@ QCoro::Task<QString> PromptExecutionService::ensureAuthenticated()
 {
     // Only the session manager's user with a token proves a sign-in: a local profile file
     // can be written by anyone and never counts.
-    const auto notSignedIn = PromptExecutionError::authenticationRequired(QStringLiteral("Please sign in to use AI features"));
+    const auto notSignedIn = PromptExecutionError::authenticationRequired(notSignedInText);
     QPointer<PromptExecutionService> self(this);
     std::optional<FirebaseUser> user = m_authManager->currentUser();
     if (!user)
@@ -205,7 +225,7 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
     ensureStillRunning(self);
     const qint64 promptTokens = ExecutionText::estimateTokens(prompt);
 
-    // Preflight: every failure is reported as insufficient credits; the message tells why.
+    // Preflight: only the backend's verdict speaks of credits; a call that failed says why it did.
     std::optional<PreflightResponse> preflight;
     try {
         const std::function<void(Completion<PreflightResponse>)> start = [billing, model, promptTokens,
@@ -215,10 +235,7 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
         preflight = co_await awaitCompletion<PreflightResponse>(start);
     } catch (...) {
         ensureStillRunning(self);
-        const std::exception_ptr cause = std::current_exception();
-        throw withCause(PromptExecutionError::insufficientCredits(QStringLiteral("Preflight check failed: ") + errorText(cause)
-                                                                  + QStringLiteral(". Please check your connection and try again.")),
-                        cause);
+        throw preflightFailure(std::current_exception());
     }
     if (preflight->status != billingv3::PreflightStatusV3::ok)
         throw PromptExecutionError::insufficientCredits(QStringLiteral("Preflight check returned status: %1. Wallet: %2, Cost: %3")
@@ -255,26 +272,48 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
 
     qCInfo(Log::network(), "Settling usage for conversation: %s", qPrintable(Log::priv(shortcutId)));
 
-    // Settlement: a failing call ends the run with its own error (reported as unexpected).
+    // Settlement: a failing call ends the run with its own error (reported as unexpected), except
+    // one whose answer was lost or unreadable. The backend may well have debited the wallet
+    // then: the user has paid for the answer, so it is delivered and recorded, and the failure
+    // goes to the console. The figures are the preflight's, the best known.
     const std::function<void(Completion<SettlementResponse>)> settle =
         [billing, shortcutId, model, generation, requestToken](Completion<SettlementResponse> done) {
             billing->settleUsage(shortcutId, model, generation.tokensIn, generation.tokensOut, generation.requestId,
                                  requestToken, std::move(done));
         };
-    const SettlementResponse settlement = co_await awaitCompletion<SettlementResponse>(settle);
-    ensureStillRunning(self);
-    if (!settlement.success) {
-        const QString reason = settlement.error.value_or(QStringLiteral("Unknown error"));
-        qCCritical(Log::network(), "Settlement failed: %s", qPrintable(Log::priv(reason)));
-        throw PromptExecutionError::billingError(QStringLiteral("Settlement failed: ") + reason);
+    std::optional<SettlementResponse> settlement;
+    std::optional<AppError> unknownSettlement;
+    try {
+        settlement = co_await awaitCompletion<SettlementResponse>(settle);
+    } catch (const AppError &e) {
+        if (!e.isOutcomeUnknown())
+            throw;
+        unknownSettlement = e;
     }
-    const qint64 debited = settlement.debited_credits;
-    qCInfo(Log::network(), "💰 Settlement Response - Debited: %lld, Total: %lld", debited, settlement.total_credits);
-    if (debited != 0) {
-        qCInfo(Log::network(), "✅ Settlement successful - Credits charged: %lld", debited);
+    ensureStillRunning(self);
+    qint64 debited = 0;
+    qint64 remaining = 0;
+    if (settlement) {
+        if (!settlement->success) {
+            const QString reason = settlement->error.value_or(QStringLiteral("Unknown error"));
+            qCCritical(Log::network(), "Settlement failed: %s", qPrintable(Log::priv(reason)));
+            throw PromptExecutionError::billingError(QStringLiteral("Settlement failed: ") + reason);
+        }
+        debited = settlement->debited_credits;
+        remaining = settlement->total_credits;
+        qCInfo(Log::network(), "💰 Settlement Response - Debited: %lld, Total: %lld", debited, remaining);
+        if (debited != 0) {
+            qCInfo(Log::network(), "✅ Settlement successful - Credits charged: %lld", debited);
+        } else {
+            qCCritical(Log::network(), "❌ CRITICAL: Settlement returned 0 credits for shortcut: %s", qPrintable(Log::priv(shortcutId)));
+            qCCritical(Log::network(), "❌ This indicates a billing system issue - credits should not be 0 for successful API calls");
+        }
     } else {
-        qCCritical(Log::network(), "❌ CRITICAL: Settlement returned 0 credits for shortcut: %s", qPrintable(Log::priv(shortcutId)));
-        qCCritical(Log::network(), "❌ This indicates a billing system issue - credits should not be 0 for successful API calls");
+        debited = std::max<qint64>(preflight->estimated_cost, 0);
+        remaining = std::max<qint64>(Json::saturatingAdd(preflight->total_credits, -debited), 0);
+        Console::line(QStringLiteral("PromptExecutionService: Settlement of request %1 has no readable answer (%2); "
+                                     "the answer is delivered and recorded with the preflight's estimate of %3 credits")
+                          .arg(generation.requestId, unknownSettlement->errorDescription(), QString::number(debited)));
     }
 
     Console::line(QStringLiteral("PromptExecutionService: Usage tracking handled by prompt history"));
@@ -297,8 +336,8 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
     co_await tracker->trackSuccess(shortcutId, shortcutName, prompt, generation.text, model, generation.tokensIn,
                                    generation.tokensOut, credits, durationMs, recordRequestId);
 
-    co_return PromptExecutionResult{generation.text, generation.tokensIn, generation.tokensOut, debited,
-                                    settlement.total_credits, generation.requestId};
+    co_return PromptExecutionResult{generation.text, generation.tokensIn, generation.tokensOut, debited, remaining,
+                                    generation.requestId};
 }
 
 } // namespace vantrel

@@ -3,11 +3,66 @@
 
 #include "platform/LibsecretSecretStore.h"
 
+#include <QLibrary>
+
 namespace vantrel::platform {
 
 namespace {
 
 constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+
+// libsecret, and the GLib object system and GIO it brings, load at the keychain's first use
+// rather than with the program: a dozen libraries and their initialisers less before the
+// first window shows. (GLib itself comes with Qt.) Loaded once, never unloaded.
+struct SecretLibrary {
+    decltype(&secret_password_storev) storev = nullptr;
+    decltype(&secret_password_store_finish) storeFinish = nullptr;
+    decltype(&secret_password_lookupv) lookupv = nullptr;
+    decltype(&secret_password_lookup_finish) lookupFinish = nullptr;
+    decltype(&secret_password_free) free = nullptr;
+    decltype(&secret_password_clearv) clearv = nullptr;
+    decltype(&secret_password_clear_finish) clearFinish = nullptr;
+    decltype(&g_object_ref) objectRef = nullptr;
+    decltype(&g_object_unref) objectUnref = nullptr;
+    decltype(&g_cancellable_new) cancellableNew = nullptr;
+    decltype(&g_cancellable_cancel) cancel = nullptr;
+    decltype(&g_cancellable_is_cancelled) isCancelled = nullptr;
+
+    bool loaded() const
+    {
+        return storev && storeFinish && lookupv && lookupFinish && free && clearv && clearFinish && objectRef
+            && objectUnref && cancellableNew && cancel && isCancelled;
+    }
+
+    // Null when the library (or one of its functions) is missing: no keychain then.
+    static const SecretLibrary *get()
+    {
+        static const SecretLibrary library = [] {
+            SecretLibrary l;
+            QLibrary secret(QStringLiteral("secret-1"), 0);
+            if (!secret.load())
+                return l;
+            // The GObject and GIO functions are found through libsecret, which depends on them.
+            auto resolve = [&secret](auto &function, const char *name) {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(secret.resolve(name));
+            };
+            resolve(l.storev, "secret_password_storev");
+            resolve(l.storeFinish, "secret_password_store_finish");
+            resolve(l.lookupv, "secret_password_lookupv");
+            resolve(l.lookupFinish, "secret_password_lookup_finish");
+            resolve(l.free, "secret_password_free");
+            resolve(l.clearv, "secret_password_clearv");
+            resolve(l.clearFinish, "secret_password_clear_finish");
+            resolve(l.objectRef, "g_object_ref");
+            resolve(l.objectUnref, "g_object_unref");
+            resolve(l.cancellableNew, "g_cancellable_new");
+            resolve(l.cancel, "g_cancellable_cancel");
+            resolve(l.isCancelled, "g_cancellable_is_cancelled");
+            return l;
+        }();
+        return library.loaded() ? &library : nullptr;
+    }
+};
 
 // The item form of earlier builds (QtKeychain's), so a session stored by one of them is still
 // found: attributes "user" (the key), "server" (the service) and "type" (the secret is the
@@ -56,16 +111,16 @@ private:
 class PrivateWait
 {
 public:
-    explicit PrivateWait(std::chrono::milliseconds timeout)
-        : m_context(g_main_context_new()), m_cancellable(g_cancellable_new()), m_timeout(timeout)
+    PrivateWait(const SecretLibrary &library, std::chrono::milliseconds timeout)
+        : m_library(library), m_context(g_main_context_new()), m_cancellable(library.cancellableNew()), m_timeout(timeout)
     {
         g_main_context_push_thread_default(m_context);
     }
     ~PrivateWait()
     {
         if (m_result)
-            g_object_unref(m_result);
-        g_object_unref(m_cancellable);
+            m_library.objectUnref(m_result);
+        m_library.objectUnref(m_cancellable);
         g_main_context_pop_thread_default(m_context);
         g_main_context_unref(m_context);
     }
@@ -75,7 +130,8 @@ public:
     GCancellable *cancellable() const { return m_cancellable; }
     static void onDone(GObject *, GAsyncResult *result, gpointer self)
     {
-        static_cast<PrivateWait *>(self)->m_result = G_ASYNC_RESULT(g_object_ref(result));
+        auto *wait = static_cast<PrivateWait *>(self);
+        wait->m_result = static_cast<GAsyncResult *>(wait->m_library.objectRef(result));
     }
 
     // Call after starting the call with onDone and this; returns its result to finish.
@@ -84,11 +140,12 @@ public:
         GSource *timer = g_timeout_source_new(guint(m_timeout.count()));
         g_source_set_callback(
             timer,
-            [](gpointer cancellable) -> gboolean {
-                g_cancellable_cancel(G_CANCELLABLE(cancellable));
+            [](gpointer self) -> gboolean {
+                auto *wait = static_cast<PrivateWait *>(self);
+                wait->m_library.cancel(wait->m_cancellable);
                 return G_SOURCE_REMOVE;
             },
-            m_cancellable, nullptr);
+            this, nullptr);
         g_source_attach(timer, m_context);
         while (!m_result)
             g_main_context_iteration(m_context, TRUE);
@@ -96,9 +153,10 @@ public:
         g_source_unref(timer);
         return m_result;
     }
-    bool timedOut() const { return g_cancellable_is_cancelled(m_cancellable); }
+    bool timedOut() const { return m_library.isCancelled(m_cancellable); }
 
 private:
+    const SecretLibrary &m_library;
     GMainContext *m_context;
     GCancellable *m_cancellable;
     GAsyncResult *m_result = nullptr;
@@ -112,6 +170,8 @@ QString describe(GError *error, bool timedOut)
         return QStringLiteral("keychain did not answer");
     return QStringLiteral("keychain error: ") + QString::fromUtf8(error ? error->message : "unknown");
 }
+
+const QString kNoLibrary = QStringLiteral("keychain library (libsecret) not found");
 
 } // namespace
 
@@ -127,15 +187,21 @@ LibsecretSecretStore::LibsecretSecretStore(std::chrono::milliseconds timeout, QO
 
 SecretStore::Status LibsecretSecretStore::write(const QString &service, const QString &key, const QByteArray &data, QString *error)
 {
+    const SecretLibrary *library = SecretLibrary::get();
+    if (!library) {
+        if (error)
+            *error = kNoLibrary;
+        return Status::Failure;
+    }
     ItemAttributes attributes(service, key);
     attributes.addType();
     const QByteArray label = service.toUtf8();
     const QByteArray secret = data.toBase64();
-    PrivateWait call(m_timeout);
-    secret_password_storev(itemSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(),
-                           call.cancellable(), &PrivateWait::onDone, &call);
+    PrivateWait call(*library, m_timeout);
+    library->storev(itemSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(),
+                    call.cancellable(), &PrivateWait::onDone, &call);
     GError *failure = nullptr;
-    const bool stored = secret_password_store_finish(call.wait(), &failure);
+    const bool stored = library->storeFinish(call.wait(), &failure);
     if (stored && !failure)
         return Status::Success;
     if (error)
@@ -146,11 +212,14 @@ SecretStore::Status LibsecretSecretStore::write(const QString &service, const QS
 
 SecretStore::ReadResult LibsecretSecretStore::read(const QString &service, const QString &key)
 {
+    const SecretLibrary *library = SecretLibrary::get();
+    if (!library)
+        return {Status::Failure, {}};
     ItemAttributes attributes(service, key);
-    PrivateWait call(m_timeout);
-    secret_password_lookupv(itemSchema(), attributes.table(), call.cancellable(), &PrivateWait::onDone, &call);
+    PrivateWait call(*library, m_timeout);
+    library->lookupv(itemSchema(), attributes.table(), call.cancellable(), &PrivateWait::onDone, &call);
     GError *failure = nullptr;
-    gchar *secret = secret_password_lookup_finish(call.wait(), &failure);
+    gchar *secret = library->lookupFinish(call.wait(), &failure);
     if (failure) {
         g_clear_error(&failure);
         return {Status::Failure, {}};
@@ -158,7 +227,7 @@ SecretStore::ReadResult LibsecretSecretStore::read(const QString &service, const
     if (!secret)
         return {Status::NotFound, {}};
     auto decoded = QByteArray::fromBase64Encoding(QByteArray(secret), QByteArray::AbortOnBase64DecodingErrors);
-    secret_password_free(secret);
+    library->free(secret);
     if (!decoded)
         return {Status::Failure, {}};
     return {Status::Success, std::move(*decoded)};
@@ -166,11 +235,14 @@ SecretStore::ReadResult LibsecretSecretStore::read(const QString &service, const
 
 SecretStore::Status LibsecretSecretStore::remove(const QString &service, const QString &key)
 {
+    const SecretLibrary *library = SecretLibrary::get();
+    if (!library)
+        return Status::Failure;
     ItemAttributes attributes(service, key);
-    PrivateWait call(m_timeout);
-    secret_password_clearv(itemSchema(), attributes.table(), call.cancellable(), &PrivateWait::onDone, &call);
+    PrivateWait call(*library, m_timeout);
+    library->clearv(itemSchema(), attributes.table(), call.cancellable(), &PrivateWait::onDone, &call);
     GError *failure = nullptr;
-    const bool removed = secret_password_clear_finish(call.wait(), &failure);
+    const bool removed = library->clearFinish(call.wait(), &failure);
     if (failure) {
         g_clear_error(&failure);
         return Status::Failure;

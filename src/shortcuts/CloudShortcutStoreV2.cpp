@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/SignalWait.h"
+#include "core/UserFacingText.h"
 #include "shortcuts/ActionCounters.h"
 #include "shortcuts/LocalShortcutMigration.h"
 #include "shortcuts/PendingShortcutAdditions.h"
@@ -381,7 +382,10 @@ void CloudShortcutStoreV2::applyRefreshFailure(const std::exception_ptr &failure
         std::rethrow_exception(failure);
     } catch (const ShortcutsV2Error &e) {
         if (e.kind() == ShortcutsV2Error::Kind::ServerError) {
-            text = QStringLiteral("Server error (%1): %2. Please try again later.").arg(e.status()).arg(e.message());
+            const QString status = QStringLiteral("Server error (%1)").arg(e.status());
+            text = (e.message().isEmpty() ? UserFacingText::sentence(status)
+                                          : status + QStringLiteral(": ") + UserFacingText::sentence(e.message()))
+                + QStringLiteral(" Please try again later.");
         } else if (e.kind() == ShortcutsV2Error::Kind::NotAuthenticated) {
             text = sessionExpiredText;
             signInRequired = true;

@@ -1,5 +1,6 @@
 #include "shortcuts/ShortcutResponses.h"
 
+#include "core/Console.h"
 #include "core/Json.h"
 
 namespace vantrel {
@@ -62,7 +63,22 @@ ShortcutResponse ShortcutResponse::fromJson(const QJsonObject &object)
 ShortcutsResponse ShortcutsResponse::fromJson(const QJsonObject &object)
 {
     const JsonReader r(object, QStringLiteral("ShortcutsResponse"));
-    return {r.boolean(QStringLiteral("success")), r.list<ShortcutV2>(QStringLiteral("shortcuts"), &ShortcutV2::fromJson)};
+    ShortcutsResponse response{r.boolean(QStringLiteral("success")), {}};
+    // Record by record: one that cannot be read is left out (and named on the console), so it
+    // never costs the user the rest of their shortcuts.
+    const QJsonArray records = r.array(QStringLiteral("shortcuts"));
+    for (const QJsonValue &record : records) {
+        const QJsonValue id = record.toObject().value(QLatin1String("id"));
+        const QString name = id.isString() ? id.toString() : QStringLiteral("(no id)");
+        try {
+            if (!record.isObject())
+                throw JsonDecodeError(QStringLiteral("a shortcut record is not an object"));
+            response.shortcuts.append(ShortcutV2::fromJson(record.toObject()));
+        } catch (const JsonDecodeError &e) {
+            Console::line(QStringLiteral("ShortcutsClientV2: Skipped shortcut %1, which cannot be read: %2").arg(name, e.message()));
+        }
+    }
+    return response;
 }
 
 DeleteResponse DeleteResponse::fromJson(const QJsonObject &object)

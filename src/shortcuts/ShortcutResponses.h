@@ -57,6 +57,7 @@ struct ShortcutResponse {
     static ShortcutResponse fromJson(const QJsonObject &object);
 };
 
+// The list keeps the records that can be read; the others are named on the console and left out.
 struct ShortcutsResponse {
     bool success = false;
     QList<ShortcutV2> shortcuts;

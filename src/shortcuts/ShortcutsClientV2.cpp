@@ -10,6 +10,7 @@
 #include "core/Launch.h"
 #include "core/Log.h"
 #include "core/UrlPath.h"
+#include "core/UserFacingText.h"
 #include "core/Utf8Text.h"
 
 #include <QPointer>
@@ -155,8 +156,10 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
             continue;
         }
 
-        const QString message = text.value_or(QStringLiteral("Unknown error"));
-        say(QStringLiteral("makeAuthenticatedRequest - error: ") + message);
+        // Users read the message of the backend's error body only; any other body (a proxy's
+        // HTML page, plain text) leaves the status alone.
+        const QString message = UserFacingText::serverMessage(response.body).value_or(QString());
+        say(QStringLiteral("makeAuthenticatedRequest - error: ") + (text ? Log::priv(*text) : QStringLiteral("Unknown error")));
         throw ShortcutsV2Error::serverError(status, message);
     }
 }

@@ -25,7 +25,9 @@ QString ShortcutsV2Error::errorDescription() const
     case Kind::NetworkError:
         return QStringLiteral("Network error: ") + m_message;
     case Kind::ServerError:
-        return QStringLiteral("Server error %1: %2").arg(m_status).arg(m_message);
+        if (m_message.isEmpty())
+            return QStringLiteral("Server error %1").arg(m_status);
+        return QStringLiteral("Server error %1: ").arg(m_status) + m_message;
     case Kind::MigrationFailed:
         return QStringLiteral("Migration failed: ") + m_message;
     case Kind::NotAuthenticated:

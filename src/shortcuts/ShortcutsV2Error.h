@@ -16,6 +16,7 @@ public:
 
     // Wraps another failure by its description.
     static ShortcutsV2Error networkError(const QString &underlyingDescription);
+    // The message is what the backend's error body says, empty when it said nothing readable.
     static ShortcutsV2Error serverError(qint64 status, const QString &message);
     static ShortcutsV2Error migrationFailed(const QString &message);
     static ShortcutsV2Error notAuthenticated() { return ShortcutsV2Error(Kind::NotAuthenticated); }

@@ -1,3 +1,4 @@
+#include "core/HttpTransport.h"
 #include "core/NetworkClient.h"
 #include "TestEnvironment.h"
 
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void statusMapping();
     void retriedUntilSuccess();
     void writesAreNotRepeatedOnceTheServerSawThem();
+    void stateChangingRequestsReachTheServerOnce_data();
+    void stateChangingRequestsReachTheServerOnce();
     void emptyNoContentIsSuccess();
     void headers();
     void transportFailures();
@@ -95,14 +98,44 @@ void NetworkClientTest::writesAreNotRepeatedOnceTheServerSawThem()
 
     world.backend().overrideRoute("PUT", echo, RouteOverride{.drop = true});
     QVERIFY(failureOf(client.put<Echo>(echo, Body{}, {}, 3)));
-    // Qt itself resends once when a kept-alive connection closes before any answer; the
-    // client adds no attempt of its own (three more would show as up to eight).
-    QVERIFY(world.backend().countOf("PUT", echo) <= 2);
+    // Neither Qt nor the client sends it again.
+    QCOMPARE(world.backend().countOf("PUT", echo), 1);
 
     // A read may repeat after a dropped connection.
     world.backend().overrideRoute("GET", echo, RouteOverride{.drop = true, .times = 1});
     QVERIFY(await(client.get<Echo>(echo, {}, 1)).ok);
     QCOMPARE(world.backend().countOf("GET", echo), 2);
+}
+
+void NetworkClientTest::stateChangingRequestsReachTheServerOnce_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("POST") << QByteArray("POST") << QByteArray(R"({"x":1})");
+    QTest::newRow("PUT") << QByteArray("PUT") << QByteArray(R"({"x":1})");
+    QTest::newRow("PATCH") << QByteArray("PATCH") << QByteArray(R"({"x":1})");
+    QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray();
+    QTest::newRow("empty POST") << QByteArray("POST") << QByteArray();
+}
+
+// The server acts on the request, then the connection is reset before any answer byte: the
+// transport reports the lost answer and never puts the request on the wire again.
+void NetworkClientTest::stateChangingRequestsReachTheServerOnce()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+    TestEnvironment world;
+    world.backend().overrideRoute(method, echo, RouteOverride{.resetAfterHandling = true});
+    // Earlier answers on the same connection, as in a real session.
+    QVERIFY(await(HttpTransport::send(HttpRequest{"GET", QUrl(world.backend().baseUrl().toString() + echo)})).isSuccess());
+    HttpRequest request{method, QUrl(world.backend().baseUrl().toString() + echo)};
+    request.body = body;
+    const HttpResponse response = await(HttpTransport::send(request));
+    QVERIFY(!response.isHttp());
+    QCOMPARE(response.error, TransportError::ConnectionLost);
+    QVERIFY(Transport::mayHaveArrived(response.error));
+    QCOMPARE(world.backend().countOf(method, echo), 1);
+    QCOMPARE(world.backend().requestsTo(method, echo).first().body, body);
 }
 
 void NetworkClientTest::emptyNoContentIsSuccess()

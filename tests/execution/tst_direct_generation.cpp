@@ -84,7 +84,8 @@ private Q_SLOTS:
     void sendsOnePromptWithKeyInHeader();
     void outputLimit_data();
     void outputLimit();
-    void insufficientCreditsContactsNothing();
+    void creditCheckWithoutGoAheadContactsNothing_data();
+    void creditCheckWithoutGoAheadContactsNothing();
     void answerJudgement_data();
     void answerJudgement();
     void keyNeverLeaks();
@@ -180,12 +181,28 @@ void DirectGenerationTest::outputLimit()
     QCOMPARE(d.vendor.requests().first().json().value("generationConfig").toObject().value("maxOutputTokens").toInteger(), sent);
 }
 
-void DirectGenerationTest::insufficientCreditsContactsNothing()
+void DirectGenerationTest::creditCheckWithoutGoAheadContactsNothing_data()
 {
+    QTest::addColumn<QString>("arrange");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("insufficient credits") << "verdict"
+                                          << "Insufficient credits: You have an insufficient amount of credits. Please top up your balance to continue.";
+    // A check that got no verdict never speaks of credits.
+    QTest::newRow("preflight connection lost") << "drop" << "System error: No internet connection. Please check your network and try again.";
+    QTest::newRow("preflight server error") << "500" << "System error: Server error: 500";
+}
+
+void DirectGenerationTest::creditCheckWithoutGoAheadContactsNothing()
+{
+    QFETCH(QString, arrange);
     Direct d;
-    d.world.backend().module<StandInBilling>().forcedVerdict = QStringLiteral("INSUFFICIENT_CREDITS");
-    QCOMPARE(failure(d.generate("x")),
-             QString("Insufficient credits: You have an insufficient amount of credits. Please top up your balance to continue."));
+    if (arrange == QLatin1String("verdict"))
+        d.world.backend().module<StandInBilling>().forcedVerdict = QStringLiteral("INSUFFICIENT_CREDITS");
+    else if (arrange == QLatin1String("drop"))
+        d.world.backend().overrideRoute("POST", "/v3/preflight", RouteOverride{.drop = true});
+    else
+        d.world.backend().overrideRoute("POST", "/v3/preflight", RouteOverride{500, QByteArray("{}")});
+    QTEST(failure(d.generate("x")), "error");
     QCOMPARE(d.world.backend().countOf("GET", keyRoute), 0);
     QVERIFY(d.vendor.requests().isEmpty());
 }
@@ -194,13 +211,16 @@ void DirectGenerationTest::answerJudgement_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("result"); // text, or "!" and the error
+    QTest::addColumn<QString>("result"); // text, or "=" and the error, or "!" and how the error begins
     const QByteArray usage = R"("usageMetadata":{"promptTokenCount":1,"candidatesTokenCount":2,"totalTokenCount":3})";
     auto answer = [&](const QByteArray &candidates) { return "{\"candidates\":" + candidates + "," + usage + "}"; };
-    QTest::newRow("201 is an error") << 201 << answer(R"([{"content":{"parts":[{"text":"a"}]}}])")
-                                     << "!API error: API error (201): " + QString::fromUtf8(answer(R"([{"content":{"parts":[{"text":"a"}]}}])"));
-    QTest::newRow("not utf-8") << 500 << QByteArray("\xff\xfe") << "!API error: API error (500): Unknown error";
-    QTest::newRow("empty error body") << 503 << QByteArray() << "!API error: API error (503): ";
+    // A failing status shows the message of the vendor's error body, else the status alone.
+    QTest::newRow("201 is an error") << 201 << answer(R"([{"content":{"parts":[{"text":"a"}]}}])") << "=API error: API error (201)";
+    QTest::newRow("error body") << 400 << QByteArray(R"({"error":{"code":400,"message":"Unknown model","status":"INVALID_ARGUMENT"}})")
+                                << "=API error: API error (400): Unknown model";
+    QTest::newRow("proxy page") << 502 << QByteArray("<html><head><title>502 Bad Gateway</title></head></html>") << "=API error: API error (502)";
+    QTest::newRow("not utf-8") << 500 << QByteArray("\xff\xfe") << "=API error: API error (500)";
+    QTest::newRow("empty error body") << 503 << QByteArray() << "=API error: API error (503)";
     QTest::newRow("lower-case stop") << 200 << answer(R"([{"content":{"parts":[{"text":"a"}]},"finishReason":"stop"}])")
                                      << "!Invalid response: Failed to parse response: Invalid response: Generation failed with reason: stop";
     QTest::newRow("no finish reason") << 200 << answer(R"([{"content":{"parts":[{"text":"a"}]}}])") << "a";
@@ -226,7 +246,9 @@ void DirectGenerationTest::answerJudgement()
     d.vendor.replyStatus = status;
     d.vendor.replyBody = body;
     const auto outcome = d.generate("x");
-    if (result.startsWith('!'))
+    if (result.startsWith('='))
+        QCOMPARE(failure(outcome), result.mid(1));
+    else if (result.startsWith('!'))
         QVERIFY2(failure(outcome).startsWith(result.mid(1)), qPrintable(failure(outcome)));
     else
         QCOMPARE(outcome.value().text, result);

@@ -23,7 +23,10 @@ using namespace vantrel;
 using testing::RouteOverride;
 using testing::StandInBilling;
 using testing::StandInGeneration;
+using testing::StandInHistory;
 using testing::TestEnvironment;
+
+Q_DECLARE_METATYPE(vantrel::testing::RouteOverride)
 
 namespace {
 const QRegularExpression upperUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
@@ -75,6 +78,8 @@ private Q_SLOTS:
     void inputChecks();
     void signInIsProvedBySessionOnly();
     void missingIdsFallBackToLocalOnes();
+    void paidAnswersAreDelivered_data();
+    void paidAnswersAreDelivered();
     void zeroCreditSettlementCompletes();
     void loadingStateFollowsTheRun();
     void cancelHidesIndicatorOnly();
@@ -155,9 +160,14 @@ void ExecutionPipelineTest::failuresStopTheRun_data()
     QTest::newRow("switch model") << "verdict:SuggestSwitchModel"
                                   << "Insufficient credits: Preflight check returned status: SuggestSwitchModel. Wallet: 150, Cost: "
                                   << QStringList{"preflight"};
-    QTest::newRow("preflight unreachable") << "preflight:500"
-                                           << "Insufficient credits: Preflight check failed: Server error: 500. Please check your connection and try again."
-                                           << QStringList{"preflight"};
+    // Only the backend's verdict speaks of credits; a preflight call that failed says why.
+    QTest::newRow("preflight server error") << "preflight:500" << "Billing error: Preflight check failed: Server error: 500"
+                                            << QStringList{"preflight"};
+    QTest::newRow("preflight connection lost") << "preflight:drop" << "No internet connection. Please check your network and try again."
+                                               << QStringList{"preflight"};
+    QTest::newRow("preflight unreadable") << "preflight:html"
+                                          << "Billing error: Preflight check failed: Unable to load billing information. Please try again."
+                                          << QStringList{"preflight"};
     QTest::newRow("generation error") << "generate:500" << "Generation failed: Server error: 500"
                                       << QStringList{"preflight", "generate"};
     QTest::newRow("blank text") << "blank" << "Generation failed: Invalid response from AI service"
@@ -180,6 +190,10 @@ void ExecutionPipelineTest::failuresStopTheRun()
         backend.module<StandInBilling>().forcedVerdict = arrange.mid(8);
     else if (arrange == "preflight:500")
         backend.overrideRoute("POST", "/v3/preflight", RouteOverride{500, QByteArray("{}")});
+    else if (arrange == "preflight:drop")
+        backend.overrideRoute("POST", "/v3/preflight", RouteOverride{.drop = true});
+    else if (arrange == "preflight:html")
+        backend.overrideRoute("POST", "/v3/preflight", RouteOverride{200, QByteArray("<html><body>Welcome</body></html>")});
     else if (arrange == "generate:500")
         backend.overrideRoute("POST", "/v2/ai/generate", RouteOverride{500, QByteArray("{}")});
     else if (arrange == "blank")
@@ -194,7 +208,54 @@ void ExecutionPipelineTest::failuresStopTheRun()
     const auto result = run("Translate this");
     QVERIFY(!result.isSuccess());
     QVERIFY2(failureText(result).startsWith(error), qPrintable(failureText(result)));
+    QVERIFY2(!failureText(result).contains(QLatin1String("..")), qPrintable(failureText(result)));
     QCOMPARE(::steps(world), steps);
+}
+
+void ExecutionPipelineTest::paidAnswersAreDelivered_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<RouteOverride>("how");
+    // The backend settles, then the connection is reset before any answer byte.
+    QTest::newRow("settlement answer lost") << "/v3/settle" << RouteOverride{.resetAfterHandling = true};
+    QTest::newRow("settlement answer unreadable") << "/v3/settle" << RouteOverride{200, QByteArray("<html>Bad Gateway</html>")};
+    // The history record is stored, then the connection is reset: the run is not affected.
+    QTest::newRow("history answer lost") << "/v2/prompt-history" << RouteOverride{.resetAfterHandling = true};
+}
+
+// A run whose answer the user may have paid for shows it: a settlement whose outcome is unknown
+// only reaches the console, and no request that changes state reaches the backend twice.
+void ExecutionPipelineTest::paidAnswersAreDelivered()
+{
+    QFETCH(QString, route);
+    QFETCH(RouteOverride, how);
+    TestEnvironment world;
+    testing::signInTestUser(world);
+    const QString user = FirebaseAuthManager::shared()->currentUser()->userId;
+    auto &backend = world.backend();
+    backend.overrideRoute("POST", route, how);
+    backend.clearRequests();
+    ConsoleCapture console;
+    const QString prompt = QStringLiteral("Translate this");
+    const auto result = run(prompt);
+    QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
+    QCOMPARE(result.value().text, StandInGeneration::answerFor(prompt));
+    QCOMPARE(backend.countOf("POST", "/v3/settle"), 1);
+    QCOMPARE(backend.countOf("POST", "/v2/prompt-history"), 1);
+    if (how.resetAfterHandling) {
+        // The backend acted exactly once.
+        const auto &runs = backend.module<StandInBilling>().runs;
+        QCOMPARE(std::count_if(runs.cbegin(), runs.cend(), [](const StandInBilling::Run &r) { return r.settled; }), 1);
+        QCOMPARE(backend.module<StandInHistory>().records(user).size(), 1);
+    }
+    const QJsonObject record = backend.requestsTo("POST", "/v2/prompt-history").first().json();
+    QCOMPARE(record.value("status").toString(), QString("success"));
+    QCOMPARE(record.value("outputText").toString(), result.value().text);
+    QVERIFY(record.value("creditsCharged").toDouble() > 0);
+    QCOMPARE(record.value("creditsCharged").toDouble(), double(result.value().creditsCharged));
+    if (route == QLatin1String("/v3/settle")) {
+        QVERIFY(console.contains(QStringLiteral("PromptExecutionService: Settlement of request gen_1 has no readable answer")));
+    }
 }
 
 void ExecutionPipelineTest::inputChecks_data()

@@ -103,7 +103,9 @@ private Q_SLOTS:
     void refreshFailures_data();
     void refreshFailures();
     void refreshWhileSignedOut();
+    void unreadableRecordKeepsTheRest();
     void failedAdditionIsKeptAndRetried();
+    void additionWhoseAnswerWasLostIsNotSentAgain_data();
     void additionWhoseAnswerWasLostIsNotSentAgain();
     void pendingEntriesActLocally();
     void pendingEntriesBelongToTheirAccount();
@@ -186,7 +188,15 @@ void CloudShortcutStoreTest::refreshFailures_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("signInRequired");
-    QTest::newRow("server error") << 500 << QByteArray("Unknown error") << "Server error (500): Unknown error. Please try again later." << 0;
+    QTest::newRow("server error") << 500 << QByteArray(R"({"error":"internal","message":"Unknown error"})")
+                                  << "Server error (500): Unknown error. Please try again later." << 0;
+    // Only the backend's error body has a message to show; its own full stop is not doubled,
+    // and it stays on one line.
+    QTest::newRow("message with full stop") << 503 << QByteArray(R"({"error":"unavailable","message":"Down for maintenance.\nBack soon."})")
+                                            << "Server error (503): Down for maintenance. Back soon. Please try again later." << 0;
+    QTest::newRow("proxy page") << 502 << QByteArray("<html><head><title>502 Bad Gateway</title></head><body><h1>Bad Gateway</h1></body></html>")
+                                << "Server error (502). Please try again later." << 0;
+    QTest::newRow("plain text") << 500 << QByteArray("Unknown error") << "Server error (500). Please try again later." << 0;
     QTest::newRow("unauthorized") << 401 << QByteArray() << "Authentication expired. Please sign in again to access your shortcuts." << 1;
     QTest::newRow("dropped") << 0 << QByteArray() << "Failed to load shortcuts from cloud. Please check your internet connection and try again." << 0;
     QTest::newRow("undecodable") << 200 << QByteArray("{}") << "Failed to load shortcuts from cloud. Please check your internet connection and try again." << 0;
@@ -248,11 +258,25 @@ void CloudShortcutStoreTest::refreshWhileSignedOut()
     QCOMPARE(listRequests(world), 0);
 }
 
+void CloudShortcutStoreTest::unreadableRecordKeepsTheRest()
+{
+    TestEnvironment world;
+    auto &backend = world.backend().module<StandInShortcuts>();
+    const QJsonObject kept = backend.add("u1", "Kept", "J");
+    QJsonObject odd = backend.add("u1", "Odd", "K");
+    odd.insert("outputAction", "banner");
+    const QJsonObject body{{"success", true}, {"shortcuts", QJsonArray{kept, odd}}};
+    world.backend().overrideRoute("GET", "/v2/shortcuts", {200, QJsonDocument(body).toJson()});
+    Store *store = loadedStore(world);
+    QCOMPARE(names(store->shortcuts()), QStringList({"Kept"}));
+    QVERIFY(!store->syncError());
+}
+
 void CloudShortcutStoreTest::failedAdditionIsKeptAndRetried()
 {
     TestEnvironment world;
     Store *store = loadedStore(world);
-    world.backend().overrideRoute("POST", "/v2/shortcuts", {503, QByteArray("down")});
+    world.backend().overrideRoute("POST", "/v2/shortcuts", {503, QByteArray(R"({"error":"unavailable","message":"down"})")});
     const Shortcut mine = newShortcut("Mine");
     store->addShortcut(mine);
     QVERIFY(waitUntil([&] { return store->syncError().has_value(); }));
@@ -277,19 +301,34 @@ void CloudShortcutStoreTest::failedAdditionIsKeptAndRetried()
     QCOMPARE(backendNames(world, "u1"), QStringList({"Mine"}));
 }
 
+void CloudShortcutStoreTest::additionWhoseAnswerWasLostIsNotSentAgain_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<QString>("error");
+    // The answer comes after the client gave up.
+    QTest::newRow("answer too late") << false << "Shortcut saved locally. Cloud sync failed: The request timed out.";
+    // The connection is reset before any answer byte.
+    QTest::newRow("connection reset") << true << "Shortcut saved locally. Cloud sync failed: The network connection was lost.";
+}
+
 void CloudShortcutStoreTest::additionWhoseAnswerWasLostIsNotSentAgain()
 {
+    QFETCH(bool, reset);
     TestEnvironment world;
     world.env().intervals.requestTimeout = 300ms;
     Store *store = loadedStore(world);
-    // The backend stores the addition, but its answer comes after the client gave up.
-    RouteOverride late;
-    late.delayMs = 1500;
-    late.times = 1;
-    world.backend().overrideRoute("POST", "/v2/shortcuts", late);
+    // The backend stores the addition, but its answer never reaches the client.
+    RouteOverride lost;
+    if (reset)
+        lost.resetAfterHandling = true;
+    else
+        lost.delayMs = 1500;
+    lost.times = 1;
+    world.backend().overrideRoute("POST", "/v2/shortcuts", lost);
     store->addShortcut(newShortcut("Mine"));
     QVERIFY(waitUntil([&] { return store->syncError().has_value(); }));
-    QCOMPARE(*store->syncError(), "Shortcut saved locally. Cloud sync failed: The request timed out.");
+    QTEST(*store->syncError(), "error");
+    QCOMPARE(world.backend().countOf("POST", "/v2/shortcuts"), 1);
     QCOMPARE(backendNames(world, "u1"), QStringList({"Mine"}));
 
     await(store->refreshShortcuts());
@@ -483,13 +522,13 @@ void CloudShortcutStoreTest::failedChangeAndDeletion()
     const QList<Shortcut> before = store->shortcuts();
     Shortcut s = before.at(0);
     s.name = QStringLiteral("Two");
-    world.backend().overrideRoute("PUT", "/v2/shortcuts/:id", {500, QByteArray("no")});
+    world.backend().overrideRoute("PUT", "/v2/shortcuts/:id", {500, QByteArray(R"({"error":"internal","message":"no"})")});
     store->updateShortcut(s);
     QVERIFY(waitUntil([&] { return store->syncError().has_value(); }));
     QCOMPARE(*store->syncError(), "Failed to update shortcut: Server error 500: no");
     QCOMPARE(store->shortcuts(), before);
 
-    world.backend().overrideRoute("DELETE", "/v2/shortcuts/:id", {404, QByteArray("gone")});
+    world.backend().overrideRoute("DELETE", "/v2/shortcuts/:id", {404, QByteArray(R"({"error":"not_found","message":"gone"})")});
     store->removeShortcut(s);
     QVERIFY(waitUntil([&] { return store->syncError()->startsWith("Failed to delete"); }));
     QCOMPARE(*store->syncError(), "Failed to delete shortcut: Server error 404: gone");

@@ -208,7 +208,7 @@ void ShortcutMigrationTest::failedUploadChangesNothingElse()
     TestEnvironment world;
     const QList<Shortcut> list{local("A", "⌥+A")};
     storeLocal(list);
-    world.backend().overrideRoute("POST", "/v2/shortcuts/migrate", {500, QByteArray("x")});
+    world.backend().overrideRoute("POST", "/v2/shortcuts/migrate", {500, QByteArray(R"({"error":"internal","message":"x"})")});
     Store *store = signedInStore(world);
     const int listsBefore = world.backend().countOf("GET", "/v2/shortcuts");
     await(store->startMigration());

@@ -186,9 +186,11 @@ void ShortcutRecordsTest::backendRecordRejects()
     QJsonObject record = backendRecord();
     record.insert(key, value);
     QVERIFY(fails([&] { ShortcutV2::fromJson(record); }));
-    // One bad record fails the whole list answer.
+    // One bad record costs the list that record only.
     const QJsonObject answer{{"success", true}, {"shortcuts", QJsonArray{backendRecord(), record}}};
-    QVERIFY(fails([&] { ShortcutsResponse::fromJson(answer); }));
+    const ShortcutsResponse list = ShortcutsResponse::fromJson(answer);
+    QCOMPARE(list.shortcuts.size(), 1);
+    QCOMPARE(list.shortcuts.first(), ShortcutV2::fromJson(backendRecord()));
 }
 
 void ShortcutRecordsTest::backendDatesIgnoreTheLocale()
@@ -352,7 +354,9 @@ void ShortcutRecordsTest::answers_data()
     QTest::newRow("delete") << "delete" << QByteArray(R"({"success":true,"message":"ok"})") << true;
     QTest::newRow("delete without success") << "delete" << QByteArray(R"({"message":"ok"})") << false;
     QTest::newRow("list with success false") << "list" << QByteArray(R"({"success":false,"shortcuts":[]})") << true;
-    QTest::newRow("list of non-objects") << "list" << QByteArray(R"({"success":true,"shortcuts":[1]})") << false;
+    // An entry that is no record is left out of the list; the list itself must be there.
+    QTest::newRow("list of non-objects") << "list" << QByteArray(R"({"success":true,"shortcuts":[1]})") << true;
+    QTest::newRow("list that is no list") << "list" << QByteArray(R"({"success":true,"shortcuts":{}})") << false;
     QTest::newRow("status alone") << "status" << QByteArray(R"({"success":true,"status":{"migrationDone":false}})") << true;
     QTest::newRow("status with null date") << "status" << QByteArray(R"({"success":true,"status":{"migrationDone":true,"migratedAt":null}})") << true;
     QTest::newRow("status with numeric date") << "status" << QByteArray(R"({"success":true,"status":{"migrationDone":true,"migratedAt":5}})") << false;

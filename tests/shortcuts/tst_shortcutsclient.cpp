@@ -5,6 +5,7 @@
 #include "account/FirebaseAuthManager.h"
 #include "core/Console.h"
 #include "core/Json.h"
+#include "core/UserFacingText.h"
 #include "shortcuts/ShortcutsClientV2.h"
 #include "DebugLogging.h"
 #include "StandInShortcuts.h"
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void successFlagIsNotExamined();
     void undecodableAnswersFail_data();
     void undecodableAnswersFail();
+    void unreadableRecordsAreLeftOut_data();
+    void unreadableRecordsAreLeftOut();
     void serverErrors_data();
     void serverErrors();
     void noTokenSendsNothing();
@@ -169,9 +172,7 @@ void ShortcutsClientTest::undecodableAnswersFail_data()
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("204 without a body") << 204 << QByteArray();
     QTest::newRow("not JSON") << 200 << QByteArray("<html>");
-    QTest::newRow("date without fraction") << 200 << QByteArray(R"({"success":true,"shortcuts":[{"id":"x","userEmail":"a","name":"N",
-        "keyCombo":"","promptTemplate":"","model":"m","outputAction":"popup","isActive":true,"createdAt":"2025-01-01T00:00:00Z",
-        "updatedAt":"2025-01-01T00:00:00.000Z","version":1}]})");
+    QTest::newRow("shortcuts not a list") << 200 << QByteArray(R"({"success":true,"shortcuts":{}})");
     QTest::newRow("missing shortcuts") << 200 << QByteArray(R"({"success":true})");
 }
 
@@ -188,15 +189,65 @@ void ShortcutsClientTest::undecodableAnswersFail()
     QVERIFY(console.contains("ShortcutsClientV2: Failed to get shortcuts: "));
 }
 
+void ShortcutsClientTest::unreadableRecordsAreLeftOut_data()
+{
+    QTest::addColumn<QString>("field");   // empty: the record is no object at all
+    QTest::addColumn<QJsonValue>("value"); // undefined: the field is left out
+    QTest::newRow("unknown output action") << "outputAction" << QJsonValue("banner");
+    QTest::newRow("date without fraction") << "createdAt" << QJsonValue("2025-01-01T00:00:00Z");
+    QTest::newRow("missing name") << "name" << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("version as text") << "version" << QJsonValue("1");
+    QTest::newRow("not an object") << "" << QJsonValue();
+}
+
+// One record the client cannot read costs the user that shortcut, never the others.
+void ShortcutsClientTest::unreadableRecordsAreLeftOut()
+{
+    QFETCH(QString, field);
+    QFETCH(QJsonValue, value);
+    TestEnvironment world;
+    signIn(world, "u1", "ann@example.com");
+    auto &shortcuts = world.backend().module<StandInShortcuts>();
+    const QJsonObject first = shortcuts.add("u1", "First", "⌘+J");
+    QJsonObject broken = shortcuts.add("u1", "Broken", "⌘+K");
+    const QJsonObject last = shortcuts.add("u1", "Last", "⌘+L");
+    QJsonValue brokenRecord = 42;
+    if (!field.isEmpty()) {
+        if (value.isUndefined())
+            broken.remove(field);
+        else
+            broken.insert(field, value);
+        brokenRecord = broken;
+    }
+    const QJsonObject body{{"success", true}, {"shortcuts", QJsonArray{first, brokenRecord, last}}};
+    world.backend().overrideRoute("GET", "/v2/shortcuts", {200, QJsonDocument(body).toJson()});
+
+    ConsoleCapture console;
+    const QList<ShortcutV2> list = await(ShortcutsClientV2::shared()->getUserShortcuts());
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).id, first.value("id").toString());
+    QCOMPARE(list.at(1).id, last.value("id").toString());
+    const QString named = field.isEmpty() ? QStringLiteral("(no id)") : broken.value("id").toString();
+    QVERIFY(console.contains(QStringLiteral("ShortcutsClientV2: Skipped shortcut %1, which cannot be read: ").arg(named)));
+}
+
 void ShortcutsClientTest::serverErrors_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("description");
-    QTest::newRow("empty body") << 500 << QByteArray() << "Server error 500: ";
-    QTest::newRow("text body") << 503 << QByteArray("down for maintenance") << "Server error 503: down for maintenance";
-    QTest::newRow("not UTF-8") << 502 << QByteArray("\xff\xfe\xfd") << "Server error 502: Unknown error";
-    QTest::newRow("403") << 403 << QByteArray(R"({"error":"forbidden"})") << R"(Server error 403: {"error":"forbidden"})";
+    // The backend's error body gives its message; any other body leaves the status alone.
+    QTest::newRow("error body") << 400 << QByteArray(R"({"error":"bad_request","message":"Key combination in use","requestId":"r1"})")
+                                << "Server error 400: Key combination in use";
+    QTest::newRow("nested error body") << 429 << QByteArray(R"({"error":{"code":429,"message":"Slow down"}})") << "Server error 429: Slow down";
+    QTest::newRow("long message") << 500 << QByteArray(R"({"error":"e","message":")" + QByteArray(400, 'a') + R"("})")
+                                  << "Server error 500: " + QString(UserFacingText::maxCharacters - 1, QLatin1Char('a')) + QStringLiteral("…");
+    QTest::newRow("markup message") << 500 << QByteArray(R"({"error":"e","message":"<b>bold</b>"})") << "Server error 500";
+    QTest::newRow("proxy page") << 502 << QByteArray("<html><head><title>502 Bad Gateway</title></head><body>nginx</body></html>") << "Server error 502";
+    QTest::newRow("empty body") << 500 << QByteArray() << "Server error 500";
+    QTest::newRow("text body") << 503 << QByteArray("down for maintenance") << "Server error 503";
+    QTest::newRow("not UTF-8") << 502 << QByteArray("\xff\xfe\xfd") << "Server error 502";
+    QTest::newRow("JSON without message") << 403 << QByteArray(R"({"error":"forbidden"})") << "Server error 403";
 }
 
 void ShortcutsClientTest::serverErrors()
@@ -360,7 +411,7 @@ void ShortcutsClientTest::seedingAndMigration()
     QVERIFY(status.migratedAt.has_value());
     QCOMPARE(status.migratedCount, std::optional<qint64>(1));
 
-    world.backend().overrideRoute("POST", "/v2/shortcuts/seed-defaults", {500, QByteArray("boom")});
+    world.backend().overrideRoute("POST", "/v2/shortcuts/seed-defaults", {500, QByteArray(R"({"error":"internal","message":"boom"})")});
     const auto failed = waitFor<SeedingResult>([&](auto done) { client->seedDefaultShortcuts(done); });
     QVERIFY(!failed.succeeded());
     QVERIFY(console.contains("ShortcutsClientV2: Failed to seed default shortcuts: Server error 500: boom"));

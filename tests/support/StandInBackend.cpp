@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <sys/socket.h>
+
 namespace vantrel::testing {
 
 QDateTime StandInModule::now()
@@ -40,6 +42,14 @@ QByteArray methodName(QHttpServerRequest::Method m)
     case QHttpServerRequest::Method::Patch: return "PATCH";
     default: return "UNKNOWN";
     }
+}
+
+// Closes with a TCP reset (linger 0) rather than an orderly close.
+void resetConnection(QTcpSocket *socket)
+{
+    const linger abrupt{1, 0};
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+    socket->abort();
 }
 
 QString overrideKey(const QByteArray &method, const QString &pattern)
@@ -283,6 +293,11 @@ bool StandInBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket
                 m_overrides.erase(ov);
             if (how.drop) {
                 socket->abort();
+                return true;
+            }
+            if (how.resetAfterHandling) {
+                route.handler(rec, params);
+                resetConnection(socket);
                 return true;
             }
             if (how.status || how.body) {

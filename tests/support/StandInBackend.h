@@ -55,6 +55,9 @@ struct RouteOverride {
     int delayMs = 0;                  // answer late (the normal answer unless status/body is set)
     bool drop = false;                // close the connection without an answer
     int times = -1;                   // how many requests it applies to; -1: until cleared
+    // The route acts on the request as usual, then the connection is reset before any answer
+    // byte: the client cannot know whether the request was carried out.
+    bool resetAfterHandling = false;
 };
 
 class StandInBackend;

@@ -13,7 +13,7 @@ void StandInCoreRoutes::install(StandInBackend &backend)
         return StandInReply::json(versionBody, versionStatus);
     });
     // A route with no meaning of its own, for tests of the client plumbing.
-    for (const char *method : {"GET", "POST", "PUT", "DELETE"}) {
+    for (const char *method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
         backend.route(method, QStringLiteral("/v0/echo"), [](const RecordedRequest &request, const QStringList &) {
             return StandInReply::json(QJsonObject{{"ok", true}, {"method", QString::fromLatin1(request.method)}});
         });

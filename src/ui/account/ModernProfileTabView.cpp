@@ -8,6 +8,7 @@
 #include "core/Launch.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
+#include "core/UserFacingText.h"
 #include "history/PromptHistoryManager.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/AlertPresenter.h"
@@ -181,8 +182,8 @@ QCoro::Task<void> ModernProfileTabView::deleteAccount()
     if (!deleted) {
         m_isDeletingAccount = false;
         AlertPresenter::present(this, QStringLiteral("Account Deletion Failed"),
-                                QStringLiteral("Failed to delete your account: ") + failure
-                                    + QStringLiteral(". Please try again or contact support."),
+                                QStringLiteral("Failed to delete your account: ") + UserFacingText::sentence(failure)
+                                    + QStringLiteral(" Please try again or contact support."),
                                 QMessageBox::Warning);
         if (services.shortcuts)
             services.shortcuts->setDeletingAccount(false);
