@@ -13,8 +13,6 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-#include <QCoroSignal>
-
 namespace vantrel {
 
 using platform::CopyMethod;
@@ -83,7 +81,8 @@ Q_SIGNALS:
 QCoro::Task<bool> changeOf(QPointer<Pasteboard> board, qint64 before, QDeadlineTimer deadline)
 {
     while (board && board->changeCount() == before && !deadline.hasExpired())
-        co_await qCoro(board.data(), &Pasteboard::changeCountChanged, milliseconds(deadline.remainingTime()));
+        co_await waitForSignal(board.data(), &Pasteboard::changeCountChanged,
+                               milliseconds(std::max<qint64>(0, deadline.remainingTime())));
     co_return board && board->changeCount() != before;
 }
 
@@ -135,7 +134,7 @@ QCoro::Task<QString> SelectionService::currentSelection()
         // A highlight the user clicked away is no selection, though the terminal still owns it.
         if (!co_await focus->primaryStillShown(intervals.selectionCopyDeadline) || !primary)
             co_return QString();
-        co_return textOf(co_await primary->readContents(intervals.selectionCopyDeadline));
+        co_return textOf(co_await primary->readTextContents(intervals.selectionCopyDeadline));
     }
 
     // An owner that cannot hand over the user's clipboard now could not take it back either:
@@ -163,7 +162,7 @@ QCoro::Task<QString> SelectionService::currentSelection()
         turns->lateCopyWatch = new LateCopyWatch(board, *previous, intervals.selectionLateCopyWatch);
         co_return QString();
     }
-    const std::optional<PasteboardContents> selection = co_await board->readContents(intervals.selectionSnapshotDeadline);
+    const std::optional<PasteboardContents> selection = co_await board->readTextContents(intervals.selectionSnapshotDeadline);
     if (!board)
         co_return QString();
     board->setContents(*previous);

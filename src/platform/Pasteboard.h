@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -26,18 +27,26 @@ struct PasteboardContents {
     // there is no text format (empty text is text).
     std::optional<QString> text() const
     {
+        QStringList names;
+        for (const auto &[format, bytes] : formats)
+            names.append(format);
+        const qsizetype index = textFormatIndex(names);
+        if (index < 0)
+            return std::nullopt;
+        const QByteArray &bytes = formats.at(index).second;
+        return names.at(index) == QLatin1String("STRING") ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+    }
+    // Which of these formats the text is taken from; -1 for none.
+    static qsizetype textFormatIndex(const QStringList &names)
+    {
         // UTF-8 forms first; "STRING" is Latin-1 by definition.
         for (const char *wanted : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"}) {
-            for (const auto &[format, bytes] : formats) {
-                if (format.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0)
-                    return QString::fromUtf8(bytes);
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                if (names.at(i).compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0)
+                    return i;
             }
         }
-        for (const auto &[format, bytes] : formats) {
-            if (format == QLatin1String("STRING"))
-                return QString::fromLatin1(bytes);
-        }
-        return std::nullopt;
+        return names.indexOf(QLatin1String("STRING"));
     }
     friend bool operator==(const PasteboardContents &, const PasteboardContents &) = default;
 };
@@ -65,6 +74,12 @@ public:
     virtual QCoro::Task<std::optional<PasteboardContents>> readContents(std::chrono::milliseconds)
     {
         co_return contents();
+    }
+    // Only the text, read the same way: the format text() takes it from, alone. None when the
+    // owner did not hand it over before the deadline.
+    virtual QCoro::Task<std::optional<PasteboardContents>> readTextContents(std::chrono::milliseconds deadline)
+    {
+        co_return co_await readContents(deadline);
     }
 
 Q_SIGNALS:

@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QApplication>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,6 +93,33 @@ int runTerminalProgram(char **argv)
         std::fflush(received);
     }
     return 0;
+}
+
+// A Qt text editor with a file's text in it, all of it selected.
+int runQtEditor(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QtEditor"));
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    QPlainTextEdit editor;
+    editor.setPlainText(QString::fromUtf8(file.readAll()));
+    editor.resize(500, 300);
+    editor.show();
+    editor.activateWindow();
+    editor.setFocus();
+    editor.selectAll();
+    return app.exec();
+}
+
+// About 1 MB of text over many lines, with non-ASCII characters in every line.
+QString largeText()
+{
+    QString text;
+    for (int line = 0; text.size() < 1024 * 1024; ++line)
+        text += QStringLiteral("line %1: the quick brown fox jumps over the lazy dog — ünïcödé, 漢字, שלום\n").arg(line);
+    return text;
 }
 
 class ClipboardOwner
@@ -241,6 +270,8 @@ private Q_SLOTS:
     void terminalHighlightClickedAway();
     void clipboardOutlivesQuitting_data();
     void clipboardOutlivesQuitting();
+    void largeSelection_data();
+    void largeSelection();
 
 private:
     void applications();
@@ -469,6 +500,14 @@ void X11CaptureTest::clipboardOwnerNotAnswering()
     QCOMPARE(m_captures.at(0).text, terminal ? app->selection(text) : QString());
     m_owner->resume();
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+
+    // The owner answers again, late answers to what was given up included: every later
+    // capture reads its own answers, and the clipboard comes back in every format.
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY(pressShortcut(i + 1));
+        QCOMPARE(m_captures.at(i).text, app->selection(text));
+        QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    }
     QCOMPARE(app->received(), app->untouched(text));
 }
 
@@ -509,6 +548,58 @@ void X11CaptureTest::multiLineGtkText()
                             .arg(m_captures.size())
                             .arg(desktop::selectionTargets().keys().join(' '))));
     QCOMPARE(desktop::selectionTargets(), gtkClipboard);
+}
+
+void X11CaptureTest::largeSelection_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::newRow("GTK 3 text view") << "gtk";
+    QTest::newRow("Qt plain text editor") << "qt";
+}
+
+// A selection of 1 MB takes its owner a while to hand over, in chunks: the capture waits as
+// long as chunks keep coming, with the desktop's own read deadlines. (Copying a megabyte takes
+// GTK longer than a busy application's copy deadline on a loaded machine: that wait is not
+// what this is about.)
+void X11CaptureTest::largeSelection()
+{
+    QFETCH(QString, editor);
+    m_world->env().intervals.selectionCopyDeadline = std::chrono::seconds(5);
+    const QString text = largeText();
+    QTemporaryDir dir;
+    QFile file(dir.filePath("text"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    std::unique_ptr<desktop::ForeignApp> app;
+    if (editor == "gtk") {
+        app = std::make_unique<desktop::ForeignApp>(
+            "zenity", QStringList{"--text-info", "--editable", "--title=editor", "--width=500", "--height=300",
+                                  "--filename=" + file.fileName()});
+        QVERIFY(app->waitForWindow("Zenity"));
+    } else {
+        app = std::make_unique<desktop::ForeignApp>(QCoreApplication::applicationFilePath(),
+                                                    QStringList{"--qt-editor", file.fileName()});
+        QVERIFY(app->waitForWindow("QtEditor"));
+    }
+    QVERIFY(app->waitForFocus());
+    // zenity loads the file piece by piece after its window shows: select all of it until
+    // the selection is the whole text.
+    if (editor == "gtk")
+        desktop::click(app->window(), 60, 40);
+    QVERIFY(testing::waitUntil([&] {
+        keyboard::chord({"Control_L"}, "a");
+        QTest::qWait(100);
+        return desktop::selectionTargets("primary").value("UTF8_STRING").size() == text.toUtf8().size();
+    }, 30000));
+
+    QVERIFY(pressShortcut(1));
+    qInfo("key press to 1 MB captured: %lld ms", m_captures.at(0).elapsedMs);
+    QVERIFY2(m_captures.at(0).text == text, qPrintable(QStringLiteral("captured %1 of %2 characters after %3 ms")
+                                                           .arg(m_captures.at(0).text.size())
+                                                           .arg(text.size())
+                                                           .arg(m_captures.at(0).elapsedMs)));
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
 }
 
 void X11CaptureTest::terminalHighlightClickedAway()
@@ -577,6 +668,8 @@ void X11CaptureTest::clipboardOutlivesQuitting()
 
 int main(int argc, char **argv)
 {
+    if (argc >= 3 && qstrcmp(argv[1], "--qt-editor") == 0)
+        return runQtEditor(argc, argv);
     if (argc >= 2 && qstrcmp(argv[1], "--clipboard-owner") == 0)
         return runClipboardOwner(argc, argv);
     if (argc >= 4 && qstrcmp(argv[1], "--terminal-program") == 0)

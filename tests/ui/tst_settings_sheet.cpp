@@ -32,6 +32,8 @@
 using namespace vantrel;
 using namespace vantrel::testing;
 
+Q_DECLARE_METATYPE(vantrel::testing::RouteOverride)
+
 namespace {
 
 QJsonObject walletBody(qint64 monthly, const QJsonArray &plans = {})
@@ -103,6 +105,7 @@ private Q_SLOTS:
     void planRows_data();
     void planRows();
     void accountDeletionSignsOutThroughTheSessionManager();
+    void failedAccountDeletionKeepsTheUser_data();
     void failedAccountDeletionKeepsTheUser();
 };
 
@@ -342,10 +345,22 @@ void SettingsSheetTest::accountDeletionSignsOutThroughTheSessionManager()
     QVERIFY(s.services.history()->records().isEmpty());
 }
 
+void SettingsSheetTest::failedAccountDeletionKeepsTheUser_data()
+{
+    QTest::addColumn<testing::RouteOverride>("how");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("server error") << testing::RouteOverride{.status = 500}
+                                  << "Failed to delete your account: Server error: 500. Please try again or contact support.";
+    // The failure's own full stop is not doubled.
+    QTest::newRow("connection lost") << testing::RouteOverride{.drop = true}
+                                     << "Failed to delete your account: The network connection was lost. Please try again or contact support.";
+}
+
 void SettingsSheetTest::failedAccountDeletionKeepsTheUser()
 {
+    QFETCH(testing::RouteOverride, how);
     Settings s;
-    s.world.backend().overrideRoute("DELETE", QStringLiteral("/v2/user/account"), {.status = 500});
+    s.world.backend().overrideRoute("DELETE", QStringLiteral("/v2/user/account"), how);
     ModernSettingsView *sheet = s.open();
     ModernProfileTabView *tab = s.openProfile(sheet);
     QSignalSpy finished(tab, &ModernProfileTabView::accountDeletionFinished);
@@ -354,8 +369,7 @@ void SettingsSheetTest::failedAccountDeletionKeepsTheUser()
     QCOMPARE(finished.first().first().toBool(), false);
     auto *alert = tab->findChild<QMessageBox *>();
     QVERIFY(alert);
-    QVERIFY(alert->text().startsWith(QStringLiteral("Failed to delete your account: ")));
-    QVERIFY(alert->text().endsWith(QStringLiteral(". Please try again or contact support.")));
+    QTEST(alert->text(), "text");
     QVERIFY(!tab->isDeletingAccount());
     QVERIFY(s.services.auth()->isAuthenticated());
     QVERIFY(tab->isAuthenticated());

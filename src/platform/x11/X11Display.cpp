@@ -39,11 +39,16 @@ PrivateConnection openPrivateConnection(std::uint32_t eventMask)
         xcb_disconnect(connection);
         return {};
     }
+    return {connection, createInputWindow(connection, eventMask)};
+}
+
+std::uint32_t createInputWindow(xcb_connection_t *connection, std::uint32_t eventMask)
+{
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_window_t window = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       screen->root_visual, eventMask ? XCB_CW_EVENT_MASK : 0, eventMask ? &eventMask : nullptr);
-    return {connection, window};
+    return window;
 }
 
 } // namespace vantrel::platform::x11

@@ -20,5 +20,7 @@ struct PrivateConnection {
     std::uint32_t window = 0;
 };
 PrivateConnection openPrivateConnection(std::uint32_t eventMask);
+// One more unmapped input-only window on such a connection.
+std::uint32_t createInputWindow(xcb_connection_t *connection, std::uint32_t eventMask);
 
 } // namespace vantrel::platform::x11

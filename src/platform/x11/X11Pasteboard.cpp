@@ -79,4 +79,11 @@ QCoro::Task<std::optional<PasteboardContents>> X11Pasteboard::readContents(std::
     co_return co_await m_reader->read(deadline);
 }
 
+QCoro::Task<std::optional<PasteboardContents>> X11Pasteboard::readTextContents(std::chrono::milliseconds deadline)
+{
+    if (!m_reader->isConnected())
+        co_return QtPasteboard::contents();
+    co_return co_await m_reader->read(deadline, X11SelectionReader::Scope::Text);
+}
+
 } // namespace vantrel::platform

@@ -24,6 +24,7 @@ public:
     PasteboardContents contents() const override;
     void setContents(const PasteboardContents &contents) override;
     QCoro::Task<std::optional<PasteboardContents>> readContents(std::chrono::milliseconds deadline) override;
+    QCoro::Task<std::optional<PasteboardContents>> readTextContents(std::chrono::milliseconds deadline) override;
 
     // The window that owns the selection now; 0 when nobody does.
     std::uint32_t owner() const;

@@ -73,6 +73,7 @@ bool X11SelectionOwner::own(const PasteboardContents &contents)
 {
     if (!m_connection)
         return false;
+    const std::uint32_t owner = contents.isEmpty() ? XCB_NONE : m_window;
     {
         std::lock_guard lock(m_mutex);
         m_formats.clear();
@@ -85,9 +86,11 @@ bool X11SelectionOwner::own(const PasteboardContents &contents)
             m_formats.insert(target, Format{atom(type.toLatin1().constData()), bytes});
             m_order.append(target);
         }
+        // Taken under the lock: a notice that we lost the selection either comes before this
+        // request or finds this generation of contents and leaves it alone.
+        xcb_set_selection_owner(m_connection, owner, m_selection, XCB_CURRENT_TIME);
+        ++m_generation;
     }
-    const std::uint32_t owner = contents.isEmpty() ? XCB_NONE : m_window;
-    xcb_set_selection_owner(m_connection, owner, m_selection, XCB_CURRENT_TIME);
     return ownerOf(m_selection) == owner;
 }
 
@@ -132,10 +135,21 @@ void X11SelectionOwner::handle(xcb_generic_event_t *event)
         answer(reinterpret_cast<xcb_selection_request_event_t *>(event));
         break;
     case XCB_SELECTION_CLEAR: {
-        // Someone else took the selection: what we held is no longer anybody's.
+        // Someone else took the selection: what we held is no longer anybody's. Unless we took
+        // it back meanwhile (the user's clipboard put back right after a copy): the notice is
+        // older than that, and the contents are the ones to hand out now.
+        quint64 seen = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            seen = m_generation;
+        }
+        if (ownerOf(m_selection) == m_window)
+            break;
         std::lock_guard lock(m_mutex);
-        m_formats.clear();
-        m_order.clear();
+        if (m_generation == seen) {
+            m_formats.clear();
+            m_order.clear();
+        }
         break;
     }
     case XCB_SELECTION_NOTIFY: {

@@ -73,7 +73,8 @@ private:
     std::size_t m_chunk = 0;
     std::thread m_thread;
     std::atomic<bool> m_stopping = false;
-    std::mutex m_mutex; // guards m_formats, m_order, m_saveAnswer
+    std::mutex m_mutex; // guards m_formats, m_order, m_generation, m_saveAnswer
+    quint64 m_generation = 0; // grows with each own()
     QHash<std::uint32_t, Format> m_formats;
     QList<std::uint32_t> m_order;
     // The clipboard manager's answer: none yet, or whether it took the contents.

@@ -2,12 +2,12 @@
 
 #include "platform/x11/X11Display.h"
 
+#include "core/SignalWait.h"
+
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QtEndian>
-
-#include <QCoroSignal>
 
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -30,6 +30,13 @@ std::uint8_t eventType(const xcb_generic_event_t *event)
 {
     return event->response_type & 0x7f;
 }
+
+using std::chrono::milliseconds;
+
+milliseconds remaining(const QDeadlineTimer &deadline)
+{
+    return milliseconds(std::max<qint64>(0, deadline.remainingTime()));
+}
 } // namespace
 
 X11SelectionReader::X11SelectionReader(const QByteArray &selection, QObject *parent)
@@ -42,6 +49,9 @@ X11SelectionReader::X11SelectionReader(const QByteArray &selection, QObject *par
     m_connection = own.connection;
     m_window = own.window;
     m_selection = atom(selection.constData());
+    m_property = atom("VANTREL_SELECTION");
+    m_incr = atom("INCR");
+    m_clock = atom("VANTREL_CLOCK");
     xcb_flush(m_connection);
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11SelectionReader::pump);
@@ -52,7 +62,6 @@ X11SelectionReader::~X11SelectionReader()
     if (!m_connection)
         return;
     delete m_notifier;
-    m_events.clear();
     xcb_disconnect(m_connection);
 }
 
@@ -85,7 +94,7 @@ QByteArray X11SelectionReader::atomName(std::uint32_t value)
     return name;
 }
 
-std::uint32_t X11SelectionReader::owner() const
+std::uint32_t X11SelectionReader::owner()
 {
     if (!m_connection)
         return 0;
@@ -95,58 +104,128 @@ std::uint32_t X11SelectionReader::owner() const
         window = reply->owner;
         std::free(reply);
     }
+    // Waiting for the reply may have taken answers off the socket into the connection's queue,
+    // where the socket notifier never sees them.
+    QMetaObject::invokeMethod(this, &X11SelectionReader::pump, Qt::QueuedConnection);
     return window;
 }
 
 void X11SelectionReader::pump()
 {
-    bool any = false;
+    bool moved = false;
+    // Handling an event may read more into the connection's queue: loop until it is empty.
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-        m_events.emplace_back(event, std::free);
-        any = true;
+        moved = handle(event) || moved;
+        std::free(event);
     }
-    if (any)
-        Q_EMIT eventsArrived();
+    if (moved) {
+        ++m_progress;
+        Q_EMIT progressed();
+    }
 }
 
-QCoro::Task<X11SelectionReader::Event> X11SelectionReader::nextEvent(
-    const std::function<bool(xcb_generic_event_t *)> &matches, QDeadlineTimer deadline)
+void X11SelectionReader::waitForEvents(milliseconds limit)
 {
-    QPointer<X11SelectionReader> self(this);
-    for (;;) {
-        pump();
-        for (auto it = m_events.begin(); it != m_events.end(); ++it) {
-            if (matches(it->get())) {
-                Event event = std::move(*it);
-                m_events.erase(it);
-                co_return event;
-            }
+    pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+    ::poll(&fd, 1, int(limit.count()));
+    pump();
+}
+
+bool X11SelectionReader::handle(const xcb_generic_event_t *event)
+{
+    switch (eventType(event)) {
+    case XCB_SELECTION_NOTIFY: {
+        auto *notify = reinterpret_cast<const xcb_selection_notify_event_t *>(event);
+        return notify->selection == m_selection && handleAnswer(notify);
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (notify->window == m_window && notify->atom == m_clock) {
+            m_serverTime = notify->time;
+            return false;
         }
-        if (deadline.hasExpired() || xcb_connection_has_error(m_connection))
-            co_return Event(nullptr, std::free);
-        if (m_blocking) {
-            pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-            ::poll(&fd, 1, int(deadline.remainingTime()));
+        // Deletions are our own; a new value before the owner's answer is the answer being written.
+        return notify->atom == m_property && notify->state == XCB_PROPERTY_NEW_VALUE && handleChunk(notify->window);
+    }
+    default:
+        return false;
+    }
+}
+
+X11SelectionReader::Request *X11SelectionReader::requestFor(std::uint32_t window)
+{
+    for (Request &request : m_requests) {
+        if (request.window == window)
+            return &request;
+    }
+    return nullptr;
+}
+
+bool X11SelectionReader::handleAnswer(const xcb_selection_notify_event_t *notify)
+{
+    if (Request *request = requestFor(notify->requestor);
+        request && request->state == Request::State::Waiting && request->target == notify->target) {
+        if (notify->property == XCB_ATOM_NONE)
+            request->state = Request::State::Refused;
+        else
+            takeAnswer(*request);
+        return true;
+    }
+    const auto late = m_abandoned.find(notify->requestor);
+    if (late != m_abandoned.end() && !late.value()) {
+        // Nobody waits for it any more: clear it away, and take the chunks off an incremental
+        // one until it ends, so that the window can serve again.
+        const std::optional<Property> value = notify->property == XCB_ATOM_NONE ? std::nullopt
+                                                                                : takeProperty(notify->requestor);
+        if (value && value->type == m_incr)
+            late.value() = true;
+        else
+            releaseWindow(notify->requestor);
+    }
+    return false;
+}
+
+void X11SelectionReader::takeAnswer(Request &request)
+{
+    std::optional<Property> answer = takeProperty(request.window);
+    if (answer && answer->type == m_incr) {
+        // Incremental: deleting the announcement asks for the first chunk; the owner writes each
+        // chunk after we delete the previous one, and ends with an empty one.
+        request.state = Request::State::Incremental;
+        request.value = Property{0, 8, {}};
+        return;
+    }
+    request.state = Request::State::Done;
+    request.value = answer.value_or(Property{});
+}
+
+bool X11SelectionReader::handleChunk(std::uint32_t window)
+{
+    if (Request *request = requestFor(window); request && request->state == Request::State::Incremental) {
+        const std::optional<Property> chunk = takeProperty(window);
+        if (!chunk || chunk->type == XCB_ATOM_NONE)
+            return false; // gone already: not a chunk
+        if (chunk->bytes.isEmpty()) {
+            request->state = Request::State::Done;
         } else {
-            co_await qCoro(this, &X11SelectionReader::eventsArrived,
-                           std::chrono::milliseconds(deadline.remainingTime()));
-            if (!self)
-                co_return Event(nullptr, std::free);
+            request->value.type = chunk->type;
+            request->value.format = chunk->format;
+            request->value.bytes += chunk->bytes;
         }
+        return true;
     }
+    if (m_abandoned.value(window, false)) {
+        const std::optional<Property> chunk = takeProperty(window);
+        if (chunk && chunk->type != XCB_ATOM_NONE && chunk->bytes.isEmpty())
+            releaseWindow(window);
+    }
+    return false;
 }
 
-std::uint32_t X11SelectionReader::answerProperty(int index)
-{
-    while (m_properties.size() <= index)
-        m_properties.append(atom(QByteArray("VANTREL_SELECTION_" + QByteArray::number(m_properties.size())).constData()));
-    return m_properties.at(index);
-}
-
-std::optional<X11SelectionReader::Property> X11SelectionReader::getProperty(std::uint32_t property, bool remove) const
+std::optional<X11SelectionReader::Property> X11SelectionReader::takeProperty(std::uint32_t window) const
 {
     // The whole value at once: the server holds it already.
-    auto cookie = xcb_get_property(m_connection, remove, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff);
+    auto cookie = xcb_get_property(m_connection, 1, window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff);
     auto *reply = xcb_get_property_reply(m_connection, cookie, nullptr);
     if (!reply)
         return std::nullopt;
@@ -159,119 +238,152 @@ std::optional<X11SelectionReader::Property> X11SelectionReader::getProperty(std:
     return value;
 }
 
-void X11SelectionReader::request(std::uint32_t target, std::uint32_t property)
+std::uint32_t X11SelectionReader::takeWindow()
 {
-    xcb_convert_selection(m_connection, m_window, m_selection, target, property, XCB_CURRENT_TIME);
+    if (!m_freeWindows.isEmpty())
+        return m_freeWindows.takeLast();
+    // Incremental transfers announce each chunk as a property change on the requestor.
+    return x11::createInputWindow(m_connection, XCB_EVENT_MASK_PROPERTY_CHANGE);
 }
 
-QCoro::Task<std::optional<std::uint32_t>> X11SelectionReader::answerTo(std::uint32_t target, QDeadlineTimer deadline)
+void X11SelectionReader::releaseWindow(std::uint32_t window)
 {
+    m_abandoned.remove(window);
+    if (!m_freeWindows.contains(window))
+        m_freeWindows.append(window);
+}
+
+std::uint32_t X11SelectionReader::serverTime()
+{
+    // A zero-length append changes nothing but tells the server's time in its notice.
+    m_serverTime.reset();
+    xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, m_clock, XCB_ATOM_INTEGER, 32, 0, nullptr);
     xcb_flush(m_connection);
-    const std::uint32_t window = m_window;
-    const std::uint32_t selection = m_selection;
-    Event event = co_await nextEvent([=](xcb_generic_event_t *e) {
-        if (eventType(e) != XCB_SELECTION_NOTIFY)
-            return false;
-        auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(e);
-        return notify->requestor == window && notify->selection == selection && notify->target == target;
-    }, deadline);
-    if (!event)
-        co_return std::nullopt;
-    co_return reinterpret_cast<xcb_selection_notify_event_t *>(event.get())->property;
+    // Only the server answers this, never an owner: a short wait on our connection.
+    const QDeadlineTimer until(milliseconds(1000));
+    pump();
+    while (!m_serverTime && !until.hasExpired() && !xcb_connection_has_error(m_connection))
+        waitForEvents(remaining(until));
+    return m_serverTime.value_or(XCB_CURRENT_TIME);
 }
 
-QCoro::Task<std::optional<X11SelectionReader::Property>> X11SelectionReader::takeAnswer(std::uint32_t property,
-                                                                                         QDeadlineTimer deadline)
+void X11SelectionReader::request(const QList<std::uint32_t> &targets)
 {
-    // Notices of the owner writing its answer came before the answer: none of them is a chunk.
-    std::erase_if(m_events, [&](const Event &e) {
-        return eventType(e.get()) == XCB_PROPERTY_NOTIFY
-            && reinterpret_cast<xcb_property_notify_event_t *>(e.get())->atom == property;
-    });
-    std::optional<Property> answer = getProperty(property, true);
-    if (!answer || answer->type != atom("INCR"))
-        co_return answer;
-    // Incremental: the owner writes each chunk after we delete the previous one, and ends with
-    // an empty one.
-    Property whole;
-    whole.format = 8;
-    const std::uint32_t window = m_window;
+    for (const std::uint32_t target : targets) {
+        const std::uint32_t window = takeWindow();
+        xcb_convert_selection(m_connection, window, m_selection, target, m_property, m_time);
+        m_requests.push_back(Request{target, window, Request::State::Waiting, {}});
+    }
+    xcb_flush(m_connection);
+}
+
+QCoro::Task<bool> X11SelectionReader::settle(milliseconds silence, QDeadlineTimer cap)
+{
+    QPointer<X11SelectionReader> self(this);
+    QDeadlineTimer quiet(silence);
     for (;;) {
-        Event event = co_await nextEvent([=](xcb_generic_event_t *e) {
-            if (eventType(e) != XCB_PROPERTY_NOTIFY)
-                return false;
-            auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(e);
-            return notify->window == window && notify->atom == property && notify->state == XCB_PROPERTY_NEW_VALUE;
-        }, deadline);
-        if (!event)
-            co_return std::nullopt;
-        const std::optional<Property> chunk = getProperty(property, true);
-        if (!chunk)
-            co_return std::nullopt;
-        if (chunk->bytes.isEmpty())
-            co_return whole;
-        whole.type = chunk->type;
-        whole.format = chunk->format;
-        whole.bytes += chunk->bytes;
+        // Round trips on this connection (an atom's name, the owner) queue what arrived
+        // meanwhile where the socket notifier does not see it.
+        pump();
+        if (std::all_of(m_requests.begin(), m_requests.end(), [](const Request &r) { return r.settled(); }))
+            co_return true;
+        if (quiet.hasExpired() || cap.hasExpired() || xcb_connection_has_error(m_connection))
+            co_return false;
+        const milliseconds limit = std::min(remaining(quiet), remaining(cap));
+        const quint64 before = m_progress;
+        if (m_blocking)
+            waitForEvents(limit);
+        else
+            co_await waitForSignal(this, &X11SelectionReader::progressed, limit);
+        if (!self)
+            co_return false;
+        if (m_progress != before)
+            quiet = QDeadlineTimer(std::max(silence, workingSilence));
     }
 }
 
-QCoro::Task<std::optional<PasteboardContents>> X11SelectionReader::readAll(QDeadlineTimer deadline)
+void X11SelectionReader::abandonUnsettled()
 {
+    for (const Request &request : m_requests) {
+        if (request.settled())
+            releaseWindow(request.window);
+        else
+            m_abandoned.insert(request.window, request.state == Request::State::Incremental);
+    }
+    m_requests.clear();
+}
+
+QCoro::Task<std::optional<PasteboardContents>> X11SelectionReader::readAll(milliseconds silence, Scope scope)
+{
+    QPointer<X11SelectionReader> self(this);
     if (!owner())
         co_return PasteboardContents{};
+    const QDeadlineTimer cap(transferCap);
+    m_time = serverTime();
     const std::uint32_t targetsAtom = atom("TARGETS");
-    request(targetsAtom, answerProperty(0));
-    const std::optional<std::uint32_t> targetsAnswer = co_await answerTo(targetsAtom, deadline);
-    if (!targetsAnswer)
+    request({targetsAtom});
+    if (!co_await settle(silence, cap)) {
+        if (self)
+            abandonUnsettled();
         co_return std::nullopt;
-    if (*targetsAnswer == XCB_ATOM_NONE)
+    }
+    const Request targetList = m_requests.front();
+    abandonUnsettled(); // settled: its window serves again
+    if (targetList.state == Request::State::Refused)
         co_return PasteboardContents{};
-    const std::optional<Property> targetList = co_await takeAnswer(*targetsAnswer, deadline);
-    if (!targetList)
-        co_return std::nullopt;
     QList<std::uint32_t> targets;
-    if (targetList->format == 32) {
-        const auto *atoms = reinterpret_cast<const std::uint32_t *>(targetList->bytes.constData());
-        for (qsizetype i = 0; i < targetList->bytes.size() / 4; ++i) {
+    if (targetList.value.format == 32) {
+        const auto *atoms = reinterpret_cast<const std::uint32_t *>(targetList.value.bytes.constData());
+        for (qsizetype i = 0; i < targetList.value.bytes.size() / 4; ++i) {
             if (!targets.contains(atoms[i]) && !isMetaTarget(atomName(atoms[i])))
                 targets.append(atoms[i]);
         }
     }
 
-    // Every request goes out at once, each answered in a property of its own: one wait for
-    // the owner instead of one per target.
-    for (qsizetype i = 0; i < targets.size(); ++i)
-        request(targets.at(i), answerProperty(int(i)));
-    PasteboardContents contents;
-    for (const std::uint32_t target : std::as_const(targets)) {
-        const std::optional<std::uint32_t> answered = co_await answerTo(target, deadline);
-        if (!answered)
-            co_return std::nullopt;
-        if (*answered == XCB_ATOM_NONE)
-            continue; // the owner offered the target but cannot give it: nothing to keep
-        const std::optional<Property> value = co_await takeAnswer(*answered, deadline);
-        if (!value)
-            co_return std::nullopt;
-        // Byte data only: 16- and 32-bit answers (atoms, numbers) describe rather than hold.
-        if (value->format != 8 && !(value->format == 0 && value->bytes.isEmpty()))
-            continue;
-        const QString format = QString::fromLatin1(atomName(target));
-        contents.formats.append({format, value->bytes});
-        if (value->type != target && value->type != XCB_ATOM_NONE)
-            contents.types.insert(format, QString::fromLatin1(atomName(value->type)));
+    if (scope == Scope::Text) {
+        // An owner converts every target it is asked for, and a megabyte of text into some
+        // encodings takes it seconds: ask for the one that suits best.
+        QStringList names;
+        for (const std::uint32_t target : std::as_const(targets))
+            names.append(QString::fromLatin1(atomName(target)));
+        const qsizetype text = PasteboardContents::textFormatIndex(names);
+        targets = text >= 0 ? QList<std::uint32_t>{targets.at(text)} : QList<std::uint32_t>{};
     }
+    // Every request goes out at once and the answers come in as the owner sends them,
+    // incremental ones side by side: one wait for the owner instead of one per target.
+    request(targets);
+    const bool settled = co_await settle(std::max(silence, workingSilence), cap);
+    if (!self)
+        co_return std::nullopt;
+    if (!settled) {
+        abandonUnsettled();
+        co_return std::nullopt;
+    }
+    PasteboardContents contents;
+    for (const Request &answer : m_requests) {
+        if (answer.state == Request::State::Refused)
+            continue; // the owner offered the target but cannot give it: nothing to keep
+        const Property &value = answer.value;
+        // Byte data only: 16- and 32-bit answers (atoms, numbers) describe rather than hold.
+        if (value.format != 8 && !(value.format == 0 && value.bytes.isEmpty()))
+            continue;
+        const QString format = QString::fromLatin1(atomName(answer.target));
+        contents.formats.append({format, value.bytes});
+        if (value.type != answer.target && value.type != XCB_ATOM_NONE)
+            contents.types.insert(format, QString::fromLatin1(atomName(value.type)));
+    }
+    abandonUnsettled();
     co_return contents;
 }
 
-QCoro::Task<std::optional<PasteboardContents>> X11SelectionReader::read(std::chrono::milliseconds deadline)
+QCoro::Task<std::optional<PasteboardContents>> X11SelectionReader::read(milliseconds silence, Scope scope)
 {
     if (!m_connection)
         co_return std::nullopt;
     QPointer<X11SelectionReader> self(this);
-    const QDeadlineTimer until(deadline);
+    const QDeadlineTimer until(silence);
     while (m_busy) {
-        co_await qCoro(this, &X11SelectionReader::idle, std::chrono::milliseconds(until.remainingTime()));
+        co_await waitForSignal(this, &X11SelectionReader::idle, remaining(until));
         if (!self || until.hasExpired())
             co_return std::nullopt;
     }
@@ -282,10 +394,10 @@ QCoro::Task<std::optional<PasteboardContents>> X11SelectionReader::read(std::chr
             Q_EMIT self->idle();
         }
     });
-    co_return co_await readAll(until);
+    co_return co_await readAll(silence, scope);
 }
 
-QCoro::Task<std::optional<std::uint32_t>> X11SelectionReader::ownedSince(std::chrono::milliseconds deadline)
+QCoro::Task<std::optional<std::uint32_t>> X11SelectionReader::ownedSince(milliseconds deadline)
 {
     if (!m_connection || m_busy)
         co_return std::nullopt;
@@ -297,26 +409,26 @@ QCoro::Task<std::optional<std::uint32_t>> X11SelectionReader::ownedSince(std::ch
             Q_EMIT self->idle();
         }
     });
-    const QDeadlineTimer until(deadline);
-    const std::uint32_t timestamp = atom("TIMESTAMP");
-    request(timestamp, answerProperty(0));
-    const std::optional<std::uint32_t> answered = co_await answerTo(timestamp, until);
-    if (!self || !answered || *answered == XCB_ATOM_NONE)
+    m_time = serverTime();
+    request({atom("TIMESTAMP")});
+    const bool settled = co_await settle(deadline, QDeadlineTimer(deadline));
+    if (!self)
         co_return std::nullopt;
-    const std::optional<Property> value = co_await takeAnswer(*answered, until);
-    if (!self || !value || value->format != 32 || value->bytes.size() < 4)
+    const Request answer = m_requests.front();
+    abandonUnsettled();
+    if (!settled || answer.state != Request::State::Done || answer.value.format != 32 || answer.value.bytes.size() < 4)
         co_return std::nullopt;
-    co_return qFromUnaligned<std::uint32_t>(value->bytes.constData());
+    co_return qFromUnaligned<std::uint32_t>(answer.value.bytes.constData());
 }
 
-std::optional<PasteboardContents> X11SelectionReader::readBlocking(std::chrono::milliseconds deadline)
+std::optional<PasteboardContents> X11SelectionReader::readBlocking(milliseconds silence)
 {
     if (!m_connection || m_busy)
         return std::nullopt;
     m_busy = m_blocking = true;
     // Waiting on this connection alone, the read never suspends: it is done when the call returns.
     std::optional<PasteboardContents> result;
-    auto run = [&]() -> QCoro::Task<> { result = co_await readAll(QDeadlineTimer(deadline)); };
+    auto run = [&]() -> QCoro::Task<> { result = co_await readAll(silence, Scope::Everything); };
     run();
     m_busy = m_blocking = false;
     Q_EMIT idle();

@@ -1,0 +1,153 @@
+#include "AppProcess.h"
+#include "FrontApplication.h"
+#include "StandInBackend.h"
+#include "StandInShortcuts.h"
+#include "TestEnvironment.h"
+#include "X11Desktop.h"
+#include "X11Keyboard.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+const QString kEmail = QStringLiteral("presses@example.com");
+const QString kSelection = QStringLiteral("words selected in the application in front");
+const QString kPrompt = QStringLiteral("Fix this:\n\n") + kSelection;
+
+// The application registers its hot keys again while its start-up settles (the session, the
+// shortcut list): a press while a key is grabbed anew would be lost. Waits until a while
+// passed without a registration.
+bool waitForSettledHotKeys(AppProcess &app)
+{
+    const auto registrations = [&] { return app.lines().filter(QStringLiteral("[HotkeyManager] Successfully registered hotkey")).size(); };
+    qsizetype seen = registrations();
+    QElapsedTimer quiet;
+    quiet.start();
+    return waitUntil([&] {
+        if (registrations() != seen) {
+            seen = registrations();
+            quiet.restart();
+        }
+        return seen > 0 && quiet.elapsed() > 1500;
+    }, 30000);
+}
+
+QStringList promptsSent(const StandInBackend &backend)
+{
+    QStringList prompts;
+    for (const RecordedRequest &request : backend.requestsTo("POST", QStringLiteral("/v2/ai/generate")))
+        prompts << request.json().value(QStringLiteral("prompt")).toString();
+    return prompts;
+}
+
+} // namespace
+
+// The shortcut pressed quickly, again and again, over a real application: the application
+// as a whole process, against the stand-in backend.
+class X11QuickPressesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void quickPresses_data();
+    void quickPresses();
+
+private:
+    StandInBackend m_backend;
+};
+
+void X11QuickPressesTest::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY(m_backend.start());
+    const QString userId = storeSessionInKeychain(m_backend, kEmail);
+    if (userId.isEmpty())
+        QSKIP("needs a Secret Service (scripts/with-test-session)");
+    m_backend.module<StandInShortcuts>().clear(userId);
+    m_backend.module<StandInShortcuts>().add(userId, QStringLiteral("Fix grammar"), QStringLiteral("⌘+K"));
+}
+
+void X11QuickPressesTest::quickPresses_data()
+{
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<int>("apartMs");
+    QTest::newRow("10 presses 100 ms apart") << 10 << 100;
+    QTest::newRow("20 presses 30 ms apart") << 20 << 30;
+}
+
+void X11QuickPressesTest::quickPresses()
+{
+    QFETCH(int, presses);
+    QFETCH(int, apartMs);
+    AppProcess app(m_backend.baseUrl());
+    QVERIFY(app.start());
+    QVERIFY2(waitForSettledHotKeys(app), qPrintable(app.lines().join('\n')));
+
+    // The user works in another application, which holds their clipboard.
+    FrontApplication front(kSelection);
+    QVERIFY(front.waitReady());
+    QVERIFY(front.ownClipboard());
+    const QHash<QString, QByteArray> before = desktop::selectionTargets();
+    QVERIFY(!before.isEmpty());
+    m_backend.clearRequests();
+
+    keyboard::press("Super_L");
+    for (int i = 0; i < presses; ++i) {
+        keyboard::press("k");
+        keyboard::release("k");
+        QTest::qWait(apartMs);
+    }
+    keyboard::release("Super_L");
+
+    // Captures take turns: each one copies the selection, none takes another one's copy or the
+    // user's clipboard for the selection. (A press that lands in the middle of a capture's own
+    // copy keystroke now and then finds its modifiers let go for that keystroke and is not
+    // the shortcut; it must not be taken for anything else either.)
+    qsizetype sent = 0;
+    QElapsedTimer quiet;
+    quiet.start();
+    waitUntil([&] {
+        if (promptsSent(m_backend).size() != sent) {
+            sent = promptsSent(m_backend).size();
+            quiet.restart();
+        }
+        return sent >= presses || quiet.elapsed() > 3000 || app.waitForExit(0);
+    }, 30000);
+    const QByteArray errors = app.errorOutput();
+    QVERIFY2(!app.waitForExit(0), errors.right(8000).constData());
+    qInfo("%lld of %d presses reached the backend", qlonglong(sent), presses);
+    QVERIFY(sent >= presses - 1);
+    QCOMPARE(promptsSent(m_backend), QStringList(sent, kPrompt));
+
+    // Afterwards the user's clipboard holds what it held before, every format byte for byte.
+    waitUntil([&] { return desktop::selectionTargets() == before; });
+    const QHash<QString, QByteArray> after = desktop::selectionTargets();
+    QVERIFY2(after == before, qPrintable(QStringLiteral("the clipboard holds %1 (text: \"%2\") instead of %3")
+                                             .arg(QStringList(after.keyBegin(), after.keyEnd()).join(' '),
+                                                  QString::fromUtf8(after.value("UTF8_STRING")),
+                                                  QStringList(before.keyBegin(), before.keyEnd()).join(' '))));
+
+    app.terminate();
+    QVERIFY(app.waitForExit());
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    if (app.exitCode() != 0) // a sanitizer report, say, ends the error stream
+        qWarning().noquote() << app.errorOutput().right(8000);
+    QCOMPARE(app.exitCode(), 0);
+}
+
+int main(int argc, char **argv)
+{
+    if (FrontApplication::isRequested(argc, argv))
+        return FrontApplication::run(argc, argv);
+    QApplication app(argc, argv);
+    X11QuickPressesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_x11_quick_presses.moc"
