@@ -617,11 +617,15 @@ void X11CaptureTest::terminalHighlightClickedAway()
     QVERIFY(pressShortcut(1));
     QCOMPARE(m_captures.at(0).text, QString());
 
-    // Selected again, it is the selection again.
+    // Selected again, it is the selection again. The shortcut comes once xterm has taken the
+    // new selection, as it comes after the user saw the new highlight.
+    const unsigned long clickedAway = desktop::selectionTime("PRIMARY");
     afterMultiClickTime();
     desktop::click(app.app().window(), 30, 8, 3);
+    QVERIFY(testing::waitUntil([&] { return desktop::selectionTime("PRIMARY") != clickedAway; }, 5000));
     QVERIFY(pressShortcut(2));
-    QCOMPARE(m_captures.at(1).text, app.selection(text));
+    QVERIFY2(m_captures.at(1).text == app.selection(text),
+             qPrintable(QStringLiteral("captured \"%1\" after %2 ms").arg(m_captures.at(1).text).arg(m_captures.at(1).elapsedMs)));
     QCOMPARE(app.received(), QByteArray());
 }
 
