@@ -175,19 +175,9 @@ private:
     std::uint32_t m_incr = 0;
 };
 
-// The snapshot a capture takes of the user's clipboard before it copies, with a 4 MB PNG on
-// it, next to the owner's own transfer time of the same data.
-bool largeClipboardRow(platform::Pasteboard *board, int runs)
+// Snapshots of the clipboard against a plain client's reads of the same data, median times.
+std::pair<double, double> snapshotAgainstPlainReads(platform::Pasteboard *board, const QByteArray &png, int runs)
 {
-    const QByteArray png = largePng();
-    QProcess owner;
-    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    owner.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kPngOwnerFlag)});
-    if (!owner.waitForReadyRead(15000) || owner.readLine().trimmed() != "owned") {
-        std::fprintf(stderr, "the PNG's owner did not take the clipboard\n");
-        return false;
-    }
-    testing::waitUntil([&] { return board->changeCount() > 0; }, 2000);
     PlainRequestor plain;
     std::vector<double> snapshot;
     std::vector<double> floor;
@@ -202,21 +192,46 @@ bool largeClipboardRow(platform::Pasteboard *board, int runs)
         if (!contents || contents->formats.value(0).second != png || plainBytes != png.size()) {
             std::fprintf(stderr, "run %d: the snapshot is not the PNG (%s; plain read %lld bytes)\n", i,
                          contents ? qPrintable(contents->formats.value(0).first) : "no answer", qlonglong(plainBytes));
-            return false;
+            return {-1, -1};
         }
         if (i < 2)
             continue; // warm-up
         floor.push_back(floorMs);
         snapshot.push_back(snapshotMs);
     }
+    return {median(snapshot), median(floor)};
+}
+
+void printSnapshotRow(const char *owner, std::pair<double, double> figures)
+{
+    std::printf("  %-38s snapshot %7.1f ms   owner's own transfer %7.1f ms   ratio %5.2fx   (target: within 1.2x)\n",
+                owner, figures.first, figures.second, figures.first / figures.second);
+}
+
+// The snapshot a capture takes of the user's clipboard before it copies, with a 4 MB PNG on
+// it, next to the owner's own transfer time of the same data (medians): first with another Qt
+// application owning it, then as we hold it after a capture put it back (chunk by chunk).
+bool largeClipboardRow(platform::Pasteboard *board, int runs)
+{
+    const QByteArray png = largePng();
+    QProcess owner;
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kPngOwnerFlag)});
+    if (!owner.waitForReadyRead(15000) || owner.readLine().trimmed() != "owned") {
+        std::fprintf(stderr, "the PNG's owner did not take the clipboard\n");
+        return false;
+    }
+    testing::waitUntil([&] { return board->changeCount() > 0; }, 2000);
+    const auto other = snapshotAgainstPlainReads(board, png, runs);
+    board->setContents({{{QStringLiteral("image/png"), png}}, {}});
+    const auto ours = snapshotAgainstPlainReads(board, png, runs);
     owner.closeWriteChannel();
     owner.waitForFinished(3000);
-    std::printf("snapshot of a clipboard holding a %.1f MB PNG (a Qt application owns it), %d runs\n",
-                double(png.size()) / (1024 * 1024), runs);
-    std::printf("  snapshot (every format)                median %6.1f ms   p90 %6.1f ms\n", median(snapshot), percentile90(snapshot));
-    std::printf("  the owner's own transfer (plain reads) median %6.1f ms   p90 %6.1f ms   (the floor)\n", median(floor),
-                percentile90(floor));
-    std::printf("  ratio                                  %6.2fx   (target: within 1.2x)\n", median(snapshot) / median(floor));
+    if (other.first < 0 || ours.first < 0)
+        return false;
+    std::printf("snapshot of a clipboard holding a %.1f MB PNG, %d runs\n", double(png.size()) / (1024 * 1024), runs);
+    printSnapshotRow("another Qt application owns it", other);
+    printSnapshotRow("put back by a capture (sent in chunks)", ours);
     return true;
 }
 

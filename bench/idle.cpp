@@ -141,8 +141,9 @@ bool storeSession(StandInBackend &backend)
     backend.module<StandInShortcuts>().seedDefaults(userId);
     const FirebaseUser user{userId, kEmail, std::nullopt, true, backend.issueToken(userId), QStringLiteral("refresh")};
     platform::LibsecretSecretStore keychain;
-    return keychain.write(KeychainManager::service, KeychainManager::sessionKey,
-                          QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact))
+    return await(keychain.write(KeychainManager::service, KeychainManager::sessionKey,
+                                QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact)))
+               .status
         == platform::SecretStore::Status::Success;
 }
 

@@ -160,7 +160,8 @@ QCoro::Task<std::optional<QString>> APIClient::bearerToken(Method method)
     }
     if (!self || !tryStored)
         co_return std::nullopt;
-    if (const auto stored = KeychainManager::shared()->loadSession(); stored && stored->idToken)
+    const auto stored = co_await KeychainManager::shared()->loadSession();
+    if (self && stored && stored->idToken)
         co_return QString(*stored->idToken);
     co_return std::nullopt;
 }

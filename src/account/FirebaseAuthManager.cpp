@@ -160,6 +160,12 @@ QCoro::Task<QString> FirebaseAuthManager::getIdTokenForNonCriticalOperation()
     co_return QString(*m_currentUser->idToken);
 }
 
+QCoro::Task<bool> FirebaseAuthManager::retryStoredSession()
+{
+    m_keychain->allowUnlockPrompt();
+    co_return co_await restoreSession();
+}
+
 QCoro::Task<void> FirebaseAuthManager::attemptSessionRecovery()
 {
     logDebug(QStringLiteral("Attempting session recovery (using new restoreSession method)..."));
@@ -253,7 +259,8 @@ void FirebaseAuthManager::clearSession()
 QCoro::Task<void> FirebaseAuthManager::signOut()
 {
     setIsLoading(true);
-    m_keychain->clearSession();
+    // The keychain's turn may wait for an unlock prompt: the sign-out does not.
+    launch(m_keychain->clearSession(), m_keychain);
     clearSession();
     Q_EMIT userDataCleared();
     setIsAuthenticated(false);
@@ -266,7 +273,7 @@ QCoro::Task<void> FirebaseAuthManager::signOut()
 
 void FirebaseAuthManager::forgetDeletedAccount()
 {
-    m_keychain->clearSession();
+    launch(m_keychain->clearSession(), m_keychain);
     stopSessionMonitoring();
     clearSession();
 }
@@ -344,8 +351,10 @@ QCoro::Task<void> FirebaseAuthManager::performPeriodicSessionCheck()
             co_await validateCurrentSession();
         else
             logDebug(QStringLiteral("No internet connectivity, skipping session validation to preserve session"));
-    } else if (m_keychain->hasSession()) {
-        co_await restoreSession();
+    } else {
+        const bool stored = co_await m_keychain->hasSession();
+        if (self && stored)
+            co_await restoreSession();
     }
 }
 
@@ -456,14 +465,16 @@ QCoro::Task<void> FirebaseAuthManager::setAuthenticatedUser(const FirebaseUser &
     if (m_currentUser && m_currentUser->email != user.email) {
         logError(QStringLiteral("⚠️ SECURITY: Switching from user %1 to %2. Clearing old session.")
                      .arg(Log::priv(m_currentUser->email), Log::priv(user.email)));
-        keychain->clearSession();
+        launch(keychain->clearSession(), keychain);
         clearSession();
         Q_EMIT userDataCleared();
     }
     setCurrentUser(user);
     setIsAuthenticated(true);
     setErrorMessage(std::nullopt);
-    keychain->storeSession(user);
+    // The sign-in holds whether or not the keychain takes it (it may first ask the user to
+    // unlock it): a record it refuses is published as not kept, and the user is told.
+    launch(keychain->storeSession(user), keychain);
     m_lastSessionCheck = Environment::current().now();
     startSessionMonitoring();
     AuthContext::shared()->setAuthenticated(user.email, AuthContext::AuthProvider::Firebase);
@@ -537,11 +548,14 @@ void FirebaseAuthManager::setupNetworkMonitoring()
 
 QCoro::Task<void> FirebaseAuthManager::handleAppBecameActive()
 {
-    if (!m_isAuthenticated && m_keychain->hasSession()) {
+    QPointer<FirebaseAuthManager> self(this);
+    if (!m_isAuthenticated) {
+        const bool stored = co_await m_keychain->hasSession();
+        if (!self || !stored || m_isAuthenticated)
+            co_return;
         logDebug(QStringLiteral("App became active but not authenticated, attempting session restoration..."));
         co_await restoreSession();
-    } else if (m_isAuthenticated && !m_checkingSession) {
-        QPointer<FirebaseAuthManager> self(this);
+    } else if (!m_checkingSession) {
         m_checkingSession = true;
         const auto checked = qScopeGuard([self] {
             if (self)
@@ -553,7 +567,9 @@ QCoro::Task<void> FirebaseAuthManager::handleAppBecameActive()
 
 QCoro::Task<void> FirebaseAuthManager::handleWakeFromSleep()
 {
-    if (!m_keychain->hasSession())
+    QPointer<FirebaseAuthManager> self(this);
+    const bool stored = co_await m_keychain->hasSession();
+    if (!self || !stored)
         co_return;
     logDebug(QStringLiteral("Woke from sleep, attempting session restoration..."));
     co_await restoreSession();
@@ -561,9 +577,10 @@ QCoro::Task<void> FirebaseAuthManager::handleWakeFromSleep()
 
 QCoro::Task<void> FirebaseAuthManager::handleNetworkRestored()
 {
-    if (!m_keychain->hasSession())
-        co_return;
     QPointer<FirebaseAuthManager> self(this);
+    const bool stored = co_await m_keychain->hasSession();
+    if (!self || !stored)
+        co_return;
     logDebug(QStringLiteral("Network restored, attempting session restoration..."));
     const bool restored = co_await restoreSession();
     if (!self)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/FirebaseUser.h"
+#include "account/KeychainManager.h"
 #include "account/MigrationRecords.h"
 
 #include <QDateTime>
@@ -14,7 +15,6 @@
 
 namespace vantrel {
 
-class KeychainManager;
 class SessionRestorer;
 class SessionValidator;
 class UserMigrationManager;
@@ -52,6 +52,9 @@ public:
     // Adopts the stored session after checking it; never throws. A call made while a
     // restoration runs waits for that one and answers its result.
     QCoro::Task<bool> restoreSession();
+    // The user asked to read the saved sign-in again: the keychain may show its unlock prompt
+    // again, even after the user dismissed it.
+    QCoro::Task<bool> retryStoredSession();
     QCoro::Task<void> signOut();
     // The backend deleted the account: forgets its stored session and the one in memory, and
     // marks the authentication state signed out. Asks the backend nothing; the shortcut list
@@ -114,7 +117,7 @@ private:
     QCoro::Task<void> handleWakeFromSleep();
     QCoro::Task<void> handleNetworkRestored();
 
-    KeychainManager *m_keychain;
+    QPointer<KeychainManager> m_keychain;
     SessionValidator *m_validator;    // a child
     QPointer<UserMigrationManager> m_migration;
     SessionRestorer *m_restorer = nullptr; // a child

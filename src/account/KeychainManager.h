@@ -1,9 +1,12 @@
 #pragma once
 
 #include "account/FirebaseUser.h"
+#include "core/TaskQueue.h"
 
 #include <QObject>
 #include <QString>
+
+#include <QCoroTask>
 
 #include <optional>
 
@@ -15,23 +18,62 @@ class SecretStore;
 
 // Keeps one copy of the session record in the user's keychain, so the session survives a
 // restart. Every read goes to the keychain; nothing is cached here.
+//
+// Each call is awaited and never blocks: the keychain may first ask the user to unlock it, for
+// as long as they need. Calls reach the keychain one at a time in the order they were made, so
+// a removal never overtakes the store before it and one unlock prompt shows at a time. The
+// published state tells what the user must know: that the saved sign-in could not be read,
+// that there is no keychain, or that the current sign-in could not be saved.
 class KeychainManager : public QObject
 {
     Q_OBJECT
 public:
+    enum class ReadProblem {
+        None,
+        Unreadable, // locked (the unlock prompt was dismissed) or another keychain error
+        NoKeychain, // no Secret Service answers: nothing can be read or kept
+    };
+    Q_ENUM(ReadProblem)
+
     KeychainManager();
     static KeychainManager *shared();
 
     static inline const QString service = QStringLiteral("com.vantrel.app");
     static inline const QString sessionKey = QStringLiteral("firebase_session");
 
-    void storeSession(const FirebaseUser &user);
-    std::optional<FirebaseUser> loadSession();
-    void clearSession();
-    bool hasSession();
+    // False when the keychain did not take the record: the sign-in lasts for this run only.
+    QCoro::Task<bool> storeSession(const FirebaseUser &user);
+    // None where nothing is stored, the record cannot be decoded, or the keychain could not be
+    // read (readProblem() tells).
+    QCoro::Task<std::optional<FirebaseUser>> loadSession();
+    QCoro::Task<void> clearSession();
+    QCoro::Task<bool> hasSession();
+
+    // The outcome of the last read; any call that reached the keychain clears it.
+    ReadProblem readProblem() const { return m_readProblem; }
+    // The last store of a session failed.
+    bool sessionNotKept() const { return m_sessionNotKept; }
+
+    // Once the user dismissed the unlock prompt, reads answer Unreadable without asking the
+    // keychain again (no prompt at every periodic check) until the user asks for one here, or
+    // a store or removal reached the keychain.
+    void allowUnlockPrompt() { m_holdReads = false; }
+
+Q_SIGNALS:
+    void readProblemChanged();
+    void sessionNotKeptChanged();
 
 private:
     platform::SecretStore *store() const;
+    void setReadProblem(ReadProblem problem);
+    void setSessionNotKept(bool notKept);
+    // A call reached the keychain and it answered normally.
+    void keychainAnswered();
+
+    TaskQueue m_queue;
+    ReadProblem m_readProblem = ReadProblem::None;
+    bool m_sessionNotKept = false;
+    bool m_holdReads = false;
 };
 
 } // namespace vantrel

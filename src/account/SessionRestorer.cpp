@@ -36,7 +36,9 @@ QCoro::Task<bool> SessionRestorer::restore()
     if (!keychain || !validator)
         co_return false;
 
-    const auto stored = keychain->loadSession();
+    const auto stored = co_await keychain->loadSession();
+    if (!self)
+        co_return false;
     if (!stored) {
         logError(QStringLiteral("❌ No persisted session found in keychain"));
         co_return false;
@@ -45,18 +47,22 @@ QCoro::Task<bool> SessionRestorer::restore()
     if (const auto current = m_session.currentEmail(); current && *current != stored->email) {
         logError(QStringLiteral("⚠️ SECURITY: Persisted session email (%1) doesn't match current user (%2). Clearing old session.")
                      .arg(Log::priv(stored->email), Log::priv(*current)));
-        keychain->clearSession();
+        co_await keychain->clearSession();
         co_return false;
     }
 
     // A sign-out or a sign-in while this restoration awaits makes the record loaded above
     // stale: adopting it would sign the user back in, or put the previous account over the
     // one just signed in; rejecting it would sign that new account out.
-    auto superseded = [this, &stored] {
+    auto superseded = [this, &stored]() -> QCoro::Task<bool> {
         if (const auto current = m_session.currentEmail(); current && *current != stored->email)
-            return true;
-        const auto now = m_keychain ? m_keychain->loadSession() : std::nullopt;
-        return !now || *now != *stored;
+            co_return true;
+        QPointer<KeychainManager> keychain = m_keychain;
+        if (!keychain)
+            co_return true;
+        // Not in a conditional expression: g++ 12 destroys a co_await's value there twice.
+        const auto now = co_await keychain->loadSession();
+        co_return !now || *now != *stored;
     };
     auto keepCurrentState = [this] {
         logInfo(QStringLiteral("Stored session changed during restoration, keeping the current session"));
@@ -70,7 +76,10 @@ QCoro::Task<bool> SessionRestorer::restore()
     if (!online) {
         logError(QStringLiteral("📡 No internet connectivity detected"));
         logInfo(QStringLiteral("💾 Preserving session locally until network returns"));
-        if (superseded())
+        const bool changed = co_await superseded();
+        if (!self)
+            co_return false;
+        if (changed)
             co_return keepCurrentState();
         m_session.adopt(*stored);
         co_return true;
@@ -82,8 +91,13 @@ QCoro::Task<bool> SessionRestorer::restore()
         const SessionValidator::Verdict verdict = co_await validator->validate(stored->idToken);
         if (!self || !m_validator)
             co_return false;
-        if (verdict != SessionValidator::Verdict::Invalid && superseded())
-            co_return keepCurrentState();
+        if (verdict != SessionValidator::Verdict::Invalid) {
+            const bool changed = co_await superseded();
+            if (!self)
+                co_return false;
+            if (changed)
+                co_return keepCurrentState();
+        }
         if (verdict == SessionValidator::Verdict::Valid) {
             m_session.adopt(*stored);
             logInfo(QStringLiteral("✅ Session restoration successful for ") + Log::priv(stored->email));
@@ -109,7 +123,10 @@ QCoro::Task<bool> SessionRestorer::restore()
     logError(QStringLiteral("❌ Session restoration failed after %1 attempts").arg(maxRetryAttempts));
     logInfo(QStringLiteral("💾 Preserving session for future automatic re-authentication attempts"));
     logInfo(QStringLiteral("🔄 Will retry token refresh when network becomes available or app becomes active"));
-    if (superseded())
+    const bool changed = co_await superseded();
+    if (!self)
+        co_return false;
+    if (changed)
         co_return keepCurrentState();
     m_session.adopt(*stored);
     co_return true;

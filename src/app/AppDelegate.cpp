@@ -208,7 +208,10 @@ QCoro::Task<void> AppDelegate::checkSessionAfterActivation()
     }
     print(QStringLiteral("Not authenticated, checking authentication status..."));
     co_await m_services.auth->checkAuthenticationStatus();
-    if (!self || m_services.auth->isAuthenticated() || !m_services.keychain->loadSession())
+    if (!self || m_services.auth->isAuthenticated())
+        co_return;
+    const bool stored = co_await m_services.keychain->hasSession();
+    if (!self || !stored || m_services.auth->isAuthenticated())
         co_return;
     print(QStringLiteral("Attempting session recovery..."));
     const bool restored = co_await m_services.sessionManager->restoreSession();
@@ -238,7 +241,10 @@ void AppDelegate::appDidBecomeActive()
 QCoro::Task<void> AppDelegate::restoreSessionAfterActivation()
 {
     QPointer<AppDelegate> self(this);
-    if (m_services.auth->isAuthenticated() || !m_services.keychain->loadSession())
+    if (m_services.auth->isAuthenticated())
+        co_return;
+    const bool stored = co_await m_services.keychain->hasSession();
+    if (!self || !stored || m_services.auth->isAuthenticated())
         co_return;
     print(QStringLiteral("App became active but not authenticated, attempting session restoration..."));
     const bool restored = co_await m_services.sessionManager->restoreSession();
@@ -253,7 +259,9 @@ QCoro::Task<void> AppDelegate::restoreSessionAfterActivation()
     // answers false only when the backend rejected it (or nothing is stored): an offline
     // activation never gets here, so clearing cannot lose a session that still works.
     print(QStringLiteral("Session restoration failed - clearing invalid state"));
-    m_services.keychain->clearSession();
+    co_await m_services.keychain->clearSession();
+    if (!self)
+        co_return;
     co_await m_services.auth->checkAuthenticationStatus();
 }
 

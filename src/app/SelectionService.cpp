@@ -132,9 +132,14 @@ QCoro::Task<QString> SelectionService::currentSelection()
         if (!primary || !focus->focusedWindowOwnsPrimary())
             co_return QString();
         // A highlight the user clicked away is no selection, though the terminal still owns it.
-        if (!co_await focus->primaryStillShown(intervals.selectionCopyDeadline) || !primary)
+        if (!co_await focus->primaryStillShown(intervals.selectionCopyDeadline) || !primary) {
+            qCInfo(Log::app) << "SelectionService: the terminal's selection is older than the last click; nothing is taken";
             co_return QString();
-        co_return textOf(co_await primary->readTextContents(intervals.selectionCopyDeadline));
+        }
+        const std::optional<PasteboardContents> selection = co_await primary->readTextContents(intervals.selectionCopyDeadline);
+        if (!selection)
+            qCInfo(Log::app) << "SelectionService: the terminal did not hand over its selection in time";
+        co_return textOf(selection);
     }
 
     // An owner that cannot hand over the user's clipboard now could not take it back either:

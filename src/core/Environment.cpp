@@ -1,5 +1,7 @@
 #include "core/Environment.h"
 
+#include "core/PrivateFiles.h"
+
 #include <QNetworkAccessManager>
 #include <QSettings>
 
@@ -83,6 +85,8 @@ QSettings *Environment::settings()
         m_settings = m_settingsFile.isEmpty()
             ? new QSettings(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"), this)
             : new QSettings(m_settingsFile, QSettings::IniFormat, this);
+        // Made private before the first write: QSettings rewrites it keeping its mode.
+        PrivateFiles::prepare(m_settings->fileName());
     }
     return m_settings;
 }

@@ -17,8 +17,8 @@ public:
     using QObject::QObject;
 
     // Posts a copy keystroke so the front application copies its selection. The modifiers
-    // the user holds do not mix in, and afterwards count as held again, so a key pressed
-    // next still carries them. False when synthetic input is closed.
+    // the user holds do not mix in, and afterwards count as held again until the user lets go
+    // of them, so a key pressed next still carries them. False when synthetic input is closed.
     virtual bool postCopyKeystroke(CopyKey key = CopyKey::ControlInsert) = 0;
 };
 

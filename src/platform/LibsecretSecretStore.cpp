@@ -3,35 +3,49 @@
 
 #include "platform/LibsecretSecretStore.h"
 
+#include <QAbstractEventDispatcher>
 #include <QLibrary>
+#include <QThread>
+
+#include <coroutine>
+#include <utility>
 
 namespace vantrel::platform {
 
 namespace {
 
-constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+using Status = SecretStore::Status;
+using Result = SecretStore::Result;
 
 // libsecret, and the GLib object system and GIO it brings, load at the keychain's first use
 // rather than with the program: a dozen libraries and their initialisers less before the
-// first window shows. (GLib itself comes with Qt.) Loaded once, never unloaded.
+// first window shows. (GLib itself comes with Qt.) Loaded once, never unloaded. No GObject
+// cast macros below: they would call into the object system directly.
 struct SecretLibrary {
-    decltype(&secret_password_storev) storev = nullptr;
-    decltype(&secret_password_store_finish) storeFinish = nullptr;
-    decltype(&secret_password_lookupv) lookupv = nullptr;
-    decltype(&secret_password_lookup_finish) lookupFinish = nullptr;
-    decltype(&secret_password_free) free = nullptr;
-    decltype(&secret_password_clearv) clearv = nullptr;
-    decltype(&secret_password_clear_finish) clearFinish = nullptr;
+    decltype(&secret_service_get) serviceGet = nullptr;
+    decltype(&secret_service_get_finish) serviceGetFinish = nullptr;
+    decltype(&secret_service_search) search = nullptr;
+    decltype(&secret_service_search_finish) searchFinish = nullptr;
+    decltype(&secret_service_store) store = nullptr;
+    decltype(&secret_service_store_finish) storeFinish = nullptr;
+    decltype(&secret_item_get_locked) itemLocked = nullptr;
+    decltype(&secret_item_get_secret) itemSecret = nullptr;
+    decltype(&secret_item_delete) itemDelete = nullptr;
+    decltype(&secret_item_delete_finish) itemDeleteFinish = nullptr;
+    decltype(&secret_value_new) valueNew = nullptr;
+    decltype(&secret_value_get) valueGet = nullptr;
+    decltype(&secret_value_unref) valueUnref = nullptr;
+    decltype(&secret_error_get_quark) secretErrorQuark = nullptr;
+    decltype(&g_dbus_error_quark) dbusErrorQuark = nullptr;
+    decltype(&g_io_error_quark) ioErrorQuark = nullptr;
     decltype(&g_object_ref) objectRef = nullptr;
     decltype(&g_object_unref) objectUnref = nullptr;
-    decltype(&g_cancellable_new) cancellableNew = nullptr;
-    decltype(&g_cancellable_cancel) cancel = nullptr;
-    decltype(&g_cancellable_is_cancelled) isCancelled = nullptr;
 
     bool loaded() const
     {
-        return storev && storeFinish && lookupv && lookupFinish && free && clearv && clearFinish && objectRef
-            && objectUnref && cancellableNew && cancel && isCancelled;
+        return serviceGet && serviceGetFinish && search && searchFinish && store && storeFinish && itemLocked
+            && itemSecret && itemDelete && itemDeleteFinish && valueNew && valueGet && valueUnref && secretErrorQuark
+            && dbusErrorQuark && ioErrorQuark && objectRef && objectUnref;
     }
 
     // Null when the library (or one of its functions) is missing: no keychain then.
@@ -46,23 +60,35 @@ struct SecretLibrary {
             auto resolve = [&secret](auto &function, const char *name) {
                 function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(secret.resolve(name));
             };
-            resolve(l.storev, "secret_password_storev");
-            resolve(l.storeFinish, "secret_password_store_finish");
-            resolve(l.lookupv, "secret_password_lookupv");
-            resolve(l.lookupFinish, "secret_password_lookup_finish");
-            resolve(l.free, "secret_password_free");
-            resolve(l.clearv, "secret_password_clearv");
-            resolve(l.clearFinish, "secret_password_clear_finish");
+            resolve(l.serviceGet, "secret_service_get");
+            resolve(l.serviceGetFinish, "secret_service_get_finish");
+            resolve(l.search, "secret_service_search");
+            resolve(l.searchFinish, "secret_service_search_finish");
+            resolve(l.store, "secret_service_store");
+            resolve(l.storeFinish, "secret_service_store_finish");
+            resolve(l.itemLocked, "secret_item_get_locked");
+            resolve(l.itemSecret, "secret_item_get_secret");
+            resolve(l.itemDelete, "secret_item_delete");
+            resolve(l.itemDeleteFinish, "secret_item_delete_finish");
+            resolve(l.valueNew, "secret_value_new");
+            resolve(l.valueGet, "secret_value_get");
+            resolve(l.valueUnref, "secret_value_unref");
+            resolve(l.secretErrorQuark, "secret_error_get_quark");
+            resolve(l.dbusErrorQuark, "g_dbus_error_quark");
+            resolve(l.ioErrorQuark, "g_io_error_quark");
             resolve(l.objectRef, "g_object_ref");
             resolve(l.objectUnref, "g_object_unref");
-            resolve(l.cancellableNew, "g_cancellable_new");
-            resolve(l.cancel, "g_cancellable_cancel");
-            resolve(l.isCancelled, "g_cancellable_is_cancelled");
             return l;
         }();
         return library.loaded() ? &library : nullptr;
     }
 };
+
+// The library once the first call loaded it (a call only ever follows a successful load).
+const SecretLibrary &lib()
+{
+    return *SecretLibrary::get();
+}
 
 // The item form of earlier builds (QtKeychain's), so a session stored by one of them is still
 // found: attributes "user" (the key), "server" (the service) and "type" (the secret is the
@@ -104,150 +130,229 @@ private:
     GHashTable *m_table;
 };
 
-// One asynchronous libsecret call, waited for in a main context of its own that is the
-// thread's default while it runs: the Secret Service's answers are dispatched there, and
-// nothing of Qt's (which runs on the global default context) is. After the time-out the call
-// is cancelled, which ends it promptly.
-class PrivateWait
+// One asynchronous GLib call: start it with &GAsyncCall::done and the call's address, then
+// co_await call.result(). GLib's default main context (Qt's event loop) delivers it.
+// It lives in the awaiting coroutine's frame, which stays until the answer came.
+class GAsyncCall
 {
 public:
-    PrivateWait(const SecretLibrary &library, std::chrono::milliseconds timeout)
-        : m_library(library), m_context(g_main_context_new()), m_cancellable(library.cancellableNew()), m_timeout(timeout)
-    {
-        g_main_context_push_thread_default(m_context);
-    }
-    ~PrivateWait()
+    GAsyncCall() = default;
+    ~GAsyncCall()
     {
         if (m_result)
-            m_library.objectUnref(m_result);
-        m_library.objectUnref(m_cancellable);
-        g_main_context_pop_thread_default(m_context);
-        g_main_context_unref(m_context);
+            lib().objectUnref(m_result);
     }
-    PrivateWait(const PrivateWait &) = delete;
-    PrivateWait &operator=(const PrivateWait &) = delete;
+    GAsyncCall(const GAsyncCall &) = delete;
+    GAsyncCall &operator=(const GAsyncCall &) = delete;
 
-    GCancellable *cancellable() const { return m_cancellable; }
-    static void onDone(GObject *, GAsyncResult *result, gpointer self)
+    static void done(GObject *, GAsyncResult *result, gpointer self)
     {
-        auto *wait = static_cast<PrivateWait *>(self);
-        wait->m_result = static_cast<GAsyncResult *>(wait->m_library.objectRef(result));
+        auto *call = static_cast<GAsyncCall *>(self);
+        call->m_result = static_cast<GAsyncResult *>(lib().objectRef(result));
+        if (call->m_waiter)
+            std::exchange(call->m_waiter, {}).resume();
     }
 
-    // Call after starting the call with onDone and this; returns its result to finish.
-    GAsyncResult *wait()
+    class Awaiter
     {
-        GSource *timer = g_timeout_source_new(guint(m_timeout.count()));
-        g_source_set_callback(
-            timer,
-            [](gpointer self) -> gboolean {
-                auto *wait = static_cast<PrivateWait *>(self);
-                wait->m_library.cancel(wait->m_cancellable);
-                return G_SOURCE_REMOVE;
-            },
-            this, nullptr);
-        g_source_attach(timer, m_context);
-        while (!m_result)
-            g_main_context_iteration(m_context, TRUE);
-        g_source_destroy(timer);
-        g_source_unref(timer);
-        return m_result;
-    }
-    bool timedOut() const { return m_library.isCancelled(m_cancellable); }
+    public:
+        explicit Awaiter(GAsyncCall *call) : m_call(call) {}
+        bool await_ready() const noexcept { return m_call->m_result != nullptr; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { m_call->m_waiter = waiter; }
+        GAsyncResult *await_resume() const noexcept { return m_call->m_result; }
+
+    private:
+        GAsyncCall *m_call;
+    };
+    Awaiter result() { return Awaiter(this); }
 
 private:
-    const SecretLibrary &m_library;
-    GMainContext *m_context;
-    GCancellable *m_cancellable;
     GAsyncResult *m_result = nullptr;
-    std::chrono::milliseconds m_timeout;
+    std::coroutine_handle<> m_waiter;
 };
 
-// The error's text for the log; it never holds the secret.
-QString describe(GError *error, bool timedOut)
+// Owns what libsecret hands back.
+struct ErrorHolder {
+    GError *error = nullptr;
+    ~ErrorHolder() { g_clear_error(&error); }
+};
+struct ItemList {
+    GList *items = nullptr;
+    ~ItemList() { g_list_free_full(items, reinterpret_cast<GDestroyNotify>(lib().objectUnref)); }
+};
+struct ServiceRef {
+    SecretService *service = nullptr;
+    ~ServiceRef()
+    {
+        if (service)
+            lib().objectUnref(service);
+    }
+};
+
+// Answers arrive only through a GLib event loop; without one (Qt built or run without GLib's
+// dispatcher) a call would wait for ever, so there is no keychain.
+bool glibRunsHere()
 {
-    if (timedOut)
-        return QStringLiteral("keychain did not answer");
+    const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
+    return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
+}
+
+QString describe(const GError *error)
+{
     return QStringLiteral("keychain error: ") + QString::fromUtf8(error ? error->message : "unknown");
 }
 
-const QString kNoLibrary = QStringLiteral("keychain library (libsecret) not found");
+Result failed(Status status, const GError *error)
+{
+    return Result{status, {}, describe(error)};
+}
+
+// A bus without the Secret Service (nothing owns the name, nothing can be started for it)
+// or no session bus at all.
+bool isServiceMissing(const GError *error)
+{
+    if (!error)
+        return false;
+    if (error->domain == lib().dbusErrorQuark())
+        return error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER
+            || error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED
+            || error->code == G_DBUS_ERROR_SPAWN_CHILD_EXITED || error->code == G_DBUS_ERROR_DISCONNECTED;
+    return error->domain == lib().ioErrorQuark() && (error->code == G_IO_ERROR_CLOSED || error->code == G_IO_ERROR_NOT_FOUND);
+}
+
+Status statusOf(const GError *error)
+{
+    if (g_error_matches(error, lib().secretErrorQuark(), SECRET_ERROR_IS_LOCKED))
+        return Status::Locked;
+    return isServiceMissing(error) ? Status::Unavailable : Status::Failure;
+}
+
+// The Secret Service with an open session (libsecret keeps one per process once it is open);
+// none, with the reason in result, where no keychain answers.
+QCoro::Task<SecretService *> openService(Result &result)
+{
+    if (!glibRunsHere()) {
+        result = Result{Status::Unavailable, {}, QStringLiteral("keychain error: no GLib event loop")};
+        co_return nullptr;
+    }
+    if (!SecretLibrary::get()) {
+        result = Result{Status::Unavailable, {}, QStringLiteral("keychain error: libsecret is not installed")};
+        co_return nullptr;
+    }
+    GAsyncCall call;
+    lib().serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &GAsyncCall::done, &call);
+    ErrorHolder failure;
+    SecretService *service = lib().serviceGetFinish(co_await call.result(), &failure.error);
+    if (!service)
+        result = failed(Status::Unavailable, failure.error);
+    co_return service;
+}
+
+// The items of service and key, unlocked where the keychain let us: an unlock prompt shows when
+// the collection is locked, and its items stay locked when the user dismisses it.
+QCoro::Task<Status> findItems(SecretService *service, GHashTable *attributes, SecretSearchFlags flags, ItemList &found,
+                              Result &result)
+{
+    GAsyncCall call;
+    lib().search(service, itemSchema(), attributes, SecretSearchFlags(flags | SECRET_SEARCH_UNLOCK), nullptr,
+                          &GAsyncCall::done, &call);
+    ErrorHolder failure;
+    found.items = lib().searchFinish(service, co_await call.result(), &failure.error);
+    if (failure.error) {
+        result = failed(statusOf(failure.error), failure.error);
+        co_return result.status;
+    }
+    for (GList *item = found.items; item; item = item->next) {
+        if (lib().itemLocked(static_cast<SecretItem *>(item->data))) {
+            result = Result{Status::Locked, {}, QStringLiteral("keychain error: the keychain stayed locked")};
+            co_return Status::Locked;
+        }
+    }
+    co_return found.items ? Status::Success : Status::NotFound;
+}
 
 } // namespace
 
-LibsecretSecretStore::LibsecretSecretStore(QObject *parent)
-    : LibsecretSecretStore(kDefaultTimeout, parent)
+QCoro::Task<Result> LibsecretSecretStore::write(const QString &service, const QString &key, const QByteArray &data)
 {
-}
-
-LibsecretSecretStore::LibsecretSecretStore(std::chrono::milliseconds timeout, QObject *parent)
-    : SecretStore(parent), m_timeout(timeout)
-{
-}
-
-SecretStore::Status LibsecretSecretStore::write(const QString &service, const QString &key, const QByteArray &data, QString *error)
-{
-    const SecretLibrary *library = SecretLibrary::get();
-    if (!library) {
-        if (error)
-            *error = kNoLibrary;
-        return Status::Failure;
-    }
+    Result result;
+    ServiceRef secrets;
+    secrets.service = co_await openService(result);
+    if (!secrets.service)
+        co_return result;
     ItemAttributes attributes(service, key);
     attributes.addType();
     const QByteArray label = service.toUtf8();
     const QByteArray secret = data.toBase64();
-    PrivateWait call(*library, m_timeout);
-    library->storev(itemSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(),
-                    call.cancellable(), &PrivateWait::onDone, &call);
-    GError *failure = nullptr;
-    const bool stored = library->storeFinish(call.wait(), &failure);
-    if (stored && !failure)
-        return Status::Success;
-    if (error)
-        *error = describe(failure, call.timedOut());
-    g_clear_error(&failure);
-    return Status::Failure;
+    SecretValue *value = lib().valueNew(secret.constData(), secret.size(), "text/plain");
+    GAsyncCall call;
+    // A locked collection is unlocked first, through a prompt when the keychain needs one.
+    lib().store(secrets.service, itemSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT, label.constData(),
+                         value, nullptr, &GAsyncCall::done, &call);
+    lib().valueUnref(value);
+    ErrorHolder failure;
+    const bool stored = lib().storeFinish(secrets.service, co_await call.result(), &failure.error);
+    if (stored && !failure.error)
+        co_return Result{Status::Success, {}, {}};
+    // A dismissed unlock leaves the collection locked: libsecret then reports IS_LOCKED.
+    co_return failed(failure.error ? statusOf(failure.error) : Status::Failure, failure.error);
 }
 
-SecretStore::ReadResult LibsecretSecretStore::read(const QString &service, const QString &key)
+QCoro::Task<Result> LibsecretSecretStore::read(const QString &service, const QString &key)
 {
-    const SecretLibrary *library = SecretLibrary::get();
-    if (!library)
-        return {Status::Failure, {}};
+    Result result;
+    ServiceRef secrets;
+    secrets.service = co_await openService(result);
+    if (!secrets.service)
+        co_return result;
+    // Not secret_password_lookup(): it answers a dismissed unlock as "no item", which would
+    // read as nobody having signed in.
     ItemAttributes attributes(service, key);
-    PrivateWait call(*library, m_timeout);
-    library->lookupv(itemSchema(), attributes.table(), call.cancellable(), &PrivateWait::onDone, &call);
-    GError *failure = nullptr;
-    gchar *secret = library->lookupFinish(call.wait(), &failure);
-    if (failure) {
-        g_clear_error(&failure);
-        return {Status::Failure, {}};
-    }
-    if (!secret)
-        return {Status::NotFound, {}};
-    auto decoded = QByteArray::fromBase64Encoding(QByteArray(secret), QByteArray::AbortOnBase64DecodingErrors);
-    library->free(secret);
+    ItemList found;
+    const Status search = co_await findItems(secrets.service, attributes.table(), SECRET_SEARCH_LOAD_SECRETS, found, result);
+    if (search == Status::NotFound)
+        co_return Result{Status::NotFound, {}, {}};
+    if (search != Status::Success)
+        co_return result;
+    SecretValue *value = lib().itemSecret(static_cast<SecretItem *>(found.items->data));
+    // Unlocked only after the search loaded the secrets (elsewhere, meanwhile): read as locked,
+    // and a retry reads it.
+    if (!value)
+        co_return Result{Status::Locked, {}, QStringLiteral("keychain error: the item was locked when read")};
+    gsize length = 0;
+    const gchar *bytes = lib().valueGet(value, &length);
+    auto decoded = QByteArray::fromBase64Encoding(QByteArray(bytes, qsizetype(length)), QByteArray::AbortOnBase64DecodingErrors);
+    lib().valueUnref(value);
     if (!decoded)
-        return {Status::Failure, {}};
-    return {Status::Success, std::move(*decoded)};
+        co_return Result{Status::Failure, {}, QStringLiteral("keychain error: the item is not in the expected form")};
+    co_return Result{Status::Success, std::move(*decoded), {}};
 }
 
-SecretStore::Status LibsecretSecretStore::remove(const QString &service, const QString &key)
+QCoro::Task<Result> LibsecretSecretStore::remove(const QString &service, const QString &key)
 {
-    const SecretLibrary *library = SecretLibrary::get();
-    if (!library)
-        return Status::Failure;
+    Result result;
+    ServiceRef secrets;
+    secrets.service = co_await openService(result);
+    if (!secrets.service)
+        co_return result;
+    // Found (and unlocked) first: secret_password_clear() answers a dismissed unlock as
+    // "nothing to delete", and the item would outlive a sign-out unnoticed.
     ItemAttributes attributes(service, key);
-    PrivateWait call(*library, m_timeout);
-    library->clearv(itemSchema(), attributes.table(), call.cancellable(), &PrivateWait::onDone, &call);
-    GError *failure = nullptr;
-    const bool removed = library->clearFinish(call.wait(), &failure);
-    if (failure) {
-        g_clear_error(&failure);
-        return Status::Failure;
+    ItemList found;
+    const Status search = co_await findItems(secrets.service, attributes.table(), SECRET_SEARCH_ALL, found, result);
+    if (search == Status::NotFound)
+        co_return Result{Status::NotFound, {}, {}};
+    if (search != Status::Success)
+        co_return result;
+    for (GList *item = found.items; item; item = item->next) {
+        GAsyncCall call;
+        auto *secretItem = static_cast<SecretItem *>(item->data);
+        lib().itemDelete(secretItem, nullptr, &GAsyncCall::done, &call);
+        ErrorHolder failure;
+        if (!lib().itemDeleteFinish(secretItem, co_await call.result(), &failure.error))
+            co_return failed(statusOf(failure.error), failure.error);
     }
-    return removed ? Status::Success : Status::NotFound;
+    co_return Result{Status::Success, {}, {}};
 }
 
 } // namespace vantrel::platform

@@ -2,30 +2,28 @@
 
 #include "platform/SecretStore.h"
 
-#include <chrono>
-
 namespace vantrel::platform {
 
 // The desktop keychain through libsecret (the Secret Service on the session bus). There is no
-// plain-text fallback: where no keychain answers, calls fail instead of writing a file.
+// plain-text fallback: where no keychain answers, calls are Unavailable instead of writing a
+// file.
 //
-// Each call blocks until the Secret Service has answered, or until the time-out. It waits in a
-// main context of its own, never in Qt's: no timer, reply or coroutine of the application runs
-// inside a call that looks synchronous to its caller.
+// The calls are libsecret's asynchronous ones, started on the GUI thread and completed by
+// GLib's default main context, which Qt's event loop runs on Linux: nothing waits, so the
+// unlock prompt the Secret Service may show can stay up as long as the user needs while every
+// timer and window goes on, and quitting never waits for an answer. (A worker thread calling
+// the blocking functions was the other way; it would have to be joined at quit, and a call
+// whose prompt is up cannot be ended reliably: libsecret's cancel leaves the prompt waiting.)
+// An unanswered call is left pending: its caller's coroutine never resumes.
 class LibsecretSecretStore : public SecretStore
 {
     Q_OBJECT
 public:
-    explicit LibsecretSecretStore(QObject *parent = nullptr);
-    // A keychain that never answers (or a prompt nobody answers) must not hang the application.
-    explicit LibsecretSecretStore(std::chrono::milliseconds timeout, QObject *parent = nullptr);
+    using SecretStore::SecretStore;
 
-    Status write(const QString &service, const QString &key, const QByteArray &data, QString *error = nullptr) override;
-    ReadResult read(const QString &service, const QString &key) override;
-    Status remove(const QString &service, const QString &key) override;
-
-private:
-    std::chrono::milliseconds m_timeout;
+    QCoro::Task<Result> write(const QString &service, const QString &key, const QByteArray &data) override;
+    QCoro::Task<Result> read(const QString &service, const QString &key) override;
+    QCoro::Task<Result> remove(const QString &service, const QString &key) override;
 };
 
 } // namespace vantrel::platform

@@ -98,7 +98,7 @@ void AccountDeletionTest::failures()
     QCOMPARE(failureOf(), text);
     if (status >= 0) // Qt itself re-sends an idempotent request once after a dropped connection
         QCOMPARE(world.backend().countOf("DELETE", "/v2/user/account"), 1);
-    QCOMPARE(KeychainManager::shared()->loadSession(), std::optional<FirebaseUser>(user));
+    QCOMPARE(await(KeychainManager::shared()->loadSession()), std::optional<FirebaseUser>(user));
     QVERIFY(FirebaseAuthManager::shared()->isAuthenticated());
 }
 

@@ -98,7 +98,7 @@ void AuthStateTest::settersWriteAndPostEveryTime()
     auth->setUnauthenticated();
     QCOMPARE(auth->tokenStatus(), QStringLiteral("Needs sign-in"));
     QCOMPARE(auth->authProvider(), AuthContext::AuthProvider::None);
-    QVERIFY(KeychainManager::shared()->hasSession());
+    QVERIFY(await(KeychainManager::shared()->hasSession()));
 }
 
 void AuthStateTest::checkWithoutUser()
@@ -158,7 +158,7 @@ void AuthStateTest::forceReAuthentication()
     QCOMPARE(console.lines().value(0), QStringLiteral("[AuthContext] Forcing re-authentication"));
     QVERIFY(waitUntil([&] { return posted.names.size() == 2; }));
     QCOMPARE(posted.names, (QStringList{Notifications::AuthenticationChanged, Notifications::AuthenticationChanged}));
-    QVERIFY(!KeychainManager::shared()->hasSession());
+    QVERIFY(!await(KeychainManager::shared()->hasSession()));
 }
 
 void AuthStateTest::becameActiveValidatesOrRestores()
@@ -276,7 +276,7 @@ void AuthStateTest::deletedAccountStaysGone()
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->currentUser());
     QVERIFY(!AuthContext::shared()->isAuthenticated());
-    QVERIFY(!KeychainManager::shared()->hasSession());
+    QVERIFY(!await(KeychainManager::shared()->hasSession()));
     // Nothing is asked of the backend, and no later trigger brings the account back.
     world.systemEvents()->simulateBecameActive();
     world.systemEvents()->simulateWake();

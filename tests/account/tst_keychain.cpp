@@ -17,7 +17,10 @@ private Q_SLOTS:
     void storeReplacesPreviousRecord();
     void undecodableItemIsKept_data();
     void undecodableItemIsKept();
-    void lockedAndFailingStore();
+    void unreadableSession_data();
+    void unreadableSession();
+    void sessionNotKept_data();
+    void sessionNotKept();
 };
 
 void KeychainTest::roundTripAndJsonForm()
@@ -25,16 +28,16 @@ void KeychainTest::roundTripAndJsonForm()
     TestEnvironment world;
     auto *keychain = KeychainManager::shared();
     ConsoleCapture console;
-    QVERIFY(!keychain->loadSession());
-    QVERIFY(!keychain->hasSession());
+    QVERIFY(!await(keychain->loadSession()));
+    QVERIFY(!await(keychain->hasSession()));
     const FirebaseUser bare{"u1", "a@example.com", {}, false, {}, {}};
     keychain->storeSession(bare);
     const QJsonObject stored = QJsonDocument::fromJson(world.secretStore()->raw("com.vantrel.app", "firebase_session")).object();
     QCOMPARE(stored, (QJsonObject{{"userId", "u1"}, {"email", "a@example.com"}, {"emailVerified", false}}));
-    QCOMPARE(keychain->loadSession(), std::optional<FirebaseUser>(bare));
+    QCOMPARE(await(keychain->loadSession()), std::optional<FirebaseUser>(bare));
     keychain->clearSession();
     keychain->clearSession(); // nothing there: still quiet
-    QVERIFY(!keychain->hasSession());
+    QVERIFY(!await(keychain->hasSession()));
     QVERIFY(console.lines().isEmpty());
 }
 
@@ -47,7 +50,7 @@ void KeychainTest::storeReplacesPreviousRecord()
     keychain->storeSession(r1);
     keychain->storeSession(r2);
     QCOMPARE(world.secretStore()->itemCount(), 1);
-    QCOMPARE(keychain->loadSession(), std::optional<FirebaseUser>(r2));
+    QCOMPARE(await(keychain->loadSession()), std::optional<FirebaseUser>(r2));
 }
 
 void KeychainTest::undecodableItemIsKept_data()
@@ -68,25 +71,93 @@ void KeychainTest::undecodableItemIsKept()
     TestEnvironment world;
     world.secretStore()->setRaw("com.vantrel.app", "firebase_session", raw);
     ConsoleCapture console;
-    QCOMPARE(KeychainManager::shared()->loadSession().has_value(), decodes);
+    QCOMPARE(await(KeychainManager::shared()->loadSession()).has_value(), decodes);
     QCOMPARE(console.count(QStringLiteral("KeychainManager: Failed to decode session - ")), decodes ? 0 : 1);
     QVERIFY(world.secretStore()->contains("com.vantrel.app", "firebase_session"));
 }
 
-void KeychainTest::lockedAndFailingStore()
+enum class Refusal { Locked, NoKeychain, FailingWrites };
+Q_DECLARE_METATYPE(Refusal)
+
+namespace {
+void refuse(platform::MemorySecretStore *store, Refusal refusal, bool on)
 {
+    switch (refusal) {
+    case Refusal::Locked: store->setLocked(on); break;
+    case Refusal::NoKeychain: store->setUnavailable(on); break;
+    case Refusal::FailingWrites: store->setFailWrites(on); break;
+    }
+}
+}
+
+void KeychainTest::unreadableSession_data()
+{
+    QTest::addColumn<Refusal>("refusal");
+    QTest::addColumn<KeychainManager::ReadProblem>("problem");
+    QTest::addColumn<bool>("askedAgain");
+    // A dismissed unlock prompt is not shown again at every periodic check: only when the
+    // user asks.
+    QTest::newRow("keyring stayed locked") << Refusal::Locked << KeychainManager::ReadProblem::Unreadable << false;
+    QTest::newRow("no keyring") << Refusal::NoKeychain << KeychainManager::ReadProblem::NoKeychain << true;
+}
+
+void KeychainTest::unreadableSession()
+{
+    QFETCH(Refusal, refusal);
+    QFETCH(KeychainManager::ReadProblem, problem);
+    QFETCH(bool, askedAgain);
     TestEnvironment world;
     auto *keychain = KeychainManager::shared();
-    keychain->storeSession(FirebaseUser{"u1", "a@example.com", {}, true, {}, {}});
-    world.secretStore()->setLocked(true);
+    const FirebaseUser user{"u1", "a@example.com", {}, true, {}, {}};
+    QVERIFY(await(keychain->storeSession(user)));
+    QSignalSpy changes(keychain, &KeychainManager::readProblemChanged);
+    refuse(world.secretStore(), refusal, true);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to read session")));
+    QVERIFY(!await(keychain->loadSession()));
+    QCOMPARE(keychain->readProblem(), problem);
+    QCOMPARE(changes.size(), 1);
+
+    const int calls = world.secretStore()->calls();
+    if (askedAgain)
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to read session")));
+    QVERIFY(!await(keychain->hasSession()));
+    QCOMPARE(world.secretStore()->calls() - calls, askedAgain ? 1 : 0);
+    QCOMPARE(keychain->readProblem(), problem);
+
+    // The user unlocks the keyring and asks again (Retry).
+    refuse(world.secretStore(), refusal, false);
+    keychain->allowUnlockPrompt();
+    QCOMPARE(await(keychain->loadSession()), std::optional<FirebaseUser>(user));
+    QCOMPARE(keychain->readProblem(), KeychainManager::ReadProblem::None);
+    QCOMPARE(changes.size(), 2);
+}
+
+void KeychainTest::sessionNotKept_data()
+{
+    QTest::addColumn<Refusal>("refusal");
+    QTest::newRow("keyring stayed locked") << Refusal::Locked;
+    QTest::newRow("no keyring") << Refusal::NoKeychain;
+    QTest::newRow("keyring refuses the item") << Refusal::FailingWrites;
+}
+
+void KeychainTest::sessionNotKept()
+{
+    QFETCH(Refusal, refusal);
+    TestEnvironment world;
+    auto *keychain = KeychainManager::shared();
+    QSignalSpy changes(keychain, &KeychainManager::sessionNotKeptChanged);
+    refuse(world.secretStore(), refusal, true);
     ConsoleCapture console;
-    QVERIFY(!keychain->loadSession());
-    QVERIFY(console.lines().isEmpty());
-    world.secretStore()->setLocked(false);
-    world.secretStore()->setFailWrites(true);
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to store session")));
-    keychain->storeSession(FirebaseUser{"u2", "b@example.com", {}, true, {}, {}});
+    QVERIFY(!await(keychain->storeSession(FirebaseUser{"u2", "b@example.com", {}, true, {}, {}})));
     QCOMPARE(console.count(QStringLiteral("KeychainManager: Failed to store session - ")), 1);
+    QVERIFY(keychain->sessionNotKept());
+    QCOMPARE(changes.size(), 1);
+
+    refuse(world.secretStore(), refusal, false);
+    QVERIFY(await(keychain->storeSession(FirebaseUser{"u2", "b@example.com", {}, true, {}, {}})));
+    QVERIFY(!keychain->sessionNotKept());
+    QCOMPARE(changes.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(KeychainTest)

@@ -19,7 +19,7 @@ class KeyringTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void storeReplaceLoadClear();
-    void callsNeverRunTheEventLoop();
+    void rawItemsRoundTrip();
 };
 
 void KeyringTest::initTestCase()
@@ -39,45 +39,43 @@ void KeyringTest::storeReplaceLoadClear()
     TestEnvironment world;
     world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
     auto *keychain = KeychainManager::shared();
-    keychain->clearSession();
-    QVERIFY(!keychain->hasSession());
+    await(keychain->clearSession());
+    QVERIFY(!await(keychain->hasSession()));
 
     const FirebaseUser r1{"u1", "a@example.com", QStringLiteral("Ann"), true, QStringLiteral("token-1"), QStringLiteral("refresh-1")};
     const FirebaseUser r2{"u1", "a@example.com", {}, true, QStringLiteral("token-2"), {}};
-    keychain->storeSession(r1);
-    QCOMPARE(keychain->loadSession(), std::optional<FirebaseUser>(r1));
-    keychain->storeSession(r2);
-    QCOMPARE(keychain->loadSession(), std::optional<FirebaseUser>(r2));
+    QVERIFY(await(keychain->storeSession(r1)));
+    QCOMPARE(await(keychain->loadSession()), std::optional<FirebaseUser>(r1));
+    QVERIFY(await(keychain->storeSession(r2)));
+    QCOMPARE(await(keychain->loadSession()), std::optional<FirebaseUser>(r2));
+    QCOMPARE(keychain->readProblem(), KeychainManager::ReadProblem::None);
+    QVERIFY(!keychain->sessionNotKept());
 
     // A second store object (another run) reads the same item.
     platform::LibsecretSecretStore other;
-    const auto read = other.read(KeychainManager::service, KeychainManager::sessionKey);
+    const auto read = await(other.read(KeychainManager::service, KeychainManager::sessionKey));
     QCOMPARE(read.status, platform::SecretStore::Status::Success);
     QCOMPARE(FirebaseUser::fromJson(QJsonDocument::fromJson(read.data).object()), r2);
 
-    keychain->clearSession();
-    QVERIFY(!keychain->hasSession());
-    QCOMPARE(other.read(KeychainManager::service, KeychainManager::sessionKey).status, platform::SecretStore::Status::NotFound);
+    await(keychain->clearSession());
+    QVERIFY(!await(keychain->hasSession()));
+    QCOMPARE(await(other.read(KeychainManager::service, KeychainManager::sessionKey)).status,
+             platform::SecretStore::Status::NotFound);
 }
 
-void KeyringTest::callsNeverRunTheEventLoop()
+void KeyringTest::rawItemsRoundTrip()
 {
-    // Code that calls the keychain reads as one step: no timer, reply or other coroutine of
-    // the application may run in the middle of it.
+    // Any bytes, and a missing item is NotFound, not a failure.
     platform::LibsecretSecretStore store;
-    int ranInside = 0;
-    QObject context;
-    auto armed = [&] { QTimer::singleShot(0, &context, [&] { ++ranInside; }); };
-    armed();
-    QCOMPARE(store.write(QStringLiteral("com.vantrel.test"), QStringLiteral("k"), QByteArray("v\0\xff", 3)),
-             platform::SecretStore::Status::Success);
-    const auto read = store.read(QStringLiteral("com.vantrel.test"), QStringLiteral("k"));
+    const QString service = QStringLiteral("com.vantrel.test");
+    const QString key = QStringLiteral("k");
+    QCOMPARE(await(store.write(service, key, QByteArray("v\0\xff", 3))).status, platform::SecretStore::Status::Success);
+    const auto read = await(store.read(service, key));
     QCOMPARE(read.status, platform::SecretStore::Status::Success);
     QCOMPARE(read.data, QByteArray("v\0\xff", 3));
-    QCOMPARE(store.remove(QStringLiteral("com.vantrel.test"), QStringLiteral("k")), platform::SecretStore::Status::Success);
-    QCOMPARE(store.remove(QStringLiteral("com.vantrel.test"), QStringLiteral("k")), platform::SecretStore::Status::NotFound);
-    QCOMPARE(ranInside, 0);
-    QVERIFY(waitUntil([&] { return ranInside == 1; })); // it runs once the caller returns to the loop
+    QCOMPARE(await(store.remove(service, key)).status, platform::SecretStore::Status::Success);
+    QCOMPARE(await(store.remove(service, key)).status, platform::SecretStore::Status::NotFound);
+    QCOMPARE(await(store.read(service, key)).status, platform::SecretStore::Status::NotFound);
 }
 
 QTEST_GUILESS_MAIN(KeyringTest)

@@ -120,7 +120,7 @@ void SessionRestorerTest::outcomes()
     QTEST(r.validator.validations, "validations");
     QTEST(r.pauses, "pauses");
     QTEST(r.rejections == 1, "rejected");
-    QTEST(r.keychain.hasSession(), "keptInKeychain");
+    QTEST(await(r.keychain.hasSession()), "keptInKeychain");
     QFETCH(bool, restored);
     QCOMPARE(r.adopted, restored ? QList<FirebaseUser>{stored} : QList<FirebaseUser>{});
 }

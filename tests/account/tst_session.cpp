@@ -142,7 +142,7 @@ void SessionTest::restoreEmailMismatchClearsStoredSession()
     storeKnownSession(world, QStringLiteral("Tester@example.com")); // another letter case is another user
     auto *manager = FirebaseAuthManager::shared();
     QCOMPARE(await(manager->restoreSession()), false);
-    QVERIFY(!KeychainManager::shared()->hasSession());
+    QVERIFY(!await(KeychainManager::shared()->hasSession()));
     QCOMPARE(manager->currentUser(), std::optional<FirebaseUser>(current));
     QVERIFY(manager->isAuthenticated());
 }
@@ -208,7 +208,7 @@ void SessionTest::rejectedTokenSignsOutSignedInUser()
     QCOMPARE(await(manager->restoreSession()), false);
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!AuthContext::shared()->isAuthenticated());
-    QVERIFY(!KeychainManager::shared()->hasSession());
+    QVERIFY(!await(KeychainManager::shared()->hasSession()));
     QCOMPARE(posted.names, (QStringList{Notifications::AuthenticationChanged, Notifications::SignInRequired}));
 }
 
@@ -234,7 +234,11 @@ void SessionTest::failedRestorationFreesTheNext()
     class BrokenStore : public platform::MemorySecretStore
     {
     public:
-        ReadResult read(const QString &, const QString &) override { throw std::runtime_error("keychain broke"); }
+        QCoro::Task<Result> read(const QString &, const QString &) override
+        {
+            throw std::runtime_error("keychain broke");
+            co_return Result{};
+        }
     };
     TestEnvironment world;
     storeKnownSession(world);
@@ -291,7 +295,7 @@ void SessionTest::restorationOvertakenBySessionChange()
     QCOMPARE(*restored, result);
     QCOMPARE(manager->isAuthenticated(), !finalEmail.isEmpty());
     QCOMPARE(manager->currentUser() ? manager->currentUser()->email : QString(), finalEmail);
-    const auto stored = KeychainManager::shared()->loadSession();
+    const auto stored = await(KeychainManager::shared()->loadSession());
     QCOMPARE(stored ? stored->email : QString(), finalEmail);
     QVERIFY(!posted.names.contains(Notifications::SignInRequired));
 }
@@ -309,7 +313,7 @@ void SessionTest::signOutClearsEverything()
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->currentUser());
     QVERIFY(!manager->isSessionCheckScheduled());
-    QVERIFY(!KeychainManager::shared()->hasSession());
+    QVERIFY(!await(KeychainManager::shared()->hasSession()));
     QCOMPARE(posted.names, QStringList{Notifications::AuthenticationChanged});
     QVERIFY(console.contains(QStringLiteral("📚 PromptHistoryManager: Clearing all cached data")));
     QCOMPARE(loading.size(), 2);

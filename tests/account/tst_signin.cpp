@@ -111,7 +111,7 @@ void SignInTest::signUpAdoptsStoresAndSeeds()
     QCOMPARE(user->name, std::optional<QString>(QStringLiteral("Nia")));
     QVERIFY(manager->isAuthenticated());
     QVERIFY(!manager->errorMessage());
-    QCOMPARE(KeychainManager::shared()->loadSession(), user);
+    QCOMPARE(await(KeychainManager::shared()->loadSession()), user);
     QCOMPARE(AuthContext::shared()->currentUserEmail(), std::optional<QString>(user->email));
     QCOMPARE(loading.size(), 2);
     QVERIFY(waitUntil([&] { return world.backend().countOf("POST", "/v2/shortcuts/seed-defaults") == 1; }));
@@ -207,7 +207,7 @@ void SignInTest::refusalWithSuccessFalse()
                                   RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}}).toJson()});
     QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Sign-in failed. Please try again."));
     QVERIFY(!manager->isAuthenticated());
-    QVERIFY(!KeychainManager::shared()->hasSession());
+    QVERIFY(!await(KeychainManager::shared()->hasSession()));
 }
 
 void SignInTest::switchingUserClearsPreviousSession()
@@ -225,7 +225,7 @@ void SignInTest::switchingUserClearsPreviousSession()
     const FirebaseUser second = signInTestUser(world, QStringLiteral("Tester@example.com"));
     QCOMPARE(posted, (QStringList{"out", "in"}));
     QVERIFY(console.contains(QStringLiteral("📚 PromptHistoryManager: Clearing all cached data")));
-    QCOMPARE(KeychainManager::shared()->loadSession(), std::optional<FirebaseUser>(second));
+    QCOMPARE(await(KeychainManager::shared()->loadSession()), std::optional<FirebaseUser>(second));
 
     // Signing in again as the current user clears nothing.
     console.clear();

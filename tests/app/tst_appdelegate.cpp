@@ -74,7 +74,7 @@ struct Shell {
             world.backend().revokeToken(token);
         KeychainManager::shared()->storeSession({userId, kEmail, std::nullopt, true, token, QStringLiteral("refresh")});
     }
-    bool hasStoredSession() { return KeychainManager::shared()->loadSession().has_value(); }
+    bool hasStoredSession() { return await(KeychainManager::shared()->loadSession()).has_value(); }
     bool signedIn() { return AuthContext::shared()->isAuthenticated(); }
     // The desktop has no network: the backend cannot be reached either.
     void goOffline()

@@ -558,10 +558,13 @@ void X11CaptureTest::largeSelection_data()
 }
 
 // A selection of 1 MB takes its owner a while to hand over, in chunks: the capture waits as
-// long as chunks keep coming, with the desktop's own deadlines.
+// long as chunks keep coming, with the desktop's own read deadlines. (Copying a megabyte takes
+// GTK longer than a busy application's copy deadline on a loaded machine: that wait is not
+// what this is about.)
 void X11CaptureTest::largeSelection()
 {
     QFETCH(QString, editor);
+    m_world->env().intervals.selectionCopyDeadline = std::chrono::seconds(5);
     const QString text = largeText();
     QTemporaryDir dir;
     QFile file(dir.filePath("text"));
@@ -614,11 +617,15 @@ void X11CaptureTest::terminalHighlightClickedAway()
     QVERIFY(pressShortcut(1));
     QCOMPARE(m_captures.at(0).text, QString());
 
-    // Selected again, it is the selection again.
+    // Selected again, it is the selection again. The shortcut comes once xterm has taken the
+    // new selection, as it comes after the user saw the new highlight.
+    const unsigned long clickedAway = desktop::selectionTime("PRIMARY");
     afterMultiClickTime();
     desktop::click(app.app().window(), 30, 8, 3);
+    QVERIFY(testing::waitUntil([&] { return desktop::selectionTime("PRIMARY") != clickedAway; }, 5000));
     QVERIFY(pressShortcut(2));
-    QCOMPARE(m_captures.at(1).text, app.selection(text));
+    QVERIFY2(m_captures.at(1).text == app.selection(text),
+             qPrintable(QStringLiteral("captured \"%1\" after %2 ms").arg(m_captures.at(1).text).arg(m_captures.at(1).elapsedMs)));
     QCOMPARE(app.received(), QByteArray());
 }
 

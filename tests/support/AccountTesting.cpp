@@ -57,7 +57,7 @@ FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email
 FirebaseUser adoptStoredSession(TestEnvironment &world, const FirebaseUser &record)
 {
     settleNetworkMonitor();
-    KeychainManager::shared()->storeSession(record);
+    await(KeychainManager::shared()->storeSession(record));
     const QString validate = QStringLiteral("/v2/auth/validate");
     world.backend().overrideRoute("GET", validate, {200, QByteArray(R"({"valid":true})")});
     auto *manager = FirebaseAuthManager::shared();

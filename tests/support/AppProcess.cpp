@@ -22,9 +22,9 @@ QString storeSessionInKeychain(StandInBackend &backend, const QString &email)
                                                       : accounts.createAccount(email, QStringLiteral("Correct1Horse"));
     const FirebaseUser user{userId, email, std::nullopt, true, backend.issueToken(userId), QStringLiteral("refresh")};
     platform::LibsecretSecretStore keychain;
-    const auto status = keychain.write(KeychainManager::service, KeychainManager::sessionKey,
-                                       QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact));
-    return status == platform::SecretStore::Status::Success ? userId : QString();
+    const auto stored = await(keychain.write(KeychainManager::service, KeychainManager::sessionKey,
+                                             QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact)));
+    return stored.status == platform::SecretStore::Status::Success ? userId : QString();
 }
 
 bool xdotool(const QStringList &arguments)

@@ -90,6 +90,16 @@ Window findWindow(const QString &className)
     XSetErrorHandler(previous);
     return found;
 }
+// Asks a helper of the desktop to end, and makes it.
+void endProcess(QProcess &process)
+{
+    process.terminate();
+    if (!process.waitForFinished(3000))
+        process.kill();
+    process.waitForFinished(1000);
+}
+
+QList<unsigned long> propertyValues(unsigned long window, const char *name, Atom type);
 } // namespace
 
 WindowManager::WindowManager()
@@ -114,10 +124,7 @@ WindowManager::WindowManager()
 
 WindowManager::~WindowManager()
 {
-    m_process.terminate();
-    if (!m_process.waitForFinished(3000))
-        m_process.kill();
-    m_process.waitForFinished(1000);
+    endProcess(m_process);
     // Its property stays on the root window otherwise, and the next one would look ready at once.
     Display *d = display();
     XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
@@ -128,20 +135,8 @@ namespace {
 // The process that made a window (its _NET_WM_PID); 0 when it does not say.
 qint64 pidOf(Window window)
 {
-    Display *d = display();
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    qint64 pid = 0;
-    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success && data) {
-        if (format == 32 && count == 1)
-            pid = qint64(*reinterpret_cast<const unsigned long *>(data));
-        XFree(data);
-    }
-    return pid;
+    const QList<unsigned long> values = propertyValues(window, "_NET_WM_PID", XA_CARDINAL);
+    return values.size() == 1 ? qint64(values.first()) : 0;
 }
 
 // The first viewable window of process `pid` below `parent` (depth-first) inside a window of
@@ -182,10 +177,7 @@ TrayHost::TrayHost()
 
 TrayHost::~TrayHost()
 {
-    m_process.terminate();
-    if (!m_process.waitForFinished(3000))
-        m_process.kill();
-    m_process.waitForFinished(1000);
+    endProcess(m_process);
     // The next host must not look ready before it took the selection itself.
     Display *d = display();
     const Atom tray = XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False);
@@ -349,6 +341,34 @@ unsigned long selectionOwner(const char *selection)
 bool waitForOwnerChange(const char *selection, unsigned long previous, int timeoutMs)
 {
     return wait([&] { return selectionOwner(selection) != previous; }, timeoutMs);
+}
+
+unsigned long selectionTime(const char *selection)
+{
+    Display *d = display();
+    const Window requestor = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = XInternAtom(d, "TEST_SELECTION_TIME", False);
+    XConvertSelection(d, XInternAtom(d, selection, False), XInternAtom(d, "TIMESTAMP", False), property, requestor,
+                      CurrentTime);
+    XSync(d, False);
+    unsigned long time = 0;
+    XEvent event;
+    const bool answered = wait([&] { return XCheckTypedWindowEvent(d, requestor, SelectionNotify, &event); }, 2000);
+    if (answered && event.xselection.property != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(d, requestor, property, 0, 1, True, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success && data && format == 32 && count == 1)
+            time = *reinterpret_cast<const unsigned long *>(data); // Xlib hands 32-bit values over as longs
+        if (data)
+            XFree(data);
+    }
+    XDestroyWindow(d, requestor);
+    XSync(d, False);
+    return time;
 }
 
 QHash<QString, QByteArray> selectionTargets(const QString &selection)

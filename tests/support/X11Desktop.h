@@ -87,6 +87,9 @@ unsigned long selectionOwner(const char *selection);
 // Waits until the selection's owner differs from `previous`.
 bool waitForOwnerChange(const char *selection, unsigned long previous, int timeoutMs = 10000);
 
+// The server time at which the selection's owner took it (its TIMESTAMP); 0 when it does not say.
+unsigned long selectionTime(const char *selection);
+
 // Every target the selection's owner offers (but TARGETS itself) with the bytes it hands over,
 // read by another client (xclip). Empty when nobody owns the selection.
 QHash<QString, QByteArray> selectionTargets(const QString &selection = QStringLiteral("clipboard"));

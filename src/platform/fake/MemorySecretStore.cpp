@@ -2,32 +2,43 @@
 
 namespace vantrel::platform {
 
-SecretStore::Status MemorySecretStore::write(const QString &service, const QString &key, const QByteArray &data, QString *error)
+std::optional<SecretStore::Result> MemorySecretStore::refusal() const
 {
-    if (m_locked || m_failWrites) {
-        if (error)
-            *error = QStringLiteral("The keychain refused the item");
-        return Status::Failure;
-    }
-    m_items.insert(id(service, key), data);
-    return Status::Success;
+    if (m_unavailable)
+        return Result{Status::Unavailable, {}, QStringLiteral("no keychain")};
+    if (m_locked)
+        return Result{Status::Locked, {}, QStringLiteral("the keychain is locked")};
+    return std::nullopt;
 }
 
-SecretStore::ReadResult MemorySecretStore::read(const QString &service, const QString &key)
+QCoro::Task<SecretStore::Result> MemorySecretStore::write(const QString &service, const QString &key, const QByteArray &data)
 {
-    if (m_locked)
-        return {Status::Failure, {}};
+    ++m_calls;
+    if (auto refused = refusal())
+        co_return *refused;
+    if (m_failWrites)
+        co_return Result{Status::Failure, {}, QStringLiteral("The keychain refused the item")};
+    m_items.insert(id(service, key), data);
+    co_return Result{Status::Success, {}, {}};
+}
+
+QCoro::Task<SecretStore::Result> MemorySecretStore::read(const QString &service, const QString &key)
+{
+    ++m_calls;
+    if (auto refused = refusal())
+        co_return *refused;
     const auto it = m_items.constFind(id(service, key));
     if (it == m_items.constEnd())
-        return {Status::NotFound, {}};
-    return {Status::Success, *it};
+        co_return Result{Status::NotFound, {}, {}};
+    co_return Result{Status::Success, *it, {}};
 }
 
-SecretStore::Status MemorySecretStore::remove(const QString &service, const QString &key)
+QCoro::Task<SecretStore::Result> MemorySecretStore::remove(const QString &service, const QString &key)
 {
-    if (m_locked)
-        return Status::Failure;
-    return m_items.remove(id(service, key)) ? Status::Success : Status::NotFound;
+    ++m_calls;
+    if (auto refused = refusal())
+        co_return *refused;
+    co_return Result{m_items.remove(id(service, key)) ? Status::Success : Status::NotFound, {}, {}};
 }
 
 void MemorySecretStore::setRaw(const QString &service, const QString &key, const QByteArray &data)

@@ -57,10 +57,12 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
 
     // Releases are watched from before the keys are looked at: a key let go of from here on
     // is let go of on the XTest device too.
-    if (m_releases->start()) {
+    // The devices are asked on the watch's own connection: Qt's speaks its own XInput version.
+    Display *watch = m_releases->start() ? m_releases->display() : nullptr;
+    if (watch) {
         m_releases->catchUp();
         if (m_xtestKeyboards.isEmpty())
-            m_xtestKeyboards = X11InputDevices::keyboards(display, true);
+            m_xtestKeyboards = X11InputDevices::keyboards(watch, true);
     }
 
     // The hot key that got us here still holds the keyboard grab: the keystroke must reach
@@ -71,7 +73,8 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
     char keys[32] = {};
     XQueryKeymap(display, keys);
     char onXTest[32] = {};
-    X11InputDevices::addKeysDown(display, m_xtestKeyboards, onXTest);
+    if (watch)
+        X11InputDevices::addKeysDown(watch, m_xtestKeyboards, onXTest);
     QList<KeyCode> held;
     if (XModifierKeymap *mods = XGetModifierMapping(display)) {
         for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
@@ -93,10 +96,13 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
     // keyboard is now down on the XTest device as well, until the user lets go of it there.
     for (const KeyCode code : std::as_const(held)) {
         XTestFakeKeyEvent(display, code, True, CurrentTime);
-        if (m_releases->isRunning() && (!isDown(onXTest, code) || m_lent.contains(code)))
+        if (watch && (!isDown(onXTest, code) || m_lent.contains(code)))
             m_lent.insert(code);
     }
     XFlush(display);
+    // Releases that came in while the devices were asked wait in the watch's queue.
+    if (watch)
+        m_releases->catchUp();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "ui/account/CapsuleButton.h"
 #include "ui/account/CredentialField.h"
 #include "ui/account/PasswordRequirementsView.h"
+#include "ui/account/SavedSignInNotice.h"
 #include "ui/account/SymbolView.h"
 #include "ui/design/GlassCard.h"
 #include "ui/design/Palette.h"
@@ -80,6 +81,7 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
                        static_cast<QWidget *>(m_confirm), static_cast<QWidget *>(m_requirements)})
         formLayout->addWidget(w);
     auto *card = new GlassCard(form, content);
+    m_savedSignIn = new SavedSignInNotice(services.keychain, services.authManager, content);
 
     m_errorRow = new QWidget(content);
     m_errorText = new TokenLabel(QString(), &Palette::red, TypeScale::system(15), m_errorRow);
@@ -103,6 +105,7 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     column->setContentsMargins(0, 32, 0, 32);
     column->setSpacing(22);
     column->addWidget(m_header);
+    column->addWidget(m_savedSignIn);
     column->addWidget(card);
     column->addWidget(m_errorRow);
     auto *buttons = new QVBoxLayout;

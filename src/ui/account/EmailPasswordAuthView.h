@@ -12,6 +12,8 @@ class BrandedHeader;
 class CapsuleButton;
 class CredentialField;
 class FirebaseAuthManager;
+class KeychainManager;
+class SavedSignInNotice;
 class PasswordRequirementsView;
 class PrimaryButton;
 class SymbolView;
@@ -30,6 +32,8 @@ public:
         // Opened by "Forgot your password?".
         QUrl loginPage;
         std::chrono::milliseconds sloganRotation{3000};
+        // The saved sign-in's state; none shows no line about it.
+        KeychainManager *keychain = nullptr;
     };
 
     explicit EmailPasswordAuthView(const Services &services, QWidget *parent = nullptr);
@@ -49,6 +53,8 @@ public:
     CapsuleButton *backToSignInButton() const { return m_backToSignIn; }
     // The failure text shown under the form; empty when none is shown.
     QString shownError() const;
+    // The line about the saved sign-in (it could not be read, or no keyring keeps one).
+    SavedSignInNotice *savedSignInNotice() const { return m_savedSignIn; }
 
 Q_SIGNALS:
     // A sign-in or sign-up went through.
@@ -77,6 +83,7 @@ private:
     CredentialField *m_password;
     CredentialField *m_confirm;
     PasswordRequirementsView *m_requirements;
+    SavedSignInNotice *m_savedSignIn;
     QWidget *m_errorRow;
     TokenLabel *m_errorText;
     CapsuleButton *m_backToSignIn;

@@ -61,6 +61,9 @@ void ContentView::buildLayout()
     if (m_services.makeOfflineBanner)
         if (QWidget *banner = m_services.makeOfflineBanner(this))
             column->addWidget(banner);
+    if (m_services.makeSignInNotKeptBanner)
+        if (QWidget *banner = m_services.makeSignInNotKeptBanner(this))
+            column->addWidget(banner);
 
     auto *metrics = new QHBoxLayout;
     metrics->setSpacing(20);

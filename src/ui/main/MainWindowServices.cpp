@@ -8,6 +8,7 @@
 #include "ui/account/ModernSettingsView.h"
 #include "ui/account/OfflineBanner.h"
 #include "ui/account/SettingsServices.h"
+#include "ui/account/SignInNotKeptBanner.h"
 #include "ui/account/UsageEventsView.h"
 
 namespace vantrel {
@@ -36,6 +37,7 @@ MainWindowServices MainWindowServices::from(AppServices &app)
     services.makeOfflineBanner = [&app, &environment](QWidget *parent) {
         return new OfflineBanner(app.versionManager(), environment.endpoints.downloadPage, parent);
     };
+    services.makeSignInNotKeptBanner = [&app](QWidget *parent) { return new SignInNotKeptBanner(app.keychain(), parent); };
     return services;
 }
 

@@ -53,6 +53,8 @@ struct MainWindowServices {
     // The version banners above the metrics; none leaves their place empty.
     std::function<QWidget *(QWidget *parent)> makeGracePeriodBanner;
     std::function<QWidget *(QWidget *parent)> makeOfflineBanner;
+    // Tells that this sign-in will not be remembered; none leaves its place empty.
+    std::function<QWidget *(QWidget *parent)> makeSignInNotKeptBanner;
 
     // Key capture listens this long at most, redrawing its progress every tick; the editor
     // closes this long after a save.

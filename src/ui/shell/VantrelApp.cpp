@@ -64,7 +64,8 @@ RootView::Places VantrelApp::applicationPlaces(AppServices &services)
     RootView::Places places = RootView::placeholders();
     places.mainContent = [&services](QWidget *parent) { return new ContentView(MainWindowServices::from(services), parent); };
     const Environment &env = services.environment();
-    const EmailPasswordAuthView::Services signIn{services.auth(), env.endpoints.loginPage, env.intervals.sloganRotation};
+    const EmailPasswordAuthView::Services signIn{services.auth(), env.endpoints.loginPage, env.intervals.sloganRotation,
+                                                 services.keychain()};
     places.signIn = [signIn](QWidget *parent) { return new EmailPasswordAuthView(signIn, parent); };
     // "Update Now" quits the normal way: the delegate hears the application is about to quit.
     const UpdateRequiredModal::Services notice{services.versionManager(), [] { QCoreApplication::quit(); },

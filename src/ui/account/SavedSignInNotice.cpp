@@ -1,0 +1,73 @@
+#include "ui/account/SavedSignInNotice.h"
+
+#include "account/FirebaseAuthManager.h"
+#include "account/KeychainManager.h"
+#include "core/Launch.h"
+#include "ui/account/CapsuleButton.h"
+#include "ui/account/SymbolView.h"
+#include "ui/design/Palette.h"
+#include "ui/design/TokenLabel.h"
+#include "ui/design/TypeScale.h"
+
+#include <QHBoxLayout>
+
+namespace vantrel {
+
+QString SavedSignInNotice::unreadableText()
+{
+    return QStringLiteral("Your saved sign-in could not be read.");
+}
+
+QString SavedSignInNotice::noKeychainText()
+{
+    return QStringLiteral("No keyring found: your sign-in will not be remembered on this computer.");
+}
+
+SavedSignInNotice::SavedSignInNotice(KeychainManager *keychain, FirebaseAuthManager *auth, QWidget *parent)
+    : QWidget(parent)
+    , m_keychain(keychain)
+    , m_auth(auth)
+    , m_text(new TokenLabel(QString(), &Palette::orange, TypeScale::system(15), this))
+    , m_retry(new CapsuleButton(QStringLiteral("Retry"), "arrow.clockwise"_sym, 14, 6, this))
+{
+    m_text->setWordWrap(true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    layout->addWidget(new SymbolView("key"_sym, &Palette::orange, 14, this));
+    layout->addWidget(m_text, 0);
+    layout->addWidget(m_retry);
+    layout->addStretch(1);
+
+    connect(m_retry, &CapsuleButton::clicked, this, [this] {
+        if (m_auth)
+            launch(m_auth->retryStoredSession(), this);
+    });
+    if (m_keychain)
+        connect(m_keychain, &KeychainManager::readProblemChanged, this, &SavedSignInNotice::refresh);
+    refresh();
+}
+
+QString SavedSignInNotice::text() const
+{
+    return isHidden() ? QString() : m_text->text();
+}
+
+void SavedSignInNotice::refresh()
+{
+    const auto problem = m_keychain ? m_keychain->readProblem() : KeychainManager::ReadProblem::None;
+    switch (problem) {
+    case KeychainManager::ReadProblem::None:
+        break;
+    case KeychainManager::ReadProblem::Unreadable:
+        m_text->setText(unreadableText());
+        break;
+    case KeychainManager::ReadProblem::NoKeychain:
+        m_text->setText(noKeychainText());
+        break;
+    }
+    setVisible(problem != KeychainManager::ReadProblem::None);
+}
+
+} // namespace vantrel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vantrel {
+
+class CapsuleButton;
+class FirebaseAuthManager;
+class KeychainManager;
+class TokenLabel;
+
+// The sign-in screen's line about the saved sign-in: that it could not be read (the keyring
+// stayed locked or failed), or that there is no keyring to keep one; "Retry" reads it again,
+// and the keyring may ask to be unlocked once more. Takes no room while the keyring answered.
+class SavedSignInNotice : public QWidget
+{
+    Q_OBJECT
+public:
+    SavedSignInNotice(KeychainManager *keychain, FirebaseAuthManager *auth, QWidget *parent = nullptr);
+
+    QString text() const;
+    CapsuleButton *retryButton() const { return m_retry; }
+
+    static QString unreadableText();
+    static QString noKeychainText();
+
+private:
+    void refresh();
+
+    QPointer<KeychainManager> m_keychain;
+    QPointer<FirebaseAuthManager> m_auth;
+    TokenLabel *m_text;
+    CapsuleButton *m_retry;
+};
+
+} // namespace vantrel

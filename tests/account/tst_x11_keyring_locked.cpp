@@ -1,0 +1,304 @@
+// The keychain against a real, locked gnome-keyring (the one scripts/with-test-session starts):
+// the Secret Service shows its unlock prompt (gcr-prompter, on the test's X server) and the user
+// takes their time, then dismisses it. The GUI thread never waits meanwhile, the user is told
+// what happened, Retry asks again, and quitting with the prompt up does not hang. Runs alone (an x11 test):
+// locking the login keyring must not reach other tests.
+#include "AccountTesting.h"
+#include "AppProcess.h"
+#include "StandInAccounts.h"
+#include "TestEnvironment.h"
+
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthManager.h"
+#include "account/KeychainManager.h"
+#include "app/AppServices.h"
+#include "platform/LibsecretSecretStore.h"
+#include "ui/account/CapsuleButton.h"
+#include "ui/account/EmailPasswordAuthView.h"
+#include "ui/account/SavedSignInNotice.h"
+#include "ui/account/SignInNotKeptBanner.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+const QString kKeyringPassword = QStringLiteral("test-keyring\n"); // as scripts/with-test-session pipes it in
+const QString kLoginCollection = QStringLiteral("/org/freedesktop/secrets/collection/login");
+
+bool xdotool(const QStringList &arguments, QString *output = nullptr)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    const bool ok = process.waitForFinished(5000) && process.exitCode() == 0;
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return ok;
+}
+
+// The keyring's unlock prompt is on the screen.
+bool promptShown()
+{
+    QString windows;
+    return xdotool({"search", "--onlyvisible", "--name", "Unlock"}, &windows) && !windows.isEmpty();
+}
+
+// What the user does at the prompt: press Escape (Cancel).
+void dismissPrompt()
+{
+    xdotool({"key", "Escape"});
+}
+
+QDBusInterface secretService()
+{
+    return QDBusInterface(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                          QStringLiteral("org.freedesktop.Secret.Service"));
+}
+
+bool lockKeyring()
+{
+    auto service = secretService();
+    const QDBusMessage reply = service.call(QStringLiteral("Lock"),
+                                            QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kLoginCollection)}));
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// A secret as the Secret Service carries it: session, parameters, value, content type.
+struct WireSecret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(WireSecret)
+
+QDBusArgument &operator<<(QDBusArgument &argument, const WireSecret &secret)
+{
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, WireSecret &secret)
+{
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+// Unlocks the login keyring with its password without a prompt, as the desktop does at login
+// (gnome-keyring's own interface for that; the password goes over a plain session).
+bool unlockKeyring()
+{
+    qDBusRegisterMetaType<WireSecret>();
+    auto service = secretService();
+    const QDBusMessage opened = service.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
+                                             QVariant::fromValue(QDBusVariant(QString())));
+    if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() < 2) {
+        qWarning().noquote() << "opening a session:" << opened.errorName() << opened.errorMessage();
+        return false;
+    }
+    const auto session = qdbus_cast<QDBusObjectPath>(opened.arguments().at(1));
+    QDBusInterface internal(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                            QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
+    const WireSecret master{session, {}, kKeyringPassword.toUtf8(), QStringLiteral("text/plain")};
+    const QDBusMessage unlocked = internal.call(QStringLiteral("UnlockWithMasterPassword"),
+                                                QVariant::fromValue(QDBusObjectPath(kLoginCollection)),
+                                                QVariant::fromValue(master));
+    if (unlocked.type() != QDBusMessage::ReplyMessage)
+        qWarning().noquote() << "unlocking the keyring:" << unlocked.errorName() << unlocked.errorMessage();
+    return unlocked.type() == QDBusMessage::ReplyMessage;
+}
+
+bool keyringLocked()
+{
+    QDBusInterface collection(QStringLiteral("org.freedesktop.secrets"), kLoginCollection,
+                              QStringLiteral("org.freedesktop.Secret.Collection"));
+    return collection.property("Locked").toBool();
+}
+
+// Measures how long the GUI thread went without running a 20 ms timer.
+class Ticker : public QObject
+{
+public:
+    Ticker()
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longestGap = qMax(m_longestGap, m_sinceTick.restart());
+            ++m_ticks;
+        });
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    qint64 longestGap() const { return m_longestGap; }
+    int ticks() const { return m_ticks; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longestGap = 0;
+    int m_ticks = 0;
+};
+
+} // namespace
+
+class LockedKeyringTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void promptDismissedThenRetried();
+    void quitWithThePromptUp();
+
+};
+
+void LockedKeyringTest::initTestCase()
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()
+        || !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value()) {
+        if (qgetenv("CI") == "true")
+            QFAIL("No Secret Service on the session bus under CI");
+        QSKIP("No Secret Service on the session bus (run under scripts/with-test-session)");
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs an X server for the keyring's prompt (scripts/with-test-session)");
+}
+
+void LockedKeyringTest::cleanup()
+{
+    if (keyringLocked())
+        QVERIFY(unlockKeyring());
+    QVERIFY(!keyringLocked());
+}
+
+void LockedKeyringTest::promptDismissedThenRetried()
+{
+    TestEnvironment world;
+    world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
+    AppServices &services = world.services();
+    auto *keychain = services.keychain();
+    auto *manager = services.auth();
+    auto &accounts = world.backend().module<StandInAccounts>();
+    const QString userId = accounts.createAccount(kTestEmail, kTestPassword);
+    const FirebaseUser saved{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}};
+    QVERIFY(await(keychain->storeSession(saved)));
+    EmailPasswordAuthView signInView({manager, world.env().endpoints.loginPage, std::chrono::milliseconds(3000), keychain});
+    SignInNotKeptBanner notKept(keychain);
+
+    QVERIFY(lockKeyring());
+    QVERIFY(keyringLocked());
+    Ticker ticker;
+
+    // Start-up: the restoration reads the saved sign-in and the keyring asks to be unlocked.
+    std::optional<bool> restored;
+    auto restore = [](FirebaseAuthManager *m, std::optional<bool> &out) -> QCoro::Task<void> { out = co_await m->restoreSession(); };
+    auto first = restore(manager, restored);
+    QVERIFY2(waitUntil(promptShown, 15000), "the keyring showed no unlock prompt");
+    // The user takes their time; the application goes on.
+    QTest::qWait(1500);
+    QVERIFY(!restored.has_value());
+    dismissPrompt();
+    QVERIFY(waitUntil([&] { return restored.has_value(); }, 15000));
+    QCOMPARE(*restored, false);
+    QVERIFY(!manager->isAuthenticated());
+    QVERIFY(!services.authContext()->isAuthenticated());
+    QCOMPARE(keychain->readProblem(), KeychainManager::ReadProblem::Unreadable);
+    QCOMPARE(signInView.savedSignInNotice()->text(), SavedSignInNotice::unreadableText());
+
+    // Periodic checks do not bring the prompt back; Retry does.
+    QVERIFY(!await(keychain->hasSession()));
+    QVERIFY(!promptShown());
+    signInView.savedSignInNotice()->retryButton()->click();
+    QVERIFY2(waitUntil(promptShown, 15000), "Retry showed no unlock prompt");
+    QTest::qWait(500);
+    dismissPrompt();
+    QVERIFY(waitUntil([&] { return !promptShown() && !manager->isRefreshing(); }, 15000));
+    QVERIFY(!manager->isAuthenticated());
+    QCOMPARE(signInView.savedSignInNotice()->text(), SavedSignInNotice::unreadableText());
+
+    // The user unlocks the keyring and presses Retry again: the saved sign-in is back.
+    QVERIFY(unlockKeyring());
+    signInView.savedSignInNotice()->retryButton()->click();
+    QVERIFY(waitUntil([&] { return manager->isAuthenticated(); }, 15000));
+    QCOMPARE(manager->currentUser()->email, kTestEmail);
+    QCOMPARE(keychain->readProblem(), KeychainManager::ReadProblem::None);
+    QVERIFY(signInView.savedSignInNotice()->text().isEmpty());
+
+    // Locked again, a sign-in whose unlock prompt is dismissed still signs in, and the user is
+    // told it will not be remembered.
+    await(manager->signOut());
+    QVERIFY(waitUntil([&] { return !await(keychain->hasSession()); }));
+    QVERIFY(lockKeyring());
+    await(manager->signIn(kTestEmail, kTestPassword));
+    QVERIFY(manager->isAuthenticated());
+    QVERIFY2(waitUntil(promptShown, 15000), "storing the sign-in showed no unlock prompt");
+    QVERIFY(notKept.isHidden());
+    dismissPrompt();
+    QVERIFY(waitUntil([&] { return keychain->sessionNotKept(); }, 15000));
+    QVERIFY(!notKept.isHidden());
+    QVERIFY(manager->isAuthenticated());
+
+    // The GUI thread ran its timer all along, prompts included.
+    QVERIFY(ticker.ticks() > 100);
+    QVERIFY2(ticker.longestGap() < 1000, qPrintable(QStringLiteral("the GUI thread stood still for %1 ms").arg(ticker.longestGap())));
+}
+
+void LockedKeyringTest::quitWithThePromptUp()
+{
+    // The application starts with the keyring locked: its restoration brings the prompt up,
+    // and the user quits instead of answering it.
+    StandInBackend backend;
+    QVERIFY(backend.start());
+    // A saved sign-in to read: the keyring asks to unlock only for an item it holds.
+    const QString userId = backend.module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
+    const FirebaseUser saved{userId, kTestEmail, {}, true, backend.issueToken(userId), {}};
+    platform::LibsecretSecretStore keyring;
+    QCOMPARE(await(keyring.write(KeychainManager::service, KeychainManager::sessionKey,
+                                 QJsonDocument(saved.toJson()).toJson(QJsonDocument::Compact)))
+                 .status,
+             platform::SecretStore::Status::Success);
+    QVERIFY(lockKeyring());
+    AppProcess app(backend.baseUrl());
+    QVERIFY(app.start());
+    QVERIFY2(waitUntil(promptShown, 20000), qPrintable(app.lines().join('\n')));
+    QElapsedTimer quitting;
+    quitting.start();
+    app.terminate();
+    QVERIFY2(app.waitForExit(10000), "the application hung at quit");
+    QVERIFY2(quitting.elapsed() < 5000, qPrintable(QStringLiteral("quit took %1 ms").arg(quitting.elapsed())));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    if (app.exitCode() != 0)
+        qWarning().noquote() << app.errorOutput().right(8000);
+    QCOMPARE(app.exitCode(), 0);
+    // gnome-keyring leaves its prompt up after the caller is gone; the user closes it.
+    dismissPrompt();
+    QVERIFY(waitUntil([] { return !promptShown(); }, 10000));
+    QVERIFY(unlockKeyring());
+    await(keyring.remove(KeychainManager::service, KeychainManager::sessionKey));
+}
+
+QTEST_MAIN(LockedKeyringTest)
+#include "tst_x11_keyring_locked.moc"
