@@ -59,6 +59,8 @@ private Q_SLOTS:
     void filters_data();
     void filters();
     void hideDeleteAndStatistics();
+    void runsAreDatedWhenTheyArrive_data();
+    void runsAreDatedWhenTheyArrive();
     void refusesWithoutToken();
 };
 
@@ -143,6 +145,41 @@ void HistoryStandInTest::hideDeleteAndStatistics()
     history.emptySuccessStatus = 0;
     QCOMPARE(call(world, "DELETE", "/v2/prompt-history", token).json.value("deletedCount").toInt(), 2);
     QVERIFY(history.records("u1").isEmpty());
+}
+
+void HistoryStandInTest::runsAreDatedWhenTheyArrive_data()
+{
+    QTest::addColumn<QJsonValue>("sent");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("no date: the time of arrival") << QJsonValue() << "2026-03-04T05:06:07.089Z";
+    QTest::newRow("the client's own date") << QJsonValue("2026-02-01T10:00:00.500Z") << "2026-02-01T10:00:00.500Z";
+    QTest::newRow("with an offset, kept as UTC") << QJsonValue("2026-02-01T12:00:00+02:00") << "2026-02-01T10:00:00.000Z";
+    QTest::newRow("not a date: refused") << QJsonValue("yesterday") << "";
+}
+
+void HistoryStandInTest::runsAreDatedWhenTheyArrive()
+{
+    QFETCH(QJsonValue, sent);
+    QFETCH(QString, stored);
+    TestEnvironment world;
+    const QDateTime arrival(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC);
+    world.env().clock = [arrival] { return arrival; };
+    QJsonObject run{{"shortcutId", "s1"}, {"inputText", "in"}, {"outputText", "out"}, {"status", "success"}, {"model", "m"}};
+    if (!sent.isUndefined() && !sent.isNull())
+        run.insert("createdAt", sent);
+    const QString token = world.backend().issueToken("u1");
+    const Answer created = call(world, "POST", "/v2/prompt-history", token, run);
+    auto &history = world.backend().module<StandInHistory>();
+    if (stored.isEmpty()) {
+        QCOMPARE(created.status, 400);
+        QVERIFY(history.records("u1").isEmpty());
+        return;
+    }
+    QCOMPARE(created.status, 200);
+    QCOMPARE(history.records("u1").value(0).value("createdAt").toString(), stored);
+    // Records added later, with the clock standing still, are still newer.
+    history.add("u1", {{"id", "later"}});
+    QCOMPARE(ids(call(world, "GET", "/v2/prompt-history", token).json).value(0), "later");
 }
 
 void HistoryStandInTest::refusesWithoutToken()

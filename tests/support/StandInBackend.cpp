@@ -8,6 +8,8 @@
 #include "StandInHistory.h"
 #include "WaitUntil.h"
 
+#include "core/Environment.h"
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
@@ -19,6 +21,11 @@
 #include <sys/socket.h>
 
 namespace vantrel::testing {
+
+QDateTime StandInModule::now()
+{
+    return Environment::hasCurrent() ? Environment::current().now() : QDateTime::currentDateTimeUtc();
+}
 
 namespace {
 const QString apiBase = QStringLiteral("/vantrel-api");

@@ -2,6 +2,7 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -67,6 +68,11 @@ class StandInModule
 public:
     virtual ~StandInModule() = default;
     virtual void install(StandInBackend &backend) = 0;
+
+protected:
+    // The time of the application's environment where one is set up (tests step its clock),
+    // else the wall clock.
+    static QDateTime now();
 };
 
 // In-memory stand-in for the product's backend, on 127.0.0.1, under "/vantrel-api".

@@ -22,11 +22,6 @@ StandInReply badRequest(const QString &why)
     return StandInReply::error(400, QStringLiteral("bad_request"), why);
 }
 
-QDateTime now()
-{
-    return Environment::hasCurrent() ? Environment::current().now() : QDateTime::currentDateTimeUtc();
-}
-
 qint64 clampToInt64(double value)
 {
     if (!(value < 9223372036854775807.0))

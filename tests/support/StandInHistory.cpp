@@ -101,8 +101,12 @@ QString StandInHistory::add(const QString &userId, QJsonObject fields)
         fields.insert("id", QStringLiteral("ph_%1").arg(e.sequence));
     if (const auto given = IsoDate::parse(fields.value("createdAt").toString())) {
         e.createdAt = *given;
+        fields.insert("createdAt", IsoDate::formatWithMilliseconds(*given));
     } else {
-        m_clock = m_clock.addSecs(1);
+        // Now, and always after the record added before, so that the order of adding is the
+        // order of time also within one millisecond.
+        const QDateTime current = now().toUTC();
+        m_clock = m_clock.isValid() ? std::max(current, m_clock.addMSecs(1)) : current;
         e.createdAt = m_clock;
         fields.insert("createdAt", IsoDate::formatWithMilliseconds(m_clock));
     }
@@ -223,7 +227,10 @@ StandInReply StandInHistory::create(const QString &userId, const RecordedRequest
     } catch (const JsonDecodeError &e) {
         return badRequest(e.message());
     }
-    for (const char *assigned : {"id", "createdAt", "appVersion", "platform"})
+    // A run is logged at the time it arrives, unless the client sends its own time.
+    if (body.contains("createdAt") && !IsoDate::parse(body.value("createdAt").toString()))
+        return badRequest(QStringLiteral("createdAt is no ISO 8601 date"));
+    for (const char *assigned : {"id", "appVersion", "platform"})
         body.remove(QLatin1String(assigned));
     const QByteArray version = request.header("x-vantrel-version");
     body.insert("appVersion", version.isEmpty() ? QStringLiteral("1.0.0") : QString::fromUtf8(version));

@@ -17,7 +17,8 @@ public:
     void install(StandInBackend &backend) override;
 
     // Stores a record for the user, filling what the fields leave out; returns its id. Without
-    // a "createdAt" each record is one second newer than the one added before.
+    // a "createdAt" a record is dated now (the environment's clock where one is set up), and
+    // never earlier than the record added before it.
     QString add(const QString &userId, QJsonObject fields = {});
     // The user's records as stored (hidden ones included), newest first.
     QList<QJsonObject> records(const QString &userId) const;
@@ -44,7 +45,7 @@ private:
 
     QMap<QString, QList<Entry>> m_entries;
     qint64 m_sequence = 0;
-    QDateTime m_clock = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+    QDateTime m_clock;   // the time given to the last record added without one
 };
 
 } // namespace vantrel::testing

@@ -4,6 +4,7 @@
 #include "ui/design/GlassCard.h"
 #include "ui/design/IconButton.h"
 #include "ui/design/PrimaryButton.h"
+#include "ui/design/ScaleEffect.h"
 #include "ui/design/SearchField.h"
 #include "ui/design/StatusPill.h"
 #include "ui/design/TextFit.h"
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void editorStylesDrawTheirTable_data();
     void editorStylesDrawTheirTable();
     void editorButtonShrinksWhilePressed();
+    void scaleEffectDrawsTheWidgetScaled_data();
+    void scaleEffectDrawsTheWidgetScaled();
     void disabledEditorButtonDoesNotLookClickable_data();
     void disabledEditorButtonDoesNotLookClickable();
 };
@@ -246,6 +249,40 @@ void DesignComponentsTest::editorButtonShrinksWhilePressed()
     QTRY_COMPARE_WITH_TIMEOUT(button.pressScale(), EditorButton::pressedScale, 2000);
     QTest::mouseRelease(&button, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(button.pressScale(), 1.0, 2000);
+}
+
+void DesignComponentsTest::scaleEffectDrawsTheWidgetScaled_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<bool>("pastTheEdge");   // drawn 3 px left of its left edge
+    QTest::addColumn<bool>("atTheEdge");     // drawn 3 px right of it
+    QTest::newRow("at rest") << 1.0 << false << true;
+    QTest::newRow("grown past its bounds") << 1.1 << true << true;
+    QTest::newRow("shrunk inside them") << 0.9 << false << false;
+}
+
+void DesignComponentsTest::scaleEffectDrawsTheWidgetScaled()
+{
+    QFETCH(qreal, scale);
+    QFETCH(bool, pastTheEdge);
+    QFETCH(bool, atTheEdge);
+    QWidget host;
+    host.setAutoFillBackground(true);
+    host.setPalette(QPalette(Qt::white));
+    host.resize(200, 120);
+    auto *tile = new QWidget(&host);
+    tile->setAutoFillBackground(true);
+    tile->setPalette(QPalette(Qt::red));
+    tile->setGeometry(50, 30, 100, 60);
+    auto *effect = new ScaleEffect(tile, 0);
+    effect->animateTo(scale);
+    QCOMPARE(effect->scale(), scale);
+    host.show();
+    const QImage image = host.grab().toImage();
+    auto isTile = [&](int x, int y) { return image.pixelColor(x, y) != QColor(Qt::white); };
+    QCOMPARE(isTile(47, 60), pastTheEdge);
+    QCOMPARE(isTile(53, 60), atTheEdge);
+    QCOMPARE(isTile(100, 28), scale > 1.0);
 }
 
 void DesignComponentsTest::disabledEditorButtonDoesNotLookClickable_data()

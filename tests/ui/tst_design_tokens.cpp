@@ -120,8 +120,26 @@ void DesignTokensTest::cardShadowFallsBelowAndTakesNoLayoutSpace()
 
     card->hide();
     QVERIFY(!shadow->isVisible());
+    host.hide();
+    host.show();
+    QVERIFY(!shadow->isVisible());
+    card->show();
+    QVERIFY(shadow->isVisible());
     delete card;
     QTRY_VERIFY(host.findChildren<DropShadow *>().isEmpty());
+
+    // A target hidden before its window was ever shown (a toast waiting for its moment): its
+    // shadow does not come up alone with the window.
+    QWidget window;
+    window.resize(300, 200);
+    auto *toast = new QWidget(&window);
+    auto *toastShadow = new DropShadow(toast, ShadowSpec::card());
+    toast->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!toastShadow->isVisible());
+    toast->show();
+    QVERIFY(toastShadow->isVisible());
 }
 
 void DesignTokensTest::paintedComponentsFollowAPaletteSwitchLive()

@@ -1,7 +1,12 @@
 #include "ui/history/ErrorView.h"
 #include "ui/history/PromptHistoryStatsView.h"
+#include "ui/history/RetryButton.h"
 #include "ui/history/StatusRow.h"
 
+#include "ui/design/ScaleEffect.h"
+
+#include <QApplication>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace vantrel;
@@ -15,6 +20,7 @@ private Q_SLOTS:
     void statusFigures_data();
     void statusFigures();
     void errorDescriptionIsCutToThreeLines();
+    void retryGrowsUnderThePointer();
 };
 
 void HistoryTextsTest::statisticsSummary_data()
@@ -27,8 +33,8 @@ void HistoryTextsTest::statisticsSummary_data()
     QTest::newRow("nothing yet") << qint64(0) << qint64(0) << 0.0 << "You've executed 0 prompts with a 0% success rate." << "";
     QTest::newRow("two of three, cut not rounded") << qint64(3) << qint64(2) << 1.5
                                                    << "You've executed 3 prompts with a 66% success rate." << "Total credits used: 1.50";
-    QTest::newRow("one run, still plural") << qint64(1) << qint64(1) << 0.004
-                                           << "You've executed 1 prompts with a 100% success rate." << "Total credits used: 0.00";
+    QTest::newRow("one run, singular") << qint64(1) << qint64(1) << 0.004
+                                       << "You've executed 1 prompt with a 100% success rate." << "Total credits used: 0.00";
     // Counts above the total (a confused backend) stay a percentage.
     QTest::newRow("more successes than runs") << qint64(2) << qint64(9) << 0.0
                                               << "You've executed 2 prompts with a 100% success rate." << "";
@@ -79,6 +85,43 @@ void HistoryTextsTest::errorDescriptionIsCutToThreeLines()
     QVERIFY(view.shownDescription().endsWith(QChar(0x2026)));
     view.setDescription(QStringLiteral("Short"));
     QCOMPARE(view.shownDescription(), "Short");
+}
+
+void HistoryTextsTest::retryGrowsUnderThePointer()
+{
+    const qreal hovered = RetryButton::hoveredScale;
+    QWidget host;
+    host.resize(600, 400);
+    auto *target = new RetryButton(&host);
+    ScaleEffect *effect = target->scaleEffect();
+    target->move(100, 100);
+    target->resize(target->sizeHint());
+    host.show();
+    QVERIFY(effect);
+    QCOMPARE(effect->animation()->duration(), 200);
+
+    // In: it grows, easing, and stays grown while the pointer is over it.
+    QTest::mouseMove(target, target->rect().center());
+    QEnterEvent enter(QPointF(5, 5), QPointF(105, 105), QPointF(105, 105));
+    QHoverEvent hoverIn(QEvent::HoverEnter, QPointF(5, 5), QPointF(105, 105), QPointF(-1, -1));
+    QApplication::sendEvent(target, &enter);
+    QApplication::sendEvent(target, &hoverIn);
+    QVERIFY(effect->isAnimating());
+    QTRY_COMPARE_WITH_TIMEOUT(effect->scale(), hovered, 2000);
+    QVERIFY(!effect->isAnimating());
+
+    // Out: back to its own size.
+    QHoverEvent hoverOut(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(target, &leave);
+    QApplication::sendEvent(target, &hoverOut);
+    QTRY_COMPARE_WITH_TIMEOUT(effect->scale(), 1.0, 2000);
+
+    // A hidden one comes back unhovered.
+    QApplication::sendEvent(target, &enter);
+    QApplication::sendEvent(target, &hoverIn);
+    target->hide();
+    QCOMPARE(effect->targetScale(), 1.0);
 }
 
 QTEST_MAIN(HistoryTextsTest)

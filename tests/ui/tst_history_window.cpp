@@ -2,9 +2,11 @@
 #include "StandInHistory.h"
 #include "TestEnvironment.h"
 
+#include "ui/design/ScreenFit.h"
 #include "ui/history/CopyConfirmationToast.h"
 #include "ui/history/EmptyStateView.h"
 #include "ui/history/ErrorView.h"
+#include "ui/history/RetryButton.h"
 #include "ui/history/LoadingView.h"
 #include "ui/history/LoadMoreView.h"
 #include "ui/history/PresetMenuButton.h"
@@ -589,11 +591,13 @@ void HistoryWindowTest::frameIsKeptAndFitsTheScreen()
     Fixture f;
     f.open();
     QWidget *window = f.controller->window();
-    const QSize available = window->screen()->availableGeometry().size();
-    QCOMPARE(window->minimumSize(), QSize(1200, 800).boundedTo(available));
-    QVERIFY(window->width() <= std::max(available.width(), 1200));
+    // The screen's room: its available part less the window frame's margin.
+    const QRect room = ScreenFit::room(window);
+    QVERIFY(window->screen()->availableGeometry().contains(room));
+    QCOMPARE(window->minimumSize(), QSize(1200, 800).boundedTo(ScreenFit::room(window->screen()).size()));
+    QVERIFY(room.contains(window->geometry()));
 
-    window->setGeometry(QRect(QPoint(20, 30), window->minimumSize() + QSize(40, 20)));
+    window->setGeometry(QRect(room.topLeft() + QPoint(2, 1), window->minimumSize()));
     const QRect moved = window->geometry();
     f.controller->close();
     QVERIFY(f.world.env().settings()->contains(PromptHistoryWindowController::frameKey));
@@ -601,6 +605,14 @@ void HistoryWindowTest::frameIsKeptAndFitsTheScreen()
     PromptHistoryWindowController again(f.services);
     again.show();
     QCOMPARE(again.window()->geometry().size(), moved.size());
+    QVERIFY(room.contains(again.window()->geometry()));
+
+    // A frame saved on a larger screen comes back inside this one.
+    again.window()->setGeometry(QRect(room.topLeft() + QPoint(300, 200), room.size()));
+    again.close();
+    PromptHistoryWindowController third(f.services);
+    third.show();
+    QVERIFY(room.contains(third.window()->geometry()));
 }
 
 QTEST_MAIN(HistoryWindowTest)

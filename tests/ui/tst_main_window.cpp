@@ -46,13 +46,17 @@ void MainWindowTest::keysShowInThisDesktopsWords_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("command shift") << "⌘+⇧+K" << "Super+Shift+K";
-    QTest::newRow("every modifier in stored order") << "⌘+⌥+Control+⇧+A" << "Super+Alt+Ctrl+Shift+A";
+    QTest::newRow("command shift") << "⌘+⇧+K" << "Shift+Super+K";
+    QTest::newRow("every modifier, desktop order") << "⌘+⌥+Control+⇧+A" << "Ctrl+Alt+Shift+Super+A";
+    QTest::newRow("captured alt first") << "⌥+Control+Y" << "Ctrl+Alt+Y";
+    QTest::newRow("shift before ctrl") << "⇧+⌘+Control+F5" << "Ctrl+Shift+Super+F5";
+    QTest::newRow("plus key keeps its place") << "⇧+⌥++" << "Alt+Shift++";
     QTest::newRow("key alone") << "J" << "J";
     QTest::newRow("named keys") << "Control+Return" << "Ctrl+Enter";
     QTest::newRow("backspace") << "⌥+Delete" << "Alt+Backspace";
     QTest::newRow("unnamed key") << "⇧+Key(96)" << "Shift+Key(96)";
     QTest::newRow("sequence") << "⌘+K,⌘+C" << "Super+K, Super+C";
+    QTest::newRow("sequence, each step in desktop order") << "⇧+Control+K,⌘+⌥+C" << "Ctrl+Shift+K, Alt+Super+C";
     QTest::newRow("empty") << "" << "";
 }
 

@@ -355,7 +355,7 @@ void ShortcutEditorTest::keyCaptureThroughTheKeyTap()
     QCOMPARE(editor->state()->keySequence(), QStringLiteral("⌘+⇧+K"));
     QCOMPARE(editor->state()->capturedKeyCode(), 40);
     QCOMPARE(editor->state()->capturedModifiers(), 768);
-    QCOMPARE(editor->currentKeyText(), QStringLiteral("Super+Shift+K"));
+    QCOMPARE(editor->currentKeyText(), QStringLiteral("Shift+Super+K"));
     QVERIFY(!editor->captureOverlay()->isVisible());
     QVERIFY(editor->clearButton()->isVisible());
 
@@ -515,7 +515,7 @@ void ShortcutEditorTest::createAndEditThroughTheMainWindow()
     const Shortcut created = w.model()->shortcutAt(1);
     QCOMPARE(created.keySequence, std::optional<QString>(QStringLiteral("⌘+⌥+T")));
     QCOMPARE(created.action, QStringLiteral("clipboard"));
-    QCOMPARE(w.model()->index(1, 0).data(ShortcutTableModel::KeyTextRole).toString(), QStringLiteral("Super+Alt+T"));
+    QCOMPARE(w.model()->index(1, 0).data(ShortcutTableModel::KeyTextRole).toString(), QStringLiteral("Alt+Super+T"));
 
     // Edit: the form fills once the catalogue is in; the row is renamed.
     w.clickRowButton(1, ShortcutRowDelegate::Button::Edit);
@@ -523,7 +523,7 @@ void ShortcutEditorTest::createAndEditThroughTheMainWindow()
     QVERIFY(editor);
     QCOMPARE(editor->saveButton()->text(), QStringLiteral("Save Shortcut"));
     QVERIFY(waitUntil([&] { return editor->nameField()->text() == QLatin1String("Translate"); }));
-    QCOMPARE(editor->currentKeyText(), QStringLiteral("Super+Alt+T"));
+    QCOMPARE(editor->currentKeyText(), QStringLiteral("Alt+Super+T"));
     QVERIFY(editor->clipboardOption()->isOn());
     editor->nameField()->selectAll();
     QTest::keyClicks(editor->nameField(), QStringLiteral("Translate (DE)"));

@@ -10,11 +10,13 @@
 #include "ui/account/CredentialField.h"
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/account/PasswordRequirementsView.h"
+#include "ui/design/CrossfadeLabel.h"
 #include "ui/design/PrimaryButton.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace vantrel;
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void keyboardAloneSignsInAndUp_data();
     void keyboardAloneSignsInAndUp();
     void sloganRotatesOnOneTimer();
+    void sloganCrossFades();
 };
 
 void SignInViewTest::submitFollowsTheForm_data()
@@ -360,6 +363,40 @@ void SignInViewTest::sloganRotatesOnOneTimer()
     QCOMPARE(seen, (QStringList{BrandedHeader::slogans().at(1), BrandedHeader::slogans().at(2),
                                 BrandedHeader::slogans().at(3), BrandedHeader::slogans().at(0)}));
     QVERIFY(BrandedHeader::slogans().at(2).contains(QChar(0x2011)));
+}
+
+void SignInViewTest::sloganCrossFades()
+{
+    TestEnvironment world{false};
+    QWidget window;
+    auto *header = new BrandedHeader(std::chrono::milliseconds(3000), &window);
+    window.resize(600, 400);
+    window.show();
+    CrossfadeLabel *label = header->sloganLabel();
+    const QImage first = label->grab().toImage();
+    QMetaObject::invokeMethod(const_cast<QTimer *>(&header->rotationTimer()), "timeout");
+
+    // The text is the next slogan at once; the picture passes through both.
+    QCOMPARE(label->text(), BrandedHeader::slogans().at(1));
+    QVERIFY(label->isFading());
+    QCOMPARE(label->fade()->duration(), BrandedHeader::sloganFadeMs);
+    QCOMPARE(label->fadingOutText(), BrandedHeader::slogans().at(0));
+    label->fade()->pause();
+    label->fade()->setCurrentTime(BrandedHeader::sloganFadeMs / 2);
+    const QImage middle = label->grab().toImage();
+    QVERIFY(middle != first);
+
+    // At the end only the new slogan is left, at full strength: as a label that never faded.
+    label->fade()->resume();
+    QTRY_VERIFY_WITH_TIMEOUT(!label->isFading(), 2000);
+    QVERIFY(label->fadingOutText().isEmpty());
+    CrossfadeLabel settled(BrandedHeader::slogans().at(1), label->token(), label->font(), BrandedHeader::sloganFadeMs, &window);
+    settled.setAlignment(label->alignment());
+    settled.setGeometry(label->geometry());
+    settled.show();
+    const QImage last = label->grab().toImage();
+    QCOMPARE(last, settled.grab().toImage());
+    QVERIFY(middle != last);
 }
 
 QTEST_MAIN(SignInViewTest)

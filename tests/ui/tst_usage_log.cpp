@@ -68,6 +68,8 @@ class UsageLogTest : public QObject
 private Q_SLOTS:
     void listsItsShortcutsEventsPageByPage();
     void emptyWhenTheShortcutHasNoEvents();
+    void countTakesTheRightPluralForm_data();
+    void countTakesTheRightPluralForm();
     void failuresShowTheirReasonAndRetry_data();
     void failuresShowTheirReasonAndRetry();
     void failedLoadMoreKeepsTheListedEvents();
@@ -115,6 +117,27 @@ void UsageLogTest::emptyWhenTheShortcutHasNoEvents()
     QVERIFY(QSignalSpy(view, &UsageEventsView::loadFinished).wait());
     QCOMPARE(view->state(), UsageEventsView::State::Empty);
     QCOMPARE(view->countText(), QStringLiteral("0 entries"));
+    view->close();
+}
+
+void UsageLogTest::countTakesTheRightPluralForm_data()
+{
+    QTest::addColumn<int>("events");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("one") << 1 << "1 entry";
+    QTest::newRow("two") << 2 << "2 entries";
+    QTest::newRow("eleven") << 11 << "11 entries";
+}
+
+void UsageLogTest::countTakesTheRightPluralForm()
+{
+    QFETCH(int, events);
+    Log log;
+    log.fillLog(2 * events); // every other one is this shortcut's
+    UsageEventsView *view = log.open();
+    QVERIFY(QSignalSpy(view, &UsageEventsView::loadFinished).wait());
+    QCOMPARE(view->events().size(), events);
+    QTEST(view->countText(), "count");
     view->close();
 }
 

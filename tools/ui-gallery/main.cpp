@@ -4,7 +4,10 @@
 //   ui-gallery --screenshots DIR    writes DIR/<component>-<state>-<light|dark>.png and
 //                                   DIR/gallery-<light|dark>.png, then quits (offscreen or Xvfb)
 //   --scale N                       renders at N device pixels per point (crisper pictures)
-//   --only GROUP                    with --screenshots: components, history, main, result, account or gallery
+//   --only GROUP                    with --screenshots: components, history, main, result, account,
+//                                   gallery or small-screens
+// --screenshots also writes every window as it opens on each small screen (1024x768, and
+// 1440x900 at twice the scale): DIR/<window>-1024x768-<theme>.png, DIR/<window>-scale2-<theme>.png.
 
 #include "GalleryCatalog.h"
 #include "GalleryWindow.h"
@@ -12,6 +15,7 @@
 #include "HistoryWindowShots.h"
 #include "MainWindowShots.h"
 #include "ResultWindowShots.h"
+#include "SmallScreenShots.h"
 #include "Stage.h"
 
 #include "core/Console.h"
@@ -45,6 +49,22 @@ void settleAll(LoadingStateManager *loading)
 {
     for (const QString &id : loading->activeRequests())
         loading->cancelLoading(id);
+}
+
+// Run once per small screen, in a process of its own on that screen.
+int smallScreenScreenshots(const QString &dir, const QString &tag)
+{
+    int written = 0;
+    for (const auto &[theme, palette] : {std::pair{QStringLiteral("light"), Palette::lightPalette()},
+                                          std::pair{QStringLiteral("dark"), Palette::darkPalette()}}) {
+        QApplication::setPalette(palette);
+        const int shots = writeSmallScreenShots(dir, tag, theme);
+        if (shots < 0)
+            return 1;
+        written += shots;
+    }
+    std::printf("ui-gallery: wrote %d pictures on the %s screen to %s\n", written, qPrintable(tag), qPrintable(dir));
+    return 0;
 }
 
 int screenshots(const QString &dir, GalleryCatalog &catalog, LoadingStateManager *loading, const QString &only)
@@ -107,6 +127,8 @@ int screenshots(const QString &dir, GalleryCatalog &catalog, LoadingStateManager
         settleAll(loading);
     }
     std::printf("ui-gallery: wrote %d pictures to %s\n", written, qPrintable(dir));
+    if (wanted(QStringLiteral("small-screens")))
+        return runSmallScreenShots(dir, {});
     return 0;
 }
 } // namespace
@@ -132,7 +154,10 @@ int main(int argc, char *argv[])
     QCommandLineOption only(QStringLiteral("only"),
                             QStringLiteral("With --screenshots: only this group (components, history, main, result, account, gallery)."),
                             QStringLiteral("group"));
-    parser.addOptions({shots, scale, dark, only});
+    QCommandLineOption smallScreen(QStringLiteral("small-screen"),
+                                   QStringLiteral("With --screenshots: only the windows, on this small screen (set up by the gallery)."),
+                                   QStringLiteral("tag"));
+    parser.addOptions({shots, scale, dark, only, smallScreen});
     parser.process(app);
 
     // The loading manager's console lines are not the gallery's business.
@@ -147,6 +172,8 @@ int main(int argc, char *argv[])
     if (parser.isSet(shots)) {
         // Our own drawings everywhere, so pictures compare across machines.
         IconRegistry::setThemeIconsEnabled(false);
+        if (parser.isSet(smallScreen))
+            return smallScreenScreenshots(parser.value(shots), parser.value(smallScreen));
         return screenshots(parser.value(shots), catalog, &loading, parser.value(only));
     }
     QApplication::setPalette(parser.isSet(dark) ? Palette::darkPalette() : Palette::lightPalette());

@@ -3,6 +3,7 @@
 #include "ui/account/BenefitPillWithIcon.h"
 #include "ui/account/BrandLogo.h"
 #include "ui/account/CapsuleButton.h"
+#include "ui/design/CrossfadeLabel.h"
 #include "ui/design/Palette.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
@@ -29,7 +30,8 @@ BrandedHeader::BrandedHeader(std::chrono::milliseconds rotationInterval, QWidget
     , m_backRow(new QWidget(this))
     , m_back(new CapsuleButton(QStringLiteral("Back"), "arrow.left"_sym, 12, 6, m_backRow))
     , m_title(new TokenLabel(QString(), &Palette::textSecondary, TypeScale::system(18, QFont::Medium), this))
-    , m_slogan(new TokenLabel(slogans().first(), &Palette::textPrimary, TypeScale::system(16, QFont::DemiBold), this))
+    , m_slogan(new CrossfadeLabel(slogans().first(), &Palette::textPrimary, TypeScale::system(16, QFont::DemiBold),
+                                  sloganFadeMs, this))
 {
     m_rotation.setInterval(rotationInterval);
     connect(&m_rotation, &QTimer::timeout, this, &BrandedHeader::advanceSlogan);
@@ -85,7 +87,7 @@ QString BrandedHeader::slogan() const
 void BrandedHeader::advanceSlogan()
 {
     m_sloganIndex = (m_sloganIndex + 1) % slogans().size();
-    m_slogan->setText(slogan());
+    m_slogan->fadeTo(slogan());
 }
 
 void BrandedHeader::showEvent(QShowEvent *event)

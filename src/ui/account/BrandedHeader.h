@@ -9,11 +9,13 @@
 namespace vantrel {
 
 class CapsuleButton;
+class CrossfadeLabel;
 class TokenLabel;
 
 // The block above the sign-in form: a "Back" button in sign-up mode, the logo, a title naming
-// the mode, one slogan at a time (the next one every rotation interval) and three benefit
-// pills. The rotation runs on one timer of the header's own, only while the header is shown.
+// the mode, one slogan at a time (the next one cross-fades in every rotation interval) and
+// three benefit pills. The rotation runs on one timer of the header's own, only while the
+// header is shown.
 class BrandedHeader : public QWidget
 {
     Q_OBJECT
@@ -29,6 +31,9 @@ public:
     QString title() const;
 
     CapsuleButton *backButton() const { return m_back; }
+    CrossfadeLabel *sloganLabel() const { return m_slogan; }
+    // The old slogan fades out while the next fades in.
+    static constexpr int sloganFadeMs = 500;
     const QTimer &rotationTimer() const { return m_rotation; }
 
 Q_SIGNALS:
@@ -47,7 +52,7 @@ private:
     QWidget *m_backRow;
     CapsuleButton *m_back;
     TokenLabel *m_title;
-    TokenLabel *m_slogan;
+    CrossfadeLabel *m_slogan;
 };
 
 } // namespace vantrel

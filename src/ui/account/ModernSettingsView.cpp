@@ -6,6 +6,7 @@
 #include "ui/account/ModernSettingsHeader.h"
 #include "ui/account/ModernTabNavigation.h"
 #include "ui/design/Palette.h"
+#include "ui/design/ScreenFit.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -24,8 +25,7 @@ ModernSettingsView::ModernSettingsView(const SettingsServices &services, QWidget
 {
     setWindowTitle(QStringLiteral("Settings"));
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(minimumWidth, minimumHeight);
-    resize(760, 720);
+    ScreenFit::apply(this, {minimumWidth, minimumHeight}, {760, 720});
 
     auto *holderLayout = new QVBoxLayout(m_tabHolder);
     holderLayout->setContentsMargins(24, 0, 24, 24);
@@ -33,7 +33,6 @@ ModernSettingsView::ModernSettingsView(const SettingsServices &services, QWidget
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(m_tabHolder);
     m_tabHolder->setAutoFillBackground(false);

@@ -12,6 +12,7 @@
 #include "ui/design/IconButton.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
+#include "ui/design/ScreenFit.h"
 #include "ui/design/Spinner.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
@@ -95,8 +96,7 @@ UsageEventsView::UsageEventsView(UsageEventsClient *client, const Shortcut &shor
 {
     setWindowTitle(QStringLiteral("Usage Logs"));
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(720, 560);
-    resize(960, 720);
+    ScreenFit::apply(this, {720, 560}, {960, 720});
     m_title->setText(QStringLiteral("Usage Logs for ") + shortcut.name);
     m_close->setToolTip(QStringLiteral("Close"));
     m_close->setAccessibleName(QStringLiteral("Close"));
@@ -298,7 +298,7 @@ void UsageEventsView::appendRows(const QList<UsageEventsClient::UsageEvent> &eve
 void UsageEventsView::setState(State state)
 {
     m_state = state;
-    m_count->setText(QString::number(m_events.size()) + QStringLiteral(" entries"));
+    m_count->setText(tr("%n entries", nullptr, int(m_events.size())));
     // The error page lists nothing, so it counts nothing either.
     m_count->setVisible(state != State::Error);
     m_errorText->setText(m_errorMessage);

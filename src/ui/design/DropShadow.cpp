@@ -116,7 +116,9 @@ void DropShadow::follow()
         return;
     }
     setGeometry(m_target->geometry().translated(qRound(m_look.x), qRound(m_look.y)).marginsAdded(reach()));
-    setVisible(m_target->isVisibleTo(parentWidget()));
+    // Shown only while the target is on screen: a target hidden before it was ever shown sends
+    // no hide event, and its shadow must not appear alone when the window opens.
+    setVisible(m_target->isVisible());
     stackUnder(m_target);
 }
 

@@ -3,30 +3,24 @@
 #include "ui/design/DropShadow.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
+#include "ui/design/ScaleEffect.h"
 #include "ui/design/TextFit.h"
 #include "ui/design/TypeScale.h"
 
 #include <QEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace vantrel {
 
 EditorButton::EditorButton(const QString &text, Style style, QWidget *parent)
     : DesignButton(parent)
     , m_style(style)
-    , m_press(new QVariantAnimation(this))
+    , m_press(new ScaleEffect(this, pressDurationMs))
 {
     setText(text);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    m_press->setDuration(pressDurationMs);
-    m_press->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_scale = value.toReal();
-        update();
-    });
-    connect(this, &QAbstractButton::pressed, this, [this] { animatePress(true); });
-    connect(this, &QAbstractButton::released, this, [this] { animatePress(false); });
+    connect(this, &QAbstractButton::pressed, this, [this] { m_press->animateTo(pressedScale); });
+    connect(this, &QAbstractButton::released, this, [this] { m_press->animateTo(1.0); });
     applyStyle();
 }
 
@@ -100,12 +94,9 @@ QSize EditorButton::minimumSizeHint() const
     return sizeHint();
 }
 
-void EditorButton::animatePress(bool down)
+qreal EditorButton::pressScale() const
 {
-    m_press->stop();
-    m_press->setStartValue(m_scale);
-    m_press->setEndValue(down ? pressedScale : 1.0);
-    m_press->start();
+    return m_press->scale();
 }
 
 void EditorButton::paintEvent(QPaintEvent *)
@@ -115,9 +106,6 @@ void EditorButton::paintEvent(QPaintEvent *)
     const QPalette pal = palette();
     const Look l = look(m_style, pal, isEnabled());
     const QRectF box(rect());
-    p.translate(box.center());
-    p.scale(m_scale, m_scale);
-    p.translate(-box.center());
     if (!isEnabled())
         p.setOpacity(disabledOpacity + 0.25);
 

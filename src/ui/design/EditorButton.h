@@ -4,11 +4,10 @@
 
 #include <QColor>
 
-class QVariantAnimation;
-
 namespace vantrel {
 
 class DropShadow;
+class ScaleEffect;
 
 // The shortcut editor's text buttons, in four styles:
 //   Primary    18 px semibold, white on blue, padding 32/14, radius 12, soft blue shadow
@@ -20,7 +19,6 @@ class DropShadow;
 class EditorButton : public DesignButton
 {
     Q_OBJECT
-    Q_PROPERTY(qreal pressScale READ pressScale)
 public:
     enum class Style { Primary, Secondary, Tertiary, Action };
     Q_ENUM(Style)
@@ -43,7 +41,9 @@ public:
     void setButtonStyle(Style style);
     // The look of a style on a palette, enabled or disabled.
     static Look look(Style style, const QPalette &palette, bool enabled);
-    qreal pressScale() const { return m_scale; }
+    // The scale the button is drawn at now: 0.96 pressed, 1 at rest, between while easing.
+    qreal pressScale() const;
+    ScaleEffect *pressEffect() const { return m_press; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -58,11 +58,9 @@ protected:
 
 private:
     void applyStyle();
-    void animatePress(bool down);
 
     Style m_style;
-    qreal m_scale = 1.0;
-    QVariantAnimation *m_press;
+    ScaleEffect *m_press;
     DropShadow *m_shadow = nullptr;
 };
 

@@ -1,8 +1,8 @@
 #include "ui/history/ErrorView.h"
 
+#include "ui/history/RetryButton.h"
 #include "ui/history/StateSymbol.h"
 
-#include "ui/design/EditorButton.h"
 #include "ui/design/Palette.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
@@ -41,7 +41,7 @@ QString fitLines(const QString &text, const QFont &font, int width, int lines)
 ErrorView::ErrorView(const QString &title, QWidget *parent)
     : QWidget(parent)
     , m_text(new TokenLabel(QString(), &Palette::textSecondary, TypeScale::subheadline(), this))
-    , m_retry(new EditorButton(QStringLiteral("Retry"), EditorButton::Style::Secondary, this))
+    , m_retry(new RetryButton(this))
 {
     auto *heading = new TokenLabel(title, &Palette::textPrimary, TypeScale::weighted(TypeScale::title3(), QFont::DemiBold), this);
     heading->setAlignment(Qt::AlignCenter);
@@ -49,7 +49,7 @@ ErrorView::ErrorView(const QString &title, QWidget *parent)
     m_text->setWordWrap(true);
     m_text->setFixedWidth(textWidth);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    connect(m_retry, &EditorButton::clicked, this, &ErrorView::retryClicked);
+    connect(m_retry, &RetryButton::clicked, this, &ErrorView::retryClicked);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);

@@ -4,7 +4,7 @@
 
 namespace vantrel {
 
-class EditorButton;
+class RetryButton;
 class TokenLabel;
 
 // A failed load: a warning symbol, a title, the error's description (at most three lines) and
@@ -19,7 +19,7 @@ public:
     QString description() const { return m_description; }
     // The description as shown, cut to three lines.
     QString shownDescription() const;
-    EditorButton *retryButton() const { return m_retry; }
+    RetryButton *retryButton() const { return m_retry; }
 
     static constexpr int maximumLines = 3;
 
@@ -34,7 +34,7 @@ private:
 
     QString m_description;
     TokenLabel *m_text;
-    EditorButton *m_retry;
+    RetryButton *m_retry;
 };
 
 } // namespace vantrel

@@ -7,6 +7,7 @@
 #include "ui/design/Palette.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
+#include "ui/design/WrapRow.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@ PromptHistoryHeader::PromptHistoryHeader(QWidget *parent)
     , m_statistics(new CompactButton(QStringLiteral("Statistics"), "chart.bar.fill"_sym, CompactButton::Kind::Bordered, this))
 {
     auto *title = new TokenLabel(QStringLiteral("Prompt History"), &Palette::textPrimary, TypeScale::hero(), this);
+    m_title = title;
     auto *subtitle = new TokenLabel(QStringLiteral("View and manage your AI prompt execution history"), &Palette::textSecondary,
                                     TypeScale::body(), this);
     m_statistics->setToolTip(QStringLiteral("Statistics of your whole history"));
@@ -32,14 +34,16 @@ PromptHistoryHeader::PromptHistoryHeader(QWidget *parent)
     titles->addWidget(title);
     titles->addWidget(subtitle);
 
-    auto *layout = new QHBoxLayout(this);
+    auto *figures = new QHBoxLayout;
+    figures->setSpacing(16);
+    figures->addWidget(m_total);
+    figures->addWidget(m_success);
+    figures->addWidget(m_statistics);
+
+    // In a narrow window the figures go under the title rather than cutting it.
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    layout->addLayout(titles);
-    layout->addStretch();
-    layout->addWidget(m_total);
-    layout->addWidget(m_success);
-    layout->addWidget(m_statistics);
+    layout->addWidget(new WrapRow(titles, figures, 16, this));
 }
 
 void PromptHistoryHeader::setTotal(qint64 total)

@@ -21,6 +21,7 @@ public:
     StatCard *totalCard() const { return m_total; }
     StatCard *successCard() const { return m_success; }
     CompactButton *statisticsButton() const { return m_statistics; }
+    QWidget *titleLabel() const { return m_title; }
 
 Q_SIGNALS:
     void statisticsRequested();
@@ -29,6 +30,7 @@ private:
     StatCard *m_total;
     StatCard *m_success;
     CompactButton *m_statistics;
+    QWidget *m_title = nullptr;
 };
 
 } // namespace vantrel

@@ -9,6 +9,7 @@
 
 #include "ui/design/CompactButton.h"
 #include "ui/design/Palette.h"
+#include "ui/design/ScreenFit.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
 
@@ -22,6 +23,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
 #include <variant>
 
 namespace vantrel {
@@ -64,7 +67,8 @@ PromptHistoryStatsView::PromptHistoryStatsView(PromptHistoryManager *history, QW
 {
     setWindowTitle(QStringLiteral("Prompt History Statistics"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(600, 500);
+    setMaximumSize(600, 500);
+    ScreenFit::apply(this, {600, 500}, {600, 500});
     static_cast<QLabel *>(m_emptyView)->setAlignment(Qt::AlignCenter);
     // The sheet opens with the focus on its content, not on "Done" with a focus ring.
     m_pages->setFocusPolicy(Qt::StrongFocus);
@@ -149,8 +153,9 @@ void PromptHistoryStatsView::showState()
 
 QString PromptHistoryStatsView::summarySentence(const PromptHistoryStats &stats)
 {
-    return QStringLiteral("You've executed %1 prompts with a %2% success rate.")
-        .arg(QString::number(stats.totalRecords), QString::number(PercentFormat::wholePart(stats.successRate())));
+    const int total = int(std::clamp<qint64>(stats.totalRecords, 0, std::numeric_limits<int>::max()));
+    return tr("You've executed %n prompts with a %1% success rate.", nullptr, total)
+        .arg(PercentFormat::wholePart(stats.successRate()));
 }
 
 std::optional<QString> PromptHistoryStatsView::creditsLine(const PromptHistoryStats &stats)

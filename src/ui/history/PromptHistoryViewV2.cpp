@@ -23,6 +23,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -31,6 +32,8 @@ namespace vantrel {
 
 namespace {
 constexpr int detailMargin = 24;
+constexpr int detailTitleGap = 12;
+constexpr int contentMinimumHeight = 180;
 
 // The shortcuts found in the history; none when the service failed, which it says on the console.
 QCoro::Task<std::optional<QStringList>> distinctShortcuts(PromptHistoryManager *history)
@@ -97,20 +100,31 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
     bottom->addStretch();
     bottom->addWidget(close);
 
-    auto *top = new QWidget(this);
+    // A window smaller than the page (a small screen) scrolls it; the table keeps a few rows.
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget(scroll);
+    auto *top = new QWidget(page);
     top->setObjectName(QStringLiteral("historyTop"));
     auto *topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(24, 24, 24, 20);
     topLayout->setSpacing(20);
     topLayout->addWidget(m_header);
     topLayout->addWidget(m_filterBar);
+    m_content->setMinimumHeight(contentMinimumHeight);
+
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    pageLayout->addWidget(top);
+    pageLayout->addWidget(m_content, 1);
+    pageLayout->addWidget(m_bottomBar);
+    scroll->setWidget(page);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(top);
-    layout->addWidget(m_content, 1);
-    layout->addWidget(m_bottomBar);
+    layout->addWidget(scroll);
 
     PromptHistoryManager *history = m_services.history;
     connect(history, &PromptHistoryManager::recordsChanged, this, [this] {
@@ -280,10 +294,15 @@ void PromptHistoryViewV2::placeDetail()
         m_scrim->setGeometry(rect());
     if (!m_detail)
         return;
-    // The panel keeps its size where the window allows and shrinks with a smaller window.
-    QRect frame(0, 0, std::min(PromptHistoryDetailView::preferredWidth, width() - 2 * detailMargin),
-                std::min(PromptHistoryDetailView::preferredHeight, height() - 2 * detailMargin));
-    frame.moveCenter(rect().center());
+    // The panel keeps its size where the window allows and shrinks with a smaller window. It
+    // stays below the window's title, which it would otherwise cut through.
+    const QWidget *title = m_header->titleLabel();
+    const int titleBottom = title->isVisible() ? title->mapTo(this, QPoint(0, title->height())).y() : 0;
+    const QRect room = rect().adjusted(detailMargin, std::max(detailMargin, titleBottom + detailTitleGap), -detailMargin,
+                                       -detailMargin);
+    QRect frame(0, 0, std::min(PromptHistoryDetailView::preferredWidth, room.width()),
+                std::min(PromptHistoryDetailView::preferredHeight, room.height()));
+    frame.moveCenter(QPoint(rect().center().x(), room.center().y()));
     m_detail->setGeometry(frame);
 }
 

@@ -2,11 +2,11 @@
 
 #include "ui/history/PromptHistoryViewV2.h"
 
+#include "ui/design/ScreenFit.h"
+
 #include "core/NotificationCenter.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSettings>
 #include <QWidget>
 
@@ -52,17 +52,15 @@ QWidget *PromptHistoryWindowController::window() const
 
 void PromptHistoryWindowController::placeWindow()
 {
-    QScreen *screen = m_view->screen() ? m_view->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), preferredSize);
     // 1200 x 800 does not fit every laptop screen: never ask for more than the screen offers.
-    const QSize minimum = preferredSize.boundedTo(available.size());
-    m_view->setMinimumSize(minimum);
-
+    ScreenFit::apply(m_view, preferredSize, preferredSize);
     const QByteArray saved = m_services.settings ? m_services.settings->value(frameKey).toByteArray() : QByteArray();
-    if (!saved.isEmpty() && m_view->restoreGeometry(saved))
+    if (!saved.isEmpty() && m_view->restoreGeometry(saved)) {
+        ScreenFit::keepInside(m_view);
         return;
-    QRect frame(QPoint(0, 0), minimum);
-    frame.moveCenter(available.center());
+    }
+    QRect frame(QPoint(0, 0), m_view->size());
+    frame.moveCenter(ScreenFit::room(m_view).center());
     m_view->setGeometry(frame);
 }
 
@@ -77,6 +75,7 @@ void PromptHistoryWindowController::show()
     if (!m_view)
         return;
     m_view->show();
+    ScreenFit::keepInside(m_view);
     m_view->raise();
     m_view->activateWindow();
 }

@@ -7,6 +7,7 @@
 #include "ui/design/EditorButton.h"
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
+#include "ui/design/ScreenFit.h"
 #include "ui/design/Spinner.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
@@ -99,9 +100,8 @@ AddShortcutView::AddShortcutView(const MainWindowServices &services, std::option
     setWindowTitle(m_state->isEditing() ? tr("Edit Shortcut") : tr("Add New Shortcut"));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setMinimumSize(800, 600);
     setMaximumSize(1200, 900);
-    resize(860, 820);
+    ScreenFit::apply(this, {800, 600}, {860, 820});
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
 
@@ -121,7 +121,6 @@ AddShortcutView::AddShortcutView(const MainWindowServices &services, std::option
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(m_scroll);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(32, 28, 32, 32);

@@ -38,7 +38,9 @@ ContentView::ContentView(const MainWindowServices &services, QWidget *parent)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    setMinimumSize(900, 640);
+    // Narrower than this, the header wraps and the window scrolls sideways; lower, it scrolls
+    // down (RootView), so a small screen reaches every control.
+    setMinimumSize(600, 640);
     buildLayout();
     connectStore();
     showStoreState();

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -21,6 +23,22 @@ QString modifierWord(ModifierSymbol symbol)
         return QStringLiteral("Shift");
     }
     return {};
+}
+
+// This desktop's order of modifiers: Ctrl, Alt, Shift, Super.
+int desktopRank(ModifierSymbol symbol)
+{
+    switch (symbol) {
+    case ModifierSymbol::control:
+        return 0;
+    case ModifierSymbol::option:
+        return 1;
+    case ModifierSymbol::shift:
+        return 2;
+    case ModifierSymbol::command:
+        return 3;
+    }
+    return 4;
 }
 
 QString keyWord(const QString &key)
@@ -45,11 +63,18 @@ QString stepText(const QString &step)
         parts.removeLast();
         key = QStringLiteral("+");
     }
-    QStringList words;
+    // Labels keep the order the keys were captured in; the desktop names modifiers in its own
+    // order. Anything that is no modifier stays after them, in its place before the key.
+    QList<std::pair<int, QString>> modifiers;
     for (const QString &part : parts) {
         const auto symbol = modifierSymbolFromRawValue(part.trimmed());
-        words.append(symbol ? modifierWord(*symbol) : part.trimmed());
+        modifiers.append(symbol ? std::pair(desktopRank(*symbol), modifierWord(*symbol)) : std::pair(4, part.trimmed()));
     }
+    std::stable_sort(modifiers.begin(), modifiers.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList words;
+    for (const auto &modifier : modifiers)
+        words.append(modifier.second);
     words.append(keyWord(key.trimmed()));
     return words.join(QLatin1Char('+'));
 }

@@ -6,6 +6,7 @@
 #include "ui/design/PrimaryButton.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
+#include "ui/design/WrapRow.h"
 #include "ui/main/ChipButton.h"
 #include "ui/main/SyncIndicator.h"
 #include "ui/shell/TrayArtwork.h"
@@ -27,10 +28,6 @@ MainHeader::MainHeader(QWidget *parent)
     , m_add(new PrimaryButton(tr("Add Shortcut"), "plus"_sym, this))
     , m_history(new CompactButton(tr("History"), "clock.fill"_sym, CompactButton::Kind::Bordered, this))
 {
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(8, 4, 4, 4);
-    row->setSpacing(12);
-
     auto *brand = new QVBoxLayout;
     brand->setSpacing(6);
     auto *logoRow = new QHBoxLayout;
@@ -57,8 +54,6 @@ MainHeader::MainHeader(QWidget *parent)
     }
     chips->addStretch(1);
     brand->addLayout(chips);
-    row->addLayout(brand, 1);
-
     auto *cluster = new QHBoxLayout;
     cluster->setSpacing(10);
     cluster->addWidget(m_sync);
@@ -66,9 +61,10 @@ MainHeader::MainHeader(QWidget *parent)
     cluster->addWidget(m_settings);
     cluster->addWidget(m_history);
     cluster->addWidget(m_add);
-    row->addLayout(cluster);
-    row->setAlignment(cluster, Qt::AlignTop);
-    contentLayout()->addLayout(row);
+    // In a narrow window the buttons go under the title rather than off the window's edge.
+    auto *row = new WrapRow(brand, cluster, 12, this);
+    row->setContentsMargins(8, 4, 4, 4);
+    contentLayout()->addWidget(row);
 }
 
 } // namespace vantrel

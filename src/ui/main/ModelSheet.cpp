@@ -3,6 +3,7 @@
 #include "execution/ModelManager.h"
 #include "ui/design/CompactButton.h"
 #include "ui/design/Palette.h"
+#include "ui/design/ScreenFit.h"
 #include "ui/design/Spinner.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
@@ -32,7 +33,7 @@ ModelSheet::ModelSheet(ModelManager *catalogue, QWidget *parent)
     layout->addSpacing(8);
     m_body = new QVBoxLayout;
     layout->addLayout(m_body, 1);
-    setMinimumSize(452, 440);
+    setMinimumSize(QSize(452, 440).boundedTo(ScreenFit::room(this).size()));
 
     connect(catalogue, &ModelManager::availableModelsChanged, this, &ModelSheet::rebuild);
     connect(catalogue, &ModelManager::isLoadingChanged, this, &ModelSheet::rebuild);

@@ -5,6 +5,7 @@
 #include "ui/result/WindowDelegate.h"
 
 #include "core/NotificationCenter.h"
+#include "ui/design/ScreenFit.h"
 #include "ui/history/EscapeKeyHandler.h"
 
 #include <QCursor>
@@ -81,13 +82,19 @@ void AIResultWindowController::place()
 {
     QScreen *screen = workingScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), clientSize);
-    m_window->resize(clientSize);
+    // A small screen gets a smaller window, never one that runs off its edge.
+    const QSize room = screen ? ScreenFit::room(screen).size() : clientSize;
+    const QSize client = clientSize.boundedTo(room);
+    m_window->setMinimumSize(m_window->minimumSize().boundedTo(client));
+    m_window->resize(client);
 
-    // Where the user left the window last time, as long as that is on this screen.
+    // Where the user left the window last time, as long as that is on this screen and fits it.
     const QByteArray saved = m_services.settings ? m_services.settings->value(frameKey).toByteArray() : QByteArray();
-    if (!saved.isEmpty() && m_window->restoreGeometry(saved) && available.contains(m_window->geometry().center()))
+    if (!saved.isEmpty() && m_window->restoreGeometry(saved) && available.contains(m_window->geometry().center())
+        && m_window->width() <= room.width() && m_window->height() <= room.height())
         return;
-    m_window->setGeometry(placement(available, clientSize, QMargins()));
+    m_window->setGeometry(placement(available, client, QMargins()));
+    m_placedByUs = true;
 }
 
 void AIResultWindowController::saveFrame()
@@ -98,8 +105,12 @@ void AIResultWindowController::saveFrame()
 
 void AIResultWindowController::show()
 {
-    if (m_window)
-        m_window->orderFront();
+    if (!m_window)
+        return;
+    m_window->orderFront();
+    // The frame is known once shown: a window we placed lies wholly on the screen.
+    if (m_placedByUs)
+        ScreenFit::keepInside(m_window);
 }
 
 void AIResultWindowController::close()

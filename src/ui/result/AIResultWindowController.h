@@ -69,6 +69,7 @@ private:
     QPointer<NonActivatingWindow> m_window;
     AIResultWindow *m_content = nullptr;
     WindowDelegate *m_delegate = nullptr;
+    bool m_placedByUs = false;   // not where the user left it last time
 };
 
 } // namespace vantrel

@@ -6,6 +6,7 @@
 #include "ui/shell/PlaceholderView.h"
 
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -33,8 +34,13 @@ RootView::RootView(AuthContext *auth, VersionManager *versionManager, Places pla
     : QWidget(parent)
     , m_places(std::move(places))
 {
+    // A view larger than the window (a small screen, a large scale) scrolls instead of being cut.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
     connect(auth, &AuthContext::isAuthenticatedChanged, this, &RootView::showViewFor);
     connect(versionManager, &VersionManager::isUpdateRequiredChanged, this, &RootView::showUpdateNotice);
     showViewFor(auth->isAuthenticated());
@@ -49,13 +55,14 @@ void RootView::showViewFor(bool authenticated)
     m_hasView = true;
     m_showsMainContent = authenticated;
     if (m_view) {
-        layout()->removeWidget(m_view);
+        m_scroll->takeWidget();
         m_view->hide();
+        m_view->setParent(this);
         m_view->deleteLater();
     }
     const ViewFactory &make = authenticated ? m_places.mainContent : m_places.signIn;
     m_view = make(this);
-    layout()->addWidget(m_view);
+    m_scroll->setWidget(m_view);
     m_view->setEnabled(!m_notice);
     m_view->show();
     if (m_notice)

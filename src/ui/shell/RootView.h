@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QScrollArea;
+
 namespace vantrel {
 
 class AuthContext;
@@ -41,6 +43,7 @@ private:
     void showUpdateNotice(bool required);
 
     Places m_places;
+    QScrollArea *m_scroll;
     QPointer<QWidget> m_view;
     QPointer<QWidget> m_notice;
     bool m_showsMainContent = false;

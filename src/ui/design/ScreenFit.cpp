@@ -1,0 +1,63 @@
+#include "ui/design/ScreenFit.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace vantrel {
+
+QRect ScreenFit::room(const QScreen *screen)
+{
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    return screen->availableGeometry().marginsRemoved(QMargins(sideMargin, topMargin, sideMargin, sideMargin));
+}
+
+QRect ScreenFit::room(const QWidget *window)
+{
+    if (!window || !window->isVisible())
+        return room(window ? window->screen() : nullptr);
+    // A shown window's own frame tells the margin exactly.
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return window->screen()->availableGeometry().marginsRemoved(
+        QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(), outer.bottom() - inner.bottom()));
+}
+
+void ScreenFit::apply(QWidget *window, QSize minimum, QSize preferred)
+{
+    const QSize room = ScreenFit::room(window).size();
+    if (room.isEmpty()) {
+        window->setMinimumSize(minimum);
+        window->resize(preferred);
+        return;
+    }
+    window->setMinimumSize(minimum.boundedTo(room));
+    window->setMaximumSize(window->maximumSize().expandedTo(window->minimumSize()));
+    window->resize(preferred.boundedTo(room).expandedTo(window->minimumSize()));
+}
+
+void ScreenFit::keepInside(QWidget *window)
+{
+    // Before the window is shown its frame is unknown: a frame saved on this screen is trusted
+    // as long as the window itself lies on it.
+    const QRect room = window->isVisible() || !window->screen() ? ScreenFit::room(window)
+                                                                : window->screen()->availableGeometry();
+    if (room.isEmpty())
+        return;
+    QRect inner = window->geometry();
+    if (inner.width() > room.width() || inner.height() > room.height()) {
+        window->setMinimumSize(window->minimumSize().boundedTo(room.size()));
+        inner.setSize(inner.size().boundedTo(room.size()));
+    }
+    inner.moveLeft(std::clamp(inner.left(), room.left(), room.right() + 1 - inner.width()));
+    inner.moveTop(std::clamp(inner.top(), room.top(), room.bottom() + 1 - inner.height()));
+    if (inner != window->geometry())
+        window->setGeometry(inner);
+}
+
+} // namespace vantrel

@@ -1,0 +1,190 @@
+#include "WindowTour.h"
+
+#include "AccountTesting.h"
+#include "StandInCoreRoutes.h"
+#include "StandInHistory.h"
+
+#include "app/AppServices.h"
+#include "core/NotificationCenter.h"
+#include "core/IsoDate.h"
+#include "core/VersionManager.h"
+#include "history/PromptHistoryManager.h"
+#include "shortcuts/CloudShortcutStoreV2.h"
+#include "ui/history/PromptHistoryStatsView.h"
+#include "ui/history/PromptHistoryViewV2.h"
+#include "ui/history/PromptHistoryWindowController.h"
+#include "ui/main/ContentView.h"
+#include "ui/result/AIResultWindowController.h"
+#include "ui/result/AIResultWindow.h"
+#include "ui/result/AIResultWindowServices.h"
+#include "ui/result/NonActivatingWindow.h"
+#include "ui/shell/RootView.h"
+#include "ui/shell/VantrelApp.h"
+#include "ui/shell/VantrelWindow.h"
+#include "ui/shell/WindowManager.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+
+namespace vantrel::testing {
+
+namespace {
+const QString kRequest = QStringLiteral("fix-grammar_1765712000.25");
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+}
+
+QList<WindowTour::Screen> WindowTour::smallScreens()
+{
+    return {{QStringLiteral("1024x768"), QSize(1024, 768), 1}, {QStringLiteral("scale2"), QSize(1440, 900), 2}};
+}
+
+std::optional<WindowTour::Screen> WindowTour::smallScreen(const QString &tag)
+{
+    for (const Screen &screen : smallScreens())
+        if (screen.tag == tag)
+            return screen;
+    return std::nullopt;
+}
+
+QProcessEnvironment WindowTour::environmentFor(const Screen &screen, const QString &dir)
+{
+    const QString file = dir + QStringLiteral("/screen-") + screen.tag + QStringLiteral(".json");
+    const QJsonObject one{{"name", screen.tag}, {"x", 0}, {"y", 0}, {"width", screen.pixels.width()},
+                          {"height", screen.pixels.height()}, {"logicalDpi", 96}, {"logicalBaseDpi", 96}};
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{one}}}).toJson());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + file);
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(screen.scale));
+    return env;
+}
+
+QStringList WindowTour::windows()
+{
+    return {QStringLiteral("main"),    QStringLiteral("editor"),     QStringLiteral("settings"),
+            QStringLiteral("usage-log"), QStringLiteral("history"),  QStringLiteral("statistics"),
+            QStringLiteral("result"),  QStringLiteral("sign-in"),    QStringLiteral("update-notice")};
+}
+
+WindowTour::WindowTour() = default;
+
+WindowTour::~WindowTour()
+{
+    closeCurrent();
+    m_result.reset();
+    m_window.reset();
+    m_world.reset();
+}
+
+void WindowTour::closeCurrent()
+{
+    if (m_current && m_current != m_window.get())
+        m_current->close();
+    m_current = nullptr;
+    spin(20);
+}
+
+QWidget *WindowTour::openMain(bool signedIn)
+{
+    if (m_window && m_signedIn == signedIn && m_world)
+        return m_window.get();
+    // One environment at a time: the old one goes with its windows before the new one comes.
+    m_result.reset();
+    m_window.reset();
+    m_world.reset();
+    m_world = std::make_unique<TestEnvironment>();
+    AppServices &services = m_world->services();
+    m_signedIn = signedIn;
+    if (signedIn) {
+        const QString user = signInTestUser(*m_world).userId;
+        const QDateTime now = m_world->env().now();
+        auto &history = m_world->backend().module<StandInHistory>();
+        for (int i = 0; i < 12; ++i) {
+            history.add(user, {{"shortcutName", "Fix grammar"}, {"inputText", "their going to the meeting tomorow"},
+                               {"outputText", "They're going to the meeting tomorrow."}, {"creditsCharged", 0.12},
+                               {"status", i % 5 == 3 ? "error" : "success"},
+                               {"createdAt", IsoDate::formatWithMilliseconds(now.addSecs(-600 * (i + 1)))}});
+        }
+    }
+    m_window = std::make_unique<VantrelWindow>();
+    m_manager = new WindowManager(m_world->env().intervals.windowBoundsCheckDelay, m_window.get());
+    auto *root = new RootView(services.authContext(), services.versionManager(), VantrelApp::applicationPlaces(services));
+    m_window->setContent(root);
+    m_manager->setWindow(m_window.get());
+    m_window->show();
+    if (signedIn)
+        waitUntil([&] { return !services.shortcuts()->shortcuts().isEmpty() && !services.shortcuts()->isLoading(); });
+    spin(80);
+    return m_window.get();
+}
+
+QWidget *WindowTour::open(const QString &name)
+{
+    closeCurrent();
+    const bool signedIn = name != QLatin1String("sign-in") && name != QLatin1String("update-notice");
+    openMain(signedIn);
+    AppServices &services = m_world->services();
+    auto *root = static_cast<RootView *>(m_window->centralWidget());
+    auto *content = root ? qobject_cast<ContentView *>(root->currentView()) : nullptr;
+
+    if (name == QLatin1String("main") || name == QLatin1String("sign-in")) {
+        m_current = m_window.get();
+    } else if (name == QLatin1String("update-notice")) {
+        auto &routes = m_world->backend().module<StandInCoreRoutes>();
+        routes.versionStatus = 426;
+        routes.versionBody = QJsonObject{{"status", "upgrade_required"}, {"minimum_version", "2.4.0"},
+                                         {"latest_version", "2.6.1"}, {"update_url", "https://vantrel.app/download"},
+                                         {"message", "This version of Vantrel is no longer supported. Install the latest "
+                                                     "version to keep using your shortcuts."}};
+        await(services.versionManager()->performVersionCheck());
+        if (root && root->updateNotice())
+            m_current = m_window.get();
+    } else if (!content) {
+        return nullptr;
+    } else if (name == QLatin1String("editor")) {
+        content->addShortcut();
+        m_current = content->editor();
+    } else if (name == QLatin1String("settings")) {
+        content->openSettings();
+        m_current = content->settingsSheet();
+    } else if (name == QLatin1String("usage-log")) {
+        content->showLogs(services.shortcuts()->shortcuts().value(0));
+        m_current = content->logsSheet();
+    } else if (name == QLatin1String("history") || name == QLatin1String("statistics")) {
+        content->openPromptHistoryWindow();
+        PromptHistoryWindowController *controller = content->historyController();
+        if (!controller)
+            return nullptr;
+        m_current = controller->window();
+        waitUntil([&] { return !services.history()->isLoading(); });
+        if (name == QLatin1String("statistics")) {
+            spin(80);
+            m_current = controller->view()->openStatistics();
+        }
+    } else if (name == QLatin1String("result")) {
+        m_result = std::make_unique<AIResultWindowController>(AIResultWindowServices::from(services), QStringLiteral("Fix grammar"),
+                                                              QString(), QStringLiteral("gemini-2.5-flash"), kRequest);
+        m_result->show();
+        spin(30);
+        services.notifications()->post(
+            Notifications::AIResultUpdated,
+            QVariantMap{{"requestId", kRequest},
+                        {"result", QStringLiteral("They're going to the meeting tomorrow, and they want the slides ready by noon.")},
+                        {"success", true}});
+        m_current = m_result->window();
+    }
+    spin(150);
+    return m_current;
+}
+
+} // namespace vantrel::testing
