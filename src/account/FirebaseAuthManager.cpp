@@ -21,7 +21,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 
-#include <QCoroSignal>
 
 
 namespace vantrel {
