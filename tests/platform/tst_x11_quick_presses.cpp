@@ -105,10 +105,10 @@ void X11QuickPressesTest::quickPresses()
     }
     keyboard::release("Super_L");
 
-    // Captures take turns: each one copies the selection, none takes another one's copy or the
-    // user's clipboard for the selection. (A press that lands in the middle of a capture's own
-    // copy keystroke now and then finds its modifiers let go for that keystroke and is not
-    // the shortcut; it must not be taken for anything else either.)
+    // Captures take turns: every press is one capture, each copies the selection, none takes
+    // another one's copy or the user's clipboard for the selection. A press may reach the
+    // server while a capture's own copy keystroke goes out: it still counts, and neither it nor
+    // the keystroke goes astray.
     qsizetype sent = 0;
     QElapsedTimer quiet;
     quiet.start();
@@ -121,9 +121,10 @@ void X11QuickPressesTest::quickPresses()
     }, 30000);
     const QByteArray errors = app.errorOutput();
     QVERIFY2(!app.waitForExit(0), errors.right(8000).constData());
-    qInfo("%lld of %d presses reached the backend", qlonglong(sent), presses);
-    QVERIFY(sent >= presses - 1);
-    QCOMPARE(promptsSent(m_backend), QStringList(sent, kPrompt));
+    QVERIFY2(sent == presses, qPrintable(QStringLiteral("%1 of %2 presses reached the backend").arg(sent).arg(presses)));
+    QCOMPARE(promptsSent(m_backend), QStringList(presses, kPrompt));
+    // Not a letter of the shortcut reached the user's document.
+    QCOMPARE(front.text(), kSelection);
 
     // Afterwards the user's clipboard holds what it held before, every format byte for byte.
     waitUntil([&] { return desktop::selectionTargets() == before; });
