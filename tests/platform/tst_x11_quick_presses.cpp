@@ -77,14 +77,18 @@ void X11QuickPressesTest::quickPresses_data()
 {
     QTest::addColumn<int>("presses");
     QTest::addColumn<int>("apartMs");
-    QTest::newRow("10 presses 100 ms apart") << 10 << 100;
-    QTest::newRow("20 presses 30 ms apart") << 20 << 30;
+    QTest::addColumn<int>("heldMs");
+    QTest::newRow("10 presses 100 ms apart") << 10 << 100 << 0;
+    QTest::newRow("20 presses 30 ms apart") << 20 << 30 << 0;
+    // The key repeats while it is held, long after its capture gave up the keyboard grab.
+    QTest::newRow("3 presses held 1.5 s each") << 3 << 100 << 1500;
 }
 
 void X11QuickPressesTest::quickPresses()
 {
     QFETCH(int, presses);
     QFETCH(int, apartMs);
+    QFETCH(int, heldMs);
     AppProcess app(m_backend.baseUrl());
     QVERIFY(app.start());
     QVERIFY2(waitForSettledHotKeys(app), qPrintable(app.lines().join('\n')));
@@ -100,6 +104,7 @@ void X11QuickPressesTest::quickPresses()
     keyboard::press("Super_L");
     for (int i = 0; i < presses; ++i) {
         keyboard::press("k");
+        QTest::qWait(heldMs);
         keyboard::release("k");
         QTest::qWait(apartMs);
     }
@@ -117,7 +122,8 @@ void X11QuickPressesTest::quickPresses()
             sent = promptsSent(m_backend).size();
             quiet.restart();
         }
-        return sent >= presses || quiet.elapsed() > 3000 || app.waitForExit(0);
+        // A press too many (a repeat of a held key, say) would follow soon after the last one.
+        return (sent >= presses && quiet.elapsed() > 500) || quiet.elapsed() > 3000 || app.waitForExit(0);
     }, 30000);
     const QByteArray errors = app.errorOutput();
     QVERIFY2(!app.waitForExit(0), errors.right(8000).constData());
