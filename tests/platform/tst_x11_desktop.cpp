@@ -1,6 +1,8 @@
 #include "app/HotkeyManager.h"
 #include "app/SelectionService.h"
 #include "core/Console.h"
+#include "core/Environment.h"
+#include "platform/KeyPoster.h"
 #include "platform/QtPasteboard.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Display.h"
@@ -156,6 +158,7 @@ private Q_SLOTS:
     void selectionIsCapturedAndClipboardRestored();
     void noSelectionLeavesClipboardAlone();
     void hotKeyStillHeldCapturesTheSelection();
+    void copyKeystrokeWhileAnotherProgramPressesTheShortcut();
     void sessionIsTrustedAskingTheServerOnce();
 
 private:
@@ -360,6 +363,33 @@ void X11DesktopTest::hotKeyStillHeldCapturesTheSelection()
     const auto after = helper.dump();
     for (const auto &[format, bytes] : kOriginalFormats)
         QCOMPARE(after.value(format), bytes);
+}
+
+void X11DesktopTest::copyKeystrokeWhileAnotherProgramPressesTheShortcut()
+{
+    Helper helper("words under the hot key");
+    QCOMPARE(helper.line(), QByteArray("ready"));
+    QVERIFY(helper.own());
+    int runs = 0;
+    QCOMPARE(HotkeyManager::shared()->registerShortcut({"s1", 40, cmd, "⌘+K"}, [&] { ++runs; }),
+             HotkeyManager::Registration::HotKey);
+    platform::KeyPoster *poster = Environment::current().platform.keyPoster;
+    platform::Pasteboard *board = Environment::current().platform.pasteboard;
+    const auto copied = [&] {
+        const qint64 before = board->changeCount();
+        return poster->postCopyKeystroke() && testing::waitUntil([&] { return board->changeCount() != before; }, 3000);
+    };
+
+    // Presses of the shortcut keep coming in while the keystrokes go out: each keystroke still
+    // reaches the application whole, and no press reaches the application's text.
+    {
+        keyboard::Tapper tapper({"Super_L"}, "k");
+        QVERIFY(testing::waitUntil([&] { return runs > 0; }));
+        for (int i = 1; i <= 30; ++i)
+            QVERIFY2(copied(), qPrintable(QStringLiteral("copy keystroke %1 did not reach the application").arg(i)));
+    }
+    QVERIFY(copied());
+    QCOMPARE(helper.dump().value("text/plain"), QByteArray("words under the hot key"));
 }
 
 void X11DesktopTest::sessionIsTrustedAskingTheServerOnce()

@@ -77,14 +77,18 @@ void X11QuickPressesTest::quickPresses_data()
 {
     QTest::addColumn<int>("presses");
     QTest::addColumn<int>("apartMs");
-    QTest::newRow("10 presses 100 ms apart") << 10 << 100;
-    QTest::newRow("20 presses 30 ms apart") << 20 << 30;
+    QTest::addColumn<int>("heldMs");
+    QTest::newRow("10 presses 100 ms apart") << 10 << 100 << 0;
+    QTest::newRow("20 presses 30 ms apart") << 20 << 30 << 0;
+    // The key repeats while it is held, long after its capture gave up the keyboard grab.
+    QTest::newRow("3 presses held 1.5 s each") << 3 << 100 << 1500;
 }
 
 void X11QuickPressesTest::quickPresses()
 {
     QFETCH(int, presses);
     QFETCH(int, apartMs);
+    QFETCH(int, heldMs);
     AppProcess app(m_backend.baseUrl());
     QVERIFY(app.start());
     QVERIFY2(waitForSettledHotKeys(app), qPrintable(app.lines().join('\n')));
@@ -100,15 +104,16 @@ void X11QuickPressesTest::quickPresses()
     keyboard::press("Super_L");
     for (int i = 0; i < presses; ++i) {
         keyboard::press("k");
+        QTest::qWait(heldMs);
         keyboard::release("k");
         QTest::qWait(apartMs);
     }
     keyboard::release("Super_L");
 
-    // Captures take turns: each one copies the selection, none takes another one's copy or the
-    // user's clipboard for the selection. (A press that lands in the middle of a capture's own
-    // copy keystroke now and then finds its modifiers let go for that keystroke and is not
-    // the shortcut; it must not be taken for anything else either.)
+    // Captures take turns: every press is one capture, each copies the selection, none takes
+    // another one's copy or the user's clipboard for the selection. A press may reach the
+    // server while a capture's own copy keystroke goes out: it still counts, and neither it nor
+    // the keystroke goes astray.
     qsizetype sent = 0;
     QElapsedTimer quiet;
     quiet.start();
@@ -117,13 +122,15 @@ void X11QuickPressesTest::quickPresses()
             sent = promptsSent(m_backend).size();
             quiet.restart();
         }
-        return sent >= presses || quiet.elapsed() > 3000 || app.waitForExit(0);
+        // A press too many (a repeat of a held key, say) would follow soon after the last one.
+        return (sent >= presses && quiet.elapsed() > 500) || quiet.elapsed() > 3000 || app.waitForExit(0);
     }, 30000);
     const QByteArray errors = app.errorOutput();
     QVERIFY2(!app.waitForExit(0), errors.right(8000).constData());
-    qInfo("%lld of %d presses reached the backend", qlonglong(sent), presses);
-    QVERIFY(sent >= presses - 1);
-    QCOMPARE(promptsSent(m_backend), QStringList(sent, kPrompt));
+    QVERIFY2(sent == presses, qPrintable(QStringLiteral("%1 of %2 presses reached the backend").arg(sent).arg(presses)));
+    QCOMPARE(promptsSent(m_backend), QStringList(presses, kPrompt));
+    // Not a letter of the shortcut reached the user's document.
+    QCOMPARE(front.text(), kSelection);
 
     // Afterwards the user's clipboard holds what it held before, every format byte for byte.
     waitUntil([&] { return desktop::selectionTargets() == before; });

@@ -84,6 +84,8 @@ int FrontApplication::run(int argc, char **argv)
                 for (const QString &format : data ? data->formats() : QStringList())
                     say(format.toUtf8() + ' ' + data->data(format).toBase64());
                 say("end");
+            } else if (command == "text") {
+                say("text " + edit.text().toUtf8().toBase64());
             } else if (command.startsWith("select ")) {
                 edit.setText(QString::fromUtf8(QByteArray::fromBase64(command.mid(7))));
                 selectAll();
@@ -147,6 +149,14 @@ QHash<QString, QByteArray> FrontApplication::clipboard()
         formats.insert(QString::fromUtf8(parts.value(0)), QByteArray::fromBase64(parts.value(1)));
     }
     return formats;
+}
+
+QString FrontApplication::text()
+{
+    m_process.write("text\n");
+    const QByteArray reply = line();
+    // An empty field answers "text" alone: the line comes trimmed.
+    return reply.startsWith("text") ? QString::fromUtf8(QByteArray::fromBase64(reply.mid(5))) : QString();
 }
 
 bool FrontApplication::select(const QString &text)

@@ -41,6 +41,8 @@ public:
     bool ownClipboard();
     // The clipboard as the application reads it: each format with its bytes.
     QHash<QString, QByteArray> clipboard();
+    // The field's text now (what the user typed into it shows here).
+    QString text();
     // Replaces the field's text and selects all of it (an empty text selects nothing).
     bool select(const QString &text);
 

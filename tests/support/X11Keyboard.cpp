@@ -115,6 +115,42 @@ Rival::~Rival()
     XCloseDisplay(static_cast<Display *>(m_display));
 }
 
+Tapper::Tapper(const QStringList &modifiers, const QString &key)
+{
+    QList<KeyCode> held;
+    KeyCode tapped = 0;
+    if (Display *d = XOpenDisplay(nullptr)) {
+        for (const QString &modifier : modifiers)
+            held << keycodeOf(d, modifier);
+        tapped = keycodeOf(d, key);
+        XCloseDisplay(d);
+    }
+    m_thread = std::thread([this, held, tapped] {
+        Display *d = XOpenDisplay(nullptr);
+        if (!d)
+            return;
+        for (const KeyCode code : held)
+            XTestFakeKeyEvent(d, code, True, CurrentTime);
+        while (!m_stop) {
+            XTestFakeKeyEvent(d, tapped, True, CurrentTime);
+            XSync(d, False);
+            XTestFakeKeyEvent(d, tapped, False, CurrentTime);
+            XSync(d, False);
+            ++m_taps;
+        }
+        for (auto it = held.crbegin(); it != held.crend(); ++it)
+            XTestFakeKeyEvent(d, *it, False, CurrentTime);
+        XSync(d, False);
+        XCloseDisplay(d);
+    });
+}
+
+Tapper::~Tapper()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
 bool grabbable(const QString &key, unsigned int modifierBits)
 {
     Display *d = XOpenDisplay(nullptr);

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <thread>
+
 // Real key presses through XTest on a connection of the test's own, as a user's keyboard
 // would make them; and a client that competes for grabs. Kept apart from the test so the X11
 // headers' macros stay out of Qt code.
@@ -33,6 +36,23 @@ public:
 private:
     void *m_display = nullptr;
     bool m_held = false;
+};
+
+// Another program that keeps pressing and releasing the key, with the modifiers held, as fast
+// as its own connection goes (XTest, from a thread of its own) until it is destroyed: a remote
+// desktop or a second quick press whose keys may reach the server at any moment.
+class Tapper
+{
+public:
+    Tapper(const QStringList &modifiers, const QString &key);
+    ~Tapper();
+    Tapper(const Tapper &) = delete;
+    Tapper &operator=(const Tapper &) = delete;
+    int taps() const { return m_taps; }
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_taps{0};
+    std::thread m_thread;
 };
 
 // Whether another client could grab the key with exactly these modifier bits now.

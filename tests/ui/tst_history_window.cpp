@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -45,6 +46,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <numeric>
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -167,6 +169,8 @@ private Q_SLOTS:
     void statesFollowTheService();
     void closeIsReportedOncePerClose();
     void frameIsKeptAndFitsTheScreen();
+    void columnsFillTheWidthAndNeverScrollSideways_data();
+    void columnsFillTheWidthAndNeverScrollSideways();
 };
 
 void HistoryWindowTest::openingShowsTheLastSevenDays()
@@ -613,6 +617,58 @@ void HistoryWindowTest::frameIsKeptAndFitsTheScreen()
     PromptHistoryWindowController third(f.services);
     third.show();
     QVERIFY(room.contains(third.window()->geometry()));
+}
+
+void HistoryWindowTest::columnsFillTheWidthAndNeverScrollSideways_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("narrowing");
+    // The design's widths with the texts' share of the rest; a 1024-pixel window; a 1440x900
+    // screen at twice the scale; narrower still.
+    QTest::newRow("wide") << 1400 << "none";
+    QTest::newRow("design") << 1110 << "none";
+    QTest::newRow("1024 screen") << 980 << "texts";
+    QTest::newRow("scale 2") << 690 << "others";
+    QTest::newRow("tiny") << 300 << "all";
+}
+
+void HistoryWindowTest::columnsFillTheWidthAndNeverScrollSideways()
+{
+    QFETCH(int, width);
+    QFETCH(QString, narrowing);
+    const int columns = Model::ColumnCount;
+    const QList<int> widths = PromptHistoryTableView::columnWidths(width, columns);
+    QCOMPARE(widths.size(), columns);
+    QCOMPARE(std::accumulate(widths.begin(), widths.end(), 0), width);
+    for (int column = 0; column < columns; ++column) {
+        const int design = PromptHistoryTableView::defaultColumnWidth(column);
+        const int compact = PromptHistoryTableView::compactColumnWidth(column);
+        const bool grows = PromptHistoryTableView::columnGrows(column);
+        QVERIFY(widths[column] > 0);
+        if (narrowing == "none")
+            QVERIFY2(grows ? widths[column] >= design : widths[column] == design, qPrintable(QString::number(column)));
+        else if (narrowing == "texts")
+            QVERIFY2(grows ? widths[column] >= compact && widths[column] < design : widths[column] == design,
+                     qPrintable(QString::number(column)));
+        else if (narrowing == "others")
+            // The Output column takes what rounding leaves over.
+            QVERIFY2(grows ? widths[column] == compact || (column == Model::OutputColumn && widths[column] - compact < 8)
+                           : widths[column] >= compact && widths[column] <= design,
+                     qPrintable(QString::number(column)));
+        else
+            QVERIFY2(widths[column] < compact, qPrintable(QString::number(column)));
+    }
+
+    // The table itself: as wide as its viewport, with nothing to scroll across.
+    PromptHistoryTableModel model;
+    PromptHistoryTableView table;
+    table.setModel(&model);
+    table.resize(width + 2 * table.frameWidth(), 300);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QCOMPARE(table.viewport()->width(), width);
+    QCOMPARE(table.horizontalHeader()->length(), width);
+    QCOMPARE(table.horizontalScrollBar()->maximum(), 0);
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -16,6 +16,7 @@ private Q_SLOTS:
     void entriesAreUniqueAndNamedTheFreedesktopWay();
     void everyDrawingRendersInTheRequestedColour();
     void cutOutsStayTransparent();
+    void noDrawingIsABareTile();
     void unknownSymbolGivesNoIcon();
     void disabledIconIsFainter();
 };
@@ -94,6 +95,26 @@ void IconRegistryTest::cutOutsStayTransparent()
                              .convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(image.pixelColor(32, 32).alpha(), 0);
     QVERIFY(image.pixelColor(32, 10).alpha() > 200);
+}
+
+void IconRegistryTest::noDrawingIsABareTile()
+{
+    // A filled square with rounded corners says nothing: every symbol has a shape of its own,
+    // so it leaves a fair part of the box around it open (a filled circle leaves a fifth).
+    for (const auto &entry : IconRegistry::entries()) {
+        const QImage image = IconRegistry::drawing(entry, 64, Qt::black).convertToFormat(QImage::Format_ARGB32);
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() >= 128)
+                    box |= QRect(x, y, 1, 1);
+        int open = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                open += image.pixelColor(x, y).alpha() < 128 ? 1 : 0;
+        const double share = double(open) / std::max(1, box.width() * box.height());
+        QVERIFY2(share >= 0.15, qPrintable(QStringLiteral("%1: %2 of its box open").arg(QLatin1String(entry.symbol)).arg(share)));
+    }
 }
 
 void IconRegistryTest::unknownSymbolGivesNoIcon()

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -59,24 +60,61 @@ bool reachable(QWidget *control, QWidget *window)
     }
     return true;
 }
+
+// The lists and pages that scroll (text fields may scroll inside a page: they hold the user's text).
+bool isScrollingView(const QAbstractScrollArea *area)
+{
+    return qobject_cast<const QAbstractItemView *>(area) || qobject_cast<const QScrollArea *>(area);
+}
+
+bool scrolls(const QAbstractScrollArea *area, Qt::Orientation orientation)
+{
+    const QScrollBar *bar = orientation == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+    return bar->maximum() > bar->minimum();
+}
+
+// Lists and pages that scroll the way one around them scrolls too, and lists that scroll
+// sideways: each a scroll bar the user must find and work besides the one that matters.
+QStringList scrollingTwice(QWidget *window)
+{
+    QStringList found;
+    for (QAbstractScrollArea *area : window->findChildren<QAbstractScrollArea *>()) {
+        if (!area->isVisibleTo(window) || !isScrollingView(area))
+            continue;
+        if (qobject_cast<QAbstractItemView *>(area) && scrolls(area, Qt::Horizontal))
+            found << QStringLiteral("%1 scrolls sideways").arg(describe(area));
+        for (QWidget *around = area->parentWidget(); around && around != window->parentWidget(); around = around->parentWidget()) {
+            auto *outer = qobject_cast<QAbstractScrollArea *>(around);
+            if (!outer || !isScrollingView(outer))
+                continue;
+            for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+                if (scrolls(area, orientation) && scrolls(outer, orientation))
+                    found << QStringLiteral("%1 scrolls %2 inside %3, which scrolls too")
+                                 .arg(describe(area), orientation == Qt::Vertical ? QStringLiteral("down") : QStringLiteral("across"),
+                                      describe(outer));
+            }
+        }
+    }
+    return found;
+}
 }
 
 class WindowFitTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void everyWindowFitsAndEveryControlIsReachable_data();
-    void everyWindowFitsAndEveryControlIsReachable();
+    void everyWindowFitsScrollsOnceAndEveryControlIsReachable_data();
+    void everyWindowFitsScrollsOnceAndEveryControlIsReachable();
 };
 
-void WindowFitTest::everyWindowFitsAndEveryControlIsReachable_data()
+void WindowFitTest::everyWindowFitsScrollsOnceAndEveryControlIsReachable_data()
 {
     QTest::addColumn<QString>("window");
     for (const QString &name : WindowTour::windows())
         QTest::newRow(qPrintable(name)) << name;
 }
 
-void WindowFitTest::everyWindowFitsAndEveryControlIsReachable()
+void WindowFitTest::everyWindowFitsScrollsOnceAndEveryControlIsReachable()
 {
     QFETCH(QString, window);
     WindowTour tour;
@@ -88,6 +126,22 @@ void WindowFitTest::everyWindowFitsAndEveryControlIsReachable()
              qPrintable(QStringLiteral("%1: frame %2,%3 %4x%5 on %6x%7").arg(window).arg(shown->frameGeometry().x())
                             .arg(shown->frameGeometry().y()).arg(shown->frameGeometry().width())
                             .arg(shown->frameGeometry().height()).arg(available.width()).arg(available.height())));
+
+    // A sheet hangs from its window's top edge, centred across it, and hides that edge: no
+    // cut strip of the window's menus shows above it.
+    if (shown->parentWidget()) {
+        const QRect sheet = shown->frameGeometry();
+        const QRect owner = shown->parentWidget()->window()->frameGeometry();
+        QVERIFY2(sheet.top() <= owner.top(), qPrintable(QStringLiteral("%1: the sheet's top at %2, its window's at %3")
+                                                             .arg(window).arg(sheet.top()).arg(owner.top())));
+        const bool againstAnEdge = sheet.left() == available.left() || sheet.right() == available.right();
+        QVERIFY2(againstAnEdge || std::abs(sheet.center().x() - owner.center().x()) <= 1,
+                 qPrintable(QStringLiteral("%1: the sheet's middle at %2, its window's at %3")
+                                .arg(window).arg(sheet.center().x()).arg(owner.center().x())));
+    }
+
+    const QStringList twice = scrollingTwice(shown);
+    QVERIFY2(twice.isEmpty(), qPrintable(window + QStringLiteral(": ") + twice.join(QStringLiteral(", "))));
 
     QStringList unreachable;
     int controls = 0;

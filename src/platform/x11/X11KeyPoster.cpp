@@ -65,25 +65,37 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
             m_xtestKeyboards = X11InputDevices::keyboards(watch, true);
     }
 
-    // The hot key that got us here still holds the keyboard grab: the keystroke must reach
-    // the focused application, not us.
-    XUngrabKeyboard(display, CurrentTime);
+    char onXTest[32] = {};
+    if (watch)
+        X11InputDevices::addKeysDown(watch, m_xtestKeyboards, onXTest);
+    QList<KeyCode> modifierKeys;
+    if (XModifierKeymap *mods = XGetModifierMapping(display)) {
+        for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
+            if (const KeyCode code = mods->modifiermap[i]; code && !modifierKeys.contains(code))
+                modifierKeys << code;
+        }
+        XFreeModifiermap(mods);
+    }
+
+    // From the look at the keys held to the last key pressed again, no other client's request
+    // runs. Another program's synthetic press of the shortcut (a remote desktop, an on-screen
+    // keyboard, a quick second press through XTest) landing in between would otherwise find
+    // the user's modifiers let go, miss the hot key's grab and be typed into their document; or
+    // land right after the grab is given up, take the keyboard grab again, and draw the copy
+    // keystroke to us instead of the application. Nothing in here waits for another connection.
+    XGrabServer(display);
     // Synthetic keys combine with the keys held: release the modifiers the user holds so the
     // application sees exactly the copy keystroke.
     char keys[32] = {};
     XQueryKeymap(display, keys);
-    char onXTest[32] = {};
-    if (watch)
-        X11InputDevices::addKeysDown(watch, m_xtestKeyboards, onXTest);
     QList<KeyCode> held;
-    if (XModifierKeymap *mods = XGetModifierMapping(display)) {
-        for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
-            const KeyCode code = mods->modifiermap[i];
-            if (code && isDown(keys, code) && !held.contains(code))
-                held << code;
-        }
-        XFreeModifiermap(mods);
+    for (const KeyCode code : std::as_const(modifierKeys)) {
+        if (isDown(keys, code))
+            held << code;
     }
+    // The hot key that got us here may still hold the keyboard grab: the keystroke must reach
+    // the focused application, not us.
+    XUngrabKeyboard(display, CurrentTime);
     for (const KeyCode code : std::as_const(held))
         XTestFakeKeyEvent(display, code, False, CurrentTime);
     for (const KeyCode code : std::as_const(chord))
@@ -99,6 +111,7 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
         if (watch && (!isDown(onXTest, code) || m_lent.contains(code)))
             m_lent.insert(code);
     }
+    XUngrabServer(display);
     XFlush(display);
     // Releases that came in while the devices were asked wait in the watch's queue.
     if (watch)

@@ -26,6 +26,7 @@ ModernSettingsView::ModernSettingsView(const SettingsServices &services, QWidget
     setWindowTitle(QStringLiteral("Settings"));
     setWindowModality(Qt::WindowModal);
     ScreenFit::apply(this, {minimumWidth, minimumHeight}, {760, 720});
+    ScreenFit::hangFromOwner(this);
 
     auto *holderLayout = new QVBoxLayout(m_tabHolder);
     holderLayout->setContentsMargins(24, 0, 24, 24);

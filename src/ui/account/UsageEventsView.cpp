@@ -97,6 +97,7 @@ UsageEventsView::UsageEventsView(UsageEventsClient *client, const Shortcut &shor
     setWindowTitle(QStringLiteral("Usage Logs"));
     setWindowModality(Qt::WindowModal);
     ScreenFit::apply(this, {720, 560}, {960, 720});
+    ScreenFit::hangFromOwner(this);
     m_title->setText(QStringLiteral("Usage Logs for ") + shortcut.name);
     m_close->setToolTip(QStringLiteral("Close"));
     m_close->setAccessibleName(QStringLiteral("Close"));

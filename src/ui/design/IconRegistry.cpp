@@ -182,7 +182,8 @@ const QList<IconRegistry::Entry> &IconRegistry::entries()
         {"eye.fill", nullptr, "eye-fill"},
         {"info.circle", "dialog-information", "info-circle"},
         {"info.circle.fill", nullptr, "info-circle-fill"},
-        {"app.fill", nullptr, "app-fill"},
+        // Applications in a grid: any program the user works in.
+        {"app.fill", "view-app-grid", "app-grid"},
         {"rectangle.stack.badge.plus", nullptr, "stack-plus"},
         // A vendor's logo stands for "this computer": a plain desktop display.
         {"applelogo", "computer", "computer"},

@@ -1,5 +1,7 @@
 #include "ui/design/ScreenFit.h"
 
+#include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -7,6 +9,36 @@
 #include <algorithm>
 
 namespace vantrel {
+
+namespace {
+// Places its sheet each time it is shown.
+class SheetPlacement : public QObject
+{
+public:
+    explicit SheetPlacement(QDialog *sheet) : QObject(sheet) { sheet->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Before the dialog's own show event, which centres a dialog that was not moved, and
+        // before the window reaches the screen: it appears where it belongs.
+        if (watched == parent() && event->type() == QEvent::Show && !event->spontaneous())
+            place(static_cast<QDialog *>(watched));
+        return false;
+    }
+
+private:
+    static void place(QDialog *sheet)
+    {
+        const QWidget *owner = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+        if (!owner || !owner->isVisible())
+            return;
+        const QRect over = owner->frameGeometry();
+        const QRect frame = sheet->frameGeometry();
+        sheet->move(over.center().x() - (frame.width() - 1) / 2, over.top());
+        ScreenFit::keepInside(sheet);
+    }
+};
+}
 
 QRect ScreenFit::room(const QScreen *screen)
 {
@@ -58,6 +90,11 @@ void ScreenFit::keepInside(QWidget *window)
     inner.moveTop(std::clamp(inner.top(), room.top(), room.bottom() + 1 - inner.height()));
     if (inner != window->geometry())
         window->setGeometry(inner);
+}
+
+void ScreenFit::hangFromOwner(QDialog *sheet)
+{
+    new SheetPlacement(sheet);
 }
 
 } // namespace vantrel

@@ -69,6 +69,7 @@ PromptHistoryStatsView::PromptHistoryStatsView(PromptHistoryManager *history, QW
     setWindowModality(Qt::WindowModal);
     setMaximumSize(600, 500);
     ScreenFit::apply(this, {600, 500}, {600, 500});
+    ScreenFit::hangFromOwner(this);
     static_cast<QLabel *>(m_emptyView)->setAlignment(Qt::AlignCenter);
     // The sheet opens with the focus on its content, not on "Done" with a focus ring.
     m_pages->setFocusPolicy(Qt::StrongFocus);

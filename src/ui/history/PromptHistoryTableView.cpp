@@ -69,14 +69,73 @@ int PromptHistoryTableView::defaultColumnWidth(int column)
     return 100;
 }
 
-int PromptHistoryTableView::minimumColumnWidth(int column)
+int PromptHistoryTableView::compactColumnWidth(int column)
 {
-    return columnGrows(column) ? defaultColumnWidth(column) : 60;
+    switch (column) {
+    case Model::ShortcutColumn: return leadingInset + 76;
+    case Model::CreatedColumn: return 92;
+    case Model::InputColumn: return 80;
+    case Model::OutputColumn: return 80;
+    case Model::ModelColumn: return 72;
+    case Model::StatusColumn: return 84;
+    case Model::CreditsColumn: return 52;
+    case Model::ActionsColumn: return 44;
+    }
+    return 60;
 }
 
 bool PromptHistoryTableView::columnGrows(int column)
 {
     return column == Model::ShortcutColumn || column == Model::InputColumn || column == Model::OutputColumn;
+}
+
+QList<int> PromptHistoryTableView::columnWidths(int available, int columns)
+{
+    available = std::max(available, 0);
+    QList<int> widths(columns);
+    // Every column starts at `base` and the columns `takes` chooses share `spare` in proportion
+    // to `weight`; what rounding leaves over goes to the Output column, which holds the most text.
+    auto share = [&](auto base, auto takes, auto weight, int spare) {
+        qint64 total = 0;
+        for (int column = 0; column < columns; ++column)
+            total += takes(column) ? weight(column) : 0;
+        int used = 0;
+        for (int column = 0; column < columns; ++column) {
+            widths[column] = base(column);
+            if (takes(column) && total > 0)
+                widths[column] += int(spare * qint64(weight(column)) / total);
+            used += widths[column];
+        }
+        if (columns > Model::OutputColumn)
+            widths[Model::OutputColumn] += std::max(0, available - used);
+    };
+    const auto grows = [](int column) { return columnGrows(column); };
+    const auto stays = [](int column) { return !columnGrows(column); };
+    const auto every = [](int) { return true; };
+    const auto design = [](int column) { return defaultColumnWidth(column); };
+    const auto compact = [](int column) { return compactColumnWidth(column); };
+    const auto giving = [](int column) { return defaultColumnWidth(column) - compactColumnWidth(column); };
+    const auto textsCompact = [](int column) { return columnGrows(column) ? compactColumnWidth(column) : defaultColumnWidth(column); };
+
+    int designTotal = 0, textsCompactTotal = 0, compactTotal = 0;
+    for (int column = 0; column < columns; ++column) {
+        designTotal += design(column);
+        textsCompactTotal += textsCompact(column);
+        compactTotal += compact(column);
+    }
+    if (available >= designTotal)
+        // The growing columns share what the others leave.
+        share(design, grows, design, available - designTotal);
+    else if (available >= textsCompactTotal)
+        // Narrower, the texts the detail panel shows in full give way first...
+        share(textsCompact, grows, giving, available - textsCompactTotal);
+    else if (available >= compactTotal)
+        // ...then the date, model and credits, down to what still reads.
+        share(compact, stays, giving, available - compactTotal);
+    else
+        // Below that every column narrows alike: the table never scrolls sideways.
+        share([](int) { return 0; }, every, compact, available);
+    return widths;
 }
 
 void PromptHistoryTableView::setModel(QAbstractItemModel *model)
@@ -117,7 +176,8 @@ void PromptHistoryTableView::setAutoColumnWidths(bool on)
     m_autoWidths = on;
     QHeaderView *header = horizontalHeader();
     header->setStretchLastSection(false);
-    header->setMinimumSectionSize(40);
+    header->setMinimumSectionSize(on ? 1 : 40);
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     for (int column = 0; column < header->count(); ++column)
         header->setSectionResizeMode(column, on ? QHeaderView::Fixed : QHeaderView::Interactive);
     if (on)
@@ -132,29 +192,9 @@ void PromptHistoryTableView::layoutColumns()
     if (!m_autoWidths || !model())
         return;
     QHeaderView *header = horizontalHeader();
-    const int columns = header->count();
-    int fixed = 0, growingMinimum = 0;
-    for (int column = 0; column < columns; ++column) {
-        if (columnGrows(column))
-            growingMinimum += minimumColumnWidth(column);
-        else
-            fixed += defaultColumnWidth(column);
-    }
-    const int spare = std::max(0, viewport()->width() - fixed - growingMinimum);
-    int given = 0;
-    for (int column = 0; column < columns; ++column) {
-        int width = defaultColumnWidth(column);
-        if (columnGrows(column)) {
-            // The growing columns share what is left in proportion to their minimum widths.
-            width = minimumColumnWidth(column) + spare * minimumColumnWidth(column) / std::max(1, growingMinimum);
-            given += width - minimumColumnWidth(column);
-        }
-        header->resizeSection(column, width);
-    }
-    // Rounding leaves a few pixels over: give them to the Output column.
-    const int rest = spare - given;
-    if (rest > 0 && columns > Model::OutputColumn)
-        header->resizeSection(Model::OutputColumn, header->sectionSize(Model::OutputColumn) + rest);
+    const QList<int> widths = columnWidths(viewport()->width(), header->count());
+    for (int column = 0; column < widths.size(); ++column)
+        header->resizeSection(column, widths[column]);
 }
 
 void PromptHistoryTableView::resizeEvent(QResizeEvent *event)

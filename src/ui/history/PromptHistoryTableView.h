@@ -17,8 +17,10 @@ public:
 
     void setModel(QAbstractItemModel *model) override;
 
-    // On (the default), the columns fill the width: fixed columns keep their width and the
-    // Shortcut, Input and Output columns share the rest. Off, the user sizes every column.
+    // On (the default), the columns fill the width and never more: fixed columns keep their
+    // width and the Shortcut, Input and Output columns share the rest; in a narrower table the
+    // columns narrow (texts are cut with an ellipsis) rather than scroll sideways. Off, the user
+    // sizes every column.
     void setAutoColumnWidths(bool on);
     bool autoColumnWidths() const { return m_autoWidths; }
 
@@ -32,8 +34,11 @@ public:
     static constexpr int rowHeight = 44;
     static constexpr int leadingInset = 24;
     static int defaultColumnWidth(int column);
-    static int minimumColumnWidth(int column);
+    // The narrowest a column gets before every column narrows alike.
+    static int compactColumnWidth(int column);
     static bool columnGrows(int column);
+    // The widths of the automatic layout for a table `available` pixels wide.
+    static QList<int> columnWidths(int available, int columns);
 
 Q_SIGNALS:
     // The id of the run whose row was clicked (or chosen with Return), every time.

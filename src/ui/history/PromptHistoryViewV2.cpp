@@ -13,6 +13,7 @@
 
 #include "ui/design/CompactButton.h"
 #include "ui/design/DropShadow.h"
+#include "ui/design/ListInPage.h"
 #include "ui/design/Palette.h"
 
 #include "core/Console.h"
@@ -100,10 +101,12 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
     bottom->addStretch();
     bottom->addWidget(close);
 
-    // A window smaller than the page (a small screen) scrolls it; the table keeps a few rows.
+    // A window too low for the controls and a few rows (a small screen) scrolls the page, and
+    // the table then lies in it at its whole height: one scroll bar, never one inside another.
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *page = new QWidget(scroll);
     auto *top = new QWidget(page);
     top->setObjectName(QStringLiteral("historyTop"));
@@ -112,7 +115,6 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
     topLayout->setSpacing(20);
     topLayout->addWidget(m_header);
     topLayout->addWidget(m_filterBar);
-    m_content->setMinimumHeight(contentMinimumHeight);
 
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -125,6 +127,8 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+
+    new ListInPage(m_content, m_table, contentMinimumHeight);
 
     PromptHistoryManager *history = m_services.history;
     connect(history, &PromptHistoryManager::recordsChanged, this, [this] {

@@ -102,6 +102,7 @@ AddShortcutView::AddShortcutView(const MainWindowServices &services, std::option
     setAttribute(Qt::WA_DeleteOnClose);
     setMaximumSize(1200, 900);
     ScreenFit::apply(this, {800, 600}, {860, 820});
+    ScreenFit::hangFromOwner(this);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
 

@@ -11,6 +11,7 @@
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/design/CompactButton.h"
 #include "ui/design/IconButton.h"
+#include "ui/design/ListInPage.h"
 #include "ui/design/Palette.h"
 #include "ui/design/PrimaryButton.h"
 #include "ui/design/ResponsiveLayout.h"
@@ -27,10 +28,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QListView>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vantrel {
+
+namespace {
+// The shortcut card shows its titles and a few rows at the least.
+constexpr int tableMinimumHeight = 160;
+}
 
 ContentView::ContentView(const MainWindowServices &services, QWidget *parent)
     : QWidget(parent)
@@ -38,9 +45,10 @@ ContentView::ContentView(const MainWindowServices &services, QWidget *parent)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    // Narrower than this, the header wraps and the window scrolls sideways; lower, it scrolls
-    // down (RootView), so a small screen reaches every control.
-    setMinimumSize(600, 640);
+    // Narrower than this, the header wraps and the window scrolls sideways; lower than the
+    // controls and a few rows of shortcuts (the layout's own minimum), it scrolls down
+    // (RootView), so a small screen reaches every control.
+    setMinimumWidth(600);
     buildLayout();
     connectStore();
     showStoreState();
@@ -82,6 +90,8 @@ void ContentView::buildLayout()
     column->addWidget(m_syncBanner);
     m_table = new ShortcutTable(this);
     column->addWidget(m_table, 1);
+    // In a window too low for the page (RootView scrolls it) the list lies in it whole.
+    new ListInPage(m_table, m_table->view(), tableMinimumHeight);
     responsivePadding(this, 20, 10);
 
     connect(m_header->syncIndicator(), &SyncIndicator::clicked, this, [this] {

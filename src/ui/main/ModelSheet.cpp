@@ -34,6 +34,7 @@ ModelSheet::ModelSheet(ModelManager *catalogue, QWidget *parent)
     m_body = new QVBoxLayout;
     layout->addLayout(m_body, 1);
     setMinimumSize(QSize(452, 440).boundedTo(ScreenFit::room(this).size()));
+    ScreenFit::hangFromOwner(this);
 
     connect(catalogue, &ModelManager::availableModelsChanged, this, &ModelSheet::rebuild);
     connect(catalogue, &ModelManager::isLoadingChanged, this, &ModelSheet::rebuild);
