@@ -65,8 +65,7 @@ struct Session {
         const QSize size = desktop::windowSize(window);
         if (!window || size.isEmpty())
             return false;
-        desktop::click(window, size.width() / 2, size.height() / 2);
-        return true;
+        return desktop::click(window, size.width() / 2, size.height() / 2);
     }
     // The output so far, for a failure's message.
     QByteArray output() const { return app.lines().join('\n').right(6000).toUtf8(); }
@@ -184,7 +183,7 @@ void TrayProcessTest::closingAResultWindowTakesNothingAway()
         keyboard::chord({}, "Escape");
     } else {
         const QPoint button = buttonInResultWindow(desktop::windowSize(idOf(result)), closedWith == "Done");
-        desktop::click(idOf(result), button.x(), button.y());
+        QVERIFY(desktop::click(idOf(result), button.x(), button.y()));
     }
     QVERIFY2(session.app.waitForLine("AppDelegate: AI result window closed, cleaning up"), session.output());
     QVERIFY(waitUntil([&] { return visibleWindowTitled(kShortcut).isEmpty(); }));

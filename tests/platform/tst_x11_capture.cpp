@@ -218,8 +218,7 @@ public:
             return false;
         // A triple click selects the first line, and the terminal takes PRIMARY.
         const unsigned long primary = desktop::selectionOwner("PRIMARY");
-        desktop::click(m_app->window(), 30, 8, 3);
-        return desktop::waitForOwnerChange("PRIMARY", primary);
+        return desktop::click(m_app->window(), 30, 8, 3) && desktop::waitForOwnerChange("PRIMARY", primary);
     }
     bool selectNothing() override
     {
@@ -524,7 +523,7 @@ void X11CaptureTest::multiLineGtkText()
     QVERIFY(editor.waitForFocus());
     // The user selects all of it and copies it: GTK's text/plain forms have "\r\n" line ends.
     // zenity loads the file after its window shows: select and copy until a copy is made.
-    desktop::click(editor.window(), 60, 40);
+    QVERIFY(desktop::click(editor.window(), 60, 40));
     const unsigned long owner = desktop::selectionOwner("CLIPBOARD");
     QVERIFY(testing::waitUntil([&] {
         keyboard::chord({"Control_L"}, "a");
@@ -535,11 +534,7 @@ void X11CaptureTest::multiLineGtkText()
     QVERIFY2(gtkClipboard.value("text/plain;charset=utf-8").contains("\r\n"), gtkClipboard.keys().join(' ').toUtf8());
 
     // The capture copies the same text again: its line ends are "\n", and the user's copy
-    // comes back with each form's own line ends. This is about the text, not GTK's pace: a
-    // busy machine may take longer than the desktop's deadlines to copy a whole editor and
-    // hand over its many forms.
-    m_world->env().intervals.selectionCopyDeadline = std::chrono::seconds(5);
-    m_world->env().intervals.selectionSnapshotDeadline = std::chrono::seconds(5);
+    // comes back with each form's own line ends.
     QVERIFY(pressShortcut(1));
     QVERIFY2(m_captures.at(0).text == QStringLiteral("first line\nsecond line\nthird line"),
              qPrintable(QStringLiteral("captured \"%1\" after %2 ms; %3 capture(s); clipboard now: %4")
@@ -586,7 +581,7 @@ void X11CaptureTest::largeSelection()
     // zenity loads the file piece by piece after its window shows: select all of it until
     // the selection is the whole text.
     if (editor == "gtk")
-        desktop::click(app->window(), 60, 40);
+        QVERIFY(desktop::click(app->window(), 60, 40));
     QVERIFY(testing::waitUntil([&] {
         keyboard::chord({"Control_L"}, "a");
         QTest::qWait(100);
@@ -612,7 +607,7 @@ void X11CaptureTest::terminalHighlightClickedAway()
     const auto afterMultiClickTime = [] { QTest::qWait(400); };
     const unsigned long owner = desktop::selectionOwner("PRIMARY");
     afterMultiClickTime();
-    desktop::click(app.app().window(), 200, 60);
+    QVERIFY(desktop::click(app.app().window(), 200, 60));
     QCOMPARE(desktop::selectionOwner("PRIMARY"), owner);
     QVERIFY(pressShortcut(1));
     QCOMPARE(m_captures.at(0).text, QString());
@@ -621,7 +616,7 @@ void X11CaptureTest::terminalHighlightClickedAway()
     // new selection, as it comes after the user saw the new highlight.
     const unsigned long clickedAway = desktop::selectionTime("PRIMARY");
     afterMultiClickTime();
-    desktop::click(app.app().window(), 30, 8, 3);
+    QVERIFY(desktop::click(app.app().window(), 30, 8, 3));
     QVERIFY(testing::waitUntil([&] { return desktop::selectionTime("PRIMARY") != clickedAway; }, 5000));
     QVERIFY(pressShortcut(2));
     QVERIFY2(m_captures.at(1).text == app.selection(text),

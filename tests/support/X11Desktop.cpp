@@ -275,7 +275,7 @@ QSize windowSize(unsigned long window)
     return known ? QSize(attributes.width, attributes.height) : QSize();
 }
 
-void click(unsigned long window, int x, int y, int count)
+bool click(unsigned long window, int x, int y, int count)
 {
     Display *d = display();
     int rootX = 0;
@@ -288,6 +288,19 @@ void click(unsigned long window, int x, int y, int count)
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
     }
     XSync(d, False);
+    // A window manager that focuses a window when it is clicked (openbox) holds the pointer at
+    // each press, a synchronous grab, until it has looked at the press and let it through to
+    // the application. Keys are not held: typed meanwhile, they reach the application before
+    // the click, which then moves the cursor and drops what they selected. The click has
+    // reached the application once the server has the button up again.
+    return wait([&] {
+        Window root = 0;
+        Window under = 0;
+        int ignored = 0;
+        unsigned int buttons = 0;
+        XQueryPointer(d, DefaultRootWindow(d), &root, &under, &ignored, &ignored, &ignored, &ignored, &buttons);
+        return (buttons & Button1Mask) == 0;
+    }, 10000);
 }
 
 namespace {

@@ -79,8 +79,9 @@ long windowDesktop(unsigned long window);
 // The size of a window's own area (without the decoration around it); empty when it is gone.
 QSize windowSize(unsigned long window);
 
-// Clicks the pointer `count` times (a triple click selects a line) at a point of a window.
-void click(unsigned long window, int x, int y, int count = 1);
+// Clicks the pointer `count` times (a triple click selects a line) at a point of a window, and
+// waits until the clicks have reached the application: false when they did not within 10 s.
+bool click(unsigned long window, int x, int y, int count = 1);
 
 // The window that owns the selection ("CLIPBOARD", "PRIMARY"); 0 when nobody does.
 unsigned long selectionOwner(const char *selection);
