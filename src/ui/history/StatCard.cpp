@@ -1,6 +1,7 @@
 #include "ui/history/StatCard.h"
 
 #include "ui/design/DropShadow.h"
+#include "ui/design/HoverGrowth.h"
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
@@ -60,6 +61,10 @@ StatCard::StatCard(const QString &title, const QString &value, Symbol icon, Toke
     if (header) {
         setAttribute(Qt::WA_Hover);
         m_shadow = new DropShadow(this, hoverShadow(false));
+        // The row the header cards sit in is as tall as they are: the lifted card's shadow
+        // falls on what lies around it.
+        m_shadow->setFindsRoom(true);
+        m_growth = new HoverGrowth(this, hoveredScale, hoverDurationMs);
     }
 }
 
