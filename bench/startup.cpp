@@ -2,19 +2,24 @@
 // the in-process stand-in backend) and for a bare Qt Widgets program that shows one empty
 // window (the floor). "Shown" is the X server's MapNotify of the program's first top-level
 // window, watched on the root window, so both are measured the same way. Runs alternate
-// between the two so both see the same machine load. Prints both medians and their ratio.
+// between the two so both see the same machine load, after one discarded pair that warms the
+// caches for both. Prints both medians, their ratio, and the spread of the pairs' ratios.
+//
+// While a program starts, this process sleeps until the X server or the stand-in has something
+// for it: a waiting loop that kept a processor busy would take it from the program measured.
 //
 // Usage (under an X server without a window manager, e.g. scripts/with-test-session):
-//   bench_startup [runs]   (default 20)
+//   bench_startup [runs]   (default 40)
 
 #include "Percentiles.h"
 #include "StandInBackend.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -64,21 +69,23 @@ double timeToFirstWindow(Watcher &watcher, const QString &program, const QProces
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     watcher.drain();
+    QEventLoop loop;
+    QSocketNotifier x11(xcb_get_file_descriptor(watcher.connection), QSocketNotifier::Read);
     QElapsedTimer clock;
-    clock.start();
-    process.start(program, {});
     double elapsed = -1;
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
+    QObject::connect(&x11, &QSocketNotifier::activated, &loop, [&] {
         if (watcher.mapped()) {
             elapsed = double(clock.nsecsElapsed()) / 1e6;
-            break;
+            loop.quit();
         }
-        if (process.state() == QProcess::NotRunning)
-            break;
-        // Keep the stand-in answering while we wait.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
+    });
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    clock.start();
+    process.start(program, {});
+    // The stand-in answers from this loop too.
+    loop.exec();
     process.terminate();
     if (!process.waitForFinished(10000)) {
         process.kill();
@@ -92,7 +99,7 @@ double timeToFirstWindow(Watcher &watcher, const QString &program, const QProces
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 40;
 
     vantrel::testing::StandInBackend backend;
     if (!backend.start()) {
@@ -111,21 +118,28 @@ int main(int argc, char *argv[])
 
     std::vector<double> floor;
     std::vector<double> vantrel;
-    for (int i = 0; i < runs; ++i) {
+    std::vector<double> ratios;
+    for (int i = -1; i < runs; ++i) {
         const double f = timeToFirstWindow(watcher, QStringLiteral(VANTREL_STARTUP_FLOOR), environment);
         const double v = timeToFirstWindow(watcher, QStringLiteral(VANTREL_STANDIN_APP), environment);
         if (f < 0 || v < 0) {
             std::fprintf(stderr, "bench_startup: run %d showed no window\n", i + 1);
             return 1;
         }
+        if (i < 0)
+            continue; // the warm-up pair
         floor.push_back(f);
         vantrel.push_back(v);
+        ratios.push_back(v / f);
     }
     const double floorMedian = bench::median(floor);
     const double vantrelMedian = bench::median(vantrel);
+    std::sort(ratios.begin(), ratios.end());
     std::printf("startup: %d runs each, time from process start to the first window shown\n", runs);
     std::printf("  floor (bare Qt Widgets window): median %.1f ms\n", floorMedian);
     std::printf("  vantrel:                        median %.1f ms\n", vantrelMedian);
     std::printf("  ratio: %.2fx (target <= 1.5x)\n", vantrelMedian / floorMedian);
+    std::printf("  pairs' ratios: quartiles %.2fx %.2fx %.2fx\n", ratios[ratios.size() / 4], bench::median(ratios),
+                ratios[ratios.size() * 3 / 4]);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "account/IDTokenVerifier.h"
 
+#include "account/CryptoLibrary.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
@@ -8,10 +9,7 @@
 #include <QPointer>
 #include <QSettings>
 
-#include <openssl/bn.h>
 #include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/param_build.h>
 
 namespace vantrel {
 
@@ -34,15 +32,17 @@ std::optional<QByteArray> decodeSegment(const QString &segment)
 }
 
 struct BnDeleter {
-    void operator()(BIGNUM *bn) const { BN_free(bn); }
+    const CryptoLibrary *crypto;
+    void operator()(BIGNUM *bn) const { crypto->bnFree(bn); }
 };
 using Bn = std::unique_ptr<BIGNUM, BnDeleter>;
 
 } // namespace
 
+// Made only once the library has loaded.
 struct IDTokenVerifier::PublicKey {
     EVP_PKEY *key = nullptr;
-    ~PublicKey() { EVP_PKEY_free(key); }
+    ~PublicKey() { CryptoLibrary::get()->keyFree(key); }
 };
 
 IDTokenClaims IDTokenClaims::fromJson(const QJsonObject &object)
@@ -116,6 +116,9 @@ QCoro::Task<void> IDTokenVerifier::refreshKeys()
     } catch (const JsonDecodeError &) {
         throw IDTokenVerifierError(IDTokenVerifierError::KeySetUnavailable);
     }
+    const CryptoLibrary *crypto = CryptoLibrary::get();
+    if (!crypto)
+        throw IDTokenVerifierError(IDTokenVerifierError::KeySetUnavailable);
     QHash<QString, std::shared_ptr<PublicKey>> fresh;
     for (const QJsonValue &value : keys) {
         const QJsonObject jwk = value.toObject();
@@ -128,22 +131,24 @@ QCoro::Task<void> IDTokenVerifier::refreshKeys()
         const QString kid = jwk.value(QStringLiteral("kid")).toString();
         if (!n || !e || n->isEmpty() || e->isEmpty() || kid.isEmpty())
             continue;
-        Bn bnN(BN_bin2bn(reinterpret_cast<const unsigned char *>(n->constData()), int(n->size()), nullptr));
-        Bn bnE(BN_bin2bn(reinterpret_cast<const unsigned char *>(e->constData()), int(e->size()), nullptr));
-        OSSL_PARAM_BLD *builder = OSSL_PARAM_BLD_new();
+        Bn bnN(crypto->bnFromBytes(reinterpret_cast<const unsigned char *>(n->constData()), int(n->size()), nullptr),
+               BnDeleter{crypto});
+        Bn bnE(crypto->bnFromBytes(reinterpret_cast<const unsigned char *>(e->constData()), int(e->size()), nullptr),
+               BnDeleter{crypto});
+        OSSL_PARAM_BLD *builder = crypto->paramBuilderNew();
         OSSL_PARAM *params = nullptr;
         EVP_PKEY_CTX *ctx = nullptr;
         EVP_PKEY *pkey = nullptr;
-        if (builder && bnN && bnE && OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_N, bnN.get())
-            && OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_E, bnE.get())
-            && (params = OSSL_PARAM_BLD_to_param(builder))
-            && (ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr))
-            && EVP_PKEY_fromdata_init(ctx) > 0) {
-            EVP_PKEY_fromdata(ctx, &pkey, EVP_PKEY_PUBLIC_KEY, params);
+        if (builder && bnN && bnE && crypto->paramBuilderPushBn(builder, OSSL_PKEY_PARAM_RSA_N, bnN.get())
+            && crypto->paramBuilderPushBn(builder, OSSL_PKEY_PARAM_RSA_E, bnE.get())
+            && (params = crypto->paramBuilderToParam(builder))
+            && (ctx = crypto->keyContextNewFromName(nullptr, "RSA", nullptr))
+            && crypto->keyFromDataInit(ctx) > 0) {
+            crypto->keyFromData(ctx, &pkey, EVP_PKEY_PUBLIC_KEY, params);
         }
-        EVP_PKEY_CTX_free(ctx);
-        OSSL_PARAM_free(params);
-        OSSL_PARAM_BLD_free(builder);
+        crypto->keyContextFree(ctx);
+        crypto->paramFree(params);
+        crypto->paramBuilderFree(builder);
         if (pkey) {
             auto key = std::make_shared<PublicKey>();
             key->key = pkey;
@@ -158,11 +163,13 @@ bool IDTokenVerifier::verifySignature(const QString &keyId, const QByteArray &si
     const auto key = m_keys.value(keyId);
     if (!key || signature.isEmpty())
         return false;
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    bool ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key->key) == 1
-           && EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(signature.constData()), size_t(signature.size()),
-                               reinterpret_cast<const unsigned char *>(signingInput.constData()), size_t(signingInput.size())) == 1;
-    EVP_MD_CTX_free(ctx);
+    const CryptoLibrary *crypto = CryptoLibrary::get(); // loaded: there is a key
+    EVP_MD_CTX *ctx = crypto->digestContextNew();
+    bool ok = ctx && crypto->digestVerifyInit(ctx, nullptr, crypto->sha256(), nullptr, key->key) == 1
+           && crypto->digestVerify(ctx, reinterpret_cast<const unsigned char *>(signature.constData()),
+                                   size_t(signature.size()), reinterpret_cast<const unsigned char *>(signingInput.constData()),
+                                   size_t(signingInput.size())) == 1;
+    crypto->digestContextFree(ctx);
     return ok;
 }
 

@@ -13,15 +13,24 @@ const QString kInterface = QStringLiteral("org.freedesktop.Application");
 constexpr int kActivateTimeoutMs = 5000;
 }
 
+SingleInstance::SingleInstance(QString serviceName, QObject *parent)
+    : QObject(parent)
+    , m_serviceName(std::move(serviceName))
+    , m_connect([] { return QDBusConnection::sessionBus(); })
+{
+}
+
 SingleInstance::SingleInstance(QString serviceName, QDBusConnection bus, QObject *parent)
     : QObject(parent)
     , m_serviceName(std::move(serviceName))
-    , m_bus(std::move(bus))
+    , m_connect([bus] { return bus; })
 {
 }
 
 SingleInstance::~SingleInstance()
 {
+    if (m_claim.valid())
+        m_claim.wait();
     if (m_registered) {
         m_bus.unregisterService(m_serviceName);
         m_bus.unregisterObject(objectPath(m_serviceName));
@@ -36,8 +45,27 @@ QString SingleInstance::objectPath(const QString &serviceName)
     return path;
 }
 
+void SingleInstance::startClaim()
+{
+    if (m_claim.valid())
+        return;
+    // The bus is thread-safe, and calls for this object still arrive on its own thread, from
+    // its event loop.
+    m_claim = std::async(std::launch::async, [this] {
+        const QDBusConnection bus = m_connect();
+        return claimOn(bus);
+    });
+}
+
 SingleInstance::Role SingleInstance::claim()
 {
+    startClaim();
+    return m_claim.get();
+}
+
+SingleInstance::Role SingleInstance::claimOn(const QDBusConnection &connection)
+{
+    m_bus = connection;
     if (!m_bus.isConnected())
         return Role::Alone;
     // The object first, so an activation that arrives right after the name is taken finds it.

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+#include <future>
+
 namespace vantrel {
 
 // One running application per desktop session. The first process takes the application's
@@ -25,11 +28,17 @@ public:
         Alone,      // no session bus: nobody to ask, run anyway
     };
 
-    explicit SingleInstance(QString serviceName = applicationId, QDBusConnection bus = QDBusConnection::sessionBus(),
-                            QObject *parent = nullptr);
+    // The session bus by default, connected when the claim starts.
+    explicit SingleInstance(QString serviceName = applicationId, QObject *parent = nullptr);
+    SingleInstance(QString serviceName, QDBusConnection bus, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the name, or asks its holder to show itself. Call once, before the event loop runs.
+    // Starts the claim on a thread of its own: connecting to the bus and its answers are round
+    // trips a launch can spend building what it will show. Nothing may show, or start its work,
+    // before claim() has answered.
+    void startClaim();
+    // Takes the name, or asks its holder to show itself; waits for a claim already started.
+    // Call once, before the event loop runs.
     Role claim();
     QString serviceName() const { return m_serviceName; }
     // "/com/vantrel/app" for "com.vantrel.app", as the freedesktop interface expects.
@@ -43,8 +52,13 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
+    Role claimOn(const QDBusConnection &bus);
+
     QString m_serviceName;
-    QDBusConnection m_bus;
+    std::function<QDBusConnection()> m_connect;
+    std::future<Role> m_claim;
+    // Set by the claim; read once it has answered.
+    QDBusConnection m_bus{QString()};
     bool m_registered = false;
 };
 

@@ -96,19 +96,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(SingleInstance::applicationId);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A second launch shows the running application and steps aside.
+    // A second launch shows the running application and steps aside. The bus answers while
+    // this launch builds its services and windows; none of them shows or starts before it has.
     SingleInstance instance;
-    switch (instance.claim()) {
-    case SingleInstance::Role::Secondary:
-        Console::line(QStringLiteral("Vantrel is already running: showing its window"));
-        return 0;
-    case SingleInstance::Role::Unanswered:
-        Console::line(QStringLiteral("Vantrel is already running but does not answer"));
-        return 1;
-    case SingleInstance::Role::Primary:
-    case SingleInstance::Role::Alone:
-        break;
-    }
+    instance.startClaim();
     quitOnSignals(app);
 
     auto environment = std::make_unique<Environment>();
@@ -125,8 +116,20 @@ int main(int argc, char *argv[])
         QObject::connect(&instance, &SingleInstance::activationRequested, scene.delegate(), [&scene] {
             scene.delegate()->applicationShouldHandleReopen(scene.shell()->hasVisibleWindows());
         });
-        scene.start();
-        code = app.exec();
+        switch (instance.claim()) {
+        case SingleInstance::Role::Secondary:
+            Console::line(QStringLiteral("Vantrel is already running: showing its window"));
+            break;
+        case SingleInstance::Role::Unanswered:
+            Console::line(QStringLiteral("Vantrel is already running but does not answer"));
+            code = 1;
+            break;
+        case SingleInstance::Role::Primary:
+        case SingleInstance::Role::Alone:
+            scene.start();
+            code = app.exec();
+            break;
+        }
     }
     finishBackgroundTasks(Environment::current(), std::chrono::seconds(2));
     Environment::uninstall();

@@ -67,8 +67,8 @@ struct Session {
             return false;
         return desktop::click(window, size.width() / 2, size.height() / 2);
     }
-    // The output so far, for a failure's message.
-    QByteArray output() const { return app.lines().join('\n').right(6000).toUtf8(); }
+    // The last of the output, for a failure's message (QtTest keeps a thousand characters).
+    QByteArray output() const { return app.lines().join('\n').right(900).toUtf8(); }
 };
 
 // Whatever the application asks of the X server in answer to something reaches it within
@@ -173,6 +173,9 @@ void TrayProcessTest::closingAResultWindowTakesNothingAway()
         waitUntil([&] { return !(result = visibleWindowTitled(kShortcut)).isEmpty(); }, 6000);
     }
     QVERIFY2(!result.isEmpty(), session.output());
+    // Nothing of the shortcut stays pressed: the copy keystroke lets go of the user's modifiers
+    // and presses them again, and a Super left down would turn Escape into Super+Escape.
+    QVERIFY2(waitUntil([] { return !keyboard::xtestHoldsKeys(); }), "a key stays pressed after the shortcut");
     // The user reads the answer before closing the window.
     QVERIFY2(waitUntil([&] { return m_backend.countOf("POST", QStringLiteral("/v2/prompt-history")) > runsBefore; }, 15000),
              session.output());

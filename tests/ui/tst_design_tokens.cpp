@@ -21,6 +21,7 @@ private Q_SLOTS:
     void statusColoursStayLegibleOnEitherTheme();
     void typeScaleFollowsTheApplicationFont();
     void cardShadowFallsBelowAndTakesNoLayoutSpace();
+    void shadowOfATightCardFindsRoomAboveItsRow();
     void paintedComponentsFollowAPaletteSwitchLive();
 };
 
@@ -140,6 +141,40 @@ void DesignTokensTest::cardShadowFallsBelowAndTakesNoLayoutSpace()
     QVERIFY(!toastShadow->isVisible());
     toast->show();
     QVERIFY(toastShadow->isVisible());
+}
+
+void DesignTokensTest::shadowOfATightCardFindsRoomAboveItsRow()
+{
+    // A card in a row exactly its size, the row inside a page with room around it.
+    QWidget page;
+    page.resize(400, 300);
+    auto *row = new QWidget(&page);
+    row->setGeometry(60, 80, 200, 60);
+    auto *card = new QWidget(row);
+    card->setGeometry(0, 0, 200, 60);
+    auto *shadow = new DropShadow(card, ShadowSpec::card());
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // By default it is cut at the row's edges.
+    QCOMPARE(shadow->parentWidget(), row);
+    QVERIFY(!row->rect().contains(shadow->geometry()));
+
+    shadow->setFindsRoom(true);
+    QCOMPARE(shadow->parentWidget(), &page);
+    const auto expected = [&] {
+        return QRect(card->mapTo(&page, QPoint(0, 0)), card->size()).translated(0, 6).marginsAdded(shadow->reach());
+    };
+    QCOMPARE(shadow->geometry(), expected());
+    QVERIFY(shadow->isVisible());
+    // It stays with the card when the row moves or the card grows, and goes when the row hides.
+    row->move(90, 100);
+    QCOMPARE(shadow->geometry(), expected());
+    card->setGeometry(-2, -1, 204, 62);
+    QCOMPARE(shadow->geometry(), expected());
+    row->hide();
+    QVERIFY(!shadow->isVisible());
+    row->show();
+    QVERIFY(shadow->isVisible());
 }
 
 void DesignTokensTest::paintedComponentsFollowAPaletteSwitchLive()

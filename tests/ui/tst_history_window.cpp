@@ -22,6 +22,9 @@
 #include "ui/history/TechnicalRow.h"
 
 #include "ui/design/CompactButton.h"
+#include "ui/design/DropShadow.h"
+#include "ui/design/EasedScale.h"
+#include "ui/design/HoverGrowth.h"
 #include "ui/design/EditorButton.h"
 #include "ui/design/IconButton.h"
 #include "ui/design/SearchField.h"
@@ -35,7 +38,9 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QVariantAnimation>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -170,6 +175,7 @@ private Q_SLOTS:
     void closeIsReportedOncePerClose();
     void frameIsKeptAndFitsTheScreen();
     void columnsFillTheWidthAndNeverScrollSideways_data();
+    void metricCardsGrowUnderThePointer();
     void columnsFillTheWidthAndNeverScrollSideways();
 };
 
@@ -669,6 +675,57 @@ void HistoryWindowTest::columnsFillTheWidthAndNeverScrollSideways()
     QCOMPARE(table.viewport()->width(), width);
     QCOMPARE(table.horizontalHeader()->length(), width);
     QCOMPARE(table.horizontalScrollBar()->maximum(), 0);
+}
+
+void HistoryWindowTest::metricCardsGrowUnderThePointer()
+{
+    Fixture f;
+    f.open();
+    QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
+    StatCard *total = f.view->header()->totalCard();
+    StatCard *success = f.view->header()->successCard();
+    QVERIFY(total->growth() && success->growth());
+    QCOMPARE(total->growth()->scale()->animation()->duration(), 200);
+    const QRect totalAtRest = total->geometry();
+    const QRect successAtRest = success->geometry();
+    const auto valueLabel = [](StatCard *card) {
+        for (QLabel *label : card->findChildren<QLabel *>())
+            if (label->text() == card->value())
+                return label;
+        return static_cast<QLabel *>(nullptr);
+    };
+    QVERIFY(valueLabel(total));
+
+    // In: the card grows by 2 % about its middle, easing; its neighbour stays as it is.
+    QHoverEvent in(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
+    QApplication::sendEvent(total, &in);
+    QVERIFY(total->growth()->scale()->isAnimating());
+    QTRY_COMPARE_WITH_TIMEOUT(total->growth()->scale()->scale(), StatCard::hoveredScale, 2000);
+    const QRect grown = total->geometry();
+    // Lifted: the shared shadow colour at a fifth of its opacity, blur 10, 6 down.
+    QCOMPARE(total->shadow()->look().radius, 10.0);
+    QCOMPARE(total->shadow()->look().y, 6.0);
+    QVERIFY(qAbs(total->shadow()->look().color.alphaF() - ShadowSpec::card().color.alphaF() * 0.2) < 0.005);
+    QCOMPARE(grown.center(), totalAtRest.center());
+    QCOMPARE(grown.width(), totalAtRest.width() + 2 * qRound(totalAtRest.width() * 0.01));
+    QCOMPARE(grown.height(), totalAtRest.height() + 2 * qRound(totalAtRest.height() * 0.01));
+    QVERIFY(grown.width() > totalAtRest.width());
+    QCOMPARE(success->geometry(), successAtRest);
+    // What it holds is laid out again in the grown card (it is not a picture scaled up), and the
+    // card still lies inside the room its layout keeps.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(total->layout()->geometry(), total->rect());
+    QVERIFY(total->rect().contains(valueLabel(total)->geometry()));
+    QVERIFY(total->parentWidget()->rect().contains(grown));
+
+    // Out: back to its own size; and the layout keeps it there after a relayout.
+    QHoverEvent out(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(5, 5));
+    QApplication::sendEvent(total, &out);
+    QTRY_COMPARE_WITH_TIMEOUT(total->geometry(), totalAtRest, 2000);
+    QCOMPARE(total->shadow()->look().radius, 0.0);
+    QCOMPARE(total->shadow()->look().color.alpha(), 0);
+    f.controller->window()->resize(f.controller->window()->size() + QSize(40, 0));
+    QTRY_COMPARE(total->growth()->restingGeometry().size(), total->geometry().size());
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -1,6 +1,10 @@
+#include "ui/design/ListInPage.h"
 #include "ui/design/ResponsiveLayout.h"
 
 #include <QLabel>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -24,6 +28,7 @@ private Q_SLOTS:
     void flagFollowsOnlyItsOwnWindow();
     void movingToAnotherWindowFollowsThatOne();
     void modifiersApplyTheirTwoValues();
+    void listScrollsWithItsPageOnlyWhenThePageMustScroll();
 };
 
 void ResponsiveLayoutTest::compactRule_data()
@@ -125,6 +130,62 @@ void ResponsiveLayoutTest::modifiersApplyTheirTwoValues()
     QTRY_COMPARE(layout->contentsMargins(), QMargins(12, 12, 12, 12));
     QCOMPARE(layout->spacing(), 8);
     QCOMPARE(name->font().pixelSize(), 14);
+}
+
+void ResponsiveLayoutTest::listScrollsWithItsPageOnlyWhenThePageMustScroll()
+{
+    // A page of 200 pixels of controls over a list of 30 rows, in a window that scrolls it.
+    QScrollArea window;
+    window.setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *controls = new QWidget;
+    controls->setFixedHeight(200);
+    layout->addWidget(controls);
+    auto *list = new QListWidget;
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    for (int row = 0; row < 30; ++row)
+        list->addItem(QStringLiteral("row %1").arg(row));
+    layout->addWidget(list, 1);
+    window.setWidget(page);
+    auto *fit = new ListInPage(list, list, 120);
+    const auto scrolls = [](const QAbstractScrollArea *area) { return area->verticalScrollBar()->maximum() > 0; };
+
+    // Tall enough for the controls and a few rows: the list fills the rest and scrolls itself.
+    window.resize(300, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!scrolls(&window));
+    QVERIFY(!fit->isInPage());
+    QVERIFY(scrolls(list));
+    QCOMPARE(list->height(), window.viewport()->height() - 200);
+
+    // Too low: the page scrolls, the list lies in it whole and scrolls no more.
+    window.resize(300, 250);
+    QTRY_VERIFY(fit->isInPage());
+    QTRY_VERIFY(scrolls(&window));
+    QTRY_VERIFY(!scrolls(list));
+    QCOMPARE(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // A row chosen below the fold is brought into view by the page.
+    list->setCurrentRow(29);
+    const QRect row = list->visualItemRect(list->item(29));
+    const QPoint middle = list->viewport()->mapTo(&window, row.center());
+    QVERIFY(window.viewport()->geometry().contains(middle));
+
+    // Fewer rows: the list shrinks with them.
+    const int whole = list->height();
+    for (int row = 29; row >= 10; --row)
+        delete list->takeItem(row);
+    QTRY_VERIFY(list->height() < whole);
+    QVERIFY(!scrolls(list));
+
+    // Tall again: back to one page that fits.
+    window.resize(300, 700);
+    QTRY_VERIFY(!fit->isInPage());
+    QTRY_VERIFY(!scrolls(&window));
+    QCOMPARE(list->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
 QTEST_MAIN(ResponsiveLayoutTest)

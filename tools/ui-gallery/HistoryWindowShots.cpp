@@ -10,6 +10,7 @@
 #include "history/PromptHistoryManager.h"
 #include "platform/fake/FakePasteboard.h"
 #include "ui/history/PresetMenuButton.h"
+#include "ui/history/PromptHistoryHeader.h"
 #include "ui/history/PromptHistoryDetailView.h"
 #include "ui/history/PromptHistoryFilterBar.h"
 #include "ui/history/PromptHistoryStatsView.h"
@@ -17,8 +18,11 @@
 #include "ui/history/PromptHistoryTableView.h"
 #include "ui/history/PromptHistoryViewV2.h"
 #include "ui/history/PromptHistoryWindowController.h"
+#include "ui/history/StatCard.h"
 
 #include "ui/design/CompactButton.h"
+#include "ui/design/EasedScale.h"
+#include "ui/design/HoverGrowth.h"
 #include "ui/design/SearchField.h"
 
 #include <QAction>
@@ -159,6 +163,22 @@ int writeShots(const QString &dir, const QString &theme)
     view->table()->setFocus();
     if (!shoot(window, "list"))
         return -1;
+
+    // The pointer over the total card: it lifts and grows.
+    StatCard *card = view->header()->totalCard();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QHoverEvent hoverIn(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
+    QApplication::sendEvent(card, &enter);
+    QApplication::sendEvent(card, &hoverIn);
+    waitUntil([card] { return !card->growth()->scale()->isAnimating(); });
+    spin(60);
+    if (!shoot(window, "card-hovered"))
+        return -1;
+    QEvent leave(QEvent::Leave);
+    QHoverEvent hoverOut(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(5, 5));
+    QApplication::sendEvent(card, &leave);
+    QApplication::sendEvent(card, &hoverOut);
+    waitUntil([card] { return !card->growth()->scale()->isAnimating(); });
 
     view->showDetail(scene.view->tableModel()->recordAt(1)->id);
     waitUntil([view] { return view->detailView() && view->detailView()->isContentReady(); });

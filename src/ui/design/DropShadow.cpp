@@ -105,26 +105,59 @@ QImage DropShadow::render(const QSize &shapeSize, const ShadowSpec &look, qreal 
     return shadow;
 }
 
+void DropShadow::setFindsRoom(bool on)
+{
+    m_findsRoom = on;
+    follow();
+}
+
 void DropShadow::follow()
 {
     if (!m_target)
         return;
-    if (parentWidget() != m_target->parentWidget())
-        setParent(m_target->parentWidget());
-    if (!parentWidget() || m_target->isWindow()) {
+    QWidget *host = m_target->parentWidget();
+    if (!host || m_target->isWindow()) {
         hide();
         return;
     }
-    setGeometry(m_target->geometry().translated(qRound(m_look.x), qRound(m_look.y)).marginsAdded(reach()));
+    QRect shape = m_target->geometry().translated(qRound(m_look.x), qRound(m_look.y)).marginsAdded(reach());
+    while (m_findsRoom && !host->rect().contains(shape) && !host->isWindow() && host->parentWidget()) {
+        shape.translate(host->pos());
+        host = host->parentWidget();
+    }
+    watch(host);
+    if (parentWidget() != host)
+        setParent(host);
+    setGeometry(shape);
     // Shown only while the target is on screen: a target hidden before it was ever shown sends
     // no hide event, and its shadow must not appear alone when the window opens.
     setVisible(m_target->isVisible());
-    stackUnder(m_target);
+    QWidget *branch = m_target;
+    while (branch->parentWidget() != host)
+        branch = branch->parentWidget();
+    stackUnder(branch);
+}
+
+void DropShadow::watch(QWidget *host)
+{
+    // The widgets between the target and the shadow's parent: their moves move the target.
+    QList<QPointer<QWidget>> between;
+    for (QWidget *w = m_target->parentWidget(); w && w != host; w = w->parentWidget())
+        between.append(w);
+    if (between == m_between)
+        return;
+    for (const QPointer<QWidget> &w : std::as_const(m_between))
+        if (w && !between.contains(w))
+            w->removeEventFilter(this);
+    for (const QPointer<QWidget> &w : std::as_const(between))
+        if (!m_between.contains(w))
+            w->installEventFilter(this);
+    m_between = between;
 }
 
 bool DropShadow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_target) {
+    if (watched == m_target || (watched->isWidgetType() && m_between.contains(static_cast<QWidget *>(watched)))) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:

@@ -3,6 +3,7 @@
 #include "ui/design/ShadowSpec.h"
 
 #include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,6 +24,11 @@ public:
     void setLook(const ShadowSpec &look);
     // How far the shadow reaches beyond the target on each side.
     QMargins reach() const;
+    // Off (the default), the shadow lives in the target's parent and is cut at its edges. On,
+    // it lives in the nearest ancestor with room for all of it (up to the window), under the
+    // branch that holds the target, and follows the target wherever the widgets between move
+    // it: for a card that sits tight in a row of its own.
+    void setFindsRoom(bool on);
     // How far a shadow's blur reaches beyond the shape that casts it.
     static int blurReach(const ShadowSpec &look);
 
@@ -35,8 +41,11 @@ protected:
 
 private:
     void follow();
+    void watch(QWidget *host);
 
     QPointer<QWidget> m_target;
+    QList<QPointer<QWidget>> m_between;
+    bool m_findsRoom = false;
     ShadowSpec m_look;
     QImage m_cache;
 };

@@ -46,16 +46,18 @@ void ListInPage::followModel()
         connect(model, signal, this, &ListInPage::update, Qt::UniqueConnection);
     connect(model, &QAbstractItemModel::modelReset, this, &ListInPage::update, Qt::UniqueConnection);
     connect(model, &QAbstractItemModel::layoutChanged, this, &ListInPage::update, Qt::UniqueConnection);
-    if (QItemSelectionModel *selection = m_list->selectionModel()) {
-        connect(selection, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-            // In the scrolling page the list cannot bring a row into view itself: the page does.
-            if (!m_inPage || !current.isValid() || !m_page || !m_page->widget())
-                return;
-            const QRect row = m_list->visualRect(current);
-            const QPoint middle = m_list->viewport()->mapTo(m_page->widget(), row.center());
-            m_page->ensureVisible(middle.x(), middle.y(), 0, row.height() / 2);
-        }, Qt::UniqueConnection);
-    }
+    if (QItemSelectionModel *selection = m_list->selectionModel())
+        connect(selection, &QItemSelectionModel::currentChanged, this, &ListInPage::showCurrent, Qt::UniqueConnection);
+}
+
+void ListInPage::showCurrent(const QModelIndex &current)
+{
+    // In the scrolling page the list cannot bring a row into view itself: the page does.
+    if (!m_inPage || !current.isValid() || !m_page || !m_page->widget())
+        return;
+    const QRect row = m_list->visualRect(current);
+    const QPoint middle = m_list->viewport()->mapTo(m_page->widget(), row.center());
+    m_page->ensureVisible(middle.x(), middle.y(), 0, row.height() / 2);
 }
 
 int ListInPage::contentHeight() const

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class QAbstractItemView;
+class QModelIndex;
 class QScrollArea;
 class QWidget;
 
@@ -35,6 +36,7 @@ protected:
 private:
     bool findPage();
     void followModel();
+    void showCurrent(const QModelIndex &current);
     int contentHeight() const;
 
     QPointer<QScrollArea> m_page;

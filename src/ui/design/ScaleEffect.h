@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QGraphicsEffect>
+#include "ui/design/EasedScale.h"
 
-class QVariantAnimation;
+#include <QGraphicsEffect>
 
 namespace vantrel {
 
@@ -16,12 +16,12 @@ class ScaleEffect : public QGraphicsEffect
 public:
     ScaleEffect(QWidget *target, int durationMs);
 
-    qreal scale() const { return m_scale; }
-    qreal targetScale() const;
-    bool isAnimating() const;
+    qreal scale() const { return m_scale->scale(); }
+    qreal targetScale() const { return m_scale->targetScale(); }
+    bool isAnimating() const { return m_scale->isAnimating(); }
     // Eases from the scale drawn now to `scale`, easing in and out.
-    void animateTo(qreal scale);
-    QVariantAnimation *animation() const { return m_animation; }
+    void animateTo(qreal scale) { m_scale->animateTo(scale); }
+    QVariantAnimation *animation() const { return m_scale->animation(); }
 
     QRectF boundingRectFor(const QRectF &rect) const override;
 
@@ -29,10 +29,7 @@ protected:
     void draw(QPainter *painter) override;
 
 private:
-    void setScale(qreal scale);
-
-    qreal m_scale = 1.0;
-    QVariantAnimation *m_animation;
+    EasedScale *m_scale;
 };
 
 } // namespace vantrel

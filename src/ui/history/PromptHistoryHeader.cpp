@@ -4,6 +4,7 @@
 #include "ui/history/StatCard.h"
 
 #include "ui/design/CompactButton.h"
+#include "ui/design/HoverGrowth.h"
 #include "ui/design/Palette.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
@@ -36,8 +37,9 @@ PromptHistoryHeader::PromptHistoryHeader(QWidget *parent)
 
     auto *figures = new QHBoxLayout;
     figures->setSpacing(16);
-    figures->addWidget(m_total);
-    figures->addWidget(m_success);
+    // The cards grow under the pointer into room their items keep around them.
+    figures->addItem(m_total->growth()->layoutItem());
+    figures->addItem(m_success->growth()->layoutItem());
     figures->addWidget(m_statistics);
 
     // In a narrow window the figures go under the title rather than cutting it.

@@ -8,10 +8,12 @@
 namespace vantrel {
 
 class DropShadow;
+class HoverGrowth;
 
 // A metric card: a tinted symbol tile, a value and a caption. Header cards (the history
-// window's totals) are compact with an upper-case caption and lift with a shadow under the
-// pointer; sheet cards (the statistics) carry a larger value.
+// window's totals) are compact with an upper-case caption and, under the pointer, lift with a
+// shadow and grow to 102 % about their centre (they go into a layout through growth()'s item);
+// sheet cards (the statistics) carry a larger value.
 class StatCard : public QWidget
 {
     Q_OBJECT
@@ -24,11 +26,15 @@ public:
     void setValue(const QString &value);
     QString value() const;
     QString title() const { return m_title; }
+    // Header cards only.
+    HoverGrowth *growth() const { return m_growth; }
+    DropShadow *shadow() const { return m_shadow; }
+
+    static constexpr qreal hoveredScale = 1.02;
+    static constexpr int hoverDurationMs = 200;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     int tileSide() const;
@@ -39,6 +45,7 @@ private:
     Style m_style;
     TokenLabel *m_value;
     DropShadow *m_shadow = nullptr;
+    HoverGrowth *m_growth = nullptr;
 };
 
 } // namespace vantrel
