@@ -2,6 +2,7 @@
 #include "app/SelectionService.h"
 #include "ClipboardManager.h"
 #include "platform/x11/X11SelectionOwner.h"
+#include "platform/x11/X11SelectionReader.h"
 #include "TestEnvironment.h"
 #include "X11Desktop.h"
 #include "X11Keyboard.h"
@@ -25,6 +26,12 @@
 using namespace vantrel;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kInstrumented = true; // the sanitizer build: every allocation is checked
+#else
+constexpr bool kInstrumented = false;
+#endif
 
 constexpr qint64 cmd = 256;
 constexpr qint64 shift = 512;
@@ -576,6 +583,12 @@ void X11CaptureTest::largeSelection()
         app = std::make_unique<desktop::ForeignApp>(QCoreApplication::applicationFilePath(),
                                                     QStringList{"--qt-editor", file.fileName()});
         QVERIFY(app->waitForWindow("QtEditor"));
+        // The Qt editor is this program. Qt hands the megabyte over in one piece, silent while
+        // it converts: under load that took it 0.2-0.7 s in the normal build, but 0.5-2.1 s in
+        // the sanitizer build, past the 2 s the desktop allows an owner at work. The normal
+        // build checks the desktop's deadlines; the instrumented editor gets three times them.
+        if (kInstrumented)
+            m_world->env().intervals.selectionSnapshotDeadline = 3 * platform::X11SelectionReader::workingSilence;
     }
     QVERIFY(app->waitForFocus());
     // zenity loads the file piece by piece after its window shows: select all of it until
