@@ -19,6 +19,8 @@ private Q_SLOTS:
     void onPrepareForSleep(bool goingToSleep);
 
 private:
+    void watchSleep();
+
     bool m_watchingSleep = false;
     bool m_active = false;
 };

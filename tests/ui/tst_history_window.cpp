@@ -22,6 +22,7 @@
 #include "ui/history/TechnicalRow.h"
 
 #include "ui/design/CompactButton.h"
+#include "ui/design/DropShadow.h"
 #include "ui/design/EasedScale.h"
 #include "ui/design/HoverGrowth.h"
 #include "ui/design/EditorButton.h"
@@ -701,6 +702,10 @@ void HistoryWindowTest::metricCardsGrowUnderThePointer()
     QVERIFY(total->growth()->scale()->isAnimating());
     QTRY_COMPARE_WITH_TIMEOUT(total->growth()->scale()->scale(), StatCard::hoveredScale, 2000);
     const QRect grown = total->geometry();
+    // Lifted: the shared shadow colour at a fifth of its opacity, blur 10, 6 down.
+    QCOMPARE(total->shadow()->look().radius, 10.0);
+    QCOMPARE(total->shadow()->look().y, 6.0);
+    QVERIFY(qAbs(total->shadow()->look().color.alphaF() - ShadowSpec::card().color.alphaF() * 0.2) < 0.005);
     QCOMPARE(grown.center(), totalAtRest.center());
     QCOMPARE(grown.width(), totalAtRest.width() + 2 * qRound(totalAtRest.width() * 0.01));
     QCOMPARE(grown.height(), totalAtRest.height() + 2 * qRound(totalAtRest.height() * 0.01));
@@ -717,6 +722,8 @@ void HistoryWindowTest::metricCardsGrowUnderThePointer()
     QHoverEvent out(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(5, 5));
     QApplication::sendEvent(total, &out);
     QTRY_COMPARE_WITH_TIMEOUT(total->geometry(), totalAtRest, 2000);
+    QCOMPARE(total->shadow()->look().radius, 0.0);
+    QCOMPARE(total->shadow()->look().color.alpha(), 0);
     f.controller->window()->resize(f.controller->window()->size() + QSize(40, 0));
     QTRY_COMPARE(total->growth()->restingGeometry().size(), total->geometry().size());
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
@@ -127,13 +128,18 @@ void WindowFitTest::everyWindowFitsScrollsOnceAndEveryControlIsReachable()
                             .arg(shown->frameGeometry().y()).arg(shown->frameGeometry().width())
                             .arg(shown->frameGeometry().height()).arg(available.width()).arg(available.height())));
 
-    // A sheet hangs from its window's top edge, centred across it, and hides that edge: no
-    // cut strip of the window's menus shows above it.
+    // A sheet hangs from its window's top, centred across it: below the window's menu bar, or
+    // over it where the screen is too low, never leaving a cut strip of the menus above it.
     if (shown->parentWidget()) {
         const QRect sheet = shown->frameGeometry();
-        const QRect owner = shown->parentWidget()->window()->frameGeometry();
-        QVERIFY2(sheet.top() <= owner.top(), qPrintable(QStringLiteral("%1: the sheet's top at %2, its window's at %3")
-                                                             .arg(window).arg(sheet.top()).arg(owner.top())));
+        const QWidget *ownerWindow = shown->parentWidget()->window();
+        const QRect owner = ownerWindow->frameGeometry();
+        int menuBottom = owner.top();
+        if (const auto *main = qobject_cast<const QMainWindow *>(ownerWindow); main && main->menuWidget() && main->menuWidget()->isVisible())
+            menuBottom = main->menuWidget()->mapToGlobal(QPoint(0, main->menuWidget()->height())).y();
+        QVERIFY2(sheet.top() <= owner.top() || sheet.top() == menuBottom,
+                 qPrintable(QStringLiteral("%1: the sheet's top at %2, its window's at %3, below its menus at %4")
+                                .arg(window).arg(sheet.top()).arg(owner.top()).arg(menuBottom)));
         const bool againstAnEdge = sheet.left() == available.left() || sheet.right() == available.right();
         QVERIFY2(againstAnEdge || std::abs(sheet.center().x() - owner.center().x()) <= 1,
                  qPrintable(QStringLiteral("%1: the sheet's middle at %2, its window's at %3")

@@ -23,8 +23,6 @@ QByteArray selectionName(QClipboard::Mode mode)
 
 X11Pasteboard::X11Pasteboard(QClipboard::Mode mode, QObject *parent)
     : QtPasteboard(mode, parent)
-    , m_reader(std::make_unique<X11SelectionReader>(selectionName(mode)))
-    , m_owner(std::make_unique<X11SelectionOwner>(selectionName(mode)))
 {
 }
 
@@ -32,7 +30,7 @@ X11Pasteboard::~X11Pasteboard()
 {
     // The user's clipboard, put back after a capture, is ours to keep until we quit: then it
     // goes to the clipboard manager, as every X11 application's clipboard does.
-    if (mode() != QClipboard::Clipboard)
+    if (mode() != QClipboard::Clipboard || !m_owner)
         return;
     QElapsedTimer clock;
     clock.start();
@@ -42,29 +40,43 @@ X11Pasteboard::~X11Pasteboard()
         qCInfo(Log::platform) << "X11Pasteboard: the clipboard manager did not answer; the clipboard is lost";
 }
 
+X11SelectionReader &X11Pasteboard::reader() const
+{
+    if (!m_reader)
+        m_reader = std::make_unique<X11SelectionReader>(selectionName(mode()));
+    return *m_reader;
+}
+
+X11SelectionOwner &X11Pasteboard::selectionOwner()
+{
+    if (!m_owner)
+        m_owner = std::make_unique<X11SelectionOwner>(selectionName(mode()));
+    return *m_owner;
+}
+
 std::uint32_t X11Pasteboard::owner() const
 {
-    return m_reader->owner();
+    return reader().owner();
 }
 
 void X11Pasteboard::onQtChange()
 {
     // Our own owner taking the selection was counted when it did; Qt's notice of it is an echo.
-    if (m_owner->isConnected() && owner() == m_owner->window())
+    if (m_owner && m_owner->isConnected() && owner() == m_owner->window())
         return;
     countChange();
 }
 
 PasteboardContents X11Pasteboard::contents() const
 {
-    if (!m_reader->isConnected())
+    if (!reader().isConnected())
         return QtPasteboard::contents();
     return m_reader->readBlocking(kBlockingReadDeadline).value_or(PasteboardContents{});
 }
 
 void X11Pasteboard::setContents(const PasteboardContents &contents)
 {
-    if (!m_owner->isConnected()) {
+    if (!selectionOwner().isConnected()) {
         QtPasteboard::setContents(contents);
         return;
     }
@@ -74,14 +86,14 @@ void X11Pasteboard::setContents(const PasteboardContents &contents)
 
 QCoro::Task<std::optional<PasteboardContents>> X11Pasteboard::readContents(std::chrono::milliseconds deadline)
 {
-    if (!m_reader->isConnected())
+    if (!reader().isConnected())
         co_return QtPasteboard::contents();
     co_return co_await m_reader->read(deadline);
 }
 
 QCoro::Task<std::optional<PasteboardContents>> X11Pasteboard::readTextContents(std::chrono::milliseconds deadline)
 {
-    if (!m_reader->isConnected())
+    if (!reader().isConnected())
         co_return QtPasteboard::contents();
     co_return co_await m_reader->read(deadline, X11SelectionReader::Scope::Text);
 }

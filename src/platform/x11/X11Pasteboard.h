@@ -33,7 +33,12 @@ protected:
     void onQtChange() override;
 
 private:
-    std::unique_ptr<X11SelectionReader> m_reader;
+    // Each talks to the X server on a connection of its own, opened at first use: opening them
+    // with the application would hold its first window up by dozens of round trips.
+    X11SelectionReader &reader() const;
+    X11SelectionOwner &selectionOwner();
+
+    mutable std::unique_ptr<X11SelectionReader> m_reader;
     std::unique_ptr<X11SelectionOwner> m_owner;
 };
 

@@ -38,7 +38,6 @@ int ignoreErrors(Display *, XErrorEvent *)
 X11WindowFocus::X11WindowFocus(QObject *parent)
     : WindowFocus(parent)
     , m_clicks(new X11RawInput({XI_RawButtonPress}, {}, this))
-    , m_primary(std::make_unique<X11SelectionReader>(QByteArrayLiteral("PRIMARY")))
 {
     connect(m_clicks, &X11RawInput::rawEvent, this, [this](int, int button, int, int, unsigned long time) {
         // The left button selects and clears, the right one extends; the middle one pastes
@@ -119,6 +118,8 @@ QCoro::Task<bool> X11WindowFocus::primaryStillShown(std::chrono::milliseconds de
         co_return true;
     const std::uint32_t lastClick = *m_lastClick;
     QPointer<X11WindowFocus> self(this);
+    if (!m_primary)
+        m_primary = std::make_unique<X11SelectionReader>(QByteArrayLiteral("PRIMARY"));
     const std::optional<std::uint32_t> taken = co_await m_primary->ownedSince(deadline);
     if (!self || !taken)
         co_return false;

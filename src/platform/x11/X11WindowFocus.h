@@ -30,6 +30,7 @@ private:
     // Presses of the buttons that select or clear a selection, from every pointer.
     X11RawInput *m_clicks = nullptr;
     std::optional<std::uint32_t> m_lastClick; // server time
+    // On a connection of its own, opened at first use rather than with the application.
     std::unique_ptr<X11SelectionReader> m_primary;
 };
 

@@ -3,9 +3,9 @@
 #include "core/Log.h"
 
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QSvgRenderer>
 
 static void initSymbolResources()
 {
@@ -235,18 +235,18 @@ QImage IconRegistry::drawing(const Entry &entry, int pixelSize, const QColor &co
 {
     static const bool resourcesReady = (initSymbolResources(), true);
     Q_UNUSED(resourcesReady);
-    QSvgRenderer renderer(QStringLiteral(":/vantrel/symbols/%1.svg").arg(QLatin1String(entry.drawing)));
-    QImage image(pixelSize, pixelSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    if (!renderer.isValid()) {
+    // Through Qt's SVG image plugin, which brings the SVG library in with the first drawing
+    // rather than with the program.
+    QImageReader reader(QStringLiteral(":/vantrel/symbols/%1.svg").arg(QLatin1String(entry.drawing)), "svg");
+    reader.setScaledSize(QSize(pixelSize, pixelSize));
+    QImage image = reader.read();
+    if (image.isNull()) {
         qCWarning(Log::ui(), "Symbol drawing %s is missing", entry.drawing);
+        image = QImage(pixelSize, pixelSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
         return image;
     }
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p, QRectF(0, 0, pixelSize, pixelSize));
-    p.end();
-    return tintByDarkness(image, color);
+    return tintByDarkness(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), color);
 }
 
 void IconRegistry::setThemeIconsEnabled(bool enabled)

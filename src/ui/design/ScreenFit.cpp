@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -34,7 +35,25 @@ private:
             return;
         const QRect over = owner->frameGeometry();
         const QRect frame = sheet->frameGeometry();
-        sheet->move(over.center().x() - (frame.width() - 1) / 2, over.top());
+        const int left = over.center().x() - (frame.width() - 1) / 2;
+        // Below the window's menu bar, which stays whole above it, a little lower where the
+        // sheet may be; where the room ends too soon for that, over the menu bar, which it then
+        // hides whole.
+        const auto *main = qobject_cast<const QMainWindow *>(owner);
+        const QWidget *menu = main ? main->menuWidget() : nullptr;
+        int top = over.top();
+        if (menu && menu->isVisible()) {
+            const int belowMenu = menu->mapToGlobal(QPoint(0, menu->height())).y();
+            const int room = ScreenFit::room(sheet).bottom() + 1 - belowMenu;
+            const int chrome = frame.height() - sheet->height();
+            if (frame.height() <= room) {
+                top = belowMenu;
+            } else if (room - chrome >= sheet->minimumHeight()) {
+                sheet->resize(sheet->width(), room - chrome);
+                top = belowMenu;
+            }
+        }
+        sheet->move(left, top);
         ScreenFit::keepInside(sheet);
     }
 };

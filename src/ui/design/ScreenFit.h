@@ -26,9 +26,10 @@ public:
     static void apply(QWidget *window, QSize minimum, QSize preferred);
     // A window that is shown: moved (and shrunk where it must) so its frame lies in the room.
     static void keepInside(QWidget *window);
-    // A sheet hangs from the top of the window it belongs to each time it is shown: its frame's
-    // top on that window's, centred across it, and kept in the room. It covers the window's
-    // top edge, its menus, at any scale, rather than leaving a cut strip of them above it.
+    // A sheet hangs from the top of the window it belongs to each time it is shown: centred
+    // across it, its frame's top just below the window's menu bar (or on the window's own top
+    // where the screen is too low for that, hiding the menu bar whole), and kept in the room.
+    // Never a cut strip of the menus shows above it, at any scale.
     static void hangFromOwner(QDialog *sheet);
 
     // Kept free on each side of the room: the window frame's border, and the title bar above.

@@ -71,15 +71,16 @@ int PromptHistoryTableView::defaultColumnWidth(int column)
 
 int PromptHistoryTableView::compactColumnWidth(int column)
 {
+    // Column titles stay whole; the texts below them are cut with an ellipsis.
     switch (column) {
     case Model::ShortcutColumn: return leadingInset + 76;
-    case Model::CreatedColumn: return 92;
+    case Model::CreatedColumn: return 90;
     case Model::InputColumn: return 80;
     case Model::OutputColumn: return 80;
-    case Model::ModelColumn: return 72;
-    case Model::StatusColumn: return 84;
-    case Model::CreditsColumn: return 52;
-    case Model::ActionsColumn: return 44;
+    case Model::ModelColumn: return 68;
+    case Model::StatusColumn: return 76;
+    case Model::CreditsColumn: return 72;
+    case Model::ActionsColumn: return 70;
     }
     return 60;
 }

@@ -1,6 +1,7 @@
 #include "ui/history/StatCard.h"
 
 #include "ui/design/DropShadow.h"
+#include "ui/design/EasedScale.h"
 #include "ui/design/HoverGrowth.h"
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
@@ -12,13 +13,19 @@
 #include <QPen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
-ShadowSpec hoverShadow(bool hovered)
+// The lifted card's shadow, from none at rest (`lift` 0) to the full one under the pointer (1):
+// the shared shadow colour at a fifth of its opacity.
+ShadowSpec hoverShadow(qreal lift)
 {
     ShadowSpec look = ShadowSpec::card();
-    look.color = hovered ? Palette::withOpacity(ShadowSpec::card().color, 2.0) : QColor(Qt::transparent);
+    look.color = Palette::withOpacity(ShadowSpec::card().color, 0.2 * lift);
+    look.radius *= lift;
+    look.y *= lift;
     return look;
 }
 }
@@ -60,11 +67,15 @@ StatCard::StatCard(const QString &title, const QString &value, Symbol icon, Toke
 
     if (header) {
         setAttribute(Qt::WA_Hover);
-        m_shadow = new DropShadow(this, hoverShadow(false));
+        m_shadow = new DropShadow(this, hoverShadow(0));
         // The row the header cards sit in is as tall as they are: the lifted card's shadow
         // falls on what lies around it.
         m_shadow->setFindsRoom(true);
         m_growth = new HoverGrowth(this, hoveredScale, hoverDurationMs);
+        // The shadow deepens and fades with the growth, on the same easing.
+        connect(m_growth->scale(), &EasedScale::scaleChanged, this, [this](qreal scale) {
+            m_shadow->setLook(hoverShadow(std::clamp((scale - 1.0) / (hoveredScale - 1.0), 0.0, 1.0)));
+        });
     }
 }
 
@@ -81,20 +92,6 @@ void StatCard::setValue(const QString &value)
 QString StatCard::value() const
 {
     return m_value->text();
-}
-
-void StatCard::enterEvent(QEnterEvent *event)
-{
-    if (m_shadow)
-        m_shadow->setLook(hoverShadow(true));
-    QWidget::enterEvent(event);
-}
-
-void StatCard::leaveEvent(QEvent *event)
-{
-    if (m_shadow)
-        m_shadow->setLook(hoverShadow(false));
-    QWidget::leaveEvent(event);
 }
 
 void StatCard::paintEvent(QPaintEvent *)

@@ -28,14 +28,13 @@ public:
     QString title() const { return m_title; }
     // Header cards only.
     HoverGrowth *growth() const { return m_growth; }
+    DropShadow *shadow() const { return m_shadow; }
 
     static constexpr qreal hoveredScale = 1.02;
     static constexpr int hoverDurationMs = 200;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     int tileSide() const;
