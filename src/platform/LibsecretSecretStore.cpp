@@ -6,6 +6,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QLibrary>
+#include <QList>
 #include <QThread>
 
 #include <coroutine>
@@ -95,15 +96,21 @@ const SecretLibrary &lib()
     return *SecretLibrary::get();
 }
 
+void stopWaitingForAnswers();
+
 // Cancelled when the application quits: a call still waiting then (an unlock prompt nobody
-// answered) ends with an error while the application lets its last tasks finish, and libsecret
-// takes its prompt down. Nothing waits for it otherwise.
+// answered) ends while the application lets its last tasks finish, and libsecret takes its
+// prompt down. Nothing waits for it otherwise.
 GCancellable *quitting()
 {
     static GCancellable *const cancellable = [] {
         GCancellable *c = lib().cancellableNew();
-        if (auto *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [c] { lib().cancel(c); });
+        if (auto *app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [c, app] {
+                lib().cancel(c);
+                QMetaObject::invokeMethod(app, &stopWaitingForAnswers, Qt::QueuedConnection);
+            });
+        }
         return c;
     }();
     return cancellable;
@@ -149,46 +156,108 @@ private:
     GHashTable *m_table;
 };
 
-// One asynchronous GLib call: start it with &GAsyncCall::done and the call's address, then
-// co_await call.result(). GLib's default main context (Qt's event loop) delivers it.
-// It lives in the awaiting coroutine's frame, which stays until the answer came.
+// One asynchronous GLib call: start it with &GAsyncCall::done and call.userData(), then
+// co_await call.result(). GLib's default main context (Qt's event loop) delivers the answer.
+//
+// Once the application quits, no call waits for its answer any more: it gives none (a null
+// result). libsecret does not always answer a call cancelled while its unlock prompt is up
+// (the answer did not come within the time quitting allows), and a call that never resumes
+// keeps its coroutine, and every coroutine awaiting it, for good. libsecret keeps the call's
+// state until it answers; an answer nobody waits for any more is dropped there.
 class GAsyncCall
 {
+    struct State {
+        GAsyncResult *result = nullptr;
+        std::coroutine_handle<> waiter;
+        bool answered = false;
+        bool abandoned = false; // the call went before libsecret answered
+        ~State()
+        {
+            if (result)
+                lib().objectUnref(result);
+        }
+        void wake()
+        {
+            s_waiting.removeOne(this);
+            if (waiter)
+                std::exchange(waiter, {}).resume();
+        }
+    };
+
 public:
     GAsyncCall() = default;
     ~GAsyncCall()
     {
-        if (m_result)
-            lib().objectUnref(m_result);
+        s_waiting.removeOne(m_state);
+        if (m_state->answered)
+            delete m_state;
+        else
+            m_state->abandoned = true;
     }
     GAsyncCall(const GAsyncCall &) = delete;
     GAsyncCall &operator=(const GAsyncCall &) = delete;
 
-    static void done(GObject *, GAsyncResult *result, gpointer self)
+    gpointer userData() const { return m_state; }
+
+    static void done(GObject *, GAsyncResult *result, gpointer data)
     {
-        auto *call = static_cast<GAsyncCall *>(self);
-        call->m_result = static_cast<GAsyncResult *>(lib().objectRef(result));
-        if (call->m_waiter)
-            std::exchange(call->m_waiter, {}).resume();
+        auto *state = static_cast<State *>(data);
+        state->answered = true;
+        if (state->abandoned) {
+            delete state;
+            return;
+        }
+        state->result = static_cast<GAsyncResult *>(lib().objectRef(result));
+        state->wake();
+    }
+
+    // The application quits: every call still waiting resumes without its answer.
+    static void stopWaiting()
+    {
+        s_quitting = true;
+        const QList<State *> waiting = s_waiting;
+        for (State *state : waiting) {
+            // A call resumed before it may have ended another one meanwhile.
+            if (s_waiting.contains(state))
+                state->wake();
+        }
     }
 
     class Awaiter
     {
     public:
-        explicit Awaiter(GAsyncCall *call) : m_call(call) {}
-        bool await_ready() const noexcept { return m_call->m_result != nullptr; }
-        void await_suspend(std::coroutine_handle<> waiter) noexcept { m_call->m_waiter = waiter; }
-        GAsyncResult *await_resume() const noexcept { return m_call->m_result; }
+        explicit Awaiter(GAsyncCall *call) : m_state(call->m_state) {}
+        bool await_ready() const noexcept { return m_state->answered || s_quitting; }
+        void await_suspend(std::coroutine_handle<> waiter)
+        {
+            m_state->waiter = waiter;
+            s_waiting.append(m_state);
+        }
+        // Null when the application quit before the answer came.
+        GAsyncResult *await_resume() const noexcept { return m_state->result; }
 
     private:
-        GAsyncCall *m_call;
+        State *m_state;
     };
     Awaiter result() { return Awaiter(this); }
 
 private:
-    GAsyncResult *m_result = nullptr;
-    std::coroutine_handle<> m_waiter;
+    // Main thread only, like every keychain call.
+    static inline QList<State *> s_waiting;
+    static inline bool s_quitting = false;
+    State *m_state = new State;
 };
+
+void stopWaitingForAnswers()
+{
+    GAsyncCall::stopWaiting();
+}
+
+// The result of a call the application quit before it was answered.
+Result unansweredAtQuit()
+{
+    return Result{Status::Failure, {}, QStringLiteral("keychain error: the application quit before the keychain answered")};
+}
 
 // Owns what libsecret hands back.
 struct ErrorHolder {
@@ -259,9 +328,14 @@ QCoro::Task<SecretService *> openService(Result &result)
         co_return nullptr;
     }
     GAsyncCall call;
-    lib().serviceGet(SECRET_SERVICE_OPEN_SESSION, quitting(), &GAsyncCall::done, &call);
+    lib().serviceGet(SECRET_SERVICE_OPEN_SESSION, quitting(), &GAsyncCall::done, call.userData());
+    GAsyncResult *answer = co_await call.result();
+    if (!answer) {
+        result = unansweredAtQuit();
+        co_return nullptr;
+    }
     ErrorHolder failure;
-    SecretService *service = lib().serviceGetFinish(co_await call.result(), &failure.error);
+    SecretService *service = lib().serviceGetFinish(answer, &failure.error);
     if (!service)
         result = failed(Status::Unavailable, failure.error);
     co_return service;
@@ -274,9 +348,14 @@ QCoro::Task<Status> findItems(SecretService *service, GHashTable *attributes, Se
 {
     GAsyncCall call;
     lib().search(service, itemSchema(), attributes, SecretSearchFlags(flags | SECRET_SEARCH_UNLOCK), quitting(),
-                          &GAsyncCall::done, &call);
+                          &GAsyncCall::done, call.userData());
+    GAsyncResult *answer = co_await call.result();
+    if (!answer) {
+        result = unansweredAtQuit();
+        co_return result.status;
+    }
     ErrorHolder failure;
-    found.items = lib().searchFinish(service, co_await call.result(), &failure.error);
+    found.items = lib().searchFinish(service, answer, &failure.error);
     if (failure.error) {
         result = failed(statusOf(failure.error), failure.error);
         co_return result.status;
@@ -307,10 +386,13 @@ QCoro::Task<Result> LibsecretSecretStore::write(const QString &service, const QS
     GAsyncCall call;
     // A locked collection is unlocked first, through a prompt when the keychain needs one.
     lib().store(secrets.service, itemSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                         value, quitting(), &GAsyncCall::done, &call);
+                         value, quitting(), &GAsyncCall::done, call.userData());
     lib().valueUnref(value);
+    GAsyncResult *answer = co_await call.result();
+    if (!answer)
+        co_return unansweredAtQuit();
     ErrorHolder failure;
-    const bool stored = lib().storeFinish(secrets.service, co_await call.result(), &failure.error);
+    const bool stored = lib().storeFinish(secrets.service, answer, &failure.error);
     if (stored && !failure.error)
         co_return Result{Status::Success, {}, {}};
     // A dismissed unlock leaves the collection locked: libsecret then reports IS_LOCKED.
@@ -366,9 +448,12 @@ QCoro::Task<Result> LibsecretSecretStore::remove(const QString &service, const Q
     for (GList *item = found.items; item; item = item->next) {
         GAsyncCall call;
         auto *secretItem = static_cast<SecretItem *>(item->data);
-        lib().itemDelete(secretItem, quitting(), &GAsyncCall::done, &call);
+        lib().itemDelete(secretItem, quitting(), &GAsyncCall::done, call.userData());
+        GAsyncResult *answer = co_await call.result();
+        if (!answer)
+            co_return unansweredAtQuit();
         ErrorHolder failure;
-        if (!lib().itemDeleteFinish(secretItem, co_await call.result(), &failure.error))
+        if (!lib().itemDeleteFinish(secretItem, answer, &failure.error))
             co_return failed(statusOf(failure.error), failure.error);
     }
     co_return Result{Status::Success, {}, {}};
