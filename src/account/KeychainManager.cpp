@@ -7,6 +7,7 @@
 #include "platform/SecretStore.h"
 
 #include <QPointer>
+#include <QSettings>
 
 namespace vantrel {
 
@@ -16,6 +17,27 @@ namespace {
 void logKeychainError(const QString &what, const QString &detail)
 {
     qCCritical(Log::storage()).noquote() << "KeychainManager:" << what << "-" << detail;
+}
+
+// A mark only, no secret: the settings file outlives the run, as the item does.
+const QString kRemovalPendingKey = QStringLiteral("KeychainManager/sessionRemovalPending");
+
+bool removalPending(const QSettings *settings)
+{
+    return settings && settings->value(kRemovalPendingKey, false).toBool();
+}
+
+// Written through at once: the application may quit (or be ended) while the removal waits for
+// an unlock prompt.
+void setRemovalPending(QSettings *settings, bool pending)
+{
+    if (!settings || removalPending(settings) == pending)
+        return;
+    if (pending)
+        settings->setValue(kRemovalPendingKey, true);
+    else
+        settings->remove(kRemovalPendingKey);
+    settings->sync();
 }
 }
 
@@ -32,6 +54,11 @@ KeychainManager *KeychainManager::shared()
 platform::SecretStore *KeychainManager::store() const
 {
     return Environment::current().platform.secretStore;
+}
+
+bool KeychainManager::sessionRemovalPending() const
+{
+    return removalPending(Environment::current().settings());
 }
 
 void KeychainManager::setReadProblem(ReadProblem problem)
@@ -68,6 +95,8 @@ QCoro::Task<bool> KeychainManager::storeSession(const FirebaseUser &user)
     }
     // Taken now: the environment is never consulted after a suspension.
     QPointer<platform::SecretStore> secrets = store();
+    QPointer<QSettings> settings = Environment::current().settings();
+    const quint64 ticket = ++m_writesAsked;
     co_await m_queue.turn();
     const TaskQueue::Turn turn(&m_queue);
     if (!self || !secrets)
@@ -88,6 +117,9 @@ QCoro::Task<bool> KeychainManager::storeSession(const FirebaseUser &user)
         setSessionNotKept(true);
         co_return false;
     }
+    // The item a pending removal was after is replaced; a removal asked for since still follows.
+    if (ticket == m_writesAsked)
+        setRemovalPending(settings, false);
     keychainAnswered();
     setSessionNotKept(false);
     co_return true;
@@ -97,10 +129,18 @@ QCoro::Task<std::optional<FirebaseUser>> KeychainManager::loadSession()
 {
     QPointer<KeychainManager> self(this);
     QPointer<platform::SecretStore> secrets = store();
+    QPointer<QSettings> settings = Environment::current().settings();
+    const quint64 ticket = m_writesAsked;
     co_await m_queue.turn();
     const TaskQueue::Turn turn(&m_queue);
     if (!self || !secrets || m_holdReads)
         co_return std::nullopt;
+    if (removalPending(settings)) {
+        // The user signed out: the item still there is theirs no more, and it goes before
+        // anything reads it.
+        co_await removeSession(secrets, settings, ticket);
+        co_return std::nullopt;
+    }
     const auto result = co_await secrets->read(service, sessionKey);
     if (!self)
         co_return std::nullopt;
@@ -136,17 +176,43 @@ QCoro::Task<void> KeychainManager::clearSession()
 {
     QPointer<KeychainManager> self(this);
     QPointer<platform::SecretStore> secrets = store();
+    QPointer<QSettings> settings = Environment::current().settings();
+    const quint64 ticket = ++m_writesAsked;
+    // Marked before the keychain is asked: the removal may wait for an unlock prompt that the
+    // user dismisses, or the application may end first.
+    setRemovalPending(settings, true);
     co_await m_queue.turn();
     const TaskQueue::Turn turn(&m_queue);
     if (!self || !secrets)
         co_return;
+    co_await removeSession(secrets, settings, ticket);
+}
+
+QCoro::Task<void> KeychainManager::removeSession(platform::SecretStore *secrets, QSettings *settings, quint64 ticket)
+{
+    QPointer<KeychainManager> self(this);
+    QPointer<QSettings> mark(settings);
     const auto removed = co_await secrets->remove(service, sessionKey);
     if (!self)
         co_return;
-    if (removed.status == Status::Success || removed.status == Status::NotFound)
+    switch (removed.status) {
+    case Status::Success:
+    case Status::NotFound:
+        // A store asked for since then runs after this and decides for itself.
+        if (ticket == m_writesAsked)
+            setRemovalPending(mark, false);
         keychainAnswered();
-    else
+        break;
+    case Status::Locked:
+        // As for a read: the dismissed prompt is not shown again until the user asks.
+        m_holdReads = true;
+        [[fallthrough]];
+    case Status::Failure:
+    case Status::Unavailable:
         logKeychainError(QStringLiteral("Failed to remove session"), removed.detail);
+        setReadProblem(ReadProblem::NotRemoved);
+        break;
+    }
 }
 
 QCoro::Task<bool> KeychainManager::hasSession()

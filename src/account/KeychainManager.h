@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QSettings;
+
 namespace vantrel {
 
 namespace platform {
@@ -23,7 +25,13 @@ class SecretStore;
 // as long as they need. Calls reach the keychain one at a time in the order they were made, so
 // a removal never overtakes the store before it and one unlock prompt shows at a time. The
 // published state tells what the user must know: that the saved sign-in could not be read,
-// that there is no keychain, or that the current sign-in could not be saved.
+// that there is no keychain, that a sign-out could not remove the saved sign-in yet, or that the
+// current sign-in could not be saved.
+//
+// A removal that does not get through (the user dismissed the unlock prompt, the keychain
+// failed, the application quit first) is remembered in the settings until it does: while it is
+// pending no session is read from the keychain, in this run or a later one, and the next call
+// that may ask the keychain removes the item instead. A new session stored over it ends it.
 class KeychainManager : public QObject
 {
     Q_OBJECT
@@ -32,6 +40,7 @@ public:
         None,
         Unreadable, // locked (the unlock prompt was dismissed) or another keychain error
         NoKeychain, // no Secret Service answers: nothing can be read or kept
+        NotRemoved, // a removal did not get through: the saved sign-in is still in the keychain
     };
     Q_ENUM(ReadProblem)
 
@@ -49,14 +58,16 @@ public:
     QCoro::Task<void> clearSession();
     QCoro::Task<bool> hasSession();
 
-    // The outcome of the last read; any call that reached the keychain clears it.
+    // The outcome of the last read or removal; any call that reached the keychain clears it.
     ReadProblem readProblem() const { return m_readProblem; }
+    // A removal asked for has not got through yet (kept in the settings across runs).
+    bool sessionRemovalPending() const;
     // The last store of a session failed.
     bool sessionNotKept() const { return m_sessionNotKept; }
 
-    // Once the user dismissed the unlock prompt, reads answer Unreadable without asking the
-    // keychain again (no prompt at every periodic check) until the user asks for one here, or
-    // a store or removal reached the keychain.
+    // Once the user dismissed the unlock prompt, reads answer Unreadable (or NotRemoved) without
+    // asking the keychain again (no prompt at every periodic check) until the user asks for one
+    // here, or a store or removal reached the keychain.
     void allowUnlockPrompt() { m_holdReads = false; }
 
 Q_SIGNALS:
@@ -69,8 +80,12 @@ private:
     void setSessionNotKept(bool notKept);
     // A call reached the keychain and it answered normally.
     void keychainAnswered();
+    // Holding the queue's turn: removes the item; ticket is m_writesAsked when the caller asked.
+    QCoro::Task<void> removeSession(platform::SecretStore *secrets, QSettings *settings, quint64 ticket);
 
     TaskQueue m_queue;
+    // Stores and removals asked for so far: a removal's mark is dropped only by the last of them.
+    quint64 m_writesAsked = 0;
     ReadProblem m_readProblem = ReadProblem::None;
     bool m_sessionNotKept = false;
     bool m_holdReads = false;

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void unreadableSession();
     void sessionNotKept_data();
     void sessionNotKept();
+    void removalNotThrough_data();
+    void removalNotThrough();
 };
 
 void KeychainTest::roundTripAndJsonForm()
@@ -158,6 +160,64 @@ void KeychainTest::sessionNotKept()
     QVERIFY(await(keychain->storeSession(FirebaseUser{"u2", "b@example.com", {}, true, {}, {}})));
     QVERIFY(!keychain->sessionNotKept());
     QCOMPARE(changes.size(), 2);
+}
+
+void KeychainTest::removalNotThrough_data()
+{
+    QTest::addColumn<Refusal>("refusal");
+    QTest::addColumn<bool>("askedAgain");
+    QTest::addColumn<bool>("signInAfter");
+    QTest::newRow("keyring stayed locked") << Refusal::Locked << false << false;
+    QTest::newRow("no keyring for a while") << Refusal::NoKeychain << true << false;
+    QTest::newRow("locked, then a new sign-in") << Refusal::Locked << false << true;
+}
+
+// The user signs out and the keyring does not let the item go: the sign-out still holds, in
+// this run and the next, until the item is gone or a new sign-in replaces it.
+void KeychainTest::removalNotThrough()
+{
+    QFETCH(Refusal, refusal);
+    QFETCH(bool, askedAgain);
+    QFETCH(bool, signInAfter);
+    TestEnvironment world;
+    auto *keychain = KeychainManager::shared();
+    auto *secrets = world.secretStore();
+    const FirebaseUser user{"u1", "a@example.com", {}, true, QStringLiteral("token-1"), {}};
+    QVERIFY(await(keychain->storeSession(user)));
+    QVERIFY(!keychain->sessionRemovalPending());
+
+    refuse(secrets, refusal, true);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to remove session")));
+    await(keychain->clearSession());
+    QVERIFY(secrets->contains(KeychainManager::service, KeychainManager::sessionKey));
+    QVERIFY(keychain->sessionRemovalPending());
+    QCOMPARE(keychain->readProblem(), KeychainManager::ReadProblem::NotRemoved);
+    // A periodic check: no prompt again after a dismissed one.
+    const int calls = secrets->calls();
+    if (askedAgain)
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to remove session")));
+    QVERIFY(!await(keychain->hasSession()));
+    QCOMPARE(secrets->calls() - calls, askedAgain ? 1 : 0);
+
+    // The next run over the same settings and keychain, the keychain answering again: the
+    // signed-out session is not read but removed.
+    refuse(secrets, refusal, false);
+    KeychainManager nextRun;
+    if (signInAfter) {
+        const FirebaseUser other{"u2", "b@example.com", {}, true, QStringLiteral("token-2"), {}};
+        QVERIFY(await(nextRun.storeSession(other)));
+        QVERIFY(!nextRun.sessionRemovalPending());
+        QCOMPARE(await(nextRun.loadSession()), std::optional<FirebaseUser>(other));
+        return;
+    }
+    QVERIFY(nextRun.sessionRemovalPending());
+    QVERIFY(!await(nextRun.loadSession()));
+    QVERIFY(!secrets->contains(KeychainManager::service, KeychainManager::sessionKey));
+    QVERIFY(!nextRun.sessionRemovalPending());
+    QCOMPARE(nextRun.readProblem(), KeychainManager::ReadProblem::None);
+    // From then on the keychain is read as before.
+    QVERIFY(await(nextRun.storeSession(user)));
+    QCOMPARE(await(nextRun.loadSession()), std::optional<FirebaseUser>(user));
 }
 
 QTEST_GUILESS_MAIN(KeychainTest)

@@ -29,6 +29,8 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vantrel;
@@ -173,7 +175,7 @@ private Q_SLOTS:
     void cleanup();
     void promptDismissedThenRetried();
     void quitWithThePromptUp();
-
+    void signOutWithThePromptDismissed();
 };
 
 void LockedKeyringTest::initTestCase()
@@ -299,6 +301,63 @@ void LockedKeyringTest::quitWithThePromptUp()
     QVERIFY(waitUntil([] { return !promptShown(); }, 10000));
     QVERIFY(unlockKeyring());
     await(keyring.remove(KeychainManager::service, KeychainManager::sessionKey));
+}
+
+void LockedKeyringTest::signOutWithThePromptDismissed()
+{
+    // The user signs out while the keyring is locked and dismisses its unlock prompt: the saved
+    // sign-in cannot be removed now. A later run, with the keyring unlocked, must not sign them
+    // back in with it. Two runs of the services over one settings file and the one keyring.
+    QTemporaryDir settingsDir;
+    const QString settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
+    platform::LibsecretSecretStore keyring;
+    const auto forget = qScopeGuard([&] {
+        if (!keyringLocked())
+            await(keyring.remove(KeychainManager::service, KeychainManager::sessionKey));
+    });
+    {
+        TestEnvironment world;
+        world.env().setSettingsFile(settingsFile);
+        world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
+        AppServices &services = world.services();
+        auto *keychain = services.keychain();
+        auto *manager = services.auth();
+        signInTestUser(world);
+        QVERIFY(await(keychain->hasSession()));
+
+        QVERIFY(lockKeyring());
+        await(manager->signOut());
+        QVERIFY(!manager->isAuthenticated());
+        SavedSignInNotice notice(keychain, manager);
+        QVERIFY2(waitUntil(promptShown, 15000), "signing out showed no unlock prompt");
+        dismissPrompt();
+        QVERIFY(waitUntil([&] { return keychain->readProblem() == KeychainManager::ReadProblem::NotRemoved; }, 15000));
+        QCOMPARE(notice.text(), SavedSignInNotice::notRemovedText());
+        QVERIFY(keychain->sessionRemovalPending());
+        // Periodic checks neither bring the prompt back nor find a session.
+        QVERIFY(!await(keychain->hasSession()));
+        QVERIFY(!promptShown());
+    }
+    // Meanwhile the keyring was unlocked (at the desktop's next login, say): the item is there.
+    QVERIFY(unlockKeyring());
+    QCOMPARE(await(keyring.read(KeychainManager::service, KeychainManager::sessionKey)).status,
+             platform::SecretStore::Status::Success);
+    {
+        TestEnvironment world;
+        world.env().setSettingsFile(settingsFile);
+        world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
+        // The backend would still take the signed-out session's token.
+        world.backend().overrideRoute("GET", QStringLiteral("/v2/auth/validate"), {200, QByteArray(R"({"valid":true})")});
+        AppServices &services = world.services();
+        auto *manager = services.auth();
+        QVERIFY(!await(manager->restoreSession()));
+        QVERIFY(!manager->isAuthenticated());
+        QVERIFY(!services.authContext()->isAuthenticated());
+        QVERIFY(!services.keychain()->sessionRemovalPending());
+        QCOMPARE(services.keychain()->readProblem(), KeychainManager::ReadProblem::None);
+    }
+    QCOMPARE(await(keyring.read(KeychainManager::service, KeychainManager::sessionKey)).status,
+             platform::SecretStore::Status::NotFound);
 }
 
 QTEST_MAIN(LockedKeyringTest)

@@ -127,7 +127,12 @@ void X11QuickPressesTest::quickPresses()
     }, 30000);
     const QByteArray errors = app.errorOutput();
     QVERIFY2(!app.waitForExit(0), errors.right(8000).constData());
-    QVERIFY2(sent == presses, qPrintable(QStringLiteral("%1 of %2 presses reached the backend").arg(sent).arg(presses)));
+    // What the captures said about themselves tells a press never seen from a capture that
+    // found, say, the clipboard's owner too slow to answer.
+    const QStringList said = (app.lines() + QString::fromUtf8(errors).split('\n'))
+                                 .filter(QRegularExpression(QStringLiteral("Executing shortcut|SelectionService")));
+    QVERIFY2(sent == presses, qPrintable(QStringLiteral("%1 of %2 presses reached the backend; the application said:\n%3")
+                                             .arg(sent).arg(presses).arg(said.join('\n'))));
     QCOMPARE(promptsSent(m_backend), QStringList(presses, kPrompt));
     // Not a letter of the shortcut reached the user's document.
     QCOMPARE(front.text(), kSelection);

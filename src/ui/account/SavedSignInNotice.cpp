@@ -18,6 +18,11 @@ QString SavedSignInNotice::unreadableText()
     return QStringLiteral("Your saved sign-in could not be read.");
 }
 
+QString SavedSignInNotice::notRemovedText()
+{
+    return QStringLiteral("Your saved sign-in could not be removed from the keyring yet.");
+}
+
 QString SavedSignInNotice::noKeychainText()
 {
     return QStringLiteral("No keyring found: your sign-in will not be remembered on this computer.");
@@ -65,6 +70,9 @@ void SavedSignInNotice::refresh()
         break;
     case KeychainManager::ReadProblem::NoKeychain:
         m_text->setText(noKeychainText());
+        break;
+    case KeychainManager::ReadProblem::NotRemoved:
+        m_text->setText(notRemovedText());
         break;
     }
     setVisible(problem != KeychainManager::ReadProblem::None);

@@ -11,8 +11,9 @@ class KeychainManager;
 class TokenLabel;
 
 // The sign-in screen's line about the saved sign-in: that it could not be read (the keyring
-// stayed locked or failed), or that there is no keyring to keep one; "Retry" reads it again,
-// and the keyring may ask to be unlocked once more. Takes no room while the keyring answered.
+// stayed locked or failed), that a sign-out could not remove it yet, or that there is no keyring
+// to keep one; "Retry" reads (or removes) it again, and the keyring may ask to be unlocked once
+// more. Takes no room while the keyring answered.
 class SavedSignInNotice : public QWidget
 {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
     CapsuleButton *retryButton() const { return m_retry; }
 
     static QString unreadableText();
+    static QString notRemovedText();
     static QString noKeychainText();
 
 private:
