@@ -62,6 +62,7 @@ class ShellProcessTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void startsRestoresAndAnswersASecondLaunch();
+    void launchesAtOnceMakeOneApplication();
     void quitsFromTheMenu();
     void quitsOnSigterm();
     void clipboardOutlivesQuitting_data();
@@ -125,6 +126,29 @@ void ShellProcessTest::startsRestoresAndAnswersASecondLaunch()
 
     app.terminate();
     QVERIFY(exitedCleanly(app));
+}
+
+// Two launches at the same moment make one application: whichever is first runs; the other
+// asks it to show itself (even before it has taken its name on the bus) and leaves.
+void ShellProcessTest::launchesAtOnceMakeOneApplication()
+{
+    AppProcess first(m_backend.baseUrl());
+    AppProcess second(m_backend.baseUrl());
+    QVERIFY(first.start());
+    QVERIFY(second.start());
+    const QString stepsAside = QStringLiteral("Vantrel is already running: showing its window");
+    QVERIFY(waitUntil([&] { return first.hasLine(stepsAside) || second.hasLine(stepsAside); }, 15000));
+    const bool firstLeft = first.hasLine(stepsAside);
+    AppProcess &left = firstLeft ? first : second;
+    AppProcess &running = firstLeft ? second : first;
+    QVERIFY(exitedCleanly(left));
+    QVERIFY(running.waitForLine("SingleInstance: Activation requested by another launch"));
+    QVERIFY(!running.hasLine(stepsAside));
+    QString windows;
+    QVERIFY(waitUntil([&] { return !(windows = visibleMainWindow()).isEmpty(); }));
+    QCOMPARE(windows.split(QLatin1Char('\n')).size(), 1);
+    running.terminate();
+    QVERIFY(exitedCleanly(running));
 }
 
 void ShellProcessTest::quitsFromTheMenu()
