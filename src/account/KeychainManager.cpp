@@ -198,7 +198,7 @@ QCoro::Task<void> KeychainManager::removeSession(platform::SecretStore *secrets,
     switch (removed.status) {
     case Status::Success:
     case Status::NotFound:
-        // A store asked for since then runs after this and decides for itself.
+        // A store or removal asked for since then runs after this one and settles the mark.
         if (ticket == m_writesAsked)
             setRemovalPending(mark, false);
         keychainAnswered();

@@ -198,6 +198,12 @@ void KeychainTest::removalNotThrough()
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to remove session")));
     QVERIFY(!await(keychain->hasSession()));
     QCOMPARE(secrets->calls() - calls, askedAgain ? 1 : 0);
+    // Retry: the keychain is asked again, and still says no.
+    keychain->allowUnlockPrompt();
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to remove session")));
+    QVERIFY(!await(keychain->loadSession()));
+    QCOMPARE(secrets->calls() - calls, askedAgain ? 2 : 1);
+    QVERIFY(keychain->sessionRemovalPending());
 
     // The next run over the same settings and keychain, the keychain answering again: the
     // signed-out session is not read but removed.

@@ -193,6 +193,11 @@ void LockedKeyringTest::initTestCase()
 
 void LockedKeyringTest::cleanup()
 {
+    // A prompt a failed test left up would be taken for the next test's own.
+    if (promptShown()) {
+        dismissPrompt();
+        QVERIFY(waitUntil([] { return !promptShown(); }, 10000));
+    }
     if (keyringLocked())
         QVERIFY(unlockKeyring());
     QVERIFY(!keyringLocked());
