@@ -415,10 +415,15 @@ void X11CaptureTest::applicationPaused()
     // The application stops for half a second around the key press, as a busy one does.
     app->app().pause();
     bool resumed = false;
-    QTimer::singleShot(500, [&] {
+    // The timer goes with this function: a check that fails before it fires must not leave it
+    // to resume an application that is gone.
+    QTimer resumeLater;
+    resumeLater.setSingleShot(true);
+    QObject::connect(&resumeLater, &QTimer::timeout, [&] {
         app->app().resume();
         resumed = true;
     });
+    resumeLater.start(500);
     QVERIFY(pressShortcut(1));
     QVERIFY(resumed);
     QCOMPARE(m_captures.at(0).text, app->selection(text));
