@@ -40,6 +40,8 @@ private:
     void ungrab(const Grab &grab, const QList<std::uint16_t> &states);
     // Grabs every lock variant of the combination; on a refusal takes back what it grabbed.
     int grab(Grab &grab);
+    // Gives back the grabs of unregistered combinations that no registration took over.
+    void ungrabRetired();
     // The layout changed: the same combinations now sit on other keycodes or state bits.
     void followLayout();
     // Forgets held keys that are up: a release can go elsewhere once the grab is given up.
@@ -51,6 +53,12 @@ private:
     std::uint32_t m_root = 0;
     X11Keymap m_keymap;
     QHash<quint32, Grab> m_grabs;
+    // Grabs of unregistered combinations, kept until control returns to the event loop: a set
+    // of shortcuts registered anew (every one unregistered, then registered again) keeps the
+    // grabs of the combinations it still has, and a press meanwhile never reaches the front
+    // application. A press on a retired grab alone is swallowed.
+    QList<Grab> m_retired;
+    QTimer m_retireTimer;
     QSet<std::uint8_t> m_held; // keys whose press fired and that are not released yet
     QHash<std::uint8_t, qint64> m_seenUp; // held keys the server reported up, and when
     QHash<std::uint8_t, std::uint32_t> m_pressedAt; // server time of a held key's press
