@@ -249,10 +249,8 @@ void X11DesktopTest::unregisterReleasesEveryGrabAfterTheLayoutChanged()
     QCOMPARE(center.registerHotKey(2, 40, cmd), int(platform::HotKeyCenter::NoError));
     QVERIFY(!keyboard::grabbable("k", mod4 | mod3));
 
-    // The first combination was grabbed with the Num Lock bit of its time: all of it goes
-    // (once control is back in the event loop, where a registration anew would keep it).
+    // The first combination was grabbed with the Num Lock bit of its time: all of it goes.
     center.unregisterHotKey(1);
-    QVERIFY(testing::waitUntil([] { return keyboard::grabbable("j", mod4); }));
     for (const unsigned int bits : {mod4, mod4 | mod2, mod4 | mod2 | 2u, mod4 | mod3})
         QVERIFY2(keyboard::grabbable("j", bits), qPrintable(QString::number(bits, 16)));
 }
@@ -299,10 +297,12 @@ void X11DesktopTest::registeringTheSetAgainKeepsItsGrabs()
         done = true;
     });
     while (!done) {
+        center.beginChanges();
         center.unregisterHotKey(1);
         center.unregisterHotKey(2);
         QCOMPARE(center.registerHotKey(1, 40, cmd), int(platform::HotKeyCenter::NoError));
         QCOMPARE(center.registerHotKey(2, 38, cmd), int(platform::HotKeyCenter::NoError));
+        center.endChanges();
         QCoreApplication::processEvents();
         ++passes;
     }
@@ -310,8 +310,13 @@ void X11DesktopTest::registeringTheSetAgainKeepsItsGrabs()
     qInfo("%d passes of registration", passes.load());
     QCOMPARE(leaked.load(), 0);
     // The combinations a pass leaves out are given back once it is over.
+    center.beginChanges();
+    center.unregisterHotKey(1);
     center.unregisterHotKey(2);
-    QVERIFY(testing::waitUntil([] { return keyboard::grabbable("j", 1 << 6); }));
+    QCOMPARE(center.registerHotKey(1, 40, cmd), int(platform::HotKeyCenter::NoError));
+    QVERIFY(!keyboard::grabbable("j", 1 << 6));
+    center.endChanges();
+    QVERIFY(keyboard::grabbable("j", 1 << 6));
     QVERIFY(!keyboard::grabbable("k", 1 << 6));
 }
 

@@ -23,9 +23,6 @@ X11HotKeyCenter::X11HotKeyCenter(QObject *parent)
     m_clock.start();
     m_heldCheck.setInterval(25);
     connect(&m_heldCheck, &QTimer::timeout, this, &X11HotKeyCenter::checkHeldKeys);
-    m_retireTimer.setSingleShot(true);
-    m_retireTimer.setInterval(0);
-    connect(&m_retireTimer, &QTimer::timeout, this, &X11HotKeyCenter::ungrabRetired);
     if (!m_connection)
         return;
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
@@ -163,14 +160,28 @@ void X11HotKeyCenter::unregisterHotKey(quint32 id)
     const auto it = m_grabs.constFind(id);
     if (it == m_grabs.cend() || !m_connection)
         return;
-    m_retired << it.value();
+    if (m_changing) {
+        m_retired << it.value();
+    } else {
+        ungrab(it.value(), it.value().grabbedStates);
+        xcb_flush(m_connection);
+    }
     m_grabs.erase(it);
-    m_retireTimer.start();
+}
+
+void X11HotKeyCenter::beginChanges()
+{
+    m_changing = true;
+}
+
+void X11HotKeyCenter::endChanges()
+{
+    m_changing = false;
+    ungrabRetired();
 }
 
 void X11HotKeyCenter::ungrabRetired()
 {
-    m_retireTimer.stop();
     if (m_retired.isEmpty() || !m_connection)
         return;
     for (const Grab &grab : std::as_const(m_retired))
