@@ -128,6 +128,16 @@ void HotkeyManager::unregisterAll()
     m_recent.clear();
 }
 
+void HotkeyManager::beginChanges()
+{
+    m_hotKeyCenter->beginChanges();
+}
+
+void HotkeyManager::endChanges()
+{
+    m_hotKeyCenter->endChanges();
+}
+
 void HotkeyManager::startKeyCapture(CaptureCallback callback)
 {
     Console::line(QStringLiteral("[HotkeyManager] Starting key capture mode"));

@@ -60,6 +60,10 @@ public:
     // Removes that shortcut's hot key, sequence and handler.
     void unregisterHotkey(const QString &id);
     void unregisterAll();
+    // Between these two, a hot key removed and registered again keeps its grab throughout:
+    // a press meanwhile still runs the shortcut instead of reaching the application in front.
+    void beginChanges();
+    void endChanges();
 
     void startKeyCapture(CaptureCallback callback);
     void stopKeyCapture();

@@ -149,6 +149,8 @@ QCoro::Task<void> HotkeyRegistrar::registerPass(quint64 pass, std::optional<QStr
     }
     qCInfo(Log::app(), "Registering %lld global hotkeys", qint64(shortcuts.size()));
     HotkeyManager *hotkeys = self->m_hotkeys;
+    // The keys this list still has stay grabbed while it is registered anew.
+    hotkeys->beginChanges();
     hotkeys->unregisterAll();
     self->m_registeredFor = account;
     self->m_registeredList = shortcuts;
@@ -168,6 +170,7 @@ QCoro::Task<void> HotkeyRegistrar::registerPass(quint64 pass, std::optional<QStr
             qCCritical(Log::app(), "Failed to register hotkey for %s", qPrintable(Log::priv(shortcut.name)));
         }
     }
+    hotkeys->endChanges();
     Q_EMIT self->registrationSettled();
 }
 

@@ -23,6 +23,11 @@ public:
     // Grabs the combination under the given id; NoError when the system accepted it.
     virtual int registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) = 0;
     virtual void unregisterHotKey(quint32 id) = 0;
+    // Between these two, a combination unregistered and registered again keeps its grab, and
+    // the grabs of the others are given back at endChanges(): a set registered anew never
+    // leaves a key it still has ungrabbed. Outside them, unregistering gives the key back at once.
+    virtual void beginChanges() {}
+    virtual void endChanges() {}
 
 Q_SIGNALS:
     // Once per press: a held key that repeats does not fire again.

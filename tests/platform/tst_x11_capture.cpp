@@ -1,6 +1,8 @@
 #include "app/HotkeyManager.h"
 #include "app/SelectionService.h"
 #include "ClipboardManager.h"
+#include "platform/KeyPoster.h"
+#include "platform/x11/X11RawInput.h"
 #include "platform/x11/X11SelectionOwner.h"
 #include "platform/x11/X11SelectionReader.h"
 #include "TestEnvironment.h"
@@ -480,6 +482,11 @@ void X11CaptureTest::modifiersHeldOnTheKeyboard()
     keyboard::pressOnKeyboard("k");
     QVERIFY(waitForCaptures(2));
     keyboard::releaseOnKeyboard("k");
+    // The key releases of the whole desktop are watched only while the poster has keys lent:
+    // otherwise every key anyone lets go of would wake us.
+    auto *releaseWatch = m_world->env().platform.keyPoster->findChild<platform::X11RawInput *>();
+    QVERIFY(releaseWatch);
+    QVERIFY(releaseWatch->isRunning());
     keyboard::releaseOnKeyboard("Shift_L");
     keyboard::releaseOnKeyboard("Super_L");
     QCOMPARE(m_captures.at(0).text, text);
@@ -489,6 +496,8 @@ void X11CaptureTest::modifiersHeldOnTheKeyboard()
     // Synthetic input after that (xdotool, an on-screen keyboard) has no modifier down that it
     // did not press itself: Shift+A types "A".
     QVERIFY2(testing::waitUntil([] { return !keyboard::xtestHoldsKeys(); }, 5000), "keys stay down on the XTest device");
+    QVERIFY2(testing::waitUntil([&] { return !releaseWatch->isRunning(); }, 5000),
+             "key releases are still watched with nothing lent");
     QVERIFY(app.selectNothing());
     keyboard::chord({"Shift_L"}, "a");
     QCOMPARE(app.received(), (text + "A").toUtf8());

@@ -22,6 +22,11 @@
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace vantrel;
 
@@ -151,6 +156,7 @@ private Q_SLOTS:
     void hotKeyHeldByAnotherClientFailsCleanly();
     void hotKeyIgnoresLocks();
     void unregisterReleasesEveryGrabAfterTheLayoutChanged();
+    void registeringTheSetAgainKeepsItsGrabs();
     void hotKeyFollowsANewLayout();
     void twoStepSequence();
     void keyCapture();
@@ -247,6 +253,71 @@ void X11DesktopTest::unregisterReleasesEveryGrabAfterTheLayoutChanged()
     center.unregisterHotKey(1);
     for (const unsigned int bits : {mod4, mod4 | mod2, mod4 | mod2 | 2u, mod4 | mod3})
         QVERIFY2(keyboard::grabbable("j", bits), qPrintable(QString::number(bits, 16)));
+}
+
+void X11DesktopTest::registeringTheSetAgainKeepsItsGrabs()
+{
+    // Another program presses Super+K over and over while the set of shortcuts is registered
+    // anew (every one given back, then taken again) just as often: a press must never find
+    // the key ungrabbed and reach the window under the pointer (here the root window).
+    platform::X11HotKeyCenter center;
+    QCOMPARE(center.registerHotKey(1, 40, cmd), int(platform::HotKeyCenter::NoError));
+    std::atomic<bool> done = false;
+    std::atomic<int> leaked = -1;
+    std::atomic<int> passes = 0;
+    std::thread typist([&] {
+        Display *display = XOpenDisplay(nullptr);
+        if (!display) {
+            done = true;
+            return;
+        }
+        const Window root = DefaultRootWindow(display);
+        XSelectInput(display, root, KeyPressMask);
+        const KeyCode super = XKeysymToKeycode(display, XK_Super_L);
+        const KeyCode k = XKeysymToKeycode(display, XK_k);
+        XSync(display, False);
+        int count = 0;
+        // Pressing as long as a hundred passes last, whichever side is quicker.
+        for (int i = 0; i < 100 || passes < 100; ++i) {
+            XTestFakeKeyEvent(display, super, True, CurrentTime);
+            XTestFakeKeyEvent(display, k, True, CurrentTime);
+            XTestFakeKeyEvent(display, k, False, CurrentTime);
+            XTestFakeKeyEvent(display, super, False, CurrentTime);
+            XSync(display, False);
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == KeyPress && event.xkey.keycode == k)
+                    ++count;
+            }
+        }
+        XSelectInput(display, root, NoEventMask);
+        XCloseDisplay(display);
+        leaked = count;
+        done = true;
+    });
+    while (!done) {
+        center.beginChanges();
+        center.unregisterHotKey(1);
+        center.unregisterHotKey(2);
+        QCOMPARE(center.registerHotKey(1, 40, cmd), int(platform::HotKeyCenter::NoError));
+        QCOMPARE(center.registerHotKey(2, 38, cmd), int(platform::HotKeyCenter::NoError));
+        center.endChanges();
+        QCoreApplication::processEvents();
+        ++passes;
+    }
+    typist.join();
+    qInfo("%d passes of registration", passes.load());
+    QCOMPARE(leaked.load(), 0);
+    // The combinations a pass leaves out are given back once it is over.
+    center.beginChanges();
+    center.unregisterHotKey(1);
+    center.unregisterHotKey(2);
+    QCOMPARE(center.registerHotKey(1, 40, cmd), int(platform::HotKeyCenter::NoError));
+    QVERIFY(!keyboard::grabbable("j", 1 << 6));
+    center.endChanges();
+    QVERIFY(keyboard::grabbable("j", 1 << 6));
+    QVERIFY(!keyboard::grabbable("k", 1 << 6));
 }
 
 void X11DesktopTest::hotKeyFollowsANewLayout()

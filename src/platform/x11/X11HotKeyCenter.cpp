@@ -53,6 +53,8 @@ X11HotKeyCenter::~X11HotKeyCenter()
         QCoreApplication::instance()->removeNativeEventFilter(this);
     for (const Grab &grab : std::as_const(m_grabs))
         ungrab(grab, grab.grabbedStates);
+    for (const Grab &grab : std::as_const(m_retired))
+        ungrab(grab, grab.grabbedStates);
     xcb_flush(m_connection);
 }
 
@@ -90,6 +92,20 @@ int X11HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifie
         if (held.keycode == grab.keycode && held.state == grab.state)
             return Taken;
     }
+    for (auto it = m_retired.begin(); it != m_retired.end(); ++it) {
+        if (it->keycode != grab.keycode || it->state != grab.state)
+            continue;
+        const Grab retired = *it;
+        m_retired.erase(it);
+        // Still held in every lock variant of today's layout: it stays as it is.
+        if (retired.grabbedStates == lockVariants(grab.state)) {
+            grab.grabbedStates = retired.grabbedStates;
+            m_grabs.insert(id, grab);
+            return NoError;
+        }
+        ungrab(retired, retired.grabbedStates);
+        break;
+    }
     const int status = this->grab(grab);
     if (status != NoError)
         return status;
@@ -122,6 +138,7 @@ void X11HotKeyCenter::followLayout()
     m_layoutChangePending = false;
     if (!m_connection || xcb_connection_has_error(m_connection))
         return;
+    ungrabRetired();
     m_keymap = X11Keymap::fromXcb(m_connection);
     for (Grab &grab : m_grabs) {
         ungrab(grab, grab.grabbedStates);
@@ -143,9 +160,34 @@ void X11HotKeyCenter::unregisterHotKey(quint32 id)
     const auto it = m_grabs.constFind(id);
     if (it == m_grabs.cend() || !m_connection)
         return;
-    ungrab(it.value(), it.value().grabbedStates);
-    xcb_flush(m_connection);
+    if (m_changing) {
+        m_retired << it.value();
+    } else {
+        ungrab(it.value(), it.value().grabbedStates);
+        xcb_flush(m_connection);
+    }
     m_grabs.erase(it);
+}
+
+void X11HotKeyCenter::beginChanges()
+{
+    m_changing = true;
+}
+
+void X11HotKeyCenter::endChanges()
+{
+    m_changing = false;
+    ungrabRetired();
+}
+
+void X11HotKeyCenter::ungrabRetired()
+{
+    if (m_retired.isEmpty() || !m_connection)
+        return;
+    for (const Grab &grab : std::as_const(m_retired))
+        ungrab(grab, grab.grabbedStates);
+    m_retired.clear();
+    xcb_flush(m_connection);
 }
 
 bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)

@@ -21,6 +21,8 @@ public:
 
     int registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) override;
     void unregisterHotKey(quint32 id) override;
+    void beginChanges() override;
+    void endChanges() override;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -40,6 +42,8 @@ private:
     void ungrab(const Grab &grab, const QList<std::uint16_t> &states);
     // Grabs every lock variant of the combination; on a refusal takes back what it grabbed.
     int grab(Grab &grab);
+    // Gives back the grabs of combinations unregistered during changes that no registration took over.
+    void ungrabRetired();
     // The layout changed: the same combinations now sit on other keycodes or state bits.
     void followLayout();
     // Forgets held keys that are up: a release can go elsewhere once the grab is given up.
@@ -51,6 +55,10 @@ private:
     std::uint32_t m_root = 0;
     X11Keymap m_keymap;
     QHash<quint32, Grab> m_grabs;
+    // Grabs of combinations unregistered while changes run, kept until they end: a press on
+    // a combination registered anew then never reaches the front application.
+    QList<Grab> m_retired;
+    bool m_changing = false;
     QSet<std::uint8_t> m_held; // keys whose press fired and that are not released yet
     QHash<std::uint8_t, qint64> m_seenUp; // held keys the server reported up, and when
     QHash<std::uint8_t, std::uint32_t> m_pressedAt; // server time of a held key's press

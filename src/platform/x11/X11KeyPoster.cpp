@@ -56,7 +56,8 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
         return false;
 
     // Releases are watched from before the keys are looked at: a key let go of from here on
-    // is let go of on the XTest device too.
+    // is let go of on the XTest device too. The watch is selected only while a key is lent:
+    // every key release on the desktop would wake us otherwise.
     // The devices are asked on the watch's own connection: Qt's speaks its own XInput version.
     Display *watch = m_releases->start() ? m_releases->display() : nullptr;
     if (watch) {
@@ -116,7 +117,14 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
     // Releases that came in while the devices were asked wait in the watch's queue.
     if (watch)
         m_releases->catchUp();
+    stopWatchingWhenNothingLent();
     return true;
+}
+
+void X11KeyPoster::stopWatchingWhenNothingLent()
+{
+    if (m_lent.isEmpty())
+        m_releases->pause();
 }
 
 void X11KeyPoster::onRawKeyRelease(int keycode, int sourceDevice)
@@ -130,6 +138,7 @@ void X11KeyPoster::onRawKeyRelease(int keycode, int sourceDevice)
         XTestFakeKeyEvent(display, KeyCode(keycode), False, CurrentTime);
         XFlush(display);
     }
+    stopWatchingWhenNothingLent();
 }
 
 void X11KeyPoster::releaseLentKeys()
@@ -141,6 +150,7 @@ void X11KeyPoster::releaseLentKeys()
         XFlush(display);
     }
     m_lent.clear();
+    stopWatchingWhenNothingLent();
 }
 
 } // namespace vantrel::platform

@@ -23,9 +23,11 @@ public:
 private:
     void onRawKeyRelease(int keycode, int sourceDevice);
     void releaseLentKeys();
+    void stopWatchingWhenNothingLent();
 
     // Key releases from every keyboard: when the user lets go of a modifier the keystroke
-    // pressed again for them, the XTest device lets go of it too.
+    // pressed again for them, the XTest device lets go of it too. Selected only while a key
+    // is lent.
     X11RawInput *m_releases = nullptr;
     QSet<int> m_xtestKeyboards;
     // Modifiers down on the XTest device only because the user holds them on another keyboard.

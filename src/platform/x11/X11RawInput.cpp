@@ -91,8 +91,14 @@ bool X11RawInput::probe() const
 
 bool X11RawInput::start()
 {
-    if (m_display)
+    if (m_display) {
+        // A lost connection is torn down at the next read of its events.
+        if (!m_selected && !m_ioError) {
+            select(true);
+            XSync(m_display, False);
+        }
         return true;
+    }
     m_display = open(&m_xiOpcode);
     if (!m_display)
         return false;
@@ -101,11 +107,7 @@ bool X11RawInput::start()
     watchForIOErrors(m_display);
 
     const Window root = DefaultRootWindow(m_display);
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    for (const int type : std::as_const(m_eventTypes))
-        XISetMask(bits, type);
-    XIEventMask mask{XIAllMasterDevices, int(sizeof(bits)), bits};
-    XISelectEvents(m_display, root, &mask, 1);
+    select(true);
     XSelectInput(m_display, root, NoEventMask);
     if (!m_name.isEmpty()) {
         XSetWindowAttributes attributes{};
@@ -118,6 +120,27 @@ bool X11RawInput::start()
     m_notifier = new QSocketNotifier(ConnectionNumber(m_display), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11RawInput::readEvents);
     return true;
+}
+
+void X11RawInput::pause()
+{
+    if (!m_display || !m_selected || m_ioError)
+        return;
+    select(false);
+    XFlush(m_display);
+}
+
+void X11RawInput::select(bool on)
+{
+    // An all-clear mask removes the selection.
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (on) {
+        for (const int type : std::as_const(m_eventTypes))
+            XISetMask(bits, type);
+    }
+    XIEventMask mask{XIAllMasterDevices, int(sizeof(bits)), bits};
+    XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
+    m_selected = on;
 }
 
 void X11RawInput::catchUp()
@@ -172,6 +195,7 @@ void X11RawInput::teardown(bool lost)
     watcherDisplays().remove(m_display);
     XCloseDisplay(m_display);
     m_display = nullptr;
+    m_selected = false;
     if (lost)
         Q_EMIT interrupted();
 }
