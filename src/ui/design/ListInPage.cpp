@@ -22,10 +22,22 @@ ListInPage::ListInPage(QWidget *box, QAbstractItemView *list, int minimumHeight)
     followModel();
 }
 
+QScrollArea *ListInPage::page() const
+{
+    return qobject_cast<QScrollArea *>(m_page.data());
+}
+
+QAbstractItemView *ListInPage::list() const
+{
+    return qobject_cast<QAbstractItemView *>(m_list.data());
+}
+
 bool ListInPage::findPage()
 {
-    if (m_page)
-        return m_page->widget() && m_page->widget()->isAncestorOf(m_box);
+    if (m_page) {
+        const QScrollArea *known = page();
+        return known && known->widget() && known->widget()->isAncestorOf(m_box);
+    }
     for (QWidget *around = m_box->parentWidget(); around; around = around->parentWidget()) {
         if (auto *page = qobject_cast<QScrollArea *>(around); page && page->widget() && page->widget()->isAncestorOf(m_box)) {
             m_page = page;
@@ -39,60 +51,60 @@ bool ListInPage::findPage()
 
 void ListInPage::followModel()
 {
-    QAbstractItemModel *model = m_list->model();
+    QAbstractItemModel *model = list()->model();
     if (!model)
         return;
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(model, signal, this, &ListInPage::update, Qt::UniqueConnection);
     connect(model, &QAbstractItemModel::modelReset, this, &ListInPage::update, Qt::UniqueConnection);
     connect(model, &QAbstractItemModel::layoutChanged, this, &ListInPage::update, Qt::UniqueConnection);
-    if (QItemSelectionModel *selection = m_list->selectionModel())
+    if (QItemSelectionModel *selection = list()->selectionModel())
         connect(selection, &QItemSelectionModel::currentChanged, this, &ListInPage::showCurrent, Qt::UniqueConnection);
 }
 
 void ListInPage::showCurrent(const QModelIndex &current)
 {
     // In the scrolling page the list cannot bring a row into view itself: the page does.
-    if (!m_inPage || !current.isValid() || !m_page || !m_page->widget())
+    if (!m_inPage || !current.isValid() || !page() || !page()->widget())
         return;
-    const QRect row = m_list->visualRect(current);
-    const QPoint middle = m_list->viewport()->mapTo(m_page->widget(), row.center());
-    m_page->ensureVisible(middle.x(), middle.y(), 0, row.height() / 2);
+    const QRect row = list()->visualRect(current);
+    const QPoint middle = list()->viewport()->mapTo(page()->widget(), row.center());
+    page()->ensureVisible(middle.x(), middle.y(), 0, row.height() / 2);
 }
 
 int ListInPage::contentHeight() const
 {
-    const QAbstractItemModel *model = m_list->model();
-    const int rows = model ? model->rowCount(m_list->rootIndex()) : 0;
+    const QAbstractItemModel *model = list()->model();
+    const int rows = model ? model->rowCount(list()->rootIndex()) : 0;
     if (rows == 0)
         return 0;
-    const QRect first = m_list->visualRect(model->index(0, 0, m_list->rootIndex()));
-    const QRect last = m_list->visualRect(model->index(rows - 1, 0, m_list->rootIndex()));
+    const QRect first = list()->visualRect(model->index(0, 0, list()->rootIndex()));
+    const QRect last = list()->visualRect(model->index(rows - 1, 0, list()->rootIndex()));
     return last.bottom() - first.top() + 1;
 }
 
 void ListInPage::update()
 {
-    if (!m_box || !m_list || m_updating || !findPage())
+    if (!m_box || !list() || m_updating || !findPage())
         return;
     m_updating = true;
     followModel();
-    const QWidget *content = m_page->widget();
-    const int room = m_page->viewport()->height();
+    const QWidget *content = page()->widget();
+    const int room = page()->viewport()->height();
     // The page's height with the box at its minimum, from the geometry laid out now: the rest of
     // the page is what it is, whatever the box holds.
     const int pageAtMinimum = content->height() - m_box->height() + m_minimumHeight;
-    const bool inPage = !m_list->isHidden() && pageAtMinimum > room;
+    const bool inPage = !list()->isHidden() && pageAtMinimum > room;
     int height = m_minimumHeight;
     if (inPage) {
         // The box around the list, and every row.
-        const int chrome = m_box->height() - m_list->viewport()->height();
+        const int chrome = m_box->height() - list()->viewport()->height();
         height = std::max(height, chrome + contentHeight());
     }
     m_inPage = inPage;
-    m_list->setVerticalScrollBarPolicy(inPage ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    list()->setVerticalScrollBarPolicy(inPage ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     if (inPage)
-        m_list->verticalScrollBar()->setValue(0);
+        list()->verticalScrollBar()->setValue(0);
     if (m_box->minimumHeight() != height)
         m_box->setMinimumHeight(height);
     m_updating = false;

@@ -39,9 +39,14 @@ private:
     void showCurrent(const QModelIndex &current);
     int contentHeight() const;
 
-    QPointer<QScrollArea> m_page;
+    // Reached through qobject_cast: while a window is destroyed, its widgets still get hide events
+    // after their own class's destructor has run, when a cast to that class is no longer valid.
+    QScrollArea *page() const;
+    QAbstractItemView *list() const;
+
+    QPointer<QWidget> m_page;
     QPointer<QWidget> m_box;
-    QPointer<QAbstractItemView> m_list;
+    QPointer<QWidget> m_list;
     int m_minimumHeight;
     bool m_inPage = false;
     bool m_updating = false;
