@@ -369,6 +369,19 @@ QCoro::Task<Status> findItems(SecretService *service, GHashTable *attributes, Se
     co_return found.items ? Status::Success : Status::NotFound;
 }
 
+// The items stored under service and key, on the keychain opened into `secrets`: Success with
+// `found` filled, NotFound, or a failure that `result` describes.
+QCoro::Task<Status> findStored(const QString &service, const QString &key, SecretSearchFlags flags, ServiceRef &secrets,
+                               ItemList &found, Result &result)
+{
+    secrets.service = co_await openService(result);
+    if (!secrets.service)
+        co_return Status::Failure;
+    ItemAttributes attributes(service, key);
+    const Status search = co_await findItems(secrets.service, attributes.table(), flags, found, result);
+    co_return search;
+}
+
 } // namespace
 
 QCoro::Task<Result> LibsecretSecretStore::write(const QString &service, const QString &key, const QByteArray &data)
@@ -403,14 +416,10 @@ QCoro::Task<Result> LibsecretSecretStore::read(const QString &service, const QSt
 {
     Result result;
     ServiceRef secrets;
-    secrets.service = co_await openService(result);
-    if (!secrets.service)
-        co_return result;
+    ItemList found;
     // Not secret_password_lookup(): it answers a dismissed unlock as "no item", which would
     // read as nobody having signed in.
-    ItemAttributes attributes(service, key);
-    ItemList found;
-    const Status search = co_await findItems(secrets.service, attributes.table(), SECRET_SEARCH_LOAD_SECRETS, found, result);
+    const Status search = co_await findStored(service, key, SECRET_SEARCH_LOAD_SECRETS, secrets, found, result);
     if (search == Status::NotFound)
         co_return Result{Status::NotFound, {}, {}};
     if (search != Status::Success)
@@ -433,14 +442,10 @@ QCoro::Task<Result> LibsecretSecretStore::remove(const QString &service, const Q
 {
     Result result;
     ServiceRef secrets;
-    secrets.service = co_await openService(result);
-    if (!secrets.service)
-        co_return result;
+    ItemList found;
     // Found (and unlocked) first: secret_password_clear() answers a dismissed unlock as
     // "nothing to delete", and the item would outlive a sign-out unnoticed.
-    ItemAttributes attributes(service, key);
-    ItemList found;
-    const Status search = co_await findItems(secrets.service, attributes.table(), SECRET_SEARCH_ALL, found, result);
+    const Status search = co_await findStored(service, key, SECRET_SEARCH_ALL, secrets, found, result);
     if (search == Status::NotFound)
         co_return Result{Status::NotFound, {}, {}};
     if (search != Status::Success)
