@@ -18,4 +18,4 @@ set(VANTREL_PCH_WIDGETS ${VANTREL_PCH_GUI}
   <QStackedWidget> <QVBoxLayout> <QVariantAnimation> <QWidget>)
 
 set(VANTREL_PCH_TESTS ${VANTREL_PCH_WIDGETS}
-  <QtTest> <QSignalSpy> <QElapsedTimer> <QProcess> <QSettings> <QTemporaryDir>)
+  <QTest> <QSignalSpy> <QElapsedTimer> <QProcess> <QSettings> <QTemporaryDir>)

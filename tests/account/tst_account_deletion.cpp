@@ -8,7 +8,7 @@
 #include "core/Console.h"
 #include "core/TransportFailure.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

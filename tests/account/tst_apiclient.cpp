@@ -14,7 +14,7 @@
 #include "platform/PathMonitor.h"
 #include "platform/fake/FakePathMonitor.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "core/Console.h"
 #include "platform/fake/MemorySecretStore.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -8,7 +8,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

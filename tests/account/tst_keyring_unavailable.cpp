@@ -13,7 +13,7 @@
 #include "ui/account/SavedSignInNotice.h"
 #include "ui/account/SignInNotKeptBanner.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

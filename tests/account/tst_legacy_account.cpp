@@ -11,7 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTest>
+#include <QTimeZone>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -5,7 +5,7 @@
 #include "account/SessionRestorer.h"
 #include "account/SessionValidator.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -14,7 +14,7 @@
 #include "platform/fake/FakeSystemEvents.h"
 #include "platform/fake/MemorySecretStore.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -13,7 +13,7 @@
 #include "core/Console.h"
 #include "core/NotificationCenter.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -4,7 +4,7 @@
 #include "TestEnvironment.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 

@@ -12,7 +12,7 @@
 #include "StandInAccounts.h"
 #include "TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -4,7 +4,7 @@
 #include "platform/fake/FakeKeyTap.h"
 #include "TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using platform::FakeHotKeyCenter;

@@ -5,7 +5,7 @@
 #include "platform/fake/FakeWindowFocus.h"
 #include "TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using platform::CopyMethod;

@@ -20,7 +20,7 @@
 #include "StandInShortcuts.h"
 #include "TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using testing::RouteOverride;

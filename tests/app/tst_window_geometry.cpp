@@ -1,6 +1,6 @@
 #include "app/WindowGeometry.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 namespace G = vantrel::WindowGeometry;

@@ -9,7 +9,7 @@
 
 #include <QApplication>
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

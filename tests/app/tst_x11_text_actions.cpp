@@ -16,7 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

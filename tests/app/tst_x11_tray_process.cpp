@@ -14,7 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLayout>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

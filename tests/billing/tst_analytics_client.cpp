@@ -9,7 +9,7 @@
 #include "core/AppError.h"
 #include "core/Console.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(vantrel::testing::RouteOverride)
 

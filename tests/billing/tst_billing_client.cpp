@@ -14,7 +14,7 @@
 #include "core/Console.h"
 #include "core/Log.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -2,7 +2,7 @@
 #include "billing/BillingV3Client.h"
 #include "core/Json.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using V3 = BillingV3Client;

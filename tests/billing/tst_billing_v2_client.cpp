@@ -10,7 +10,7 @@
 #include "core/Json.h"
 #include "core/TransportFailure.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

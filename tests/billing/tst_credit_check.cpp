@@ -5,7 +5,7 @@
 #include "billing/CreditCheckService.h"
 #include "core/Console.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

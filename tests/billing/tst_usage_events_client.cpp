@@ -11,7 +11,7 @@
 #include "core/Console.h"
 #include "core/Json.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "TestEnvironment.h"
 
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include <QCoroTimer>
 

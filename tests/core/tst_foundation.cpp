@@ -8,7 +8,8 @@
 #include "core/Utf8Text.h"
 #include "TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QTimeZone>
 
 using namespace vantrel;
 

@@ -2,7 +2,7 @@
 #include "core/NetworkClient.h"
 #include "TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -5,7 +5,7 @@
 #include "TestEnvironment.h"
 
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -3,7 +3,7 @@
 #include "core/ServiceLocator.h"
 #include "TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 

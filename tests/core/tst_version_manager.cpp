@@ -3,7 +3,7 @@
 #include "StandInCoreRoutes.h"
 #include "TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

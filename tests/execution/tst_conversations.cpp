@@ -4,7 +4,7 @@
 #include "DebugLogging.h"
 #include "TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using testing::TestEnvironment;

@@ -7,7 +7,7 @@
 #include "StandInGeneration.h"
 #include "TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using testing::RouteOverride;

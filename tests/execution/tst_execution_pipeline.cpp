@@ -17,7 +17,8 @@
 #include "StandInHistory.h"
 #include "TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QStandardPaths>
 
 using namespace vantrel;
 using testing::RouteOverride;

@@ -4,7 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using testing::TestEnvironment;

@@ -5,7 +5,7 @@
 #include "StandInBilling.h"
 #include "TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using testing::StandInBilling;

@@ -7,7 +7,7 @@
 
 #include <QJsonArray>
 #include <QTimeZone>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -13,7 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <functional>

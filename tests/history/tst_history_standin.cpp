@@ -7,7 +7,7 @@
 
 #include <QJsonArray>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -18,7 +18,7 @@
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <cstdio>

@@ -16,7 +16,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QSocketNotifier>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <unistd.h>

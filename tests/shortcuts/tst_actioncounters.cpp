@@ -7,7 +7,7 @@
 #include "TestEnvironment.h"
 
 #include <QSettings>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 

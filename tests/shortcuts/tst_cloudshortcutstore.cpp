@@ -10,7 +10,7 @@
 #include "TestEnvironment.h"
 
 #include <QSettings>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -1,7 +1,7 @@
 #include "shortcuts/KeyHelpers.h"
 #include "shortcuts/ModifierSymbol.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 

@@ -6,7 +6,7 @@
 #include "TestEnvironment.h"
 
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 

@@ -11,7 +11,7 @@
 #include "StandInShortcuts.h"
 #include "TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -15,7 +15,7 @@
 #include "ui/main/ShortcutTableModel.h"
 
 #include <QListView>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

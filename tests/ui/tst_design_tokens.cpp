@@ -7,7 +7,7 @@
 #include "ui/design/TypeScale.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -2,7 +2,7 @@
 #include "ui/history/PromptHistoryFilterState.h"
 
 #include <QTimeZone>
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 

@@ -48,7 +48,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 #include <numeric>

@@ -3,7 +3,7 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 

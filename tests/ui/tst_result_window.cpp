@@ -23,7 +23,7 @@
 #include <QLineEdit>
 #include <QTextCursor>
 #include <QSettings>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

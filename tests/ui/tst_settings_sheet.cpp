@@ -27,7 +27,7 @@
 
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

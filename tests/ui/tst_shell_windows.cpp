@@ -16,7 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
+#include <QTemporaryFile>
 
 using namespace vantrel;
 using namespace vantrel::testing;

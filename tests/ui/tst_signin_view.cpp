@@ -17,7 +17,7 @@
 #include <QDesktopServices>
 #include <QSignalSpy>
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -15,7 +15,7 @@
 #include "TextActionRig.h"
 
 #include <QAbstractButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -9,7 +9,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using testing::waitUntil;

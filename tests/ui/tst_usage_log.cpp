@@ -8,7 +8,7 @@
 #include "ui/design/CompactButton.h"
 #include "ui/design/StatusPill.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

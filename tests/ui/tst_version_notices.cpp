@@ -14,7 +14,7 @@
 
 #include <QDesktopServices>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::testing;

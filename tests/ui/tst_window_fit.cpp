@@ -14,7 +14,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QtTest>
+#include <QTest>
 
 using namespace vantrel::testing;
 
