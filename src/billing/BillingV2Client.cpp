@@ -18,7 +18,7 @@
 namespace vantrel {
 
 namespace {
-const QString prefix = QStringLiteral("BillingV2Client: ");
+const QString billingV2Prefix = QStringLiteral("BillingV2Client: ");
 }
 
 BillingV2Client::BillingV2Client()
@@ -39,7 +39,7 @@ BillingV2Client *BillingV2Client::shared()
 void BillingV2Client::preflightCheck(const QString &modelId, qint64 expectedMaxTokens, const QString &shortcutId,
                                      Completion<PreflightResponse> completion)
 {
-    Console::line(prefix + QStringLiteral("Creating preflight request with sid: '%1', modelId: '%2', expectedMaxTokens: %3")
+    Console::line(billingV2Prefix + QStringLiteral("Creating preflight request with sid: '%1', modelId: '%2', expectedMaxTokens: %3")
                                .arg(shortcutId, modelId)
                                .arg(expectedMaxTokens));
     const PreflightRequest body{shortcutId, modelId, expectedMaxTokens};
@@ -80,17 +80,17 @@ QCoro::Task<BillingV2Client::ModelsResponse> BillingV2Client::getModels()
 
 void BillingV2Client::forceReAuthentication()
 {
-    Console::line(prefix + QStringLiteral("Forcing re-authentication by signing out"));
+    Console::line(billingV2Prefix + QStringLiteral("Forcing re-authentication by signing out"));
     QTimer::singleShot(0, this, [this] { launch(FirebaseAuthManager::shared()->signOut(), this); });
 }
 
 void BillingV2Client::start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body,
                             Decoder decode, Failure fail)
 {
-    Console::line(prefix + QStringLiteral("Making authenticated request to ") + endpoint);
-    Console::line(prefix + QStringLiteral("Checking authentication state..."));
+    Console::line(billingV2Prefix + QStringLiteral("Making authenticated request to ") + endpoint);
+    Console::line(billingV2Prefix + QStringLiteral("Checking authentication state..."));
     if (!FirebaseAuthManager::shared()->currentUser()) {
-        Console::line(prefix + QStringLiteral("No Firebase user - returning authentication error"));
+        Console::line(billingV2Prefix + QStringLiteral("No Firebase user - returning authentication error"));
         fail(std::make_exception_ptr(AppError::authenticationFailed(QStringLiteral("Authentication required"))));
         return;
     }
@@ -122,14 +122,14 @@ QCoro::Task<void> BillingV2Client::run(QString baseURL, QString endpoint, QByteA
         failure = std::current_exception();
     }
     if (failure) {
-        Console::line(prefix + QStringLiteral("Request failed: ") + errorText(failure));
+        Console::line(billingV2Prefix + QStringLiteral("Request failed: ") + errorText(failure));
         fail(failure);
         co_return;
     }
     if (!response.isSuccess()) {
-        Console::line(prefix + QStringLiteral("Request failed with status: %1").arg(*response.status));
+        Console::line(billingV2Prefix + QStringLiteral("Request failed with status: %1").arg(*response.status));
         if (const auto text = utf8Text(response.body))
-            Console::line(prefix + QStringLiteral("Error response: ") + Log::priv(*text));
+            Console::line(billingV2Prefix + QStringLiteral("Error response: ") + Log::priv(*text));
         fail(std::make_exception_ptr(AppError::network(QStringLiteral("Server error: %1").arg(*response.status))));
         co_return;
     }
@@ -140,7 +140,7 @@ QCoro::Task<void> BillingV2Client::run(QString baseURL, QString endpoint, QByteA
         failure = std::current_exception();
     }
     if (failure) {
-        Console::line(prefix + QStringLiteral("Request failed: ") + errorText(failure));
+        Console::line(billingV2Prefix + QStringLiteral("Request failed: ") + errorText(failure));
         fail(failure);
         co_return;
     }

@@ -1,4 +1,5 @@
 #include "billing/CreditCheckService.h"
+#include "core/Graphemes.h"
 
 #include "account/AuthContext.h"
 #include "core/Console.h"
@@ -33,14 +34,6 @@ QString defaultDecimal(double value)
     return text;
 }
 
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 }
 
 CreditCheckService::CreditCheckService()

@@ -14,7 +14,7 @@
 namespace vantrel {
 
 namespace {
-const QString prefix = QStringLiteral("🔄 ConversationContextManager: ");
+const QString contextPrefix = QStringLiteral("🔄 ConversationContextManager: ");
 constexpr qsizetype contextTurns = 10;
 constexpr qint64 idleLimitSeconds = 3600;
 constexpr qint64 previewCharacters = 200;
@@ -57,7 +57,7 @@ QString ConversationContextManager::createConversation(ConversationType type, co
 {
     const QString id = generateConversationId(type);
     m_conversationContexts.insert(id, ConversationContext::make(id, type, modelName, initialContent));
-    Console::line(prefix + QStringLiteral("Created conversation %1 of type %2").arg(id, ConversationTypes::rawValue(type)));
+    Console::line(contextPrefix + QStringLiteral("Created conversation %1 of type %2").arg(id, ConversationTypes::rawValue(type)));
     return id;
 }
 
@@ -72,14 +72,14 @@ void ConversationContextManager::addMessage(const QString &conversationId, const
     context.messages.append(ConversationMessage::make(content, isUser));
     context.updateActivity();
     *it = context;
-    Console::line(prefix + QStringLiteral("Added %1 message to conversation %2")
+    Console::line(contextPrefix + QStringLiteral("Added %1 message to conversation %2")
                                .arg(isUser ? QStringLiteral("user") : QStringLiteral("AI"), conversationId));
 }
 
 void ConversationContextManager::removeConversation(const QString &conversationId)
 {
     m_conversationContexts.remove(conversationId);
-    Console::line(prefix + QStringLiteral("Removed conversation ") + conversationId);
+    Console::line(contextPrefix + QStringLiteral("Removed conversation ") + conversationId);
 }
 
 std::optional<ConversationContext> ConversationContextManager::getContext(const QString &conversationId) const
@@ -131,7 +131,7 @@ void ConversationContextManager::cleanupOldConversations()
     for (const QString &id : idle)
         removeConversation(id);
     if (!idle.isEmpty())
-        Console::line(prefix + QStringLiteral("Cleaned up %1 old conversations").arg(idle.size()));
+        Console::line(contextPrefix + QStringLiteral("Cleaned up %1 old conversations").arg(idle.size()));
 }
 
 QString ConversationContextManager::buildContext(const QString &conversationId, const QString &currentUserMessage)
@@ -151,9 +151,9 @@ QString ConversationContextManager::buildContext(const QString &conversationId, 
             + QStringLiteral("\n\n");
     prompt += QStringLiteral("User: ") + currentUserMessage + QStringLiteral("\n\nAI:");
 
-    Console::line(prefix + QStringLiteral("Built context for conversation ") + conversationId);
-    Console::line(prefix + QStringLiteral("Thread has %1 total messages, using %2 for context").arg(all.size()).arg(selected.size()));
-    Console::line(prefix + QStringLiteral("Context preview: ")
+    Console::line(contextPrefix + QStringLiteral("Built context for conversation ") + conversationId);
+    Console::line(contextPrefix + QStringLiteral("Thread has %1 total messages, using %2 for context").arg(all.size()).arg(selected.size()));
+    Console::line(contextPrefix + QStringLiteral("Context preview: ")
                   + Log::priv(ExecutionText::leadingCharacters(prompt, previewCharacters)) + QStringLiteral("..."));
     return prompt;
 }

@@ -8,7 +8,7 @@
 namespace vantrel {
 
 namespace {
-const QString prefix = QStringLiteral("🔄 LoadingStateManager: ");
+const QString loadingPrefix = QStringLiteral("🔄 LoadingStateManager: ");
 
 QString quoted(const QString &text)
 {
@@ -71,7 +71,7 @@ qint64 LoadingStateManager::latencyMs(const LoadingState &state) const
 
 void LoadingStateManager::startLoading(const QString &requestId, const QString &shortcutType, const QString &modelId)
 {
-    Console::line(prefix + QStringLiteral("Starting loading for requestId: %1, type: %2, model: %3")
+    Console::line(loadingPrefix + QStringLiteral("Starting loading for requestId: %1, type: %2, model: %3")
                                .arg(requestId, shortcutType, modelId));
     LoadingState state;
     state.requestId = requestId;
@@ -82,7 +82,7 @@ void LoadingStateManager::startLoading(const QString &requestId, const QString &
     Q_EMIT loadingStatesChanged();
     m_activeRequests.insert(requestId);
     Q_EMIT activeRequestsChanged();
-    Console::line(prefix + QStringLiteral("Added to active requests. Total active: %1").arg(m_activeRequests.size()));
+    Console::line(loadingPrefix + QStringLiteral("Added to active requests. Total active: %1").arg(m_activeRequests.size()));
 
     // A pending delay of an earlier registration is replaced but keeps running.
     m_loadingDelays.insert(requestId, schedule(Environment::current().intervals.loadingShowDelay,
@@ -96,7 +96,7 @@ void LoadingStateManager::startLoading(const QString &requestId, const QString &
 
 void LoadingStateManager::showLoadingAfterDelay(const QString &requestId)
 {
-    Console::line(prefix + QStringLiteral("Timer fired for requestId: ") + requestId);
+    Console::line(loadingPrefix + QStringLiteral("Timer fired for requestId: ") + requestId);
     showLoading(requestId);
 }
 
@@ -104,15 +104,15 @@ void LoadingStateManager::showLoading(const QString &requestId)
 {
     auto it = m_loadingStates.find(requestId);
     if (it == m_loadingStates.end()) {
-        Console::line(prefix + QStringLiteral("No state found for requestId: ") + requestId);
+        Console::line(loadingPrefix + QStringLiteral("No state found for requestId: ") + requestId);
         return;
     }
     it->isVisible = true;
     Q_EMIT loadingStatesChanged();
-    Console::line(prefix + QStringLiteral("Loading is now visible for requestId: ") + requestId);
-    Console::line(prefix + QStringLiteral("Active requests: ") + setText(m_activeRequests));
+    Console::line(loadingPrefix + QStringLiteral("Loading is now visible for requestId: ") + requestId);
+    Console::line(loadingPrefix + QStringLiteral("Active requests: ") + setText(m_activeRequests));
     const QStringList keys = m_loadingStates.keys();
-    Console::line(prefix + QStringLiteral("Loading states: ") + setText(QSet<QString>(keys.begin(), keys.end())));
+    Console::line(loadingPrefix + QStringLiteral("Loading states: ") + setText(QSet<QString>(keys.begin(), keys.end())));
     m_minimumDisplayTimers.insert(requestId, schedule(Environment::current().intervals.loadingMinimumDisplay,
                                                       &LoadingStateManager::markMinimumDisplayComplete, requestId));
 }
@@ -179,7 +179,7 @@ void LoadingStateManager::cancelLoading(const QString &requestId)
 bool LoadingStateManager::isLoading(const QString &requestId) const
 {
     const bool loading = m_activeRequests.contains(requestId);
-    Console::line(prefix + QStringLiteral("isLoading(%1) = %2").arg(requestId, loading ? QStringLiteral("true") : QStringLiteral("false")));
+    Console::line(loadingPrefix + QStringLiteral("isLoading(%1) = %2").arg(requestId, loading ? QStringLiteral("true") : QStringLiteral("false")));
     return loading;
 }
 

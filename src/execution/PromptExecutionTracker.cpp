@@ -14,7 +14,7 @@
 namespace vantrel {
 
 namespace {
-const QString prefix = QStringLiteral("📊 PromptExecutionTracker: ");
+const QString trackerPrefix = QStringLiteral("📊 PromptExecutionTracker: ");
 
 Metadata metadataFor(const QString &requestId, const QString &executionType)
 {
@@ -107,10 +107,10 @@ QCoro::Task<void> PromptExecutionTracker::trackSuccess(QString shortcutId, std::
                                                        qint64 tokensInput, qint64 tokensOutput, double creditsCharged,
                                                        qint64 durationMs, std::optional<QString> requestId)
 {
-    Console::line(prefix + QStringLiteral("Tracking successful execution for shortcut: ") + shortcutId);
-    Console::line(prefix + QStringLiteral("Credits charged: ") + ExecutionText::doubleText(creditsCharged));
-    Console::line(prefix + QStringLiteral("Tokens - Input: %1, Output: %2").arg(tokensInput).arg(tokensOutput));
-    Console::line(prefix + QStringLiteral("Model: ") + model);
+    Console::line(trackerPrefix + QStringLiteral("Tracking successful execution for shortcut: ") + shortcutId);
+    Console::line(trackerPrefix + QStringLiteral("Credits charged: ") + ExecutionText::doubleText(creditsCharged));
+    Console::line(trackerPrefix + QStringLiteral("Tokens - Input: %1, Output: %2").arg(tokensInput).arg(tokensOutput));
+    Console::line(trackerPrefix + QStringLiteral("Model: ") + model);
 
     const QString id = requestId.value_or(ExecutionText::newUuid());
     CreatePromptHistoryRequest record =
@@ -121,10 +121,10 @@ QCoro::Task<void> PromptExecutionTracker::trackSuccess(QString shortcutId, std::
     record.creditsCharged = creditsCharged;
     record.durationMs = durationMs;
 
-    Console::line(prefix + QStringLiteral("Request creditsCharged: ") + ExecutionText::doubleText(*record.creditsCharged));
-    Console::line(prefix + QStringLiteral("Request creditsCharged type: Optional<Double>"));
+    Console::line(trackerPrefix + QStringLiteral("Request creditsCharged: ") + ExecutionText::doubleText(*record.creditsCharged));
+    Console::line(trackerPrefix + QStringLiteral("Request creditsCharged type: Optional<Double>"));
     // The record holds the selected text and the answer.
-    Console::line(prefix + QStringLiteral("Request JSON: ") + Log::priv(requestJson(record)));
+    Console::line(trackerPrefix + QStringLiteral("Request JSON: ") + Log::priv(requestJson(record)));
     co_await trackExecution(record);
 }
 
@@ -132,7 +132,7 @@ QCoro::Task<void> PromptExecutionTracker::trackError(QString shortcutId, std::op
                                                      QString inputText, QString errorMessage, QString model,
                                                      std::optional<QString> requestId)
 {
-    Console::line(prefix + QStringLiteral("Tracking failed execution for shortcut: ") + shortcutId);
+    Console::line(trackerPrefix + QStringLiteral("Tracking failed execution for shortcut: ") + shortcutId);
     const QString id = requestId.value_or(ExecutionText::newUuid());
     CreatePromptHistoryRequest record =
         baseRecord(shortcutId, shortcutName, inputText, model, id, PromptStatus::Error, QStringLiteral("error"));
@@ -143,7 +143,7 @@ QCoro::Task<void> PromptExecutionTracker::trackError(QString shortcutId, std::op
 QCoro::Task<void> PromptExecutionTracker::trackCanceled(QString shortcutId, std::optional<QString> shortcutName,
                                                         QString inputText, QString model, std::optional<QString> requestId)
 {
-    Console::line(prefix + QStringLiteral("Tracking canceled execution for shortcut: ") + shortcutId);
+    Console::line(trackerPrefix + QStringLiteral("Tracking canceled execution for shortcut: ") + shortcutId);
     const QString id = requestId.value_or(ExecutionText::newUuid());
     const CreatePromptHistoryRequest record =
         baseRecord(shortcutId, shortcutName, inputText, model, id, PromptStatus::Canceled, QStringLiteral("canceled"));
@@ -153,13 +153,13 @@ QCoro::Task<void> PromptExecutionTracker::trackCanceled(QString shortcutId, std:
 QCoro::Task<void> PromptExecutionTracker::trackExecution(CreatePromptHistoryRequest request)
 {
     if (!m_authManager->isAuthenticated()) {
-        Console::line(prefix + QStringLiteral("Skipping history tracking - user not authenticated"));
+        Console::line(trackerPrefix + QStringLiteral("Skipping history tracking - user not authenticated"));
         co_return;
     }
     PromptHistoryManager *history = m_historyManager;
     try {
         const QString id = co_await history->createRecord(request);
-        Console::line(prefix + QStringLiteral("Successfully tracked execution with ID: ") + id);
+        Console::line(trackerPrefix + QStringLiteral("Successfully tracked execution with ID: ") + id);
     } catch (...) {
         Console::line(QStringLiteral("❌ PromptExecutionTracker: Failed to track execution: ") + errorText(std::current_exception()));
     }

@@ -13,11 +13,11 @@
 namespace vantrel {
 
 namespace {
-const QString prefix = QStringLiteral("ConversationCleanupService: ");
+const QString cleanupPrefix = QStringLiteral("ConversationCleanupService: ");
 
-void line(const QString &emoji, const QString &text)
+void cleanupLine(const QString &emoji, const QString &text)
 {
-    Console::line(emoji + QLatin1Char(' ') + prefix + text);
+    Console::line(emoji + QLatin1Char(' ') + cleanupPrefix + text);
 }
 
 const QString broom = QStringLiteral("🧹");
@@ -69,15 +69,15 @@ bool ConversationCleanupService::hasZeroInputTokens(const PromptHistoryRecord &r
 
 QCoro::Task<void> ConversationCleanupService::run(Run run)
 {
-    line(broom, run.startLine);
+    cleanupLine(broom, run.startLine);
     if (run.logAuthenticated)
-        line(broom, QStringLiteral("User authenticated: ") + (m_authManager->isAuthenticated() ? QStringLiteral("true") : QStringLiteral("false")));
+        cleanupLine(broom, QStringLiteral("User authenticated: ") + (m_authManager->isAuthenticated() ? QStringLiteral("true") : QStringLiteral("false")));
     if (!m_authManager->isAuthenticated() && !m_authContext->isAuthenticated()) {
-        line(QStringLiteral("⚠️"), QStringLiteral("User not authenticated, skipping cleanup"));
+        cleanupLine(QStringLiteral("⚠️"), QStringLiteral("User not authenticated, skipping cleanup"));
         co_return;
     }
     if (run.needsEmail && !m_authContext->currentUserEmail()) {
-        line(QStringLiteral("⚠️"), QStringLiteral("No user email available, skipping cleanup"));
+        cleanupLine(QStringLiteral("⚠️"), QStringLiteral("No user email available, skipping cleanup"));
         co_return;
     }
 
@@ -90,7 +90,7 @@ QCoro::Task<void> ConversationCleanupService::run(Run run)
     for (const auto &record : history->records())
         if (run.select(record))
             selected.append(record);
-    line(broom, QStringLiteral("Found %1 %2 to clean up").arg(selected.size()).arg(run.noun));
+    cleanupLine(broom, QStringLiteral("Found %1 %2 to clean up").arg(selected.size()).arg(run.noun));
 
     int deleted = 0;
     for (const auto &record : std::as_const(selected)) {
@@ -99,14 +99,14 @@ QCoro::Task<void> ConversationCleanupService::run(Run run)
         try {
             co_await history->deleteRecord(record.id);
             ++deleted;
-            line(broom, run.deletedLine + record.id);
+            cleanupLine(broom, run.deletedLine + record.id);
         } catch (const Error &e) {
-            line(QStringLiteral("❌"), QStringLiteral("Failed to delete record %1: %2").arg(record.id, e.errorDescription()));
+            cleanupLine(QStringLiteral("❌"), QStringLiteral("Failed to delete record %1: %2").arg(record.id, e.errorDescription()));
         } catch (const std::exception &e) {
-            line(QStringLiteral("❌"), QStringLiteral("Failed to delete record %1: %2").arg(record.id, QString::fromUtf8(e.what())));
+            cleanupLine(QStringLiteral("❌"), QStringLiteral("Failed to delete record %1: %2").arg(record.id, QString::fromUtf8(e.what())));
         }
     }
-    line(done, run.completionLine.arg(deleted));
+    cleanupLine(done, run.completionLine.arg(deleted));
 }
 
 QCoro::Task<void> ConversationCleanupService::cleanupZeroCreditConversationRecords()
@@ -143,7 +143,7 @@ QCoro::Task<void> ConversationCleanupService::cleanupAllZeroCreditRecords()
 
 QCoro::Task<void> ConversationCleanupService::performFullCleanup()
 {
-    line(broom, QStringLiteral("Starting FULL cleanup process"));
+    cleanupLine(broom, QStringLiteral("Starting FULL cleanup process"));
     QPointer<ConversationCleanupService> self(this);
     co_await cleanupZeroCreditConversationRecords();
     if (self)
@@ -152,7 +152,7 @@ QCoro::Task<void> ConversationCleanupService::performFullCleanup()
         co_await cleanupAllConversationTrackingRecords();
     if (self)
         co_await cleanupAllZeroCreditRecords();
-    line(done, QStringLiteral("FULL cleanup process complete"));
+    cleanupLine(done, QStringLiteral("FULL cleanup process complete"));
 }
 
 } // namespace vantrel

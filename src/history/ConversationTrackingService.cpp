@@ -1,4 +1,5 @@
 #include "history/ConversationTrackingService.h"
+#include "core/Graphemes.h"
 
 #include "history/PromptHistoryManager.h"
 
@@ -16,19 +17,11 @@
 namespace vantrel {
 
 namespace {
-void line(const QString &emoji, const QString &text)
+void trackingLine(const QString &emoji, const QString &text)
 {
     Console::line(emoji + QStringLiteral(" ConversationTrackingService: ") + text);
 }
 
-qint64 graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qint64 n = 0;
-    while (finder.toNextBoundary() != -1)
-        ++n;
-    return n;
-}
 }
 
 ConversationTrackingService::ConversationTrackingService()
@@ -66,13 +59,13 @@ QString ConversationTrackingService::trackingId(const QString &prefix, const QSt
 
 QCoro::Task<void> ConversationTrackingService::save(Turn turn)
 {
-    line(QStringLiteral("💬"), QStringLiteral("Saving %1 for conversation: %2").arg(turn.kind, turn.conversationId));
+    trackingLine(QStringLiteral("💬"), QStringLiteral("Saving %1 for conversation: %2").arg(turn.kind, turn.conversationId));
     if (!m_authManager->isAuthenticated() && !m_authContext->isAuthenticated()) {
-        line(QStringLiteral("⚠️"), QStringLiteral("User not authenticated, skipping conversation tracking"));
+        trackingLine(QStringLiteral("⚠️"), QStringLiteral("User not authenticated, skipping conversation tracking"));
         co_return;
     }
     if (!m_authContext->currentUserEmail()) {
-        line(QStringLiteral("⚠️"), QStringLiteral("No user email available, skipping conversation tracking"));
+        trackingLine(QStringLiteral("⚠️"), QStringLiteral("No user email available, skipping conversation tracking"));
         co_return;
     }
     const QString id = turn.requestId.value_or(trackingId(turn.idPrefix, turn.conversationId));
@@ -97,11 +90,11 @@ QCoro::Task<void> ConversationTrackingService::save(Turn turn)
 
     try {
         const QString recordId = co_await m_historyManager->createRecord(request);
-        line(QStringLiteral("✅"), QStringLiteral("Successfully saved %1 with ID: %2").arg(turn.kind, recordId));
+        trackingLine(QStringLiteral("✅"), QStringLiteral("Successfully saved %1 with ID: %2").arg(turn.kind, recordId));
     } catch (const Error &e) {
-        line(QStringLiteral("❌"), QStringLiteral("Failed to save %1: %2").arg(turn.kind, e.errorDescription()));
+        trackingLine(QStringLiteral("❌"), QStringLiteral("Failed to save %1: %2").arg(turn.kind, e.errorDescription()));
     } catch (const std::exception &e) {
-        line(QStringLiteral("❌"), QStringLiteral("Failed to save %1: %2").arg(turn.kind, QString::fromUtf8(e.what())));
+        trackingLine(QStringLiteral("❌"), QStringLiteral("Failed to save %1: %2").arg(turn.kind, QString::fromUtf8(e.what())));
     }
 }
 

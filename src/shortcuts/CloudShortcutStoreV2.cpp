@@ -32,7 +32,7 @@ namespace {
 
 const QString shortcutsKey = QStringLiteral("shortcuts");
 
-void debug(const QString &line)
+void storeDebug(const QString &line)
 {
     qCDebug(Log::storage()).noquote() << line;
 }
@@ -42,7 +42,7 @@ void info(const QString &line)
     qCInfo(Log::storage()).noquote() << line;
 }
 
-void error(const QString &line)
+void storeError(const QString &line)
 {
     qCCritical(Log::storage()).noquote() << line;
 }
@@ -52,7 +52,7 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QSettings &settings()
+QSettings &storeSettings()
 {
     return *Environment::current().settings();
 }
@@ -171,7 +171,7 @@ void CloudShortcutStoreV2::setMigrationProgress(const MigrationProgress &value)
 void CloudShortcutStoreV2::setDeletingAccount(bool deleting)
 {
     m_isDeletingAccount = deleting;
-    debug(QStringLiteral("Deletion flag set to %1").arg(boolText(deleting)));
+    storeDebug(QStringLiteral("Deletion flag set to %1").arg(boolText(deleting)));
 }
 
 // Authentication ---------------------------------------------------------------------------
@@ -179,7 +179,7 @@ void CloudShortcutStoreV2::setDeletingAccount(bool deleting)
 void CloudShortcutStoreV2::onAuthenticationAssigned(bool value)
 {
     if (m_isDeletingAccount) {
-        debug(QStringLiteral("Skipping auth observer - account deletion in progress"));
+        storeDebug(QStringLiteral("Skipping auth observer - account deletion in progress"));
         return;
     }
     // Answers to requests of the session that ends now must not be applied.
@@ -210,9 +210,9 @@ QCoro::Task<void> CloudShortcutStoreV2::handleAuthentication()
 {
     QPointer<CloudShortcutStoreV2> self(this);
     AuthContext *auth = AuthContext::shared();
-    debug(QStringLiteral("handleAuthentication called"));
-    debug(QStringLiteral("AuthContext.isAuthenticated: %1").arg(boolText(auth->isAuthenticated())));
-    debug(QStringLiteral("AuthContext.currentUserEmail: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
+    storeDebug(QStringLiteral("handleAuthentication called"));
+    storeDebug(QStringLiteral("AuthContext.isAuthenticated: %1").arg(boolText(auth->isAuthenticated())));
+    storeDebug(QStringLiteral("AuthContext.currentUserEmail: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
     co_await checkMigrationStatus();
     if (!self)
         co_return;
@@ -269,7 +269,7 @@ QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QCoro::Task<void> job
 QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optional<quint64> operationsMark)
 {
     QPointer<CloudShortcutStoreV2> self(this);
-    debug(QStringLiteral("refreshShortcuts called"));
+    storeDebug(QStringLiteral("refreshShortcuts called"));
     const bool visible = reload == Reload::Visible;
     if (visible) {
         setIsLoading(true);
@@ -279,15 +279,15 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     AuthContext *auth = AuthContext::shared();
     const std::optional<QString> email = auth->currentUserEmail();
     if (!auth->isAuthenticated() || !email) {
-        error(QStringLiteral("User not authenticated - authentication required"));
+        storeError(QStringLiteral("User not authenticated - authentication required"));
         setShortcuts({});
         if (visible)
             setIsLoading(false);
         publishSyncError(refreshSignedOutText, reload);
         co_return false;
     }
-    debug(QStringLiteral("User authenticated as %1 - fetching from Firestore").arg(Log::priv(*email)));
-    debug(QStringLiteral("Fetching shortcuts from Firestore..."));
+    storeDebug(QStringLiteral("User authenticated as %1 - fetching from Firestore").arg(Log::priv(*email)));
+    storeDebug(QStringLiteral("Fetching shortcuts from Firestore..."));
 
     const quint64 epoch = m_sessionEpoch;
     // An answer that arrives after a sign-out, or for another account, belongs to no one here.
@@ -312,10 +312,10 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
             self->setIsLoading(false);
         co_return false;
     }
-    debug(QStringLiteral("getUserShortcuts result: %1").arg(failure ? QStringLiteral("failure(%1)").arg(describe(failure)) : renderList(list)));
+    storeDebug(QStringLiteral("getUserShortcuts result: %1").arg(failure ? QStringLiteral("failure(%1)").arg(describe(failure)) : renderList(list)));
 
     if (failure) {
-        error(QStringLiteral("Error fetching from cloud: %1").arg(describe(failure)));
+        storeError(QStringLiteral("Error fetching from cloud: %1").arg(describe(failure)));
         if (visible)
             setIsLoading(false);
         applyRefreshFailure(failure, reload);
@@ -324,7 +324,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
 
     info(QStringLiteral("Successfully loaded %1 shortcuts from Firestore").arg(list.size()));
     for (const ShortcutV2 &s : list)
-        debug(QStringLiteral("- %1 (%2)").arg(Log::priv(s.name), Log::priv(s.userEmail)));
+        storeDebug(QStringLiteral("- %1 (%2)").arg(Log::priv(s.name), Log::priv(s.userEmail)));
 
     // Only now, with the backend's list at hand, can an addition whose answer was lost be
     // told from one that never arrived.
@@ -354,7 +354,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     setLastSyncTime(Environment::current().now());
     if (visible)
         setIsLoading(false);
-    debug(QStringLiteral("Updated UI with %1 shortcuts from cloud").arg(m_shortcuts.size()));
+    storeDebug(QStringLiteral("Updated UI with %1 shortcuts from cloud").arg(m_shortcuts.size()));
     saveShortcutsLocally();
     // The additions still waiting for the backend are not synced: say so, as the addition did.
     if (!retryFailure.isEmpty())
@@ -419,9 +419,9 @@ void CloudShortcutStoreV2::applyRefreshFailure(const std::exception_ptr &failure
 void CloudShortcutStoreV2::addShortcut(const Shortcut &shortcut)
 {
     AuthContext *auth = AuthContext::shared();
-    debug(QStringLiteral("Adding shortcut: %1").arg(Log::priv(shortcut.name)));
-    debug(QStringLiteral("Auth status: %1").arg(boolText(auth->isAuthenticated())));
-    debug(QStringLiteral("User email: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
+    storeDebug(QStringLiteral("Adding shortcut: %1").arg(Log::priv(shortcut.name)));
+    storeDebug(QStringLiteral("Auth status: %1").arg(boolText(auth->isAuthenticated())));
+    storeDebug(QStringLiteral("User email: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
     launch(trackListOperation(addJob(shortcut)), this);
 }
 
@@ -431,8 +431,8 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     const std::optional<QString> email = AuthContext::shared()->currentUserEmail();
     const quint64 epoch = m_sessionEpoch;
     const ShortcutV2 converted = toShortcutV2(shortcut);
-    debug(QStringLiteral("Converted to ShortcutV2: %1").arg(Log::priv(converted.name)));
-    debug(QStringLiteral("Making createShortcut request..."));
+    storeDebug(QStringLiteral("Converted to ShortcutV2: %1").arg(Log::priv(converted.name)));
+    storeDebug(QStringLiteral("Making createShortcut request..."));
 
     std::optional<ShortcutV2> created;
     std::exception_ptr failure;
@@ -444,7 +444,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     }
     if (!self)
         co_return;
-    debug(QStringLiteral("createShortcut result: %1")
+    storeDebug(QStringLiteral("createShortcut result: %1")
               .arg(created ? QStringLiteral("success(%1)").arg(Log::priv(created->name)) : QStringLiteral("failure(%1)").arg(describe(failure))));
 
     // The account it was made under is no longer the one on show: its list is not touched.
@@ -456,12 +456,12 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
         setShortcuts(m_shortcuts + QList<Shortcut>{created->toLegacyShortcut()});
         m_cloudShortcuts.append(*created);
         setLastSyncTime(Environment::current().now());
-        debug(QStringLiteral("Updated local store, total shortcuts: %1").arg(m_shortcuts.size()));
+        storeDebug(QStringLiteral("Updated local store, total shortcuts: %1").arg(m_shortcuts.size()));
         saveShortcutsLocally();
         co_return;
     }
 
-    error(QStringLiteral("Error creating shortcut: %1").arg(describe(failure)));
+    storeError(QStringLiteral("Error creating shortcut: %1").arg(describe(failure)));
     // Kept for the account it was made under, so the next refresh keeps it and retries it.
     if (email)
         m_pending->add(*email, shortcut);
@@ -470,7 +470,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     setShortcuts(m_shortcuts + QList<Shortcut>{shortcut});
     setLastSyncTime(Environment::current().now());
     saveShortcutsLocally();
-    error(QStringLiteral("Saved shortcut locally as fallback, total shortcuts: %1").arg(m_shortcuts.size()));
+    storeError(QStringLiteral("Saved shortcut locally as fallback, total shortcuts: %1").arg(m_shortcuts.size()));
     setSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + describe(failure));
 }
 
@@ -576,12 +576,12 @@ void CloudShortcutStoreV2::saveShortcutsLocally()
         // Every write rewrites the settings file: a reload that found the list as it was
         // writes nothing.
         const QByteArray encoded = ShortcutList::encode(m_shortcuts);
-        if (settings().value(shortcutsKey).toByteArray() == encoded)
+        if (storeSettings().value(shortcutsKey).toByteArray() == encoded)
             return;
-        settings().setValue(shortcutsKey, encoded);
-        debug(QStringLiteral("Saved %1 shortcuts to local storage").arg(m_shortcuts.size()));
+        storeSettings().setValue(shortcutsKey, encoded);
+        storeDebug(QStringLiteral("Saved %1 shortcuts to local storage").arg(m_shortcuts.size()));
     } catch (const std::exception &e) {
-        error(QStringLiteral("Error saving shortcuts locally: %1").arg(QString::fromUtf8(e.what())));
+        storeError(QStringLiteral("Error saving shortcuts locally: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -679,7 +679,7 @@ void CloudShortcutStoreV2::forceSaveAll() {}
 
 void CloudShortcutStoreV2::incrementActionsToday()
 {
-    debug(QStringLiteral("incrementActionsToday() called - now using backend analytics"));
+    storeDebug(QStringLiteral("incrementActionsToday() called - now using backend analytics"));
 }
 
 void CloudShortcutStoreV2::resetActionsToday()

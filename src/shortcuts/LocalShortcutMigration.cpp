@@ -12,7 +12,7 @@ namespace {
 
 const QString localShortcutsKey = QStringLiteral("local_shortcuts");
 
-QSettings &settings()
+QSettings &migrationSettings()
 {
     return *Environment::current().settings();
 }
@@ -35,7 +35,7 @@ qint64 stableHash(const QString &text)
 
 QList<Shortcut> LocalShortcutMigration::load()
 {
-    const QVariant stored = settings().value(localShortcutsKey);
+    const QVariant stored = migrationSettings().value(localShortcutsKey);
     if (stored.typeId() != QMetaType::QByteArray)
         return {};
     try {
@@ -64,7 +64,7 @@ MigrationRequest LocalShortcutMigration::request(const QList<Shortcut> &local, c
 
 void LocalShortcutMigration::forget()
 {
-    settings().remove(localShortcutsKey);
+    migrationSettings().remove(localShortcutsKey);
 }
 
 void LocalShortcutMigration::keepOnlyUnmigrated(const QList<Shortcut> &sent, const QList<ShortcutV2> &backend)
@@ -78,7 +78,7 @@ void LocalShortcutMigration::keepOnlyUnmigrated(const QList<Shortcut> &sent, con
     if (remaining.isEmpty())
         forget();
     else if (remaining.size() != sent.size())
-        settings().setValue(localShortcutsKey, ShortcutList::encode(remaining));
+        migrationSettings().setValue(localShortcutsKey, ShortcutList::encode(remaining));
 }
 
 QString LocalShortcutMigration::migrationId(const Shortcut &shortcut)

@@ -17,7 +17,7 @@ namespace {
 // Additions the backend never received, by account e-mail.
 const QString pendingKey = QStringLiteral("pending_shortcuts");
 
-QSettings &settings()
+QSettings &additionsSettings()
 {
     return *Environment::current().settings();
 }
@@ -31,7 +31,7 @@ PendingShortcutAdditions::PendingShortcutAdditions(ShortcutsClientV2 *client, QO
 
 QList<Shortcut> PendingShortcutAdditions::of(const QString &email) const
 {
-    const QJsonObject all = QJsonDocument::fromJson(settings().value(pendingKey).toByteArray()).object();
+    const QJsonObject all = QJsonDocument::fromJson(additionsSettings().value(pendingKey).toByteArray()).object();
     try {
         return ShortcutList::decode(Json::serialize(all.value(email).toArray()));
     } catch (const JsonDecodeError &) {
@@ -74,15 +74,15 @@ void PendingShortcutAdditions::remove(const QString &email, const QString &id)
 
 void PendingShortcutAdditions::store(const QString &email, const QList<Shortcut> &pending)
 {
-    QJsonObject all = QJsonDocument::fromJson(settings().value(pendingKey).toByteArray()).object();
+    QJsonObject all = QJsonDocument::fromJson(additionsSettings().value(pendingKey).toByteArray()).object();
     if (pending.isEmpty())
         all.remove(email);
     else
         all.insert(email, QJsonDocument::fromJson(ShortcutList::encode(pending)).array());
     if (all.isEmpty())
-        settings().remove(pendingKey);
+        additionsSettings().remove(pendingKey);
     else
-        settings().setValue(pendingKey, Json::serialize(all));
+        additionsSettings().setValue(pendingKey, Json::serialize(all));
 }
 
 void PendingShortcutAdditions::adoptLost(const QString &email, const QList<ShortcutV2> &loaded)
