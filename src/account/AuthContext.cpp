@@ -3,17 +3,18 @@
 #include "account/FirebaseAuthManager.h"
 #include "core/Console.h"
 #include "core/Environment.h"
-#include "core/Error.h"
 #include "core/Launch.h"
-#include "core/Log.h"
-#include "core/NetworkMonitor.h"
-#include "core/NotificationCenter.h"
 
-#include <QPointer>
 
 namespace vantrel {
 
-AuthContext::AuthContext() = default;
+AuthContext::AuthContext(FirebaseAuthManager *manager, QObject *parent)
+    : QObject(parent), m_manager(manager)
+{
+    connect(manager, &FirebaseAuthManager::sessionAdopted, this,
+            [this](const QString &email) { setAuthenticated(email, AuthProvider::Firebase); });
+    connect(manager, &FirebaseAuthManager::sessionCleared, this, &AuthContext::setSignedOut);
+}
 
 AuthContext *AuthContext::shared()
 {
@@ -39,7 +40,7 @@ void AuthContext::setAuthenticated(const QString &email, AuthProvider provider)
     m_authProvider = provider;
     Q_EMIT authProviderChanged();
     Q_EMIT stateChanged();
-    NotificationCenter::shared()->post(Notifications::AuthenticationChanged);
+    Q_EMIT authenticationChanged();
 }
 
 void AuthContext::setSignedOut()
@@ -56,85 +57,14 @@ void AuthContext::setSignedOut()
     m_authProvider = AuthProvider::None;
     Q_EMIT authProviderChanged();
     Q_EMIT stateChanged();
-    NotificationCenter::shared()->post(Notifications::AuthenticationChanged);
-}
-
-QCoro::Task<void> AuthContext::checkAuthenticationStatus()
-{
-    QPointer<AuthContext> self(this);
-    Console::line(QStringLiteral("[AuthContext] Checking authentication status..."));
-    const bool online = co_await NetworkMonitor::shared()->checkInternetConnectivity();
-    if (!self)
-        co_return;
-    auto *manager = FirebaseAuthManager::shared();
-    const auto user = manager->currentUser();
-
-    auto adoptAfterRestoration = [this, manager] {
-        Console::line(QStringLiteral("[AuthContext] Session restoration successful"));
-        if (const auto restored = manager->currentUser())
-            setAuthenticated(restored->email, AuthProvider::Firebase);
-    };
-
-    if (!user) {
-        Console::line(QStringLiteral("[AuthContext] No authentication found - attempting session restoration..."));
-        const bool restored = co_await manager->restoreSession();
-        if (!self)
-            co_return;
-        if (!restored) {
-            Console::line(QStringLiteral("[AuthContext] No authentication found - setting signed out"));
-            setSignedOut();
-            co_return;
-        }
-        adoptAfterRestoration();
-        co_return;
-    }
-
-    const QString email = user->email;
-    Console::line(QStringLiteral("[AuthContext] Found Firebase user with email: ") + Log::priv(email));
-    if (!online) {
-        Console::line(QStringLiteral("[AuthContext] No internet connectivity, preserving session for offline use"));
-        setAuthenticated(email, AuthProvider::Firebase);
-        co_return;
-    }
-
-    bool tokenObtained = false;
-    QString failure;
-    try {
-        co_await manager->getIdTokenForNonCriticalOperation();
-        tokenObtained = true;
-    } catch (const Error &e) {
-        failure = e.errorDescription();
-    }
-    if (!self)
-        co_return;
-    if (tokenObtained) {
-        Console::line(QStringLiteral("[AuthContext] Token validation successful"));
-        setAuthenticated(email, AuthProvider::Firebase);
-        co_return;
-    }
-    Console::line(QStringLiteral("[AuthContext] Token validation failed: ") + failure);
-    Console::line(QStringLiteral("[AuthContext] Attempting session restoration..."));
-    const bool restored = co_await manager->restoreSession();
-    if (!self)
-        co_return;
-    if (restored) {
-        adoptAfterRestoration();
-        co_return;
-    }
-    Console::line(QStringLiteral("[AuthContext] Session restoration failed - signing out"));
-    setSignedOut();
-    NotificationCenter::shared()->post(Notifications::SignInRequired);
-}
-
-void AuthContext::refreshAuthenticationStatus()
-{
-    launch(checkAuthenticationStatus(), this);
+    Q_EMIT authenticationChanged();
 }
 
 void AuthContext::forceReAuthentication()
 {
     Console::line(QStringLiteral("[AuthContext] Forcing re-authentication"));
-    launch(FirebaseAuthManager::shared()->signOut(), this, [this] { setSignedOut(); });
+    if (m_manager)
+        launch(m_manager->signOut(), this, [this] { setSignedOut(); });
 }
 
 } // namespace vantrel

@@ -1,15 +1,23 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
-
-#include <QCoroTask>
 
 #include <optional>
 
 namespace vantrel {
 
-// The published authentication state; posts "VantrelAuthenticationChanged" on every set.
+class FirebaseAuthManager;
+
+namespace testing {
+struct AuthStateWriter;
+}
+
+// The published authentication state. It follows the session manager, and nothing else writes
+// it: signed in with the e-mail of every session the manager adopts or confirms, signed out
+// whenever the manager clears its session. Every change is announced by
+// authenticationChanged(), also when the value stays the same.
 class AuthContext : public QObject
 {
     Q_OBJECT
@@ -18,7 +26,7 @@ class AuthContext : public QObject
 public:
     enum class AuthProvider { None, Firebase };
 
-    AuthContext();
+    explicit AuthContext(FirebaseAuthManager *manager, QObject *parent = nullptr);
     static AuthContext *shared();
 
     bool isAuthenticated() const;
@@ -26,16 +34,7 @@ public:
     QString tokenStatus() const;
     AuthProvider authProvider() const;
 
-    void setAuthenticated(const QString &email, AuthProvider provider);
-    void setSignedOut();
-    void setUnauthenticated() { setSignedOut(); }
-
-    // Decides whether the session manager's session may still be used and ends in one of the
-    // setters; posts "VantrelSignInRequired" when a present session turned out unusable.
-    QCoro::Task<void> checkAuthenticationStatus();
-    // Starts a check without waiting for it.
-    void refreshAuthenticationStatus();
-    // Signs out through the session manager, then marks the state signed out.
+    // Signs out through the session manager, then marks the state signed out (again).
     void forceReAuthentication();
 
 Q_SIGNALS:
@@ -45,8 +44,17 @@ Q_SIGNALS:
     void currentUserEmailChanged();
     void tokenStatusChanged(const QString &value);
     void authProviderChanged();
+    // After each complete write of the four properties, signed in or out.
+    void authenticationChanged();
 
 private:
+    // Tests stage states the consumers must cope with; nothing in the application writes here.
+    friend struct testing::AuthStateWriter;
+
+    void setAuthenticated(const QString &email, AuthProvider provider);
+    void setSignedOut();
+
+    QPointer<FirebaseAuthManager> m_manager;
     bool m_isAuthenticated = false;
     std::optional<QString> m_currentUserEmail;
     QString m_tokenStatus = QStringLiteral("Unknown");

@@ -1,7 +1,6 @@
 #include "account/BackendSessionValidator.h"
 
 #include "core/AuthorizedRequest.h"
-#include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Log.h"
 #include "core/NetworkMonitor.h"
@@ -15,18 +14,18 @@ void logError(const QString &text) { qCCritical(Log::auth()).noquote() << text; 
 
 // The backend's check of the token. An unusable address goes out as one, and fails as a
 // request without an answer would.
-HttpRequest tokenCheck(const QString &token)
+HttpRequest tokenCheck(const QUrl &backendBaseUrl, std::chrono::milliseconds timeout, const QString &token)
 {
-    const auto &env = Environment::current();
-    const AuthorizedRequest requests(env.endpoints.backendBaseUrl, env.intervals.sessionValidationTimeout);
+    const AuthorizedRequest requests(backendBaseUrl, timeout);
     HttpRequest request = requests.make("GET", QStringLiteral("/v2/auth/validate"), token).value_or(HttpRequest());
     request.setHeader("Accept", "application/json");
     return request;
 }
 } // namespace
 
-BackendSessionValidator::BackendSessionValidator(NetworkMonitor *network, QObject *parent)
-    : SessionValidator(parent), m_network(network)
+BackendSessionValidator::BackendSessionValidator(NetworkMonitor *network, QUrl backendBaseUrl, std::chrono::milliseconds timeout,
+                                                 QObject *parent)
+    : SessionValidator(parent), m_network(network), m_backendBaseUrl(std::move(backendBaseUrl)), m_timeout(timeout)
 {
 }
 
@@ -47,7 +46,7 @@ QCoro::Task<SessionValidator::Verdict> BackendSessionValidator::validate(std::op
     }
     // Everything this needs is taken now: nothing below touches `this` after a suspension.
     QPointer<NetworkMonitor> network = m_network;
-    const HttpRequest request = tokenCheck(*token);
+    const HttpRequest request = tokenCheck(m_backendBaseUrl, m_timeout, *token);
 
     logInfo(QStringLiteral("🔐 Validating stored authentication token..."));
     logInfo(QStringLiteral("🌐 Checking backend connectivity..."));
@@ -86,17 +85,6 @@ QCoro::Task<SessionValidator::Verdict> BackendSessionValidator::validate(std::op
     if (status == 401 || status == 403)
         co_return Verdict::Rejected;
     co_return Verdict::Invalid;
-}
-
-QCoro::Task<bool> BackendSessionValidator::confirm(QString token)
-{
-    const HttpRequest request = tokenCheck(token);
-    logInfo(QStringLiteral("🔐 Validating stored authentication token..."));
-    const HttpResponse response = co_await HttpTransport::send(request);
-    if (!response.isHttp() || *response.status != 200)
-        co_return false;
-    logInfo(QStringLiteral("✅ Token validation successful - token is valid"));
-    co_return true;
 }
 
 } // namespace vantrel

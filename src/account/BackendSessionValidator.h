@@ -3,6 +3,9 @@
 #include "account/SessionValidator.h"
 
 #include <QPointer>
+#include <QUrl>
+
+#include <chrono>
 
 namespace vantrel {
 
@@ -13,14 +16,17 @@ class BackendSessionValidator : public SessionValidator
 {
     Q_OBJECT
 public:
-    explicit BackendSessionValidator(NetworkMonitor *network, QObject *parent = nullptr);
+    // Checks tokens at the backend base URL, each check given the time-out.
+    BackendSessionValidator(NetworkMonitor *network, QUrl backendBaseUrl, std::chrono::milliseconds timeout,
+                            QObject *parent = nullptr);
 
     QCoro::Task<bool> hasInternet() override;
     QCoro::Task<Verdict> validate(std::optional<QString> token) override;
-    QCoro::Task<bool> confirm(QString token) override;
 
 private:
     QPointer<NetworkMonitor> m_network;
+    QUrl m_backendBaseUrl;
+    std::chrono::milliseconds m_timeout;
 };
 
 } // namespace vantrel

@@ -1,22 +1,18 @@
 #include "account/FirebaseAuthManager.h"
 
 #include "account/APIClient.h"
-#include "account/AuthContext.h"
 #include "account/AuthRecords.h"
-#include "account/BackendSessionValidator.h"
 #include "account/CredentialRules.h"
 #include "account/FirebaseAuthError.h"
 #include "account/KeychainManager.h"
 #include "account/SessionRestorer.h"
-#include "account/UserMigrationManager.h"
+#include "account/SessionValidator.h"
 #include "core/Environment.h"
+#include "account/UserMigrationManager.h"
 #include "core/Launch.h"
 #include "core/Log.h"
-#include "core/NetworkMonitor.h"
-#include "core/NotificationCenter.h"
 #include "core/SignalWait.h"
 #include "core/TypeName.h"
-#include "platform/SystemEvents.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -56,14 +52,10 @@ void logSignInFailure(const Error &error)
 
 // ---- construction, published state ----
 
-FirebaseAuthManager::FirebaseAuthManager()
-    : FirebaseAuthManager(KeychainManager::shared(), new BackendSessionValidator(NetworkMonitor::shared()),
-                          UserMigrationManager::shared())
-{
-}
-
-FirebaseAuthManager::FirebaseAuthManager(KeychainManager *keychain, SessionValidator *validator, UserMigrationManager *migration)
-    : m_keychain(keychain), m_validator(validator), m_migration(migration)
+FirebaseAuthManager::FirebaseAuthManager(KeychainManager *keychain, SessionValidator *validator, UserMigrationManager *migration,
+                                         APIClient *api, Timings timings, Clock clock, QObject *parent)
+    : QObject(parent), m_keychain(keychain), m_validator(validator), m_migration(migration), m_api(api), m_timings(timings),
+      m_clock(std::move(clock))
 {
     validator->setParent(this);
     SessionRestorer::Session session;
@@ -72,22 +64,8 @@ FirebaseAuthManager::FirebaseAuthManager(KeychainManager *keychain, SessionValid
     };
     session.isAuthenticated = [this] { return m_isAuthenticated; };
     session.adopt = [this](const FirebaseUser &user) { restoreValidSession(user); };
-    session.reject = [this] { return rejectSession(); };
-    m_restorer = new SessionRestorer(keychain, validator, std::move(session), {}, this);
-    setupSessionMonitoring();
-    setupNetworkMonitoring();
-}
-
-void FirebaseAuthManager::start()
-{
-    m_started = true;
-    m_checkTimer.start();
-    QTimer::singleShot(Environment::current().intervals.sessionRestoreAfterStart, this, [this] {
-        launch(restoreSession(), this, [](bool restored) {
-            if (!restored)
-                logInfo(QStringLiteral("No valid session found on startup"));
-        });
-    });
+    session.epoch = [this] { return m_epoch; };
+    m_restorer = new SessionRestorer(keychain, validator, std::move(session), {timings.retryFirst, timings.retrySecond}, {}, this);
 }
 
 FirebaseAuthManager::~FirebaseAuthManager() = default;
@@ -97,6 +75,11 @@ FirebaseAuthManager *FirebaseAuthManager::shared()
     return Environment::current().instance<FirebaseAuthManager>();
 }
 
+QString FirebaseAuthManager::sessionExpiredText()
+{
+    return QStringLiteral("Your session has expired. Please sign in again.");
+}
+
 bool FirebaseAuthManager::isAuthenticated() const { return m_isAuthenticated; }
 std::optional<FirebaseUser> FirebaseAuthManager::currentUser() const { return m_currentUser; }
 bool FirebaseAuthManager::isLoading() const { return m_isLoading; }
@@ -104,6 +87,7 @@ std::optional<QString> FirebaseAuthManager::errorMessage() const { return m_erro
 
 void FirebaseAuthManager::setCurrentUser(const std::optional<FirebaseUser> &user)
 {
+    ++m_epoch;
     m_currentUser = user;
     Q_EMIT currentUserChanged();
 }
@@ -159,12 +143,6 @@ QCoro::Task<QString> FirebaseAuthManager::getIdTokenForNonCriticalOperation()
     co_return QString(*m_currentUser->idToken);
 }
 
-QCoro::Task<bool> FirebaseAuthManager::retryStoredSession()
-{
-    m_keychain->allowUnlockPrompt();
-    co_return co_await restoreSession();
-}
-
 QCoro::Task<void> FirebaseAuthManager::attemptSessionRecovery()
 {
     logDebug(QStringLiteral("Attempting session recovery (using new restoreSession method)..."));
@@ -173,7 +151,7 @@ QCoro::Task<void> FirebaseAuthManager::attemptSessionRecovery()
 
 // ---- restoration ----
 
-QCoro::Task<bool> FirebaseAuthManager::restoreSession()
+QCoro::Task<bool> FirebaseAuthManager::restoreSession(bool quietWhenNothingStored)
 {
     QPointer<FirebaseAuthManager> self(this);
     logInfo(QStringLiteral("🔄 Starting session restoration..."));
@@ -181,7 +159,7 @@ QCoro::Task<bool> FirebaseAuthManager::restoreSession()
         logInfo(QStringLiteral("⏸️ Session restoration already in progress, skipping..."));
         // Share the running restoration's answer instead of the state it is about to change.
         const auto result = co_await waitForSignalValue<bool>(this, &FirebaseAuthManager::restorationFinished,
-                                                              Environment::current().intervals.signalWait);
+                                                              m_timings.restorationWait);
         co_return self && result.value_or(false);
     }
     m_restoring = true;
@@ -195,22 +173,40 @@ QCoro::Task<bool> FirebaseAuthManager::restoreSession()
         Q_EMIT self->restorationFinished(result);
     });
     try {
-        result = co_await m_restorer->restore();
+        QPointer<SessionValidator> validator = m_validator;
+        switch (co_await m_restorer->restore(quietWhenNothingStored)) {
+        case SessionRestorer::Outcome::Adopted:
+            result = true;
+            break;
+        case SessionRestorer::Outcome::Superseded:
+            result = self && m_isAuthenticated;
+            break;
+        case SessionRestorer::Outcome::Rejected:
+            if (self)
+                co_await dropRejectedSession(validator ? validator->refusalReason() : QString());
+            break;
+        case SessionRestorer::Outcome::NothingStored:
+        case SessionRestorer::Outcome::OtherUser:
+            break;
+        }
     } catch (...) {
         logError(QStringLiteral("❌ Session restoration failed: ") + Log::priv(errorText(std::current_exception())));
     }
     co_return self && result;
 }
 
-QCoro::Task<void> FirebaseAuthManager::rejectSession()
+QCoro::Task<void> FirebaseAuthManager::dropRejectedSession(QString reason)
 {
     logError(QStringLiteral("🔐 Token was rejected by the backend - sign-in required"));
-    if (!m_isAuthenticated)
-        co_return;
     QPointer<FirebaseAuthManager> self(this);
-    co_await signOut();
+    // The one place a stored session is removed for the backend's sake: its token will never
+    // be taken again, and keeping it would only have every later event ask once more.
+    if (m_isAuthenticated)
+        co_await signOut();
+    else
+        launch(m_keychain->clearSession(), m_keychain);
     if (self)
-        NotificationCenter::shared()->post(Notifications::SignInRequired);
+        Q_EMIT sessionRejected(reason.isEmpty() ? sessionExpiredText() : reason);
 }
 
 void FirebaseAuthManager::restoreValidSession(const FirebaseUser &user)
@@ -218,33 +214,21 @@ void FirebaseAuthManager::restoreValidSession(const FirebaseUser &user)
     setCurrentUser(user);
     setIsAuthenticated(true);
     setErrorMessage(std::nullopt);
-    m_lastSessionCheck = Environment::current().now();
-    AuthContext::shared()->setAuthenticated(user.email, AuthContext::AuthProvider::Firebase);
-    startSessionMonitoring();
+    m_lastSessionCheck = m_clock();
+    Q_EMIT sessionAdopted(user.email);
+    Q_EMIT sessionChecked();
     logInfo(QStringLiteral("Session restored successfully for user: ") + Log::priv(user.email));
-}
-
-void FirebaseAuthManager::startSessionMonitoring()
-{
-    // (Re)started, so the first check comes one interval after the adoption.
-    m_checkTimer.start();
-}
-
-void FirebaseAuthManager::stopSessionMonitoring()
-{
-    // Once started, the timer also restores a stored session while nobody is signed in: it
-    // goes on.
-    if (!m_started)
-        m_checkTimer.stop();
 }
 
 void FirebaseAuthManager::noteSessionCheck()
 {
-    m_lastSessionCheck = Environment::current().now();
-    // The next check is due one interval from now. A tick left on its old phase would find
-    // less than an interval gone, skip, and leave twice the interval between checks.
-    if (m_checkTimer.isActive())
-        m_checkTimer.start();
+    m_lastSessionCheck = m_clock();
+    Q_EMIT sessionChecked();
+}
+
+bool FirebaseAuthManager::isSessionCheckDue() const
+{
+    return !m_lastSessionCheck.isValid() || m_lastSessionCheck.msecsTo(m_clock()) >= m_timings.sessionCheck.count();
 }
 
 void FirebaseAuthManager::clearSession()
@@ -252,7 +236,13 @@ void FirebaseAuthManager::clearSession()
     setCurrentUser(std::nullopt);
     setIsAuthenticated(false);
     setErrorMessage(std::nullopt);
-    AuthContext::shared()->setSignedOut();
+    Q_EMIT sessionCleared();
+}
+
+void FirebaseAuthManager::confirmSignedOut()
+{
+    if (!m_isAuthenticated)
+        clearSession();
 }
 
 QCoro::Task<void> FirebaseAuthManager::signOut()
@@ -265,7 +255,6 @@ QCoro::Task<void> FirebaseAuthManager::signOut()
     setIsAuthenticated(false);
     setCurrentUser(std::nullopt);
     setErrorMessage(std::nullopt);
-    stopSessionMonitoring();
     setIsLoading(false);
     co_return;
 }
@@ -273,11 +262,10 @@ QCoro::Task<void> FirebaseAuthManager::signOut()
 void FirebaseAuthManager::forgetDeletedAccount()
 {
     launch(m_keychain->clearSession(), m_keychain);
-    stopSessionMonitoring();
     clearSession();
 }
 
-// ---- periodic checks ----
+// ---- checks ----
 
 QCoro::Task<void> FirebaseAuthManager::refreshSessionIfNeeded()
 {
@@ -302,7 +290,7 @@ QCoro::Task<void> FirebaseAuthManager::refreshSessionIfNeeded()
         if (self) {
             logDebug(QStringLiteral("Session validation successful"));
             if (m_currentUser)
-                AuthContext::shared()->setAuthenticated(m_currentUser->email, AuthContext::AuthProvider::Firebase);
+                Q_EMIT sessionAdopted(m_currentUser->email);
             noteSessionCheck();
         }
     } catch (const Error &e) {
@@ -311,73 +299,35 @@ QCoro::Task<void> FirebaseAuthManager::refreshSessionIfNeeded()
     }
 }
 
-QCoro::Task<void> FirebaseAuthManager::performPeriodicSessionCheck()
-{
-    auto &env = Environment::current();
-    if (m_lastSessionCheck.isValid() && m_lastSessionCheck.msecsTo(env.now()) < env.intervals.sessionCheck.count())
-        co_return;
-    // Until a check has answered, lastSessionCheck has not moved and every tick (and every
-    // activation) would start another one.
-    if (m_checkingSession)
-        co_return;
-    QPointer<FirebaseAuthManager> self(this);
-    m_checkingSession = true;
-    const auto checked = qScopeGuard([self] {
-        if (self)
-            self->m_checkingSession = false;
-    });
-    if (m_isAuthenticated) {
-        QPointer<SessionValidator> validator = m_validator;
-        // The full check asks whether the internet and then the backend answer before it sends
-        // the token. A backend that confirms the token has answered both: ask it first, and go
-        // the long way only when it did not confirm.
-        if (validator && m_currentUser && m_currentUser->idToken) {
-            const QString token = *m_currentUser->idToken;
-            const bool confirmed = co_await validator->confirm(token);
-            if (!self)
-                co_return;
-            if (confirmed) {
-                // A session adopted meanwhile has been checked by its adoption.
-                if (m_currentUser && m_currentUser->idToken == token)
-                    noteSessionCheck();
-                co_return;
-            }
-        }
-        const bool online = validator ? co_await validator->hasInternet() : true;
-        if (!self)
-            co_return;
-        if (online)
-            co_await validateCurrentSession();
-        else
-            logDebug(QStringLiteral("No internet connectivity, skipping session validation to preserve session"));
-    } else {
-        const bool stored = co_await m_keychain->hasSession();
-        if (self && stored)
-            co_await restoreSession();
-    }
-}
-
-QCoro::Task<void> FirebaseAuthManager::validateCurrentSession()
+QCoro::Task<FirebaseAuthManager::SessionCheck> FirebaseAuthManager::validateCurrentSession()
 {
     if (!m_currentUser || !m_currentUser->idToken) {
         logDebug(QStringLiteral("No current user or token for validation"));
-        co_return;
+        co_return SessionCheck::NoSession;
     }
     QPointer<FirebaseAuthManager> self(this);
     QPointer<SessionValidator> validator = m_validator;
     const QString token = *m_currentUser->idToken;
     const SessionValidator::Verdict verdict = validator ? co_await validator->validate(token) : SessionValidator::Verdict::Valid;
     if (!self)
-        co_return;
-    if (verdict == SessionValidator::Verdict::Valid) {
+        co_return SessionCheck::NoSession;
+    // A session adopted or cleared meanwhile is not the one this answer is about.
+    if (!m_currentUser || m_currentUser->idToken != token)
+        co_return m_isAuthenticated ? SessionCheck::Confirmed : SessionCheck::NoSession;
+    switch (verdict) {
+    case SessionValidator::Verdict::Valid:
         noteSessionCheck();
-        co_return;
+        co_return SessionCheck::Confirmed;
+    case SessionValidator::Verdict::Rejected:
+        // The stored copy carries the same token: no restoration could bring a usable one.
+        co_await dropRejectedSession(validator ? validator->refusalReason() : QString());
+        co_return SessionCheck::Rejected;
+    case SessionValidator::Verdict::Invalid:
+        break;
     }
     logError(QStringLiteral("Current session is invalid, attempting restoration..."));
     co_await restoreSession();
-    // A rejected token that no stored session replaced leaves nothing usable in memory.
-    if (self && verdict == SessionValidator::Verdict::Rejected && m_isAuthenticated && m_currentUser && m_currentUser->idToken == token)
-        co_await rejectSession();
+    co_return SessionCheck::Kept;
 }
 
 // ---- sign-up, sign-in, password reset, seeding ----
@@ -391,7 +341,7 @@ QCoro::Task<void> FirebaseAuthManager::signUp(const QString &email, const QStrin
     try {
         CredentialRules::checkEmail(email);
         CredentialRules::checkPassword(password);
-        const auto answer = co_await APIClient::shared()->post<SignUpResponse>(QStringLiteral("/v2/auth/signup"), body, kCredentialCall);
+        const auto answer = co_await m_api->post<SignUpResponse>(QStringLiteral("/v2/auth/signup"), body, kCredentialCall);
         if (!self)
             co_return;
         // A refusal with "success": false signs nobody in.
@@ -418,7 +368,7 @@ QCoro::Task<void> FirebaseAuthManager::signIn(const QString &email, const QStrin
     try {
         CredentialRules::checkEmail(email);
         logDebug(QStringLiteral("Attempting sign-in for email: ") + Log::priv(email));
-        const auto answer = co_await APIClient::shared()->post<SignInResponse>(QStringLiteral("/v2/auth/signin"), body, kCredentialCall);
+        const auto answer = co_await m_api->post<SignInResponse>(QStringLiteral("/v2/auth/signin"), body, kCredentialCall);
         if (!self)
             co_return;
         if (!answer.success || !answer.user)
@@ -446,7 +396,7 @@ QCoro::Task<void> FirebaseAuthManager::sendPasswordReset(const QString &email)
     setErrorMessage(std::nullopt);
     try {
         CredentialRules::checkEmail(email);
-        co_await APIClient::shared()->post<PasswordResetResponse>(QStringLiteral("/v2/auth/password-reset"), body, kCredentialCall);
+        co_await m_api->post<PasswordResetResponse>(QStringLiteral("/v2/auth/password-reset"), body, kCredentialCall);
         if (self)
             setIsLoading(false);
     } catch (const Error &e) {
@@ -474,9 +424,9 @@ QCoro::Task<void> FirebaseAuthManager::setAuthenticatedUser(const FirebaseUser &
     // The sign-in holds whether or not the keychain takes it (it may first ask the user to
     // unlock it): a record it refuses is published as not kept, and the user is told.
     launch(keychain->storeSession(user), keychain);
-    m_lastSessionCheck = Environment::current().now();
-    startSessionMonitoring();
-    AuthContext::shared()->setAuthenticated(user.email, AuthContext::AuthProvider::Firebase);
+    m_lastSessionCheck = m_clock();
+    Q_EMIT sessionChecked();
+    Q_EMIT sessionAdopted(user.email);
     // The shortcuts client asks for the default shortcuts.
     Q_EMIT userSignedIn();
     co_return;
@@ -516,78 +466,6 @@ QCoro::Task<LinkLegacyUserResponse> FirebaseAuthManager::linkLegacyUser(const QS
         }
         throw;
     }
-}
-
-// ---- restoration triggers ----
-
-void FirebaseAuthManager::setupSessionMonitoring()
-{
-    auto *events = PlatformLayers::required(Environment::current().platform.systemEvents, "system events source");
-    connect(events, &platform::SystemEvents::becameActive, this, [this] {
-        logDebug(QStringLiteral("App became active, checking session..."));
-        launch(handleAppBecameActive(), this);
-    });
-    connect(events, &platform::SystemEvents::didWake, this, [this] {
-        logDebug(QStringLiteral("App woke from sleep, checking session..."));
-        QTimer::singleShot(Environment::current().intervals.sessionWakeDelay, this, [this] { launch(handleWakeFromSleep(), this); });
-    });
-}
-
-void FirebaseAuthManager::setupNetworkMonitoring()
-{
-    NotificationCenter::shared()->observe(Notifications::NetworkConnectionRestored, this, [this](const Notification &) {
-        logDebug(QStringLiteral("Network connection restored, attempting session restoration..."));
-        launch(handleNetworkRestored(), this);
-    });
-    m_checkTimer.setInterval(Environment::current().intervals.sessionCheck);
-    // Never early: a tick before the interval has passed since the last check would be skipped.
-    m_checkTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_checkTimer, &QTimer::timeout, this, [this] { launch(performPeriodicSessionCheck(), this); });
-}
-
-QCoro::Task<void> FirebaseAuthManager::handleAppBecameActive()
-{
-    QPointer<FirebaseAuthManager> self(this);
-    if (!m_isAuthenticated) {
-        const bool stored = co_await m_keychain->hasSession();
-        if (!self || !stored || m_isAuthenticated)
-            co_return;
-        logDebug(QStringLiteral("App became active but not authenticated, attempting session restoration..."));
-        co_await restoreSession();
-    } else if (!m_checkingSession) {
-        m_checkingSession = true;
-        const auto checked = qScopeGuard([self] {
-            if (self)
-                self->m_checkingSession = false;
-        });
-        co_await validateCurrentSession();
-    }
-}
-
-QCoro::Task<void> FirebaseAuthManager::handleWakeFromSleep()
-{
-    QPointer<FirebaseAuthManager> self(this);
-    const bool stored = co_await m_keychain->hasSession();
-    if (!self || !stored)
-        co_return;
-    logDebug(QStringLiteral("Woke from sleep, attempting session restoration..."));
-    co_await restoreSession();
-}
-
-QCoro::Task<void> FirebaseAuthManager::handleNetworkRestored()
-{
-    QPointer<FirebaseAuthManager> self(this);
-    const bool stored = co_await m_keychain->hasSession();
-    if (!self || !stored)
-        co_return;
-    logDebug(QStringLiteral("Network restored, attempting session restoration..."));
-    const bool restored = co_await restoreSession();
-    if (!self)
-        co_return;
-    if (restored)
-        logInfo(QStringLiteral("Session successfully restored after network reconnection"));
-    else
-        logError(QStringLiteral("Session restoration failed after network reconnection, but session preserved"));
 }
 
 } // namespace vantrel

@@ -7,14 +7,16 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <QCoroTask>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace vantrel {
 
+class APIClient;
 class SessionRestorer;
 class SessionValidator;
 class UserMigrationManager;
@@ -23,20 +25,39 @@ class UserMigrationManager;
 // out the bearer token every backend call sends, and signs out. The restoration itself is
 // SessionRestorer's, the rules of a form CredentialRules', the legacy backend calls the
 // migration manager's; the shortcuts client seeds the defaults when userSignedIn() is sent.
+// When to check or restore is the SessionSupervisor's business, not this class's: nothing here
+// listens to the desktop or runs a timer.
 class FirebaseAuthManager : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
 public:
-    FirebaseAuthManager();
+    struct Timings {
+        std::chrono::milliseconds sessionCheck{30000}; // a session checked this recently needs no periodic check
+        std::chrono::milliseconds retryFirst{2000};
+        std::chrono::milliseconds retrySecond{4000};
+        std::chrono::milliseconds restorationWait{120000}; // the longest a caller waits for another's restoration
+    };
+    using Clock = std::function<QDateTime()>;
+
+    // What a check of the session in memory found.
+    enum class SessionCheck {
+        NoSession, // nobody signed in, or no token to check
+        Confirmed, // the backend took the token, or could not be asked (kept for offline use)
+        Kept,      // the backend failed: a restoration kept the session for a later check
+        Rejected,  // the backend refused the token: signed out, the stored session removed
+    };
+
     // The validator becomes the manager's child.
-    FirebaseAuthManager(KeychainManager *keychain, SessionValidator *validator, UserMigrationManager *migration);
+    FirebaseAuthManager(KeychainManager *keychain, SessionValidator *validator, UserMigrationManager *migration, APIClient *api,
+                        Timings timings, Clock clock, QObject *parent = nullptr);
     ~FirebaseAuthManager() override;
     static FirebaseAuthManager *shared();
 
-    // Checks the session every interval, and restores the stored one shortly after start-up.
-    void start();
+    // What the user reads on the sign-in view when a stored session stopped working and the
+    // backend gave no reason of its own.
+    static QString sessionExpiredText();
 
     bool isAuthenticated() const;
     std::optional<FirebaseUser> currentUser() const;
@@ -50,12 +71,15 @@ public:
     QCoro::Task<QString> getIdTokenForNonCriticalOperation();
     QCoro::Task<void> attemptSessionRecovery();
     // Adopts the stored session after checking it; never throws. A call made while a
-    // restoration runs waits for that one and answers its result.
-    QCoro::Task<bool> restoreSession();
-    // The user asked to read the saved sign-in again: the keychain may show its unlock prompt
-    // again, even after the user dismissed it.
-    QCoro::Task<bool> retryStoredSession();
+    // restoration runs waits for that one and answers its result. Quiet leaves out the line
+    // for an empty keychain.
+    QCoro::Task<bool> restoreSession(bool quietWhenNothingStored = false);
+    // Checks the token in memory with the backend (one request at most).
+    QCoro::Task<SessionCheck> validateCurrentSession();
     QCoro::Task<void> signOut();
+    // A check found nobody signed in: the published state says so (from "Unknown" at start).
+    // Never signs out a session adopted meanwhile.
+    void confirmSignedOut();
     // The backend deleted the account: forgets its stored session and the one in memory, and
     // marks the authentication state signed out. Asks the backend nothing; the shortcut list
     // and the history are the caller's to clear.
@@ -75,16 +99,26 @@ public:
 
     // When the session was last adopted or confirmed (invalid: never).
     QDateTime lastSessionCheck() const { return m_lastSessionCheck; }
+    // The periodic check is due: a session adopted or confirmed at least one interval ago.
+    bool isSessionCheckDue() const;
     bool isRefreshing() const { return m_restoring || m_refreshing; }
-    // The periodic check runs: from start() on, and from the adoption of a session until its
-    // sign-out when start() was never called.
-    bool isSessionCheckScheduled() const { return m_checkTimer.isActive(); }
+    // Moves whenever the session in memory changes (sign-in, sign-out, adoption).
+    quint64 sessionEpoch() const { return m_epoch; }
 
 Q_SIGNALS:
     void isAuthenticatedChanged(bool value);
     void currentUserChanged();
     void isLoadingChanged(bool value);
     void errorMessageChanged();
+    // A session was adopted or confirmed for this address (the authentication state follows).
+    void sessionAdopted(const QString &email);
+    // The session in memory was cleared (the authentication state follows).
+    void sessionCleared();
+    // The session was adopted or confirmed just now: the next periodic check is one interval away.
+    void sessionChecked();
+    // The backend refused the session: signed out, its stored copy removed. The reason is the
+    // user text (the backend's, or sessionExpiredText()).
+    void sessionRejected(const QString &reason);
     // A restoration ended with this result (callers that asked meanwhile wait for it).
     void restorationFinished(bool result);
     // The previous user's data must go: a sign-out, or another account signed in over it.
@@ -99,39 +133,27 @@ private:
     void setErrorMessage(const std::optional<QString> &value);
 
     void restoreValidSession(const FirebaseUser &user);
-    void startSessionMonitoring();
-    void stopSessionMonitoring();
-    // The session was adopted or confirmed just now: the next periodic check is one interval away.
     void noteSessionCheck();
     void clearSession();
     QCoro::Task<void> refreshSessionIfNeeded();
-    QCoro::Task<void> performPeriodicSessionCheck();
-    QCoro::Task<void> validateCurrentSession();
-    QCoro::Task<void> rejectSession();
+    QCoro::Task<void> dropRejectedSession(QString reason);
 
     QCoro::Task<void> setAuthenticatedUser(const FirebaseUser &user);
-
-    void setupSessionMonitoring();
-    void setupNetworkMonitoring();
-    QCoro::Task<void> handleAppBecameActive();
-    QCoro::Task<void> handleWakeFromSleep();
-    QCoro::Task<void> handleNetworkRestored();
 
     QPointer<KeychainManager> m_keychain;
     SessionValidator *m_validator;    // a child
     QPointer<UserMigrationManager> m_migration;
+    QPointer<APIClient> m_api;
+    Timings m_timings;
+    Clock m_clock;
     SessionRestorer *m_restorer = nullptr; // a child
     bool m_isAuthenticated = false;
     std::optional<FirebaseUser> m_currentUser;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
-    // One timer serves the periodic check, whether a session is adopted (it validates) or not
-    // (it restores a stored one).
-    QTimer m_checkTimer;
-    bool m_started = false;
     bool m_restoring = false;
     bool m_refreshing = false;
-    bool m_checkingSession = false; // a periodic or activation check awaits its answer
+    quint64 m_epoch = 0;
     QDateTime m_lastSessionCheck;
 };
 

@@ -41,9 +41,9 @@ void setRemovalPending(QSettings *settings, bool pending)
 }
 }
 
-KeychainManager::KeychainManager()
+KeychainManager::KeychainManager(platform::SecretStore *store, QSettings *settings, QObject *parent)
+    : QObject(parent), m_store(PlatformLayers::required(store, "secret store")), m_settings(settings)
 {
-    PlatformLayers::required(Environment::current().platform.secretStore, "secret store");
 }
 
 KeychainManager *KeychainManager::shared()
@@ -51,14 +51,9 @@ KeychainManager *KeychainManager::shared()
     return Environment::current().instance<KeychainManager>();
 }
 
-platform::SecretStore *KeychainManager::store() const
-{
-    return Environment::current().platform.secretStore;
-}
-
 bool KeychainManager::sessionRemovalPending() const
 {
-    return removalPending(Environment::current().settings());
+    return removalPending(m_settings);
 }
 
 void KeychainManager::setReadProblem(ReadProblem problem)
@@ -93,9 +88,8 @@ QCoro::Task<bool> KeychainManager::storeSession(const FirebaseUser &user)
         Console::line(QStringLiteral("KeychainManager: Failed to encode session - ") + QString::fromUtf8(e.what()));
         co_return false;
     }
-    // Taken now: the environment is never consulted after a suspension.
-    QPointer<platform::SecretStore> secrets = store();
-    QPointer<QSettings> settings = Environment::current().settings();
+    QPointer<platform::SecretStore> secrets = m_store;
+    QPointer<QSettings> settings = m_settings;
     const quint64 ticket = ++m_writesAsked;
     co_await m_queue.turn();
     const TaskQueue::Turn turn(&m_queue);
@@ -128,8 +122,8 @@ QCoro::Task<bool> KeychainManager::storeSession(const FirebaseUser &user)
 QCoro::Task<std::optional<FirebaseUser>> KeychainManager::loadSession()
 {
     QPointer<KeychainManager> self(this);
-    QPointer<platform::SecretStore> secrets = store();
-    QPointer<QSettings> settings = Environment::current().settings();
+    QPointer<platform::SecretStore> secrets = m_store;
+    QPointer<QSettings> settings = m_settings;
     const quint64 ticket = m_writesAsked;
     co_await m_queue.turn();
     const TaskQueue::Turn turn(&m_queue);
@@ -175,8 +169,8 @@ QCoro::Task<std::optional<FirebaseUser>> KeychainManager::loadSession()
 QCoro::Task<void> KeychainManager::clearSession()
 {
     QPointer<KeychainManager> self(this);
-    QPointer<platform::SecretStore> secrets = store();
-    QPointer<QSettings> settings = Environment::current().settings();
+    QPointer<platform::SecretStore> secrets = m_store;
+    QPointer<QSettings> settings = m_settings;
     const quint64 ticket = ++m_writesAsked;
     // Marked before the keychain is asked: the removal may wait for an unlock prompt that the
     // user dismisses, or the application may end first.
@@ -213,12 +207,6 @@ QCoro::Task<void> KeychainManager::removeSession(platform::SecretStore *secrets,
         setReadProblem(ReadProblem::NotRemoved);
         break;
     }
-}
-
-QCoro::Task<bool> KeychainManager::hasSession()
-{
-    const auto stored = co_await loadSession();
-    co_return stored.has_value();
 }
 
 } // namespace vantrel

@@ -4,6 +4,7 @@
 #include "core/TaskQueue.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -44,7 +45,9 @@ public:
     };
     Q_ENUM(ReadProblem)
 
-    KeychainManager();
+    // The secret store holds the item; the settings keep the mark of a removal that did not get
+    // through, across runs.
+    KeychainManager(platform::SecretStore *store, QSettings *settings, QObject *parent = nullptr);
     static KeychainManager *shared();
 
     static inline const QString service = QStringLiteral("com.vantrel.app");
@@ -56,7 +59,6 @@ public:
     // read (readProblem() tells).
     QCoro::Task<std::optional<FirebaseUser>> loadSession();
     QCoro::Task<void> clearSession();
-    QCoro::Task<bool> hasSession();
 
     // The outcome of the last read or removal; any call that reached the keychain clears it.
     ReadProblem readProblem() const { return m_readProblem; }
@@ -75,7 +77,6 @@ Q_SIGNALS:
     void sessionNotKeptChanged();
 
 private:
-    platform::SecretStore *store() const;
     void setReadProblem(ReadProblem problem);
     void setSessionNotKept(bool notKept);
     // A call reached the keychain and it answered normally.
@@ -83,6 +84,8 @@ private:
     // Holding the queue's turn: removes the item; ticket is m_writesAsked when the caller asked.
     QCoro::Task<void> removeSession(platform::SecretStore *secrets, QSettings *settings, quint64 ticket);
 
+    QPointer<platform::SecretStore> m_store;
+    QPointer<QSettings> m_settings;
     TaskQueue m_queue;
     // Stores and removals asked for so far: a removal's mark is dropped only by the last of them.
     quint64 m_writesAsked = 0;

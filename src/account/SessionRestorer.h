@@ -1,7 +1,6 @@
 #pragma once
 
 #include "account/FirebaseUser.h"
-#include "core/Environment.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -17,10 +17,10 @@ namespace vantrel {
 class KeychainManager;
 class SessionValidator;
 
-// Restores the session kept in the keychain: checks it with the validator (up to three times,
-// pausing between attempts) and hands it to the session in memory, or rejects it. It holds no
-// state of its own: the keychain, the validator, the session and the pause are given, so a
-// restoration can be run against scripted answers without any timer.
+// Restores the session kept in the keychain: reads it once, checks it with the validator (up to
+// three times, pausing between attempts while the backend fails) and hands it to the session in
+// memory. It holds no state of its own: the keychain, the validator, the session, the waits and
+// the pause are given, so a restoration can be run against scripted answers without any timer.
 class SessionRestorer : public QObject
 {
     Q_OBJECT
@@ -30,27 +30,40 @@ public:
         std::function<std::optional<QString>()> currentEmail; // none while nobody is signed in
         std::function<bool()> isAuthenticated;
         std::function<void(const FirebaseUser &)> adopt;
-        std::function<QCoro::Task<void>()> reject; // the backend refused the stored token
+        // Moves on every sign-in, sign-out and adoption: a restoration that sees it move while it
+        // waits holds a stale record, without reading the keychain again to know it.
+        std::function<quint64()> epoch;
     };
     // Waits between two attempts.
-    using Pause = std::function<QCoro::Task<void>(milliseconds)>;
+    using Pause = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+    struct RetryWaits {
+        std::chrono::milliseconds first{2000};
+        std::chrono::milliseconds second{4000};
+    };
+
+    enum class Outcome {
+        NothingStored, // no record, an undecodable one, or the keychain could not be read
+        OtherUser,     // the record belongs to another user than the one in memory: it was removed
+        Adopted,       // adopted, also unconfirmed (offline, backend unreachable or failing)
+        Rejected,      // the backend refused the stored token: nothing was adopted
+        Superseded,    // a sign-in or sign-out happened meanwhile: the session in memory stays
+    };
 
     static constexpr int maxRetryAttempts = 3;
 
-    // The retry pauses are the environment's; without a pause, a timer waits them.
-    SessionRestorer(KeychainManager *keychain, SessionValidator *validator, Session session, Pause pause = {},
+    // Without a pause, a timer waits.
+    SessionRestorer(KeychainManager *keychain, SessionValidator *validator, Session session, RetryWaits waits, Pause pause = {},
                     QObject *parent = nullptr);
 
-    // True when the stored session was adopted. A session kept while the internet or the
-    // backend cannot be reached counts as adopted. When the stored session or the one in
-    // memory changes while this waits, the session in memory stays and its state is the
-    // answer.
-    QCoro::Task<bool> restore();
+    // Reads the keychain once. Quiet leaves out the line for an empty keychain (a trigger that
+    // only asks whether anything is stored).
+    QCoro::Task<Outcome> restore(bool quietWhenNothingStored = false);
 
 private:
     QPointer<KeychainManager> m_keychain;
     QPointer<SessionValidator> m_validator;
     Session m_session;
+    RetryWaits m_waits;
     Pause m_pause;
 };
 

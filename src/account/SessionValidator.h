@@ -26,14 +26,9 @@ public:
 
     virtual QCoro::Task<bool> hasInternet() = 0;
     virtual QCoro::Task<Verdict> validate(std::optional<QString> token) = 0;
-    // Sends the token check alone, without asking first whether the internet and the backend
-    // answer: true only when the backend confirms the token. Anything else settles nothing,
-    // and the caller takes the full check. A validator without the shortcut confirms nothing.
-    virtual QCoro::Task<bool> confirm(QString token)
-    {
-        Q_UNUSED(token);
-        co_return false;
-    }
+    // The backend's own words with its last refusal of a token, fit to show the user; empty
+    // when it gave none.
+    virtual QString refusalReason() const { return {}; }
 };
 
 } // namespace vantrel

@@ -1,13 +1,10 @@
 #include "app/AppDelegate.h"
 
-#include "account/AuthContext.h"
-#include "account/FirebaseAuthManager.h"
-#include "account/KeychainManager.h"
+#include "account/SessionSupervisor.h"
 #include "app/HotkeyDispatch.h"
 #include "app/ShellSurface.h"
 #include "core/Console.h"
 #include "core/Log.h"
-#include "core/Launch.h"
 #include "core/NotificationCenter.h"
 #include "platform/SystemEvents.h"
 
@@ -71,11 +68,12 @@ void AppDelegate::applicationDidFinishLaunching()
 
     NotificationCenter *center = m_services.notifications;
     center->observe(Notifications::ProcessingStateChanged, this, [this](const Notification &n) { processingStateChanged(n); });
-    center->observe(Notifications::SignInRequired, this, [this](const Notification &) { signInRequired(); });
     // Every close path of the result window ends result-window mode here, whoever set it up.
     center->observe(Notifications::AIResultWindowClosed, this, [this](const Notification &n) { aiResultWindowClosed(n); });
     center->observe(Notifications::AIResultWindowClosing, this, [this](const Notification &) { aiResultWindowClosing(); });
 
+    if (m_services.session)
+        connect(m_services.session, &SessionSupervisor::signInNeeded, this, &AppDelegate::signInRequired);
     platform::SystemEvents *events = m_services.systemEvents;
     connect(events, &platform::SystemEvents::didWake, this, &AppDelegate::systemDidWake);
     connect(events, &platform::SystemEvents::willSleep, this, &AppDelegate::systemWillSleep);
@@ -191,78 +189,16 @@ void AppDelegate::applicationDidBecomeActive()
         return;
     }
     if (!m_isAIWindowMode && !m_resultWindow) {
-        launch(checkSessionAfterActivation(), this);
+        // The session supervisor checks the session on its own hearing of this event.
         print(QStringLiteral("App became active, allowing normal window display"));
         return;
     }
     print(QStringLiteral("In AI window mode, not showing main window unless explicitly requested"));
 }
 
-QCoro::Task<void> AppDelegate::checkSessionAfterActivation()
-{
-    QPointer<AppDelegate> self(this);
-    print(QStringLiteral("Checking authentication status after app became active..."));
-    if (m_services.auth->isAuthenticated()) {
-        print(QStringLiteral("Already authenticated, skipping session recovery"));
-        co_return;
-    }
-    print(QStringLiteral("Not authenticated, checking authentication status..."));
-    co_await m_services.auth->checkAuthenticationStatus();
-    if (!self || m_services.auth->isAuthenticated())
-        co_return;
-    const bool stored = co_await m_services.keychain->hasSession();
-    if (!self || !stored || m_services.auth->isAuthenticated())
-        co_return;
-    print(QStringLiteral("Attempting session recovery..."));
-    const bool restored = co_await m_services.sessionManager->restoreSession();
-    if (!self)
-        co_return;
-    if (restored) {
-        print(QStringLiteral("Session restored successfully"));
-        adoptRestoredUser();
-        co_return;
-    }
-    // The stored session stays; the sign-in view comes to the front.
-    print(QStringLiteral("Session restoration failed - showing login screen"));
-    if (m_surface) {
-        m_surface->unhideApplication();
-        m_surface->activateApplication();
-    }
-}
-
 void AppDelegate::appDidBecomeActive()
 {
     print(QStringLiteral("App became active"));
-    QTimer::singleShot(m_services.intervals.activationRestoreDelay, this, [this] {
-        launch(restoreSessionAfterActivation(), this);
-    });
-}
-
-QCoro::Task<void> AppDelegate::restoreSessionAfterActivation()
-{
-    QPointer<AppDelegate> self(this);
-    if (m_services.auth->isAuthenticated())
-        co_return;
-    const bool stored = co_await m_services.keychain->hasSession();
-    if (!self || !stored || m_services.auth->isAuthenticated())
-        co_return;
-    print(QStringLiteral("App became active but not authenticated, attempting session restoration..."));
-    const bool restored = co_await m_services.sessionManager->restoreSession();
-    if (!self)
-        co_return;
-    if (restored) {
-        print(QStringLiteral("Session restored successfully"));
-        adoptRestoredUser();
-        co_return;
-    }
-    // The session manager keeps an unverified session while the backend cannot be reached and
-    // answers false only when the backend rejected it (or nothing is stored): an offline
-    // activation never gets here, so clearing cannot lose a session that still works.
-    print(QStringLiteral("Session restoration failed - clearing invalid state"));
-    co_await m_services.keychain->clearSession();
-    if (!self)
-        co_return;
-    co_await m_services.auth->checkAuthenticationStatus();
 }
 
 void AppDelegate::appDidResignActive()
@@ -349,17 +285,10 @@ void AppDelegate::stepBehindUserApplication()
 
 // ---- sign-in, sleep and wake ----
 
-void AppDelegate::adoptRestoredUser()
-{
-    if (const auto user = m_services.sessionManager->currentUser())
-        m_services.auth->setAuthenticated(user->email, AuthContext::AuthProvider::Firebase);
-}
-
 void AppDelegate::signInRequired()
 {
     qCInfo(Log::auth) << "Sign-in required notification received";
-    // Signed out in the state only: the stored session stays for a later restoration.
-    QTimer::singleShot(0, this, [this] { m_services.auth->setSignedOut(); });
+    // The session is signed out already; the sign-in view comes to the front.
     if (m_surface) {
         m_surface->unhideApplication();
         m_surface->activateApplication();
@@ -369,30 +298,6 @@ void AppDelegate::signInRequired()
 void AppDelegate::systemDidWake()
 {
     qCInfo(Log::app) << "System woke from sleep - initiating authentication recovery";
-    QTimer::singleShot(m_services.intervals.wakeRecoveryDelay, this, [this] { launch(recoverSessionAfterWake(), this); });
-}
-
-QCoro::Task<void> AppDelegate::recoverSessionAfterWake()
-{
-    QPointer<AppDelegate> self(this);
-    qCInfo(Log::app) << "Network should be ready, attempting session restoration...";
-    const bool restored = co_await m_services.sessionManager->restoreSession();
-    if (!self)
-        co_return;
-    if (restored) {
-        qCInfo(Log::app) << "Session restored successfully after wake from sleep";
-        adoptRestoredUser();
-        co_return;
-    }
-    qCCritical(Log::app) << "Session restoration failed after wake from sleep";
-    co_await m_services.auth->checkAuthenticationStatus();
-    if (!self || m_services.auth->isAuthenticated())
-        co_return;
-    qCCritical(Log::app) << "Authentication failed after wake from sleep - user needs to sign in";
-    if (m_surface) {
-        m_surface->unhideApplication();
-        m_surface->activateApplication();
-    }
 }
 
 void AppDelegate::systemWillSleep()

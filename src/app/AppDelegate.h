@@ -6,17 +6,13 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <QCoroTask>
-
 #include <memory>
 
 namespace vantrel {
 
-class AuthContext;
-class FirebaseAuthManager;
 class HotkeyDispatch;
-class KeychainManager;
 class NotificationCenter;
+class SessionSupervisor;
 class ShellSurface;
 struct Notification;
 
@@ -27,16 +23,15 @@ class SystemEvents;
 // The application's delegate: at launch it puts the tray item up, sets up the hot keys and
 // observes the notifications and the desktop's events (the composition root has started the
 // version check and the connectivity monitor just before). Afterwards it decides how the
-// application answers activation, a second launch, sleep and wake, a required sign-in and the
-// result window's life.
+// application's windows answer activation, a second launch, a required sign-in and the result
+// window's life. What the session does on those events is the SessionSupervisor's business.
 class AppDelegate : public QObject
 {
     Q_OBJECT
 public:
     struct Services {
-        AuthContext *auth = nullptr;
-        FirebaseAuthManager *sessionManager = nullptr;
-        KeychainManager *keychain = nullptr;
+        // When the session needs the sign-in view, the delegate brings it to the front.
+        SessionSupervisor *session = nullptr;
         NotificationCenter *notifications = nullptr;
         platform::SystemEvents *systemEvents = nullptr;
         Intervals intervals;
@@ -90,11 +85,6 @@ private:
     void dropResultWindow();
     void stepBehindUserApplication();
     void showProcessingTick();
-    void adoptRestoredUser();
-
-    QCoro::Task<void> checkSessionAfterActivation();
-    QCoro::Task<void> restoreSessionAfterActivation();
-    QCoro::Task<void> recoverSessionAfterWake();
 
     Services m_services;
     QPointer<ShellSurface> m_surface;

@@ -6,6 +6,7 @@
 #include "account/FirebaseAuthManager.h"
 #include "account/IDTokenVerifier.h"
 #include "account/KeychainManager.h"
+#include "account/SessionSupervisor.h"
 #include "account/UserManagementClient.h"
 #include "account/UserMigrationManager.h"
 #include "account/UserProfileStore.h"
@@ -36,32 +37,41 @@
 
 namespace vantrel {
 
+namespace {
+// Core services a test reached before the root are taken as they are: they have no
+// collaborators of their own.
+template<typename T, typename... Args>
+T *obtain(Environment &env, Args &&...args)
+{
+    if (T *made = env.existing<T>())
+        return made;
+    return env.make<T>(std::forward<Args>(args)...);
+}
+} // namespace
+
 AppServices::AppServices(Environment &env, QObject *parent)
     : QObject(parent)
     , m_env(env)
 {
-    // A service made before this one would have made its own collaborators: the root alone
-    // builds the graph.
-    if (env.hasInstance<FirebaseAuthManager>() || env.hasInstance<NetworkMonitor>())
-        qFatal("The services of this environment were made before its composition root");
-
     // core
-    m_notifications = env.make<NotificationCenter>();
-    m_networkMonitor = env.make<NetworkMonitor>();
+    m_notifications = obtain<NotificationCenter>(env);
+    m_networkMonitor = obtain<NetworkMonitor>(env);
     m_versionManager = env.make<VersionManager>();
 
     // account
-    m_apiClient = env.make<APIClient>();
-    m_authContext = env.make<AuthContext>();
-    m_keychain = env.make<KeychainManager>();
+    composeAccount(env);
+    m_apiClient = env.existing<APIClient>();
+    m_keychain = env.existing<KeychainManager>();
+    m_migration = env.existing<UserMigrationManager>();
+    m_auth = env.existing<FirebaseAuthManager>();
+    m_authContext = env.existing<AuthContext>();
+    m_session = env.existing<SessionSupervisor>();
     m_tokenVerifier = env.make<IDTokenVerifier>();
     m_profileStore = env.make<UserProfileStore>();
     m_userManagement = env.make<UserManagementClient>(env.endpoints.backendBaseUrl);
-    m_migration = env.make<UserMigrationManager>();
-    m_auth = env.make<FirebaseAuthManager>(m_keychain, new BackendSessionValidator(m_networkMonitor), m_migration);
 
     // billing, history, shortcuts
-    m_billing = env.make<BillingV3Client>(env.endpoints.backendBaseUrl.toString());
+    m_billing = env.existing<BillingV3Client>();
     m_legacyBilling = env.make<BillingV2Client>(env.endpoints.backendBaseUrl.toString());
     m_analytics = env.make<AnalyticsClient>(env.endpoints.backendBaseUrl.toString());
     m_usageEvents = env.make<UsageEventsClient>(env.endpoints.backendBaseUrl.toString());
@@ -71,6 +81,7 @@ AppServices::AppServices(Environment &env, QObject *parent)
     m_conversationCleanup = env.make<ConversationCleanupService>(m_history, m_auth, m_authContext);
     m_shortcutsClient = env.make<ShortcutsClientV2>(m_auth);
     m_shortcuts = env.make<CloudShortcutStoreV2>(m_shortcutsClient);
+    connect(m_shortcuts, &CloudShortcutStoreV2::signInRequired, m_session, &SessionSupervisor::reportSignInRequired);
 
     // execution
     m_aiClient = env.make<AIClient>(env.endpoints.backendBaseUrl);
@@ -88,6 +99,36 @@ AppServices::AppServices(Environment &env, QObject *parent)
 
 AppServices::~AppServices() = default;
 
+void AppServices::composeAccount(Environment &env)
+{
+    if (!env.hasInstance<SessionSupervisor>())
+        composeSession(env);
+    if (!env.hasInstance<BillingV3Client>())
+        env.make<BillingV3Client>(env.endpoints.backendBaseUrl.toString(), env.existing<SessionSupervisor>());
+}
+
+void AppServices::composeSession(Environment &env)
+{
+    auto *network = obtain<NetworkMonitor>(env);
+    auto *api = obtain<APIClient>(env);
+    auto *keychain = env.make<KeychainManager>(env.platform.secretStore, env.settings());
+    auto *migration = obtain<UserMigrationManager>(env);
+    FirebaseAuthManager::Timings timings;
+    timings.sessionCheck = env.intervals.sessionCheck;
+    timings.retryFirst = env.intervals.sessionRetryFirst;
+    timings.retrySecond = env.intervals.sessionRetrySecond;
+    timings.restorationWait = env.intervals.signalWait;
+    auto *validator = new BackendSessionValidator(network, env.endpoints.backendBaseUrl, env.intervals.sessionValidationTimeout);
+    auto *auth = env.make<FirebaseAuthManager>(keychain, validator, migration, api, timings, [&env] { return env.now(); });
+    env.make<AuthContext>(auth);
+    SessionSupervisor::Policy policy;
+    policy.startDelay = env.intervals.sessionRestoreAfterStart;
+    policy.wakeDelay = env.intervals.wakeRecoveryDelay;
+    policy.checkInterval = env.intervals.sessionCheck;
+    policy.joinWait = env.intervals.signalWait;
+    env.make<SessionSupervisor>(auth, keychain, network, env.platform.systemEvents, policy);
+}
+
 void AppServices::start()
 {
     if (m_started)
@@ -96,7 +137,7 @@ void AppServices::start()
     // Connectivity first: the restoration and the version check ask it.
     m_networkMonitor->start();
     // The session: periodic checks, and the stored session restored shortly after start-up.
-    m_auth->start();
+    m_session->start();
     // The shortcut list follows the session from its current state on.
     m_shortcuts->start();
     m_conversations->start();

@@ -16,6 +16,7 @@ class UserProfileStore;
 class UserManagementClient;
 class UserMigrationManager;
 class FirebaseAuthManager;
+class SessionSupervisor;
 class BillingV3Client;
 class BillingV2Client;
 class AnalyticsClient;
@@ -47,6 +48,11 @@ public:
     explicit AppServices(Environment &env, QObject *parent = nullptr);
     ~AppServices() override;
 
+    // The services that take the session's collaborators in their constructors (keychain,
+    // session manager, authentication state, supervisor, the billing client) and what they
+    // need; made once, also before the rest of the root.
+    static void composeAccount(Environment &env);
+
     // Starts timers, monitors and the restoration of the stored session; once.
     void start();
     bool isStarted() const { return m_started; }
@@ -66,6 +72,7 @@ public:
     UserManagementClient *userManagement() const { return m_userManagement; }
     UserMigrationManager *migration() const { return m_migration; }
     FirebaseAuthManager *auth() const { return m_auth; }
+    SessionSupervisor *session() const { return m_session; }
     // billing
     BillingV3Client *billing() const { return m_billing; }
     BillingV2Client *legacyBilling() const { return m_legacyBilling; }
@@ -92,6 +99,8 @@ public:
     HotkeyManager *hotkeys() const { return m_hotkeys; }
 
 private:
+    static void composeSession(Environment &env);
+
     Environment &m_env;
     bool m_started = false;
 
@@ -106,6 +115,7 @@ private:
     UserManagementClient *m_userManagement = nullptr;
     UserMigrationManager *m_migration = nullptr;
     FirebaseAuthManager *m_auth = nullptr;
+    SessionSupervisor *m_session = nullptr;
     BillingV3Client *m_billing = nullptr;
     BillingV2Client *m_legacyBilling = nullptr;
     AnalyticsClient *m_analytics = nullptr;

@@ -45,9 +45,9 @@ void HotkeyRegistrar::setup()
     Console::line(QStringLiteral("AppDelegate: Setting up global hotkeys"));
     if (m_center) {
         m_center->observe(Notifications::ShortcutsUpdated, this, [this](const Notification &) { shortcutsUpdated(); });
-        m_center->observe(Notifications::AuthenticationChanged, this,
-                          [this](const Notification &) { authenticationChanged(); });
     }
+    if (m_auth)
+        connect(m_auth, &AuthContext::authenticationChanged, this, &HotkeyRegistrar::authenticationChanged);
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)

@@ -1,6 +1,7 @@
 #include "app/StartupChain.h"
 
 #include "account/AuthContext.h"
+#include "account/SessionSupervisor.h"
 #include "app/AccessibilityService.h"
 #include "core/Console.h"
 #include "core/Launch.h"
@@ -22,8 +23,8 @@ void StartupChain::run()
     m_services.accessibility->startMonitoring();
     if (!m_services.accessibility->isAccessibilityGranted())
         m_services.accessibility->requestAccessibilityPermissions();
-    // The session manager exists already: the composition root made it, and launching starts
-    // its observers, its periodic check and its delayed restoration.
+    // The session supervisor exists already: the composition root made and started it. The
+    // check below joins its start check (or runs it, when it has not come yet).
     QTimer::singleShot(m_services.authCheckDelay, this, [this] {
         launch(checkSessionAndCleanUp(), this, [this] { Q_EMIT finished(); });
     });
@@ -32,7 +33,7 @@ void StartupChain::run()
 QCoro::Task<void> StartupChain::checkSessionAndCleanUp()
 {
     QPointer<StartupChain> self(this);
-    co_await m_services.auth->checkAuthenticationStatus();
+    co_await m_services.session->checkAtStart();
     if (!self || !m_services.auth->isAuthenticated())
         co_return;
     Console::line(QStringLiteral("🧹 Starting conversation cleanup for authenticated user..."));

@@ -11,6 +11,7 @@ namespace vantrel {
 class AccessibilityService;
 class AuthContext;
 class ConversationCleanupService;
+class SessionSupervisor;
 
 // What runs each time the main window's root view is shown anew: accessibility monitoring
 // (asking for the permission when it is missing), then, a moment later, the session check
@@ -21,6 +22,7 @@ class StartupChain : public QObject
 public:
     struct Services {
         AccessibilityService *accessibility = nullptr;
+        SessionSupervisor *session = nullptr;
         AuthContext *auth = nullptr;
         ConversationCleanupService *cleanup = nullptr;
         milliseconds authCheckDelay = 1500ms;

@@ -2,6 +2,7 @@
 
 #include "account/FirebaseAuthManager.h"
 #include "account/AuthContext.h"
+#include "account/SessionRecovery.h"
 #include "core/AuthorizedRequest.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
@@ -29,13 +30,8 @@ QCoro::Task<HttpResponse> performRequest(const AuthorizedRequest &requests, cons
 
 } // namespace
 
-BillingV3Client::BillingV3Client()
-    : BillingV3Client(Environment::current().endpoints.backendBaseUrl.toString())
-{
-}
-
-BillingV3Client::BillingV3Client(QString baseURL)
-    : m_baseURL(std::move(baseURL))
+BillingV3Client::BillingV3Client(QString baseURL, SessionRecovery *recovery)
+    : m_baseURL(std::move(baseURL)), m_recovery(recovery)
 {
 }
 
@@ -55,14 +51,14 @@ AppError BillingV3Client::unableToLoad()
 }
 
 QCoro::Task<BillingV3Client::Exchange> BillingV3Client::exchange(AuthorizedRequest requests, QString endpoint, QByteArray method,
-                                                                  std::optional<BodyEncoder> body)
+                                                                  std::optional<BodyEncoder> body, SessionRecovery *recovery)
 {
     try {
         QString token = co_await FirebaseAuthManager::shared()->getIdToken();
         HttpResponse response = co_await performRequest(requests, endpoint, method, body, token);
         if (response.status == 401) {
             // One restoration and one re-send; a second 401 is reported, not retried.
-            if (co_await FirebaseAuthManager::shared()->restoreSession()) {
+            if (recovery && co_await recovery->recoverAfterUnauthorized()) {
                 token = co_await FirebaseAuthManager::shared()->getIdToken();
                 response = co_await performRequest(requests, endpoint, method, body, token);
             }

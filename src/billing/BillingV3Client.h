@@ -20,6 +20,8 @@
 
 namespace vantrel {
 
+class SessionRecovery;
+
 // The client of the credit and billing endpoints. Every request travels one pipeline: it
 // needs a signed-in session, sends the bearer token, answers a 401 with one session
 // restoration and one re-send, and turns every failure into an AppError whose text the user
@@ -44,9 +46,8 @@ public:
     using ModelInfo = billingv3::ModelInfo;
     using ModelsResponse = billingv3::ModelsResponse;
 
-    // On the environment's backend base URL.
-    BillingV3Client();
-    explicit BillingV3Client(QString baseURL);
+    // A 401 is answered by the session's recovery, then one re-send.
+    BillingV3Client(QString baseURL, SessionRecovery *recovery);
     static BillingV3Client *shared();
 
     QString baseURL() const { return m_baseURL; }
@@ -92,7 +93,7 @@ private:
         // Started on a later turn of the event loop, so the completion never runs inside the call.
         const AuthorizedRequest requests(m_baseURL);
         QTimer::singleShot(0, this, [this, requests, endpoint, method, body = std::move(body), completion = std::move(completion)]() mutable {
-            launch(deliver<Response>(exchange(requests, endpoint, method, std::move(body)), std::move(completion)), this);
+            launch(deliver<Response>(exchange(requests, endpoint, method, std::move(body), m_recovery), std::move(completion)), this);
         });
     }
 
@@ -125,9 +126,10 @@ private:
     static AppError unableToLoad();
     // An unusable address fails as a request without an answer would.
     static QCoro::Task<Exchange> exchange(AuthorizedRequest requests, QString endpoint, QByteArray method,
-                                          std::optional<BodyEncoder> body);
+                                          std::optional<BodyEncoder> body, SessionRecovery *recovery);
 
     const QString m_baseURL;
+    SessionRecovery *m_recovery;
 };
 
 } // namespace vantrel

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -50,7 +51,6 @@ struct Intervals {
     milliseconds sessionValidationTimeout = 15s;
     milliseconds sessionCheck = 30s;
     milliseconds sessionRestoreAfterStart = 1s;
-    milliseconds sessionWakeDelay = 2s;
     milliseconds sessionRetryFirst = 2s;
     milliseconds sessionRetrySecond = 4s;
 
@@ -78,7 +78,6 @@ struct Intervals {
 
     // Shell
     milliseconds startupAuthCheckDelay = 1500ms;
-    milliseconds activationRestoreDelay = 500ms;
     milliseconds wakeRecoveryDelay = 5s;
     milliseconds manualWindowOpening = 100ms;
     milliseconds processingAnimationFrame = 300ms;
@@ -161,18 +160,36 @@ public:
     QSettings *settings();
     void setSettingsFile(const QString &path);
 
-    // The process-wide instance of a service type, made on first use.
+    // Builds the services that take their collaborators in their constructors. A test
+    // environment sets it, so the first such service a test reaches comes with its
+    // collaborators, wired as the composition root wires them.
+    std::function<void()> composeRoot;
+
+    // The process-wide instance of a service type. A service that takes its collaborators in
+    // its constructor exists only once the composition root made it; any other is made on
+    // first use.
     template<typename T>
     T *instance()
     {
-        auto it = m_instances.find(std::type_index(typeid(T)));
-        if (it != m_instances.end())
-            return static_cast<T *>(it->second.get());
-        auto created = std::make_shared<T>();
-        T *raw = created.get();
-        m_instances.emplace(std::type_index(typeid(T)), created);
-        m_creationOrder.push_back(created);
-        return raw;
+        if (T *found = existing<T>())
+            return found;
+        if constexpr (std::is_default_constructible_v<T>) {
+            auto created = std::make_shared<T>();
+            T *raw = created.get();
+            m_instances.emplace(std::type_index(typeid(T)), created);
+            m_creationOrder.push_back(created);
+            return raw;
+        } else {
+            if (composeRoot && !m_composing) {
+                m_composing = true;
+                composeRoot();
+                m_composing = false;
+                if (T *found = existing<T>())
+                    return found;
+            }
+            qFatal("%s is made by the composition root, which has not made it", typeid(T).name());
+            return nullptr;
+        }
     }
     // Makes the process-wide instance from the given collaborators; shared() returns it from
     // then on. The composition root makes each service once, before anything reaches for it.
@@ -186,6 +203,12 @@ public:
         m_instances.emplace(std::type_index(typeid(T)), created);
         m_creationOrder.push_back(created);
         return raw;
+    }
+    template<typename T>
+    T *existing() const
+    {
+        auto it = m_instances.find(std::type_index(typeid(T)));
+        return it == m_instances.end() ? nullptr : static_cast<T *>(it->second.get());
     }
     template<typename T>
     bool hasInstance() const
@@ -210,6 +233,7 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     QSettings *m_settings = nullptr;
     QString m_settingsFile;
+    bool m_composing = false;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_instances;
     std::vector<std::shared_ptr<void>> m_creationOrder;
 };

@@ -3,7 +3,6 @@
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
-#include "core/NotificationCenter.h"
 #include "platform/PathMonitor.h"
 
 #include <QCoroTimer>
@@ -75,7 +74,7 @@ void NetworkMonitor::updateConnectionStatus(const platform::NetworkPath &path)
 
     if (!previous && m_isConnected) {
         Console::line(QStringLiteral("NetworkMonitor: Network connection restored, notifying for auth recovery"));
-        NotificationCenter::shared()->post(Notifications::NetworkConnectionRestored);
+        Q_EMIT connectionRestored();
     }
 }
 

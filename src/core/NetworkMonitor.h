@@ -9,7 +9,7 @@
 
 namespace vantrel {
 
-// Watches the network path, posts "NetworkConnectionRestored" when it turns usable, and
+// Watches the network path, tells when it turns usable again (connectionRestored()), and
 // offers two probes that never fail: does the internet answer, does the backend answer.
 class NetworkMonitor : public QObject
 {
@@ -40,6 +40,8 @@ Q_SIGNALS:
     void isConnectedChanged(bool connected);
     void connectionTypeChanged(vantrel::NetworkMonitor::ConnectionType type);
     void pathApplied();
+    // The path turned usable after being unusable, the first usable path after start included.
+    void connectionRestored();
 
 private:
     void updateConnectionStatus(const platform::NetworkPath &path);

@@ -204,9 +204,9 @@ QCoro::Task<QString> PromptExecutionService::ensureAuthenticated()
         if (!user)
             throw notSignedIn;
     }
+    // The authentication state follows the session manager: its address is the session's.
     if (const auto email = m_authContext->currentUserEmail())
         co_return *email;
-    m_authContext->setAuthenticated(user->email, AuthContext::AuthProvider::Firebase);
     co_return user->email;
 }
 

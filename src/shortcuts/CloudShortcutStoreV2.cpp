@@ -377,7 +377,7 @@ void CloudShortcutStoreV2::applyRefreshFailure(const std::exception_ptr &failure
 {
     const QString genericText = QStringLiteral("Failed to load shortcuts. Please check your internet connection and try again.");
     QString text = QStringLiteral("Failed to load shortcuts from cloud. Please check your internet connection and try again.");
-    bool signInRequired = false;
+    bool mustSignIn = false;
     try {
         std::rethrow_exception(failure);
     } catch (const ShortcutsV2Error &e) {
@@ -388,14 +388,14 @@ void CloudShortcutStoreV2::applyRefreshFailure(const std::exception_ptr &failure
                 + QStringLiteral(" Please try again later.");
         } else if (e.kind() == ShortcutsV2Error::Kind::NotAuthenticated) {
             text = sessionExpiredText;
-            signInRequired = true;
+            mustSignIn = true;
         } else {
             text = genericText;
         }
     } catch (const AppError &e) {
         if (e.kind() == AppError::Kind::AuthenticationFailed) {
             text = sessionExpiredText;
-            signInRequired = true;
+            mustSignIn = true;
         } else if (e.kind() == AppError::Kind::Network) {
             text = e.message();
         } else {
@@ -405,13 +405,13 @@ void CloudShortcutStoreV2::applyRefreshFailure(const std::exception_ptr &failure
         // No session, or none that could be restored: the same as an expired one.
         if (e.kind() == FirebaseAuthError::Kind::NotAuthenticated) {
             text = sessionExpiredText;
-            signInRequired = true;
+            mustSignIn = true;
         }
     } catch (...) {
     }
     publishSyncError(text, reload);
-    if (signInRequired)
-        NotificationCenter::shared()->post(Notifications::SignInRequired);
+    if (mustSignIn)
+        Q_EMIT signInRequired();
 }
 
 // List operations --------------------------------------------------------------------------

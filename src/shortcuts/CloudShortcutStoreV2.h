@@ -139,6 +139,8 @@ Q_SIGNALS:
     // No addition, change or deletion is under way any more.
     void listOperationsSettled();
     void totalActionsChanged(qint64 value);
+    // No session could be had for a sync: the user must sign in again.
+    void signInRequired();
 
 private:
     void onAuthenticationAssigned(bool value);

@@ -180,7 +180,7 @@ void APIClientTest::bearerFallbackForGet()
     QVERIFY(world.backend().requests().last().header("authorization").isEmpty());
 
     // Signed in by the authentication state only: GET takes the stored token, POST does not.
-    AuthContext::shared()->setAuthenticated(QStringLiteral("a@example.com"), AuthContext::AuthProvider::Firebase);
+    AuthStateWriter::signedIn(QStringLiteral("a@example.com"));
     outcome("GET");
     QCOMPARE(world.backend().requests().last().bearer(), QByteArray("stored-token"));
     outcome("POST");

@@ -5,9 +5,10 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
+#include "account/SessionSupervisor.h"
+#include "app/AppServices.h"
 #include "core/Console.h"
 #include "core/NetworkMonitor.h"
-#include "core/NotificationCenter.h"
 #include "platform/fake/FakePathMonitor.h"
 #include "platform/fake/FakeSystemEvents.h"
 
@@ -18,13 +19,19 @@ using namespace vantrel::testing;
 
 namespace {
 
+const QString AuthenticationChanged = QStringLiteral("authenticationChanged");
+const QString SignInNeeded = QStringLiteral("signInNeeded");
+
+// Records what the authentication state and the session supervisor announce while alive.
 struct Posted {
     QStringList names;
     QObject context;
-    Posted()
+    explicit Posted(TestEnvironment &world)
     {
-        for (const QString &name : {Notifications::AuthenticationChanged, Notifications::SignInRequired})
-            NotificationCenter::shared()->observe(name, &context, [this](const Notification &n) { names.append(n.name); });
+        QObject::connect(AuthContext::shared(), &AuthContext::authenticationChanged, &context,
+                         [this] { names.append(AuthenticationChanged); });
+        QObject::connect(sessionSupervisor(), &SessionSupervisor::signInNeeded, &context,
+                         [this] { names.append(SignInNeeded); });
     }
 };
 
@@ -65,72 +72,79 @@ class AuthStateTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void settersWriteAndPostEveryTime();
-    void checkWithoutUser();
-    void checkWithUserOffline();
-    void checkWithUserTokenFailsAndRestorationFails();
+    void followsTheSessionManager();
+    void startCheckWithoutUser();
+    void startCheckWithUser();
+    void startCheckWithTokenlessUserAndNothingStored();
     void forceReAuthentication();
-    void becameActiveValidatesOrRestores();
-    void wakeAndNetworkRestore();
     void periodicCheckIsSpaced();
     void oneSessionCheckAtATime();
-    void periodicCheckSendsTheTokenFirst_data();
-    void periodicCheckSendsTheTokenFirst();
+    void periodicCheckAsksOnce();
     void deletedAccountStaysGone();
 };
 
-void AuthStateTest::settersWriteAndPostEveryTime()
+void AuthStateTest::followsTheSessionManager()
 {
     TestEnvironment world;
     auto *auth = AuthContext::shared();
     QCOMPARE(auth->tokenStatus(), QStringLiteral("Unknown"));
-    Posted posted;
+    Posted posted(world);
     QSignalSpy spy(auth, &AuthContext::isAuthenticatedChanged);
-    auth->setSignedOut();
-    auth->setSignedOut();
-    auth->setAuthenticated(QStringLiteral("a@example.com"), AuthContext::AuthProvider::Firebase);
-    auth->setAuthenticated(QStringLiteral("b@example.com"), AuthContext::AuthProvider::Firebase);
-    QCOMPARE(spy.size(), 4);
-    QCOMPARE(posted.names.size(), 4);
-    QCOMPARE(auth->currentUserEmail(), std::optional<QString>(QStringLiteral("b@example.com")));
+    auto *manager = FirebaseAuthManager::shared();
+    // Every write announces, also one that changes nothing.
+    manager->confirmSignedOut();
+    manager->confirmSignedOut();
+    QCOMPARE(auth->tokenStatus(), QStringLiteral("Needs sign-in"));
+    signInTestUser(world);
+    QCOMPARE(auth->currentUserEmail(), std::optional<QString>(kTestEmail));
     QCOMPARE(auth->tokenStatus(), QStringLiteral("Valid"));
-    KeychainManager::shared()->storeSession(FirebaseUser{"u", "b@example.com", {}, true, {}, {}});
-    auth->setUnauthenticated();
+    QCOMPARE(auth->authProvider(), AuthContext::AuthProvider::Firebase);
+    // Another account signed in over the first one.
+    signInTestUser(world, QStringLiteral("b@example.com"));
+    QCOMPARE(auth->currentUserEmail(), std::optional<QString>(QStringLiteral("b@example.com")));
+    QCOMPARE(spy.size(), posted.names.size());
+    QVERIFY(!posted.names.contains(SignInNeeded));
+    await(manager->signOut());
     QCOMPARE(auth->tokenStatus(), QStringLiteral("Needs sign-in"));
     QCOMPARE(auth->authProvider(), AuthContext::AuthProvider::None);
-    QVERIFY(await(KeychainManager::shared()->hasSession()));
+    QVERIFY(!auth->currentUserEmail());
 }
 
-void AuthStateTest::checkWithoutUser()
+void AuthStateTest::startCheckWithoutUser()
 {
-    TestEnvironment world;
-    Posted posted;
-    await(AuthContext::shared()->checkAuthenticationStatus());
-    QCOMPARE(AuthContext::shared()->tokenStatus(), QStringLiteral("Needs sign-in"));
-    QCOMPARE(posted.names, QStringList{Notifications::AuthenticationChanged});
-
+    {
+        TestEnvironment world;
+        Posted posted(world);
+        ConsoleCapture console;
+        await(sessionSupervisor()->checkAtStart());
+        QCOMPARE(AuthContext::shared()->tokenStatus(), QStringLiteral("Needs sign-in"));
+        QCOMPARE(posted.names, QStringList{AuthenticationChanged});
+        QVERIFY(console.contains(QStringLiteral("[AuthContext] No authentication found - setting signed out")));
+    }
     // A stored session is restored and marks the state signed in.
+    TestEnvironment world;
     const QString userId = world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
-    KeychainManager::shared()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
-    await(AuthContext::shared()->checkAuthenticationStatus());
+    await(KeychainManager::shared()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}}));
+    await(sessionSupervisor()->checkAtStart());
     QCOMPARE(AuthContext::shared()->currentUserEmail(), std::optional<QString>(kTestEmail));
 }
 
-void AuthStateTest::checkWithUserOffline()
+void AuthStateTest::startCheckWithUser()
 {
     TestEnvironment world;
     const FirebaseUser user = signInTestUser(world);
     world.backend().revokeTokensOf(user.userId);
     goOffline(world);
     world.backend().clearRequests();
-    Posted posted;
-    await(AuthContext::shared()->checkAuthenticationStatus());
+    Posted posted(world);
+    await(sessionSupervisor()->checkAtStart());
+    // The token in memory is all the start check asks for.
     QVERIFY(AuthContext::shared()->isAuthenticated());
-    QCOMPARE(posted.names, QStringList{Notifications::AuthenticationChanged});
+    QVERIFY(posted.names.isEmpty());
     QCOMPARE(validations(world), 0);
 }
 
-void AuthStateTest::checkWithUserTokenFailsAndRestorationFails()
+void AuthStateTest::startCheckWithTokenlessUserAndNothingStored()
 {
     TestEnvironment world;
     signInTestUser(world);
@@ -139,12 +153,12 @@ void AuthStateTest::checkWithUserTokenFailsAndRestorationFails()
     FirebaseUser tokenless = *manager->currentUser();
     tokenless.idToken.reset();
     adoptStoredSession(world, tokenless);
-    KeychainManager::shared()->clearSession();
-    Posted posted;
+    await(KeychainManager::shared()->clearSession());
+    Posted posted(world);
     ConsoleCapture console;
-    await(AuthContext::shared()->checkAuthenticationStatus());
+    await(sessionSupervisor()->checkAtStart());
     QVERIFY(!AuthContext::shared()->isAuthenticated());
-    QCOMPARE(posted.names, (QStringList{Notifications::AuthenticationChanged, Notifications::SignInRequired}));
+    QCOMPARE(posted.names, (QStringList{AuthenticationChanged, SignInNeeded}));
     QVERIFY(console.contains(QStringLiteral("[AuthContext] Session restoration failed - signing out")));
 }
 
@@ -152,50 +166,13 @@ void AuthStateTest::forceReAuthentication()
 {
     TestEnvironment world;
     signInTestUser(world);
-    Posted posted;
+    Posted posted(world);
     ConsoleCapture console;
     AuthContext::shared()->forceReAuthentication();
     QCOMPARE(console.lines().value(0), QStringLiteral("[AuthContext] Forcing re-authentication"));
     QVERIFY(waitUntil([&] { return posted.names.size() == 2; }));
-    QCOMPARE(posted.names, (QStringList{Notifications::AuthenticationChanged, Notifications::AuthenticationChanged}));
-    QVERIFY(!await(KeychainManager::shared()->hasSession()));
-}
-
-void AuthStateTest::becameActiveValidatesOrRestores()
-{
-    TestEnvironment world;
-    const FirebaseUser user = signInTestUser(world);
-    world.backend().clearRequests();
-    world.systemEvents()->simulateBecameActive();
-    QVERIFY(waitUntil([&] { return validations(world) == 1; }));
-
-    // Signed out in memory with a stored session: a restoration adopts it again.
-    auto *manager = FirebaseAuthManager::shared();
-    manager->forgetDeletedAccount();
-    KeychainManager::shared()->storeSession(user);
-    world.systemEvents()->simulateBecameActive();
-    QVERIFY(waitUntil([&] { return manager->isAuthenticated(); }));
-    QCOMPARE(manager->currentUser()->email, user.email);
-}
-
-void AuthStateTest::wakeAndNetworkRestore()
-{
-    TestEnvironment world;
-    auto *manager = FirebaseAuthManager::shared();
-    world.systemEvents()->simulateWake();
-    QTest::qWait(100);
-    QCOMPARE(validations(world), 0); // nothing stored: nothing to do
-
-    const QString userId = world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
-    KeychainManager::shared()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
-    world.systemEvents()->simulateWake();
-    QVERIFY(waitUntil([&] { return manager->isAuthenticated(); }));
-
-    const FirebaseUser restored = *manager->currentUser();
-    manager->forgetDeletedAccount();
-    KeychainManager::shared()->storeSession(restored);
-    NotificationCenter::shared()->post(Notifications::NetworkConnectionRestored);
-    QVERIFY(waitUntil([&] { return manager->isAuthenticated(); }));
+    QCOMPARE(posted.names, (QStringList{AuthenticationChanged, AuthenticationChanged}));
+    QVERIFY(waitUntil([] { return !await(KeychainManager::shared()->loadSession()).has_value(); }));
 }
 
 void AuthStateTest::periodicCheckIsSpaced()
@@ -205,7 +182,7 @@ void AuthStateTest::periodicCheckIsSpaced()
     QDateTime now = QDateTime::currentDateTimeUtc();
     world.env().clock = [&now] { return now; };
     signInTestUser(world);
-    FirebaseAuthManager::shared()->start();
+    sessionSupervisor()->start();
     world.backend().clearRequests();
     QTest::qWait(200);
     QCOMPARE(validations(world), 0); // the clock stands still: less than one interval since the adoption
@@ -221,8 +198,8 @@ void AuthStateTest::oneSessionCheckAtATime()
     QDateTime now = QDateTime::currentDateTimeUtc();
     world.env().clock = [&now] { return now; };
     signInTestUser(world);
-    FirebaseAuthManager::shared()->start();
-    // The validation answers late: both timers tick many times, and the app is activated,
+    sessionSupervisor()->start();
+    // The validation answers late: the timer ticks many times, and the app is activated,
     // while the first check still waits for its answer.
     RouteOverride slow;
     slow.delayMs = 400;
@@ -235,37 +212,24 @@ void AuthStateTest::oneSessionCheckAtATime()
     QCOMPARE(validations(world), 1);
 }
 
-void AuthStateTest::periodicCheckSendsTheTokenFirst_data()
+void AuthStateTest::periodicCheckAsksOnce()
 {
-    QTest::addColumn<QList<int>>("answers");
-    QTest::addColumn<QStringList>("requests");
-    QTest::newRow("confirmed") << QList<int>{} << QStringList{"GET validate token"};
-    // What did not confirm is checked the full way: internet, backend, then the token.
-    QTest::newRow("not confirmed")
-        << QList<int>{500} << QStringList{"GET validate token", "HEAD /", "GET validate", "GET validate token"};
-}
-
-void AuthStateTest::periodicCheckSendsTheTokenFirst()
-{
-    QFETCH(QList<int>, answers);
-    QFETCH(QStringList, requests);
     TestEnvironment world;
     world.env().intervals.sessionCheck = 20ms;
     QDateTime now = QDateTime::currentDateTimeUtc();
     world.env().clock = [&now] { return now; };
     signInTestUser(world);
     auto *manager = FirebaseAuthManager::shared();
-    manager->start();
-    world.backend().module<StandInAccounts>().scriptedValidations = answers;
+    sessionSupervisor()->start();
     world.backend().clearRequests();
     now = now.addSecs(60);
     QVERIFY(waitUntil([&] { return manager->lastSessionCheck() == now; }));
     QCoreApplication::processEvents();
-    QCOMPARE(sessionChecks(world), requests);
+    // Internet, backend, then the token: once.
+    QCOMPARE(sessionChecks(world), (QStringList{"HEAD /", "GET validate", "GET validate token"}));
     QVERIFY(manager->isAuthenticated());
 }
 
-QTEST_GUILESS_MAIN(AuthStateTest)
 void AuthStateTest::deletedAccountStaysGone()
 {
     TestEnvironment world;
@@ -276,7 +240,7 @@ void AuthStateTest::deletedAccountStaysGone()
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->currentUser());
     QVERIFY(!AuthContext::shared()->isAuthenticated());
-    QVERIFY(!await(KeychainManager::shared()->hasSession()));
+    QVERIFY(!await(KeychainManager::shared()->loadSession()).has_value());
     // Nothing is asked of the backend, and no later trigger brings the account back.
     world.systemEvents()->simulateBecameActive();
     world.systemEvents()->simulateWake();
@@ -285,4 +249,5 @@ void AuthStateTest::deletedAccountStaysGone()
     QCOMPARE(validations(world), 0);
 }
 
+QTEST_GUILESS_MAIN(AuthStateTest)
 #include "tst_auth_state.moc"

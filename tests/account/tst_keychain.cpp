@@ -31,7 +31,7 @@ void KeychainTest::roundTripAndJsonForm()
     auto *keychain = KeychainManager::shared();
     ConsoleCapture console;
     QVERIFY(!await(keychain->loadSession()));
-    QVERIFY(!await(keychain->hasSession()));
+    QVERIFY(!await(keychain->loadSession()).has_value());
     const FirebaseUser bare{"u1", "a@example.com", {}, false, {}, {}};
     keychain->storeSession(bare);
     const QJsonObject stored = QJsonDocument::fromJson(world.secretStore()->raw("com.vantrel.app", "firebase_session")).object();
@@ -39,7 +39,7 @@ void KeychainTest::roundTripAndJsonForm()
     QCOMPARE(await(keychain->loadSession()), std::optional<FirebaseUser>(bare));
     keychain->clearSession();
     keychain->clearSession(); // nothing there: still quiet
-    QVERIFY(!await(keychain->hasSession()));
+    QVERIFY(!await(keychain->loadSession()).has_value());
     QVERIFY(console.lines().isEmpty());
 }
 
@@ -122,7 +122,7 @@ void KeychainTest::unreadableSession()
     const int calls = world.secretStore()->calls();
     if (askedAgain)
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to read session")));
-    QVERIFY(!await(keychain->hasSession()));
+    QVERIFY(!await(keychain->loadSession()).has_value());
     QCOMPARE(world.secretStore()->calls() - calls, askedAgain ? 1 : 0);
     QCOMPARE(keychain->readProblem(), problem);
 
@@ -196,7 +196,7 @@ void KeychainTest::removalNotThrough()
     const int calls = secrets->calls();
     if (askedAgain)
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to remove session")));
-    QVERIFY(!await(keychain->hasSession()));
+    QVERIFY(!await(keychain->loadSession()).has_value());
     QCOMPARE(secrets->calls() - calls, askedAgain ? 1 : 0);
     // Retry: the keychain is asked again, and still says no.
     keychain->allowUnlockPrompt();
@@ -208,7 +208,7 @@ void KeychainTest::removalNotThrough()
     // The next run over the same settings and keychain, the keychain answering again: the
     // signed-out session is not read but removed.
     refuse(secrets, refusal, false);
-    KeychainManager nextRun;
+    KeychainManager nextRun(secrets, world.env().settings());
     if (signInAfter) {
         const FirebaseUser other{"u2", "b@example.com", {}, true, QStringLiteral("token-2"), {}};
         QVERIFY(await(nextRun.storeSession(other)));

@@ -40,7 +40,7 @@ void KeyringTest::storeReplaceLoadClear()
     world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
     auto *keychain = KeychainManager::shared();
     await(keychain->clearSession());
-    QVERIFY(!await(keychain->hasSession()));
+    QVERIFY(!await(keychain->loadSession()).has_value());
 
     const FirebaseUser r1{"u1", "a@example.com", QStringLiteral("Ann"), true, QStringLiteral("token-1"), QStringLiteral("refresh-1")};
     const FirebaseUser r2{"u1", "a@example.com", {}, true, QStringLiteral("token-2"), {}};
@@ -58,7 +58,7 @@ void KeyringTest::storeReplaceLoadClear()
     QCOMPARE(FirebaseUser::fromJson(QJsonDocument::fromJson(read.data).object()), r2);
 
     await(keychain->clearSession());
-    QVERIFY(!await(keychain->hasSession()));
+    QVERIFY(!await(keychain->loadSession()).has_value());
     QCOMPARE(await(other.read(KeychainManager::service, KeychainManager::sessionKey)).status,
              platform::SecretStore::Status::NotFound);
 }

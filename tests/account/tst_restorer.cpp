@@ -4,6 +4,7 @@
 #include "account/KeychainManager.h"
 #include "account/SessionRestorer.h"
 #include "account/SessionValidator.h"
+#include "platform/fake/MemorySecretStore.h"
 
 #include <QTest>
 
@@ -37,29 +38,38 @@ public:
 
 struct Restoration {
     TestEnvironment world{false};
-    KeychainManager keychain;
+    KeychainManager keychain = KeychainManager(world.secretStore(), world.env().settings());
     ScriptedValidator validator;
     std::optional<QString> currentEmail;
     bool authenticated = false;
+    quint64 epoch = 0; // the session in memory's changes
     QList<FirebaseUser> adopted;
     int rejections = 0;
     QList<qint64> pauses; // ms
 
+    // True when the stored session was adopted, or the session in memory stays signed in.
     bool run()
     {
         SessionRestorer::Session session;
         session.currentEmail = [this] { return currentEmail; };
         session.isAuthenticated = [this] { return authenticated; };
         session.adopt = [this](const FirebaseUser &user) { adopted.append(user); };
-        session.reject = [this]() -> QCoro::Task<void> {
-            ++rejections;
-            co_return;
-        };
-        SessionRestorer restorer(&keychain, &validator, session, [this](milliseconds wait) -> QCoro::Task<void> {
+        session.epoch = [this] { return epoch; };
+        SessionRestorer restorer(&keychain, &validator, session, {20ms, 40ms}, [this](milliseconds wait) -> QCoro::Task<void> {
             pauses.append(wait.count());
             co_return;
         });
-        return await(restorer.restore());
+        switch (await(restorer.restore())) {
+        case SessionRestorer::Outcome::Adopted:
+            return true;
+        case SessionRestorer::Outcome::Superseded:
+            return authenticated;
+        case SessionRestorer::Outcome::Rejected:
+            ++rejections;
+            return false;
+        default:
+            return false;
+        }
     }
 };
 
@@ -120,7 +130,7 @@ void SessionRestorerTest::outcomes()
     QTEST(r.validator.validations, "validations");
     QTEST(r.pauses, "pauses");
     QTEST(r.rejections == 1, "rejected");
-    QTEST(await(r.keychain.hasSession()), "keptInKeychain");
+    QTEST(await(r.keychain.loadSession()).has_value(), "keptInKeychain");
     QFETCH(bool, restored);
     QCOMPARE(r.adopted, restored ? QList<FirebaseUser>{stored} : QList<FirebaseUser>{});
 }
@@ -132,7 +142,10 @@ void SessionRestorerTest::sessionChangedWhileAsking()
     {
         Restoration r;
         r.keychain.storeSession(stored);
-        r.validator.whileAsked = [&] { r.keychain.clearSession(); };
+        r.validator.whileAsked = [&] {
+            r.keychain.clearSession();
+            ++r.epoch;
+        };
         QCOMPARE(r.run(), false);
         QVERIFY(r.adopted.isEmpty());
     }
@@ -144,6 +157,7 @@ void SessionRestorerTest::sessionChangedWhileAsking()
         r.validator.whileAsked = [&] {
             r.currentEmail = QStringLiteral("bob@example.com");
             r.authenticated = true;
+            ++r.epoch;
         };
         QCOMPARE(r.run(), true);
         QVERIFY(r.adopted.isEmpty());

@@ -2,14 +2,17 @@
 #include "StandInAccounts.h"
 #include "TestEnvironment.h"
 
+#include "account/APIClient.h"
 #include "account/AuthContext.h"
+#include "account/BackendSessionValidator.h"
 #include "account/FirebaseAuthError.h"
 #include "account/FirebaseAuthManager.h"
 #include "history/PromptHistoryManager.h"
 #include "account/KeychainManager.h"
+#include "account/SessionSupervisor.h"
+#include "app/AppServices.h"
 #include "core/Console.h"
 #include "core/NetworkMonitor.h"
-#include "core/NotificationCenter.h"
 #include "platform/fake/FakePathMonitor.h"
 #include "platform/fake/FakeSystemEvents.h"
 #include "platform/fake/MemorySecretStore.h"
@@ -21,14 +24,19 @@ using namespace vantrel::testing;
 
 namespace {
 
-// Records the notifications posted while alive.
+const QString AuthenticationChanged = QStringLiteral("authenticationChanged");
+const QString SignInNeeded = QStringLiteral("signInNeeded");
+
+// Records what the authentication state and the session supervisor announce while alive.
 struct Posted {
     QStringList names;
     QObject context;
-    Posted()
+    explicit Posted(TestEnvironment &world)
     {
-        for (const QString &name : {Notifications::AuthenticationChanged, Notifications::SignInRequired})
-            NotificationCenter::shared()->observe(name, &context, [this](const Notification &n) { names.append(n.name); });
+        QObject::connect(AuthContext::shared(), &AuthContext::authenticationChanged, &context,
+                         [this] { names.append(AuthenticationChanged); });
+        QObject::connect(sessionSupervisor(), &SessionSupervisor::signInNeeded, &context,
+                         [this] { names.append(SignInNeeded); });
     }
 };
 
@@ -123,15 +131,15 @@ void SessionTest::restoreValidSession()
 {
     TestEnvironment world;
     const FirebaseUser stored = storeKnownSession(world);
-    Posted posted;
+    Posted posted(world);
     auto *manager = FirebaseAuthManager::shared();
     QCOMPARE(await(manager->restoreSession()), true);
     QVERIFY(manager->isAuthenticated());
     QCOMPARE(manager->currentUser(), std::optional<FirebaseUser>(stored));
     QCOMPARE(AuthContext::shared()->currentUserEmail(), std::optional<QString>(stored.email));
-    QCOMPARE(posted.names, QStringList{Notifications::AuthenticationChanged});
+    QCOMPARE(posted.names, QStringList{AuthenticationChanged});
     QCOMPARE(validations(world), 1);
-    QVERIFY(manager->isSessionCheckScheduled());
+    QVERIFY(sessionSupervisor()->isSessionCheckScheduled());
     QVERIFY(manager->lastSessionCheck().isValid());
 }
 
@@ -142,7 +150,7 @@ void SessionTest::restoreEmailMismatchClearsStoredSession()
     storeKnownSession(world, QStringLiteral("Tester@example.com")); // another letter case is another user
     auto *manager = FirebaseAuthManager::shared();
     QCOMPARE(await(manager->restoreSession()), false);
-    QVERIFY(!await(KeychainManager::shared()->hasSession()));
+    QVERIFY(!await(KeychainManager::shared()->loadSession()).has_value());
     QCOMPARE(manager->currentUser(), std::optional<FirebaseUser>(current));
     QVERIFY(manager->isAuthenticated());
 }
@@ -150,8 +158,8 @@ void SessionTest::restoreEmailMismatchClearsStoredSession()
 void SessionTest::restoreOfflineAdoptsWithoutValidation()
 {
     TestEnvironment world;
-    storeKnownSession(world);
     goOffline(world);
+    storeKnownSession(world);
     world.backend().clearRequests();
     QCOMPARE(await(FirebaseAuthManager::shared()->restoreSession()), true);
     QVERIFY(FirebaseAuthManager::shared()->isAuthenticated());
@@ -184,18 +192,25 @@ void SessionTest::rejectedTokenIsNotAdopted()
     TestEnvironment world;
     const FirebaseUser stored = storeKnownSession(world);
     world.backend().revokeToken(*stored.idToken);
-    Posted posted;
+    Posted posted(world);
     auto *manager = FirebaseAuthManager::shared();
     QCOMPARE(await(manager->restoreSession()), false);
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->currentUser());
-    // A definite refusal ends the restoration at once: no retries.
+    // A definite refusal ends the restoration at once: no retries. The stored session goes (its
+    // token will never be taken again) and the user is asked to sign in.
     QCOMPARE(validations(world), 1);
-    QVERIFY(posted.names.isEmpty());
+    QCOMPARE(posted.names, QStringList{SignInNeeded});
+    QVERIFY(waitUntil([] { return !await(KeychainManager::shared()->loadSession()).has_value(); }));
+    QCOMPARE(await(manager->restoreSession()), false);
+    QCOMPARE(validations(world), 1);
 
+    // A 403 is a refusal too.
+    storeKnownSession(world, QStringLiteral("second@example.com"));
     world.backend().module<StandInAccounts>().scriptedValidations = {403};
     QCOMPARE(await(manager->restoreSession()), false);
     QCOMPARE(validations(world), 2);
+    QCOMPARE(posted.names, (QStringList{SignInNeeded, SignInNeeded}));
 }
 
 void SessionTest::rejectedTokenSignsOutSignedInUser()
@@ -203,13 +218,13 @@ void SessionTest::rejectedTokenSignsOutSignedInUser()
     TestEnvironment world;
     const FirebaseUser user = signInTestUser(world);
     world.backend().revokeTokensOf(user.userId);
-    Posted posted;
+    Posted posted(world);
     auto *manager = FirebaseAuthManager::shared();
     QCOMPARE(await(manager->restoreSession()), false);
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!AuthContext::shared()->isAuthenticated());
-    QVERIFY(!await(KeychainManager::shared()->hasSession()));
-    QCOMPARE(posted.names, (QStringList{Notifications::AuthenticationChanged, Notifications::SignInRequired}));
+    QVERIFY(!await(KeychainManager::shared()->loadSession()).has_value());
+    QCOMPARE(posted.names, (QStringList{AuthenticationChanged, SignInNeeded}));
 }
 
 void SessionTest::concurrentRestorationsShareOne()
@@ -231,24 +246,27 @@ void SessionTest::concurrentRestorationsShareOne()
 void SessionTest::failedRestorationFreesTheNext()
 {
     // A keychain whose reads throw, as a broken desktop layer could.
-    class BrokenStore : public platform::MemorySecretStore
+    class BreakableStore : public platform::MemorySecretStore
     {
     public:
-        QCoro::Task<Result> read(const QString &, const QString &) override
+        bool broken = false;
+        QCoro::Task<Result> read(const QString &service, const QString &key) override
         {
-            throw std::runtime_error("keychain broke");
-            co_return Result{};
+            if (broken)
+                throw std::runtime_error("keychain broke");
+            co_return co_await MemorySecretStore::read(service, key);
         }
     };
     TestEnvironment world;
+    auto *store = world.env().adopt(new BreakableStore);
+    world.env().platform.secretStore = store;
     storeKnownSession(world);
     auto *manager = FirebaseAuthManager::shared();
-    BrokenStore broken;
-    platform::SecretStore *working = std::exchange(world.env().platform.secretStore, &broken);
+    store->broken = true;
     QCOMPARE(await(manager->restoreSession()), false);
     QVERIFY(!manager->isRefreshing());
 
-    world.env().platform.secretStore = working;
+    store->broken = false;
     QCOMPARE(await(manager->restoreSession()), true); // runs, rather than waiting for the failed one
     QVERIFY(manager->isAuthenticated());
 }
@@ -282,7 +300,7 @@ void SessionTest::restorationOvertakenBySessionChange()
     const QString other = QStringLiteral("other@example.com");
     world.backend().module<StandInAccounts>().createAccount(other, kTestPassword);
     world.backend().overrideRoute("GET", "/v2/auth/validate", RouteOverride{validationStatus, QByteArray("{}"), 300});
-    Posted posted;
+    Posted posted(world);
     auto *manager = FirebaseAuthManager::shared();
     std::optional<bool> restored;
     auto run = [](FirebaseAuthManager *m, std::optional<bool> &out) -> QCoro::Task<void> { out = co_await m->restoreSession(); };
@@ -297,7 +315,7 @@ void SessionTest::restorationOvertakenBySessionChange()
     QCOMPARE(manager->currentUser() ? manager->currentUser()->email : QString(), finalEmail);
     const auto stored = await(KeychainManager::shared()->loadSession());
     QCOMPARE(stored ? stored->email : QString(), finalEmail);
-    QVERIFY(!posted.names.contains(Notifications::SignInRequired));
+    QVERIFY(!posted.names.contains(SignInNeeded));
 }
 
 void SessionTest::signOutClearsEverything()
@@ -305,16 +323,16 @@ void SessionTest::signOutClearsEverything()
     TestEnvironment world;
     signInTestUser(world);
     PromptHistoryManager::shared(); // history listens for the sign-out
-    Posted posted;
+    Posted posted(world);
     ConsoleCapture console;
     auto *manager = FirebaseAuthManager::shared();
     QSignalSpy loading(manager, &FirebaseAuthManager::isLoadingChanged);
     await(manager->signOut());
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->currentUser());
-    QVERIFY(!manager->isSessionCheckScheduled());
-    QVERIFY(!await(KeychainManager::shared()->hasSession()));
-    QCOMPARE(posted.names, QStringList{Notifications::AuthenticationChanged});
+    QVERIFY(!sessionSupervisor()->isSessionCheckScheduled());
+    QVERIFY(!await(KeychainManager::shared()->loadSession()).has_value());
+    QCOMPARE(posted.names, QStringList{AuthenticationChanged});
     QVERIFY(console.contains(QStringLiteral("📚 PromptHistoryManager: Clearing all cached data")));
     QCOMPARE(loading.size(), 2);
     QCOMPARE(loading.at(0).at(0).toBool(), true);
@@ -331,7 +349,9 @@ void SessionTest::restartRestoresStoredSession()
     QVERIFY(signedIn);
 
     // The next run: a new manager finds the session in the keychain and checks it.
-    FirebaseAuthManager restarted;
+    FirebaseAuthManager restarted(KeychainManager::shared(),
+                                  new BackendSessionValidator(NetworkMonitor::shared(), world.env().endpoints.backendBaseUrl, 2s),
+                                  nullptr, APIClient::shared(), {}, [] { return QDateTime::currentDateTimeUtc(); });
     QVERIFY(!restarted.isAuthenticated());
     QCOMPARE(await(restarted.restoreSession()), true);
     QCOMPARE(restarted.currentUser(), signedIn);

@@ -207,7 +207,7 @@ void SignInTest::refusalWithSuccessFalse()
                                   RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}}).toJson()});
     QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Sign-in failed. Please try again."));
     QVERIFY(!manager->isAuthenticated());
-    QVERIFY(!await(KeychainManager::shared()->hasSession()));
+    QVERIFY(!await(KeychainManager::shared()->loadSession()).has_value());
 }
 
 void SignInTest::switchingUserClearsPreviousSession()
@@ -217,7 +217,7 @@ void SignInTest::switchingUserClearsPreviousSession()
     PromptHistoryManager::shared(); // history listens for the switch
     QStringList posted;
     QObject context;
-    NotificationCenter::shared()->observe(Notifications::AuthenticationChanged, &context, [&](const Notification &) {
+    QObject::connect(AuthContext::shared(), &AuthContext::authenticationChanged, &context, [&] {
         posted.append(AuthContext::shared()->isAuthenticated() ? QStringLiteral("in") : QStringLiteral("out"));
     });
     ConsoleCapture console;

@@ -11,6 +11,7 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
+#include "account/SessionSupervisor.h"
 #include "app/AppServices.h"
 #include "platform/LibsecretSecretStore.h"
 #include "ui/account/CapsuleButton.h"
@@ -176,6 +177,7 @@ private Q_SLOTS:
     void promptDismissedThenRetried();
     void quitWithThePromptUp();
     void signOutWithThePromptDismissed();
+    void signInWhileTheStartCheckWaitsForTheUnlock();
 };
 
 void LockedKeyringTest::initTestCase()
@@ -214,7 +216,7 @@ void LockedKeyringTest::promptDismissedThenRetried()
     const QString userId = accounts.createAccount(kTestEmail, kTestPassword);
     const FirebaseUser saved{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}};
     QVERIFY(await(keychain->storeSession(saved)));
-    EmailPasswordAuthView signInView({manager, world.env().endpoints.loginPage, std::chrono::milliseconds(3000), keychain});
+    EmailPasswordAuthView signInView({manager, world.env().endpoints.loginPage, std::chrono::milliseconds(3000), keychain, services.session()});
     SignInNotKeptBanner notKept(keychain);
 
     QVERIFY(lockKeyring());
@@ -238,7 +240,7 @@ void LockedKeyringTest::promptDismissedThenRetried()
     QCOMPARE(signInView.savedSignInNotice()->text(), SavedSignInNotice::unreadableText());
 
     // Periodic checks do not bring the prompt back; Retry does.
-    QVERIFY(!await(keychain->hasSession()));
+    QVERIFY(!await(keychain->loadSession()).has_value());
     QVERIFY(!promptShown());
     signInView.savedSignInNotice()->retryButton()->click();
     QVERIFY2(waitUntil(promptShown, 15000), "Retry showed no unlock prompt");
@@ -259,7 +261,7 @@ void LockedKeyringTest::promptDismissedThenRetried()
     // Locked again, a sign-in whose unlock prompt is dismissed still signs in, and the user is
     // told it will not be remembered.
     await(manager->signOut());
-    QVERIFY(waitUntil([&] { return !await(keychain->hasSession()); }));
+    QVERIFY(waitUntil([&] { return !await(keychain->loadSession()).has_value(); }));
     QVERIFY(lockKeyring());
     await(manager->signIn(kTestEmail, kTestPassword));
     QVERIFY(manager->isAuthenticated());
@@ -328,19 +330,19 @@ void LockedKeyringTest::signOutWithThePromptDismissed()
         auto *keychain = services.keychain();
         auto *manager = services.auth();
         signInTestUser(world);
-        QVERIFY(await(keychain->hasSession()));
+        QVERIFY(await(keychain->loadSession()).has_value());
 
         QVERIFY(lockKeyring());
         await(manager->signOut());
         QVERIFY(!manager->isAuthenticated());
-        SavedSignInNotice notice(keychain, manager);
+        SavedSignInNotice notice(keychain, services.session());
         QVERIFY2(waitUntil(promptShown, 15000), "signing out showed no unlock prompt");
         dismissPrompt();
         QVERIFY(waitUntil([&] { return keychain->readProblem() == KeychainManager::ReadProblem::NotRemoved; }, 15000));
         QCOMPARE(notice.text(), SavedSignInNotice::notRemovedText());
         QVERIFY(keychain->sessionRemovalPending());
         // Periodic checks neither bring the prompt back nor find a session.
-        QVERIFY(!await(keychain->hasSession()));
+        QVERIFY(!await(keychain->loadSession()).has_value());
         QVERIFY(!promptShown());
     }
     // Meanwhile the keyring was unlocked (at the desktop's next login, say): the item is there.
@@ -363,6 +365,48 @@ void LockedKeyringTest::signOutWithThePromptDismissed()
     }
     QCOMPARE(await(keyring.read(KeychainManager::service, KeychainManager::sessionKey)).status,
              platform::SecretStore::Status::NotFound);
+}
+
+void LockedKeyringTest::signInWhileTheStartCheckWaitsForTheUnlock()
+{
+    // The keyring is locked at start: the start check's read brings the unlock prompt up. The
+    // user signs in meanwhile, then dismisses the prompt. The sign-in stands (shortcut list and
+    // hot keys stay), and the user is told it will not be remembered.
+    platform::LibsecretSecretStore keyring;
+    const auto forget = qScopeGuard([&] {
+        if (!keyringLocked())
+            await(keyring.remove(KeychainManager::service, KeychainManager::sessionKey));
+    });
+    TestEnvironment world;
+    world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
+    AppServices &services = world.services();
+    auto &accounts = world.backend().module<StandInAccounts>();
+    const QString previousId = accounts.createAccount(QStringLiteral("previous@example.com"), kTestPassword);
+    const FirebaseUser previous{previousId, QStringLiteral("previous@example.com"), {}, true, world.backend().issueToken(previousId), {}};
+    QVERIFY(await(services.keychain()->storeSession(previous)));
+    accounts.createAccount(kTestEmail, kTestPassword);
+    QVERIFY(lockKeyring());
+    QSignalSpy needed(services.session(), &SessionSupervisor::signInNeeded);
+
+    bool checked = false;
+    auto check = [](SessionSupervisor *s, bool &done) -> QCoro::Task<void> {
+        co_await s->checkAtStart();
+        done = true;
+    };
+    auto running = check(services.session(), checked);
+    QVERIFY2(waitUntil(promptShown, 15000), "the keyring showed no unlock prompt");
+    await(services.auth()->signIn(kTestEmail, kTestPassword));
+    dismissPrompt();
+    QVERIFY(waitUntil([&] { return checked; }, 15000));
+    QVERIFY(services.auth()->isAuthenticated());
+    QVERIFY(services.authContext()->isAuthenticated());
+    QCOMPARE(services.authContext()->currentUserEmail(), std::optional<QString>(kTestEmail));
+    QCOMPARE(needed.size(), 0);
+    // The new sign-in's store asks to unlock in turn; dismissed, the user is told.
+    QVERIFY2(waitUntil(promptShown, 15000), "storing the sign-in showed no unlock prompt");
+    dismissPrompt();
+    QVERIFY(waitUntil([&] { return services.keychain()->sessionNotKept(); }, 15000));
+    QVERIFY(services.auth()->isAuthenticated());
 }
 
 QTEST_MAIN(LockedKeyringTest)

@@ -1,3 +1,4 @@
+#include "AccountTesting.h"
 #include "FakeShellSurface.h"
 #include "StandInAccounts.h"
 #include "TestEnvironment.h"
@@ -5,6 +6,7 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
+#include "account/SessionSupervisor.h"
 #include "app/AccessibilityService.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
@@ -33,17 +35,15 @@ AppDelegate::Services servicesFor(TestEnvironment &world, platform::SystemEvents
 {
     AppServices &root = world.services();
     AppDelegate::Services services;
-    services.auth = root.authContext();
-    services.sessionManager = root.auth();
-    services.keychain = root.keychain();
+    services.session = root.session();
     services.notifications = root.notifications();
     services.systemEvents = events;
     services.intervals = world.env().intervals;
     return services;
 }
 
-// The delegate on a fake surface, against the stand-in backend, launched. The desktop's
-// events reach the delegate alone (the session manager's own observers have their tests).
+// The delegate on a fake surface, against the stand-in backend, launched. The delegate hears
+// its own desktop events; the session supervisor hears the environment's (`world.systemEvents()`).
 struct Shell {
     TestEnvironment world;
     AppServices &root = world.services();
@@ -110,11 +110,9 @@ private Q_SLOTS:
     void startupChain();
     void activation_data();
     void activation();
-    void activationRestoresAStoredSession_data();
-    void activationRestoresAStoredSession();
     void wake_data();
     void wake();
-    void signInRequiredSignsOutAndKeepsTheSession();
+    void signInNeededBringsTheSignInViewForward();
     void reopen_data();
     void reopen();
     void toggleAndManualOpening();
@@ -156,7 +154,7 @@ void AppDelegateTest::startupChain()
     shell.storeSession(stored);
     auto *accessibility = shell.root.accessibility();
     accessibility->refreshAccessibilityStatus();
-    StartupChain chain({accessibility, shell.root.authContext(), shell.root.conversationCleanup(),
+    StartupChain chain({accessibility, shell.root.session(), shell.root.authContext(), shell.root.conversationCleanup(),
                         shell.world.env().intervals.startupAuthCheckDelay});
     QSignalSpy finished(&chain, &StartupChain::finished);
 
@@ -193,7 +191,7 @@ void AppDelegateTest::activation_data()
     QTest::addColumn<bool>("closingAnnounced");
     QTest::addColumn<bool>("manualOpening");
     QTest::addColumn<QStringList>("surfaceCalls");
-    QTest::addColumn<bool>("checksSession");
+    QTest::addColumn<bool>("normalDisplay");
     QTest::newRow("nothing special: session check") << false << false << false << QStringList{} << true;
     QTest::newRow("result window open: nothing") << true << false << false << QStringList{} << false;
     QTest::newRow("result window closing: focus goes back, windows stay")
@@ -209,7 +207,7 @@ void AppDelegateTest::activation()
     QFETCH(bool, closingAnnounced);
     QFETCH(bool, manualOpening);
     QFETCH(QStringList, surfaceCalls);
-    QFETCH(bool, checksSession);
+    QFETCH(bool, normalDisplay);
     Shell shell;
     if (resultWindow)
         shell.delegate->adoptResultWindow(new QObject);
@@ -224,44 +222,7 @@ void AppDelegateTest::activation()
     ConsoleCapture console;
     shell.events.simulateBecameActive();
     QCOMPARE(shell.surface.calls(), surfaceCalls);
-    QCOMPARE(console.contains("AppDelegate: Checking authentication status after app became active..."), checksSession);
-    if (checksSession)
-        QVERIFY(waitUntil([&] { return console.contains("[AuthContext] No authentication found - setting signed out"); }));
-}
-
-void AppDelegateTest::activationRestoresAStoredSession_data()
-{
-    QTest::addColumn<Stored>("stored");
-    QTest::addColumn<bool>("offline");
-    QTest::addColumn<bool>("signedIn");
-    QTest::addColumn<bool>("keepsSession");
-    QTest::newRow("valid") << Stored::Valid << false << true << true;
-    QTest::newRow("rejected: cleared") << Stored::Rejected << false << false << false;
-    QTest::newRow("offline: kept") << Stored::Rejected << true << true << true;
-}
-
-void AppDelegateTest::activationRestoresAStoredSession()
-{
-    QFETCH(Stored, stored);
-    QFETCH(bool, offline);
-    QFETCH(bool, signedIn);
-    QFETCH(bool, keepsSession);
-    Shell shell;
-    // The delegate's other answer to activation (its session check) stays out of the way.
-    shell.delegate->adoptResultWindow(new QObject);
-    shell.storeSession(stored);
-    if (offline)
-        shell.goOffline();
-
-    ConsoleCapture console;
-    shell.events.simulateBecameActive();
-    QVERIFY2(waitUntil([&] {
-        return console.contains("AppDelegate: Session restored successfully")
-            || console.contains("AppDelegate: Session restoration failed - clearing invalid state");
-    }), qPrintable(console.lines().join('\n')));
-    QVERIFY(waitUntil([&] { return shell.signedIn() == signedIn; }));
-    nextTurn();
-    QCOMPARE(shell.hasStoredSession(), keepsSession);
+    QCOMPARE(console.contains("AppDelegate: App became active, allowing normal window display"), normalDisplay);
 }
 
 void AppDelegateTest::wake_data()
@@ -287,27 +248,25 @@ void AppDelegateTest::wake()
     if (offline)
         shell.goOffline();
 
-    shell.events.simulateSleep();
-    shell.events.simulateWake();
+    shell.world.systemEvents()->simulateSleep();
+    shell.world.systemEvents()->simulateWake();
     QVERIFY(waitUntil([&] { return shell.signedIn() == signedIn && shell.surface.calls() == surfaceCalls; }));
     // Settle: whatever the wake started has ended and changed nothing further.
     nextTurn();
-    QVERIFY(waitUntil([&] { return !FirebaseAuthManager::shared()->isRefreshing(); }));
+    QVERIFY(waitUntil([&] { return !shell.root.session()->isRecovering(); }));
     QCOMPARE(shell.signedIn(), signedIn);
     QCOMPARE(shell.surface.calls(), surfaceCalls);
     if (stored == Stored::Valid)
         QVERIFY(shell.hasStoredSession());
 }
 
-void AppDelegateTest::signInRequiredSignsOutAndKeepsTheSession()
+void AppDelegateTest::signInNeededBringsTheSignInViewForward()
 {
     Shell shell;
     shell.storeSession(Stored::Valid);
-    AuthContext::shared()->setAuthenticated(kEmail, AuthContext::AuthProvider::Firebase);
-
-    NotificationCenter::shared()->post(Notifications::SignInRequired);
+    shell.root.session()->reportSignInRequired();
     QCOMPARE(shell.surface.calls(), (QStringList{"unhide", "activate"}));
-    QVERIFY(waitUntil([&] { return !shell.signedIn(); }));
+    // Only the window answers: the stored session is the session supervisor's business.
     QVERIFY(shell.hasStoredSession());
 }
 

@@ -181,7 +181,7 @@ void ShortcutDispatchTest::registrationFollowsItsTriggers()
     if (trigger == "shortcuts")
         NotificationCenter::shared()->post(Notifications::ShortcutsUpdated);
     else if (trigger == "authentication")
-        NotificationCenter::shared()->post(Notifications::AuthenticationChanged);
+        testing::AuthStateWriter::signedIn(testing::kTestEmail);
     else if (trigger == "activation")
         desk.registrar->appBecameActive();
     QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 2; }));
@@ -233,7 +233,7 @@ void ShortcutDispatchTest::passOverlappingASignOutRegistersNothing()
     QSignalSpy settled(desk.registrar.get(), &HotkeyRegistrar::registrationSettled);
     desk.registrar->registerGlobalHotkeys();
     QVERIFY(testing::waitUntil([&] { return desk.world.backend().countOf("GET", "/v2/shortcuts") > 0; }));
-    AuthContext::shared()->setSignedOut();
+    testing::AuthStateWriter::signedOut();
     QVERIFY(testing::waitUntil([&] { return !settled.isEmpty(); }));
     QVERIFY(desk.grabs().isEmpty());
 }
@@ -365,7 +365,7 @@ void ShortcutDispatchTest::signedOutPressSendsNothing()
     QVERIFY(desk.registerAll());
     // Signed out by the state, while the session manager still holds its user.
     QVERIFY(FirebaseAuthManager::shared()->currentUser());
-    AuthContext::shared()->setSignedOut();
+    testing::AuthStateWriter::signedOut();
     Shortcut shortcut = CloudShortcutStoreV2::shared()->shortcuts().first();
     testing::await(desk.dispatcher->executeShortcut(shortcut));
     QVERIFY(!AuthContext::shared()->isAuthenticated());

@@ -129,7 +129,7 @@ void BillingClientTest::guardsAnswerBeforeReturning()
     QFETCH(bool, emailOnly);
     TestEnvironment world;
     if (emailOnly)
-        AuthContext::shared()->setAuthenticated(kTestEmail, AuthContext::AuthProvider::Firebase);
+        AuthStateWriter::signedIn(kTestEmail);
     auto *client = V3::shared();
 
     std::optional<AppError::Kind> kind;
@@ -254,7 +254,7 @@ void BillingClientTest::settlementServesTheBearersWallet()
     auto preflight = call<V3::PreflightResponseV3>([&](auto c) { client->preflightCheck("gemini-2.5-flash", 100, "s", c); });
     const QString token = *preflight->result->value().request_token;
     // The body names someone else; the bearer token decides whose credits are taken.
-    AuthContext::shared()->setAuthenticated(QStringLiteral("other@example.com"), AuthContext::AuthProvider::Firebase);
+    AuthStateWriter::signedIn(QStringLiteral("other@example.com"));
     auto settled = call<V3::SettlementResponseV3>([&](auto c) { client->settleUsage("s", "gemini-2.5-flash", 100, 100, "r", token, c); });
     QVERIFY(settled->result->value().success);
     QCOMPARE(world.backend().requestsTo("POST", "/v3/settle").value(0).json().value("email").toString(),
@@ -339,7 +339,7 @@ void BillingClientTest::transportFailures()
         base = QStringLiteral("http://127.0.0.1:port/vantrel-api");
     else
         base = QStringLiteral("http://billing.invalid/vantrel-api");
-    V3 client(base);
+    V3 client(base, nullptr);
     auto delivered = wallet(&client);
     QCOMPARE(describe(delivered->result), expected);
     QCOMPARE(kindOf(*delivered->result), AppError::Kind::Network);

@@ -29,10 +29,9 @@ void NetworkMonitorTest::pathUpdates()
 {
     TestEnvironment world;
     int restored = 0;
-    QObject context;
-    NotificationCenter::shared()->observe(Notifications::NetworkConnectionRestored, &context, [&](const Notification &) { ++restored; });
     ConsoleCapture console;
     auto *monitor = NetworkMonitor::shared();
+    QObject::connect(monitor, &NetworkMonitor::connectionRestored, [&] { ++restored; });
     QVERIFY(!world.pathMonitor()->started()); // made, not started
     monitor->start();
     QVERIFY(waitUntil([&] { return monitor->isConnected(); }));

@@ -306,7 +306,7 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
     QFile::remove(profilePath);
 
     // A state that claims a sign-in without a session is refused.
-    AuthContext::shared()->setAuthenticated("forged@example.com", AuthContext::AuthProvider::Firebase);
+    testing::AuthStateWriter::signedIn("forged@example.com");
     QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
     QCOMPARE(steps(world), QStringList{});
 
@@ -319,18 +319,6 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
     world.backend().clearRequests();
     QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
     QCOMPARE(steps(world), QStringList{});
-
-    // A real session with a state that lacks the e-mail: the state is completed and announced.
-    TestEnvironment fresh;
-    testing::signInTestUser(fresh);
-    AuthContext::shared()->setSignedOut();
-    int announced = 0;
-    QObject context;
-    NotificationCenter::shared()->observe(Notifications::AuthenticationChanged, &context, [&](const Notification &) { ++announced; });
-    const auto result = run("hello");
-    QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
-    QCOMPARE(AuthContext::shared()->currentUserEmail(), std::optional<QString>(testing::kTestEmail));
-    QVERIFY(announced >= 1);
 }
 
 void ExecutionPipelineTest::missingIdsFallBackToLocalOnes()

@@ -231,7 +231,7 @@ void CloudShortcutStoreTest::refreshFailures()
     }
     int posted = 0;
     QStringList seenAtPost;
-    NotificationCenter::shared()->observe(Notifications::SignInRequired, store, [&](const Notification &) {
+    QObject::connect(store, &Store::signInRequired, store, [&] {
         ++posted;
         seenAtPost.append(store->syncError().value_or(QString()));
     });
@@ -249,7 +249,7 @@ void CloudShortcutStoreTest::refreshWhileSignedOut()
 {
     TestEnvironment world;
     Store *store = loadedStore(world);
-    AuthContext::shared()->setSignedOut();
+    AuthStateWriter::signedOut();
     QCoreApplication::processEvents();
     world.backend().clearRequests();
     await(store->refreshShortcuts());
@@ -541,7 +541,7 @@ void CloudShortcutStoreTest::everySignInReloads()
     Store *store = loadedStore(world);
     QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts/migration-status"), 1);
     QCOMPARE(listRequests(world), 1);
-    AuthContext::shared()->setAuthenticated("ann@example.com", AuthContext::AuthProvider::Firebase);
+    AuthStateWriter::signedIn("ann@example.com");
     QVERIFY(waitUntil([&] { return listRequests(world) == 2 && !store->isLoading(); }));
     QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts/migration-status"), 2);
 }

@@ -5,8 +5,10 @@
 #include "StandInAccounts.h"
 #include "StandInShortcuts.h"
 
+#include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
+#include "account/SessionSupervisor.h"
 #include "shortcuts/ShortcutsClientV2.h"
 
 #include <stdexcept>
@@ -67,6 +69,21 @@ FirebaseUser adoptStoredSession(TestEnvironment &world, const FirebaseUser &reco
     if (!restored || !user)
         throw std::runtime_error("adoptStoredSession: the restoration adopted no session");
     return *user;
+}
+
+SessionSupervisor *sessionSupervisor()
+{
+    return Environment::current().instance<SessionSupervisor>();
+}
+
+void AuthStateWriter::signedIn(const QString &email)
+{
+    AuthContext::shared()->setAuthenticated(email, AuthContext::AuthProvider::Firebase);
+}
+
+void AuthStateWriter::signedOut()
+{
+    AuthContext::shared()->setSignedOut();
 }
 
 } // namespace vantrel::testing

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+namespace vantrel {
+class SessionSupervisor;
+}
+
 namespace vantrel::testing {
 
 inline const QString kTestEmail = QStringLiteral("tester@example.com");
@@ -26,5 +30,15 @@ FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email
 // could not confirm. Throws when nothing was adopted. The checks it makes are recorded as
 // requests in the stand-in.
 FirebaseUser adoptStoredSession(TestEnvironment &world, const FirebaseUser &record);
+
+// The environment's session supervisor (made with the session's services when none is yet).
+SessionSupervisor *sessionSupervisor();
+
+// Writes the published authentication state past the session manager, to stage a state its
+// consumers must cope with (the application itself only follows the session manager).
+struct AuthStateWriter {
+    static void signedIn(const QString &email);
+    static void signedOut();
+};
 
 } // namespace vantrel::testing

@@ -32,7 +32,6 @@ Intervals TestEnvironment::shortIntervals()
     i.sessionValidationTimeout = 2s;
     i.sessionCheck = 3600s;
     i.sessionRestoreAfterStart = 3600s;
-    i.sessionWakeDelay = 20ms;
     i.sessionRetryFirst = 20ms;
     i.sessionRetrySecond = 40ms;
     i.shortcutSync = 3600s;
@@ -49,7 +48,6 @@ Intervals TestEnvironment::shortIntervals()
     i.keySequenceWindow = 2500ms;
     i.keyTapRetry = 50ms;
     i.startupAuthCheckDelay = 20ms;
-    i.activationRestoreDelay = 10ms;
     i.wakeRecoveryDelay = 10ms;
     i.manualWindowOpening = 100ms;
     i.processingAnimationFrame = 10ms;
@@ -115,6 +113,8 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_floatingPanels = m_env->adopt(new platform::FakeFloatingPanels());
         m_env->platform.floatingPanels = m_floatingPanels;
     }
+    // The session's services reached through shared() are wired as the application wires them.
+    m_env->composeRoot = [this] { AppServices::composeAccount(*m_env); };
     Environment::install(std::move(env));
 }
 

@@ -24,9 +24,7 @@ TextActionRig::TextActionRig(Desktop desktop)
     m_userId = signInWithoutShortcuts(m_world).userId;
 
     AppDelegate::Services core;
-    core.auth = root.authContext();
-    core.sessionManager = root.auth();
-    core.keychain = root.keychain();
+    core.session = root.session();
     core.notifications = root.notifications();
     core.systemEvents = m_world.env().platform.systemEvents;
     core.intervals = m_world.env().intervals;

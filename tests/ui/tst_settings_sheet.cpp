@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 
 #include "account/AuthContext.h"
+#include "account/SessionSupervisor.h"
 #include "account/FirebaseAuthManager.h"
 #include "app/AppServices.h"
 #include "core/Launch.h"
@@ -260,7 +261,7 @@ void SettingsSheetTest::eitherSourceMaySaySignedIn()
     // time: a second environment replaces the first one's services.)
     {
         Settings s;
-        s.services.authContext()->setSignedOut();
+        AuthStateWriter::signedOut();
         ModernSettingsView *sheet = s.open();
         ModernProfileTabView *tab = s.openProfile(sheet);
         QVERIFY(tab->isAuthenticated());
@@ -325,7 +326,7 @@ void SettingsSheetTest::accountDeletionSignsOutThroughTheSessionManager()
     ModernSettingsView *sheet = s.open();
     QPointer<ModernSettingsView> guard(sheet);
     ModernProfileTabView *tab = s.openProfile(sheet);
-    QVERIFY(s.services.auth()->isSessionCheckScheduled());
+    QVERIFY(s.services.session()->isSessionCheckScheduled());
     QSignalSpy finished(tab, &ModernProfileTabView::accountDeletionFinished);
     launch(tab->deleteAccount(), tab);
     QMessageBox *alert = nullptr;
@@ -338,7 +339,7 @@ void SettingsSheetTest::accountDeletionSignsOutThroughTheSessionManager()
     // Signed out the session manager's way: no session, no timers, nothing kept.
     QVERIFY(!s.services.auth()->isAuthenticated());
     QVERIFY(!s.services.auth()->currentUser());
-    QVERIFY(!s.services.auth()->isSessionCheckScheduled());
+    QVERIFY(!s.services.session()->isSessionCheckScheduled());
     QVERIFY(!s.services.authContext()->isAuthenticated());
     QCOMPARE(s.world.secretStore()->itemCount(), 0);
     QVERIFY(s.services.shortcuts()->shortcuts().isEmpty());

@@ -1,4 +1,5 @@
 #include "FakeShellSurface.h"
+#include "AccountTesting.h"
 #include "TestEnvironment.h"
 
 #include "account/AuthContext.h"
@@ -84,16 +85,16 @@ void ShellWindowsTest::rootFollowsTheSignInState()
     QCOMPARE(root.shown(), QStringLiteral("sign-in"));
     QPointer<QWidget> signIn = root.view.currentView();
 
-    AuthContext::shared()->setAuthenticated(QStringLiteral("a@example.com"), AuthContext::AuthProvider::Firebase);
+    AuthStateWriter::signedIn(QStringLiteral("a@example.com"));
     QCOMPARE(root.shown(), QStringLiteral("content"));
     QVERIFY(root.view.showsMainContent());
     // The state is published again with the same value: the view stays the one it was.
     QWidget *content = root.view.currentView();
-    AuthContext::shared()->setAuthenticated(QStringLiteral("a@example.com"), AuthContext::AuthProvider::Firebase);
+    AuthStateWriter::signedIn(QStringLiteral("a@example.com"));
     QCOMPARE(root.view.currentView(), content);
     QCOMPARE(root.contents, 1);
 
-    AuthContext::shared()->setSignedOut();
+    AuthStateWriter::signedOut();
     QCOMPARE(root.shown(), QStringLiteral("sign-in"));
     QCOMPARE(root.signIns, 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -107,7 +108,7 @@ void ShellWindowsTest::updateNoticeLiesOverEitherView()
     root.view.show();
     for (bool signedIn : {false, true}) {
         if (signedIn)
-            AuthContext::shared()->setAuthenticated(QStringLiteral("a@example.com"), AuthContext::AuthProvider::Firebase);
+            AuthStateWriter::signedIn(QStringLiteral("a@example.com"));
         VersionManager::shared()->setIsUpdateRequired(true);
         QWidget *notice = root.view.updateNotice();
         QVERIFY(notice && notice->isVisible());
@@ -122,7 +123,7 @@ void ShellWindowsTest::updateNoticeLiesOverEitherView()
     }
     // A view that replaces another while the notice shows stays under it, disabled.
     VersionManager::shared()->setIsUpdateRequired(true);
-    AuthContext::shared()->setSignedOut();
+    AuthStateWriter::signedOut();
     QVERIFY(!root.view.currentView()->isEnabled());
     QCOMPARE(root.view.childAt(400, 300), root.view.updateNotice());
 }

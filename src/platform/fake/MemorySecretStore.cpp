@@ -25,6 +25,7 @@ QCoro::Task<SecretStore::Result> MemorySecretStore::write(const QString &service
 QCoro::Task<SecretStore::Result> MemorySecretStore::read(const QString &service, const QString &key)
 {
     ++m_calls;
+    ++m_reads;
     if (auto refused = refusal())
         co_return *refused;
     const auto it = m_items.constFind(id(service, key));

@@ -27,8 +27,9 @@ public:
     QByteArray raw(const QString &service, const QString &key) const;
     bool contains(const QString &service, const QString &key) const;
     int itemCount() const { return int(m_items.size()); }
-    // Calls made through the interface.
+    // Calls made through the interface; reads alone.
     int calls() const { return m_calls; }
+    int reads() const { return m_reads; }
 
 private:
     static QString id(const QString &service, const QString &key) { return service + QChar(0) + key; }
@@ -40,6 +41,7 @@ private:
     bool m_unavailable = false;
     bool m_failWrites = false;
     int m_calls = 0;
+    int m_reads = 0;
 };
 
 } // namespace vantrel::platform

@@ -81,7 +81,7 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
                        static_cast<QWidget *>(m_confirm), static_cast<QWidget *>(m_requirements)})
         formLayout->addWidget(w);
     auto *card = new GlassCard(form, content);
-    m_savedSignIn = new SavedSignInNotice(services.keychain, services.authManager, content);
+    m_savedSignIn = new SavedSignInNotice(services.keychain, services.session, content);
 
     m_errorRow = new QWidget(content);
     m_errorText = new TokenLabel(QString(), &Palette::red, TypeScale::system(15), m_errorRow);

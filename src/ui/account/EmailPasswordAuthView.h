@@ -13,6 +13,7 @@ class CapsuleButton;
 class CredentialField;
 class FirebaseAuthManager;
 class KeychainManager;
+class SessionSupervisor;
 class SavedSignInNotice;
 class PasswordRequirementsView;
 class PrimaryButton;
@@ -34,6 +35,8 @@ public:
         std::chrono::milliseconds sloganRotation{3000};
         // The saved sign-in's state; none shows no line about it.
         KeychainManager *keychain = nullptr;
+        // Retries the saved sign-in, and tells why the view is shown; none: neither.
+        SessionSupervisor *session = nullptr;
     };
 
     explicit EmailPasswordAuthView(const Services &services, QWidget *parent = nullptr);

@@ -47,8 +47,8 @@ ModernProfileTabView::ModernProfileTabView(const SettingsServices &services, QWi
     layout->addWidget(m_delete);
     layout->addStretch(1);
     connect(m_actions, &ModernActionsCard::signOutRequested, this, &ModernProfileTabView::signOut);
-    if (m_services.notifications)
-        m_services.notifications->observe(Notifications::AuthenticationChanged, this, [this](const Notification &) { loadUserData(); });
+    if (m_services.authContext)
+        connect(m_services.authContext, &AuthContext::authenticationChanged, this, &ModernProfileTabView::loadUserData);
     render();
 }
 
@@ -126,8 +126,6 @@ void ModernProfileTabView::signOut()
             co_await services.session->signOut();
         if (!view)
             co_return;
-        if (services.authContext)
-            services.authContext->setSignedOut();
         if (services.shortcuts)
             services.shortcuts->setShortcuts({});
         if (!view)
@@ -209,8 +207,6 @@ QCoro::Task<void> ModernProfileTabView::finishAccountDeletion()
         services.shortcuts->setShortcuts({});
     if (services.history)
         services.history->clearAllData();
-    if (services.authContext)
-        services.authContext->setSignedOut();
     if (self) {
         m_userEmail.reset();
         m_isAuthenticated = false;

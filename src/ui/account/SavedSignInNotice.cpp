@@ -1,7 +1,7 @@
 #include "ui/account/SavedSignInNotice.h"
 
-#include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
+#include "account/SessionSupervisor.h"
 #include "core/Launch.h"
 #include "ui/account/CapsuleButton.h"
 #include "ui/account/SymbolView.h"
@@ -28,10 +28,10 @@ QString SavedSignInNotice::noKeychainText()
     return QStringLiteral("No keyring found: your sign-in will not be remembered on this computer.");
 }
 
-SavedSignInNotice::SavedSignInNotice(KeychainManager *keychain, FirebaseAuthManager *auth, QWidget *parent)
+SavedSignInNotice::SavedSignInNotice(KeychainManager *keychain, SessionSupervisor *session, QWidget *parent)
     : QWidget(parent)
     , m_keychain(keychain)
-    , m_auth(auth)
+    , m_session(session)
     , m_text(new TokenLabel(QString(), &Palette::orange, TypeScale::system(15), this))
     , m_retry(new CapsuleButton(QStringLiteral("Retry"), "arrow.clockwise"_sym, 14, 6, this))
 {
@@ -46,8 +46,8 @@ SavedSignInNotice::SavedSignInNotice(KeychainManager *keychain, FirebaseAuthMana
     layout->addStretch(1);
 
     connect(m_retry, &CapsuleButton::clicked, this, [this] {
-        if (m_auth)
-            launch(m_auth->retryStoredSession(), this);
+        if (m_session)
+            launch(m_session->retryStoredSession(), this);
     });
     if (m_keychain)
         connect(m_keychain, &KeychainManager::readProblemChanged, this, &SavedSignInNotice::refresh);

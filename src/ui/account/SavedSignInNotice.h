@@ -6,8 +6,8 @@
 namespace vantrel {
 
 class CapsuleButton;
-class FirebaseAuthManager;
 class KeychainManager;
+class SessionSupervisor;
 class TokenLabel;
 
 // The sign-in screen's line about the saved sign-in: that it could not be read (the keyring
@@ -18,7 +18,7 @@ class SavedSignInNotice : public QWidget
 {
     Q_OBJECT
 public:
-    SavedSignInNotice(KeychainManager *keychain, FirebaseAuthManager *auth, QWidget *parent = nullptr);
+    SavedSignInNotice(KeychainManager *keychain, SessionSupervisor *session, QWidget *parent = nullptr);
 
     QString text() const;
     CapsuleButton *retryButton() const { return m_retry; }
@@ -31,7 +31,7 @@ private:
     void refresh();
 
     QPointer<KeychainManager> m_keychain;
-    QPointer<FirebaseAuthManager> m_auth;
+    QPointer<SessionSupervisor> m_session;
     TokenLabel *m_text;
     CapsuleButton *m_retry;
 };

@@ -1,6 +1,7 @@
 #include "ui/main/ContentView.h"
 
 #include "account/AuthContext.h"
+#include "account/SessionSupervisor.h"
 #include "app/AccessibilityService.h"
 #include "billing/AnalyticsClient.h"
 #include "core/Console.h"
@@ -351,10 +352,10 @@ void ContentView::appeared()
             Console::line(QStringLiteral("🔄 [ContentView] Auto-refresh on app becoming active"));
             launch(activationTask(), this);
         });
-    m_services.notifications->removeObserver(this, Notifications::SignInRequired);
-    m_services.notifications->observe(Notifications::SignInRequired, this, [](const Notification &) {
-        Console::line(QStringLiteral("🔄 [ContentView] Sign-in required notification received"));
-    });
+    if (m_services.session)
+        m_signInNeeded = connect(m_services.session, &SessionSupervisor::signInNeeded, this, [] {
+            Console::line(QStringLiteral("🔄 [ContentView] Sign-in required notification received"));
+        });
     m_services.accessibility->startMonitoring();
 }
 
@@ -365,7 +366,7 @@ void ContentView::disappeared()
     // in the tray, and its shortcuts must keep working.
     m_services.accessibility->stopMonitoring();
     disconnect(m_activation);
-    m_services.notifications->removeObserver(this, Notifications::SignInRequired);
+    disconnect(m_signInNeeded);
 }
 
 QCoro::Task<void> ContentView::appearTask()

@@ -103,6 +103,7 @@ private:
     QPointer<QDialog> m_logsSheet;
     QPointer<PromptHistoryWindowController> m_historyController;
     QMetaObject::Connection m_activation;
+    QMetaObject::Connection m_signInNeeded;
 };
 
 } // namespace vantrel

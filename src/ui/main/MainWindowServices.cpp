@@ -22,6 +22,7 @@ MainWindowServices MainWindowServices::from(AppServices &app)
     services.analytics = app.analytics();
     services.auth = app.authContext();
     services.notifications = app.notifications();
+    services.session = app.session();
     services.execution = app.execution();
     services.hotkeys = app.hotkeys();
     services.pasteboard = environment.platform.pasteboard;

@@ -22,6 +22,7 @@ class HotkeyManager;
 class ModelManager;
 class NotificationCenter;
 class PromptExecutionService;
+class SessionSupervisor;
 struct Shortcut;
 
 namespace platform {
@@ -37,6 +38,7 @@ struct MainWindowServices {
     AnalyticsClient *analytics = nullptr;
     AuthContext *auth = nullptr;
     NotificationCenter *notifications = nullptr;
+    SessionSupervisor *session = nullptr;
     PromptExecutionService *execution = nullptr;
     HotkeyManager *hotkeys = nullptr;
     platform::Pasteboard *pasteboard = nullptr;

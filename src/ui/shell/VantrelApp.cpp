@@ -32,9 +32,7 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
     m_windowManager = new WindowManager(intervals.windowBoundsCheckDelay, this);
     m_shell = new DesktopShell(m_window.get(), m_windowManager, this);
     AppDelegate::Services core;
-    core.auth = services.authContext();
-    core.sessionManager = services.auth();
-    core.keychain = services.keychain();
+    core.session = services.session();
     core.notifications = services.notifications();
     core.systemEvents = services.environment().platform.systemEvents;
     core.intervals = intervals;
@@ -47,8 +45,8 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
             focus->returnFocus();
     });
     m_delegate->setHotkeyDispatch(std::move(hotkeys));
-    m_startupChain = new StartupChain({services.accessibility(), services.authContext(), services.conversationCleanup(),
-                                       intervals.startupAuthCheckDelay},
+    m_startupChain = new StartupChain({services.accessibility(), services.session(), services.authContext(),
+                                       services.conversationCleanup(), intervals.startupAuthCheckDelay},
                                       this);
 
     connect(m_window.get(), &VantrelWindow::shownAnew, m_startupChain, &StartupChain::run);
@@ -65,7 +63,7 @@ RootView::Places VantrelApp::applicationPlaces(AppServices &services)
     places.mainContent = [&services](QWidget *parent) { return new ContentView(MainWindowServices::from(services), parent); };
     const Environment &env = services.environment();
     const EmailPasswordAuthView::Services signIn{services.auth(), env.endpoints.loginPage, env.intervals.sloganRotation,
-                                                 services.keychain()};
+                                                 services.keychain(), services.session()};
     places.signIn = [signIn](QWidget *parent) { return new EmailPasswordAuthView(signIn, parent); };
     // "Update Now" quits the normal way: the delegate hears the application is about to quit.
     const UpdateRequiredModal::Services notice{services.versionManager(), [] { QCoreApplication::quit(); },

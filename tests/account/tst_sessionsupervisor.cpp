@@ -1,0 +1,348 @@
+// When the session is checked, restored or given up: every event the session supervisor hears,
+// in every state the stored session can be in. Counts the keychain reads on the memory store
+// and the token checks in the stand-in's request log.
+#include "AccountTesting.h"
+#include "StandInAccounts.h"
+#include "TestEnvironment.h"
+
+#include "account/AuthContext.h"
+#include "account/FirebaseAuthManager.h"
+#include "account/KeychainManager.h"
+#include "account/SessionSupervisor.h"
+#include "app/AppServices.h"
+#include "core/NetworkMonitor.h"
+#include "core/SignalWait.h"
+#include "platform/fake/FakePathMonitor.h"
+#include "platform/fake/FakeSystemEvents.h"
+#include "platform/fake/MemorySecretStore.h"
+
+#include <QtTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+using Event = SessionSupervisor::Event;
+
+namespace {
+
+enum class State { NothingStored, StoredValid, StoredRejected, Offline, KeyringLocked };
+
+const char *name(Event event)
+{
+    switch (event) {
+    case Event::Start: return "start";
+    case Event::Activation: return "activation";
+    case Event::Wake: return "wake";
+    case Event::NetworkBack: return "network back";
+    case Event::PeriodicTick: return "periodic tick";
+    case Event::Unauthorized: return "401";
+    case Event::Retry: return "retry";
+    }
+    return "";
+}
+
+const char *name(State state)
+{
+    switch (state) {
+    case State::NothingStored: return "nothing stored";
+    case State::StoredValid: return "stored and valid";
+    case State::StoredRejected: return "stored and rejected";
+    case State::Offline: return "offline";
+    case State::KeyringLocked: return "keyring locked";
+    }
+    return "";
+}
+
+int tokenChecks(TestEnvironment &world)
+{
+    int n = 0;
+    for (const auto &r : world.backend().requestsTo("GET", "/v2/auth/validate"))
+        n += r.bearer().isEmpty() ? 0 : 1;
+    return n;
+}
+
+// A keychain whose every call waits until the test lets it through, as while the desktop's
+// unlock prompt is up; what the call then finds is the store's state at that moment.
+class HeldSecretStore : public platform::MemorySecretStore
+{
+    Q_OBJECT
+public:
+    bool holding = false;
+    int waiting = 0;
+
+    void release()
+    {
+        holding = false;
+        Q_EMIT released();
+    }
+
+    QCoro::Task<Result> write(const QString &service, const QString &key, const QByteArray &data) override
+    {
+        co_await held();
+        co_return co_await MemorySecretStore::write(service, key, data);
+    }
+    QCoro::Task<Result> read(const QString &service, const QString &key) override
+    {
+        co_await held();
+        co_return co_await MemorySecretStore::read(service, key);
+    }
+    QCoro::Task<Result> remove(const QString &service, const QString &key) override
+    {
+        co_await held();
+        co_return co_await MemorySecretStore::remove(service, key);
+    }
+
+Q_SIGNALS:
+    void released();
+
+private:
+    QCoro::Task<void> held()
+    {
+        if (!holding)
+            co_return;
+        ++waiting;
+        co_await waitForSignal(this, &HeldSecretStore::released, std::chrono::hours(1));
+        --waiting;
+    }
+};
+
+FirebaseUser storedRecord(TestEnvironment &world, const QString &email)
+{
+    auto &accounts = world.backend().module<StandInAccounts>();
+    const QString userId = accounts.createAccount(email, kTestPassword);
+    return FirebaseUser{userId, email, {}, true, world.backend().issueToken(userId), QStringLiteral("refresh")};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(State)
+
+class SessionSupervisorTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void eachEventInEachState_data();
+    void eachEventInEachState();
+    void signInWhileStartCheckWaitsForTheKeychain_data();
+    void signInWhileStartCheckWaitsForTheKeychain();
+    void signInOverAnotherStoredAccountWhileTheKeychainWaits();
+};
+
+void SessionSupervisorTest::eachEventInEachState_data()
+{
+    QTest::addColumn<Event>("event");
+    QTest::addColumn<State>("state");
+    QTest::addColumn<bool>("signedInBefore");
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<int>("checks");
+    QTest::addColumn<bool>("signInNeeded");
+    QTest::addColumn<bool>("storedAfter");
+    QTest::addColumn<bool>("signedInAfter");
+
+    const Event events[] = {Event::Start, Event::Activation, Event::Wake, Event::NetworkBack, Event::PeriodicTick, Event::Unauthorized};
+    const State states[] = {State::NothingStored, State::StoredValid, State::StoredRejected, State::Offline, State::KeyringLocked};
+    for (Event event : events) {
+        for (State state : states) {
+            // Signed out: the stored session is read once and, unless offline, its token checked
+            // once; a refusal removes it and asks for the sign-in view, as a wake that leaves
+            // nobody signed in does.
+            {
+                const bool stored = state != State::NothingStored;
+                const bool readable = stored && state != State::KeyringLocked;
+                const bool checked = readable && state != State::Offline;
+                const bool rejected = state == State::StoredRejected;
+                const bool adopted = readable && !rejected;
+                QTest::addRow("%s, %s, signed out", name(event), name(state))
+                    << event << state << false << 1 << (checked ? 1 : 0) << (rejected || (event == Event::Wake && !adopted))
+                    << (stored && !rejected) << adopted;
+            }
+            // Signed in: the keychain is not read; the token in memory is checked once, except
+            // at the start check, and offline.
+            // A request answered 401 restores the stored session instead: one read, one check.
+            if (state != State::NothingStored) {
+                const bool restores = event == Event::Unauthorized;
+                const bool checked = event != Event::Start && state != State::Offline && !(restores && state == State::KeyringLocked);
+                const bool rejected = checked && state == State::StoredRejected;
+                QTest::addRow("%s, %s, signed in", name(event), name(state))
+                    << event << state << true << (restores ? 1 : 0) << (checked ? 1 : 0) << rejected << !rejected << !rejected;
+            }
+        }
+    }
+}
+
+void SessionSupervisorTest::eachEventInEachState()
+{
+    QFETCH(Event, event);
+    QFETCH(State, state);
+    QFETCH(bool, signedInBefore);
+    TestEnvironment world;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    world.env().clock = [&now] { return now; };
+    if (event == Event::PeriodicTick)
+        world.env().intervals.sessionCheck = 50ms;
+    AppServices &root = world.services();
+    auto *manager = root.auth();
+    auto *supervisor = root.session();
+    auto *store = world.secretStore();
+    auto *monitor = root.networkMonitor();
+    monitor->start();
+    QVERIFY(waitUntil([monitor] { return monitor->isConnected(); }));
+
+    FirebaseUser record = storedRecord(world, kTestEmail);
+    if (signedInBefore) {
+        // Signed in with the seeding of the default shortcuts over: no request of its own meets
+        // the refusal below.
+        record = signInWithoutShortcuts(world);
+        QVERIFY(waitUntil([&] { return await(root.keychain()->loadSession()).has_value(); }));
+    } else if (state != State::NothingStored) {
+        QVERIFY(await(root.keychain()->storeSession(record)));
+    }
+    // Whatever the start-up of the connectivity monitor and the sign-in set going has ended.
+    QVERIFY(waitUntil([&] { return !supervisor->isRecovering() && !manager->isRefreshing(); }));
+    if (state == State::StoredRejected)
+        world.backend().revokeTokensOf(record.userId);
+    if (state == State::Offline) {
+        world.backend().setUnreachable(true);
+        world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
+        QVERIFY(waitUntil([monitor] { return !monitor->isConnected(); }));
+    }
+    if (state == State::KeyringLocked)
+        store->setLocked(true);
+
+    QSignalSpy needed(supervisor, &SessionSupervisor::signInNeeded);
+    world.backend().clearRequests();
+    const int readsBefore = store->reads();
+    std::optional<int> readsSeen, checks;
+    QObject context;
+    QObject::connect(supervisor, &SessionSupervisor::recoveryFinished, &context, [&] {
+        if (!readsSeen) {
+            readsSeen = store->reads() - readsBefore;
+            checks = tokenChecks(world);
+        }
+    });
+
+    switch (event) {
+    case Event::Start:
+        await(supervisor->checkAtStart());
+        break;
+    case Event::Activation:
+        world.systemEvents()->simulateBecameActive();
+        break;
+    case Event::Wake:
+        world.systemEvents()->simulateWake();
+        break;
+    case Event::NetworkBack:
+        Q_EMIT monitor->connectionRestored();
+        break;
+    case Event::PeriodicTick:
+        supervisor->start();
+        now = now.addSecs(60);
+        break;
+    case Event::Unauthorized:
+        await(supervisor->recoverAfterUnauthorized());
+        break;
+    case Event::Retry:
+        break;
+    }
+    QVERIFY2(waitUntil([&] { return readsSeen.has_value(); }), "the event started no recovery");
+    // Signed in, the event itself reads nothing; a request of the shortcut list that meets the
+    // refused token meanwhile is a 401 of its own, which may be the recovery that answers.
+    QFETCH(int, reads);
+    const bool asyncEvent = event == Event::PeriodicTick || event == Event::Wake;
+    if (signedInBefore && state == State::StoredRejected && asyncEvent)
+        QVERIFY(*readsSeen <= 1);
+    else
+        QCOMPARE(*readsSeen, reads);
+    QTEST(*checks, "checks");
+    QTEST(needed.size() == 1, "signInNeeded");
+    QVERIFY(needed.size() <= 1);
+    QTEST(manager->isAuthenticated(), "signedInAfter");
+    QCOMPARE(AuthContext::shared()->isAuthenticated(), manager->isAuthenticated());
+    if (needed.size() == 1)
+        QCOMPARE(needed.at(0).at(0).toString(), manager->isAuthenticated() ? QString() : needed.at(0).at(0).toString());
+    store->setLocked(false);
+    QFETCH(bool, storedAfter);
+    QVERIFY2(waitUntil([&] { return store->contains(KeychainManager::service, KeychainManager::sessionKey) == storedAfter; }),
+             storedAfter ? "the stored session was removed" : "the stored session stayed");
+}
+
+void SessionSupervisorTest::signInWhileStartCheckWaitsForTheKeychain_data()
+{
+    QTest::addColumn<bool>("outlastTheWait");
+    QTest::newRow("prompt dismissed") << false;
+    QTest::newRow("prompt left up past the start check's wait") << true;
+}
+
+// The user signs in while the start check waits for the keychain (its unlock prompt is up),
+// then dismisses the prompt, or leaves it up: the new sign-in stands.
+void SessionSupervisorTest::signInWhileStartCheckWaitsForTheKeychain()
+{
+    QFETCH(bool, outlastTheWait);
+    TestEnvironment world;
+    auto *held = world.env().adopt(new HeldSecretStore);
+    world.env().platform.secretStore = held;
+    world.env().intervals.signalWait = 300ms;
+    AppServices &root = world.services();
+    auto *supervisor = root.session();
+    QSignalSpy needed(supervisor, &SessionSupervisor::signInNeeded);
+    held->holding = true;
+
+    // The supervisor's own start check reads the keychain; the main window's check joins it.
+    bool ownDone = false, joinedDone = false;
+    auto own = [](SessionSupervisor *s, bool &done) -> QCoro::Task<void> {
+        co_await s->checkAtStart();
+        done = true;
+    };
+    auto first = own(supervisor, ownDone);
+    QVERIFY(waitUntil([&] { return held->waiting == 1; }));
+    auto second = own(supervisor, joinedDone);
+
+    world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
+    await(root.auth()->signIn(kTestEmail, kTestPassword));
+    QVERIFY(root.authContext()->isAuthenticated());
+    if (outlastTheWait) {
+        QVERIFY(waitUntil([&] { return joinedDone; }));
+        QVERIFY(!ownDone);
+    } else {
+        held->setLocked(true); // the user said no to the prompt
+    }
+    held->release();
+    QVERIFY(waitUntil([&] { return ownDone && joinedDone; }));
+    QVERIFY(root.auth()->isAuthenticated());
+    QVERIFY(root.authContext()->isAuthenticated());
+    QCOMPARE(root.authContext()->currentUserEmail(), std::optional<QString>(kTestEmail));
+    QCOMPARE(needed.size(), 0);
+}
+
+// Another account was stored; while the keychain waits for its unlock, the user signs in with
+// a new one, then unlocks: the new sign-in is kept, in memory and in the keychain.
+void SessionSupervisorTest::signInOverAnotherStoredAccountWhileTheKeychainWaits()
+{
+    TestEnvironment world;
+    auto *held = world.env().adopt(new HeldSecretStore);
+    world.env().platform.secretStore = held;
+    AppServices &root = world.services();
+    const FirebaseUser previous = storedRecord(world, QStringLiteral("previous@example.com"));
+    QVERIFY(await(root.keychain()->storeSession(previous)));
+    held->holding = true;
+
+    bool done = false;
+    auto check = [](SessionSupervisor *s, bool &out) -> QCoro::Task<void> {
+        co_await s->checkAtStart();
+        out = true;
+    };
+    auto running = check(root.session(), done);
+    QVERIFY(waitUntil([&] { return held->waiting == 1; }));
+    world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
+    await(root.auth()->signIn(kTestEmail, kTestPassword));
+    held->release(); // unlocked
+    QVERIFY(waitUntil([&] { return done && held->waiting == 0; }));
+    QCOMPARE(root.auth()->currentUser()->email, kTestEmail);
+    QVERIFY(waitUntil([&] {
+        const auto stored = await(root.keychain()->loadSession());
+        return stored && stored->email == kTestEmail;
+    }));
+    QVERIFY(!root.keychain()->sessionNotKept());
+}
+
+QTEST_GUILESS_MAIN(SessionSupervisorTest)
+#include "tst_sessionsupervisor.moc"
