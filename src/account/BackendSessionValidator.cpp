@@ -1,4 +1,5 @@
 #include "account/BackendSessionValidator.h"
+#include "account/AuthLog.h"
 
 #include "core/AuthorizedRequest.h"
 #include "core/HttpTransport.h"
@@ -9,8 +10,6 @@
 namespace vantrel {
 
 namespace {
-void logInfo(const QString &text) { qCInfo(Log::auth()).noquote() << text; }
-void logError(const QString &text) { qCCritical(Log::auth()).noquote() << text; }
 
 // The backend's check of the token. An unusable address goes out as one, and fails as a
 // request without an answer would.
@@ -41,47 +40,47 @@ QCoro::Task<bool> BackendSessionValidator::hasInternet()
 QCoro::Task<SessionValidator::Verdict> BackendSessionValidator::validate(std::optional<QString> token)
 {
     if (!token) {
-        logError(QStringLiteral("❌ No token provided for validation"));
+        authError(QStringLiteral("❌ No token provided for validation"));
         co_return Verdict::Invalid;
     }
     // Everything this needs is taken now: nothing below touches `this` after a suspension.
     QPointer<NetworkMonitor> network = m_network;
     const HttpRequest request = tokenCheck(m_backendBaseUrl, m_timeout, *token);
 
-    logInfo(QStringLiteral("🔐 Validating stored authentication token..."));
-    logInfo(QStringLiteral("🌐 Checking backend connectivity..."));
+    authInfo(QStringLiteral("🔐 Validating stored authentication token..."));
+    authInfo(QStringLiteral("🌐 Checking backend connectivity..."));
     const bool reachable = network ? co_await network->checkBackendConnectivity() : true;
     if (!reachable) {
-        logError(QStringLiteral("📡 Backend is not reachable"));
-        logInfo(QStringLiteral("💾 Assuming token is valid for offline use"));
+        authError(QStringLiteral("📡 Backend is not reachable"));
+        authInfo(QStringLiteral("💾 Assuming token is valid for offline use"));
         co_return Verdict::Valid;
     }
-    logInfo(QStringLiteral("✅ Backend is reachable, validating token..."));
+    authInfo(QStringLiteral("✅ Backend is reachable, validating token..."));
 
     const HttpResponse response = co_await HttpTransport::send(request);
     if (!response.isHttp()) {
         switch (response.error) {
         case TransportError::NotConnected:
         case TransportError::ConnectionLost:
-            logError(QStringLiteral("📡 Network error during validation - assuming valid for offline use"));
+            authError(QStringLiteral("📡 Network error during validation - assuming valid for offline use"));
             break;
         case TransportError::TimedOut:
-            logError(QStringLiteral("⏰ Token validation timed out - assuming valid for offline use"));
+            authError(QStringLiteral("⏰ Token validation timed out - assuming valid for offline use"));
             break;
         default:
-            logError(QStringLiteral("❌ Network error during token validation: ") + response.errorDescription());
+            authError(QStringLiteral("❌ Network error during token validation: ") + response.errorDescription());
             break;
         }
         co_return Verdict::Valid;
     }
     const int status = *response.status;
     if (status == 200) {
-        logInfo(QStringLiteral("✅ Token validation successful - token is valid"));
+        authInfo(QStringLiteral("✅ Token validation successful - token is valid"));
         co_return Verdict::Valid;
     }
-    logError(QStringLiteral("❌ Token validation failed - HTTP %1").arg(status));
+    authError(QStringLiteral("❌ Token validation failed - HTTP %1").arg(status));
     if (const auto text = utf8Text(response.body))
-        logError(QStringLiteral("Response: ") + Log::priv(*text));
+        authError(QStringLiteral("Response: ") + Log::priv(*text));
     if (status == 401 || status == 403)
         co_return Verdict::Rejected;
     co_return Verdict::Invalid;

@@ -1,4 +1,5 @@
 #include "account/FirebaseAuthManager.h"
+#include "account/AuthLog.h"
 
 #include "account/APIClient.h"
 #include "account/AuthRecords.h"
@@ -24,8 +25,6 @@ namespace vantrel {
 namespace {
 
 void logDebug(const QString &text) { qCDebug(Log::auth()).noquote() << text; }
-void logInfo(const QString &text) { qCInfo(Log::auth()).noquote() << text; }
-void logError(const QString &text) { qCCritical(Log::auth()).noquote() << text; }
 
 // Calls that present credentials: a 401 there is a refusal, not an expired session.
 constexpr APIClient::Options kCredentialCall{false};
@@ -33,18 +32,18 @@ constexpr APIClient::Options kCredentialCall{false};
 // The log lines of a failed sign-in; the user text is CredentialRules' business.
 void logSignInFailure(const Error &error)
 {
-    logError(QStringLiteral("Sign-in failed: ") + Log::priv(error.errorDescription()));
+    authError(QStringLiteral("Sign-in failed: ") + Log::priv(error.errorDescription()));
     logDebug(QStringLiteral("Error type: ") + unqualifiedTypeName(typeid(error)));
     const auto *api = dynamic_cast<const APIError *>(&error);
     if (!api) {
-        logError(QStringLiteral("Non-API error: ") + Log::priv(error.errorDescription()));
+        authError(QStringLiteral("Non-API error: ") + Log::priv(error.errorDescription()));
         return;
     }
     if (api->kind() == APIError::Kind::ServerError) {
-        logError(QStringLiteral("Server error: ") + Log::priv(api->message()));
+        authError(QStringLiteral("Server error: ") + Log::priv(api->message()));
     } else if (api->kind() == APIError::Kind::DecodingError) {
-        logError(QStringLiteral("Decoding error details: ") + Log::priv(api->message()));
-        logError(QStringLiteral("Decoding error localized: ") + Log::priv(api->errorDescription()));
+        authError(QStringLiteral("Decoding error details: ") + Log::priv(api->message()));
+        authError(QStringLiteral("Decoding error localized: ") + Log::priv(api->errorDescription()));
     }
 }
 
@@ -154,9 +153,9 @@ QCoro::Task<void> FirebaseAuthManager::attemptSessionRecovery()
 QCoro::Task<bool> FirebaseAuthManager::restoreSession(bool quietWhenNothingStored)
 {
     QPointer<FirebaseAuthManager> self(this);
-    logInfo(QStringLiteral("🔄 Starting session restoration..."));
+    authInfo(QStringLiteral("🔄 Starting session restoration..."));
     if (m_restoring) {
-        logInfo(QStringLiteral("⏸️ Session restoration already in progress, skipping..."));
+        authInfo(QStringLiteral("⏸️ Session restoration already in progress, skipping..."));
         // Share the running restoration's answer instead of the state it is about to change.
         const auto result = co_await waitForSignalValue<bool>(this, &FirebaseAuthManager::restorationFinished,
                                                               m_timings.restorationWait);
@@ -190,14 +189,14 @@ QCoro::Task<bool> FirebaseAuthManager::restoreSession(bool quietWhenNothingStore
             break;
         }
     } catch (...) {
-        logError(QStringLiteral("❌ Session restoration failed: ") + Log::priv(errorText(std::current_exception())));
+        authError(QStringLiteral("❌ Session restoration failed: ") + Log::priv(errorText(std::current_exception())));
     }
     co_return self && result;
 }
 
 QCoro::Task<void> FirebaseAuthManager::dropRejectedSession(QString reason)
 {
-    logError(QStringLiteral("🔐 Token was rejected by the backend - sign-in required"));
+    authError(QStringLiteral("🔐 Token was rejected by the backend - sign-in required"));
     QPointer<FirebaseAuthManager> self(this);
     // The one place a stored session is removed for the backend's sake: its token will never
     // be taken again, and keeping it would only have every later event ask once more.
@@ -217,7 +216,7 @@ void FirebaseAuthManager::restoreValidSession(const FirebaseUser &user)
     m_lastSessionCheck = m_clock();
     Q_EMIT sessionAdopted(user.email);
     Q_EMIT sessionChecked();
-    logInfo(QStringLiteral("Session restored successfully for user: ") + Log::priv(user.email));
+    authInfo(QStringLiteral("Session restored successfully for user: ") + Log::priv(user.email));
 }
 
 void FirebaseAuthManager::noteSessionCheck()
@@ -295,7 +294,7 @@ QCoro::Task<void> FirebaseAuthManager::refreshSessionIfNeeded()
         }
     } catch (const Error &e) {
         // No restoration here: the callers only need the refresh to end without failing.
-        logError(QStringLiteral("Session validation failed: ") + e.errorDescription());
+        authError(QStringLiteral("Session validation failed: ") + e.errorDescription());
     }
 }
 
@@ -325,7 +324,7 @@ QCoro::Task<FirebaseAuthManager::SessionCheck> FirebaseAuthManager::validateCurr
     case SessionValidator::Verdict::Invalid:
         break;
     }
-    logError(QStringLiteral("Current session is invalid, attempting restoration..."));
+    authError(QStringLiteral("Current session is invalid, attempting restoration..."));
     co_await restoreSession();
     co_return SessionCheck::Kept;
 }
@@ -373,7 +372,7 @@ QCoro::Task<void> FirebaseAuthManager::signIn(const QString &email, const QStrin
             co_return;
         if (!answer.success || !answer.user)
             throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError, answer.message.value_or(CredentialRules::signInRefusedText()));
-        logInfo(QStringLiteral("Sign-in successful, storing session"));
+        authInfo(QStringLiteral("Sign-in successful, storing session"));
         co_await setAuthenticatedUser(*answer.user);
         if (self)
             setIsLoading(false);
@@ -412,7 +411,7 @@ QCoro::Task<void> FirebaseAuthManager::setAuthenticatedUser(const FirebaseUser &
 {
     KeychainManager *keychain = m_keychain;
     if (m_currentUser && m_currentUser->email != user.email) {
-        logError(QStringLiteral("⚠️ SECURITY: Switching from user %1 to %2. Clearing old session.")
+        authError(QStringLiteral("⚠️ SECURITY: Switching from user %1 to %2. Clearing old session.")
                      .arg(Log::priv(m_currentUser->email), Log::priv(user.email)));
         launch(keychain->clearSession(), keychain);
         clearSession();

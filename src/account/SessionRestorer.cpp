@@ -1,4 +1,5 @@
 #include "account/SessionRestorer.h"
+#include "account/AuthLog.h"
 
 #include "account/KeychainManager.h"
 #include "account/SessionValidator.h"
@@ -9,8 +10,6 @@
 namespace vantrel {
 
 namespace {
-void logInfo(const QString &text) { qCInfo(Log::auth()).noquote() << text; }
-void logError(const QString &text) { qCCritical(Log::auth()).noquote() << text; }
 
 QCoro::Task<void> sleep(std::chrono::milliseconds wait)
 {
@@ -40,17 +39,17 @@ QCoro::Task<SessionRestorer::Outcome> SessionRestorer::restore(bool quietWhenNot
     if (!self)
         co_return Outcome::Superseded;
     if (m_session.epoch() != epoch) {
-        logInfo(QStringLiteral("Stored session changed during restoration, keeping the current session"));
+        authInfo(QStringLiteral("Stored session changed during restoration, keeping the current session"));
         co_return Outcome::Superseded;
     }
     if (!stored) {
         if (!quietWhenNothingStored)
-            logError(QStringLiteral("❌ No persisted session found in keychain"));
+            authError(QStringLiteral("❌ No persisted session found in keychain"));
         co_return Outcome::NothingStored;
     }
-    logInfo(QStringLiteral("✅ Found persisted session for user: ") + Log::priv(stored->email));
+    authInfo(QStringLiteral("✅ Found persisted session for user: ") + Log::priv(stored->email));
     if (const auto current = m_session.currentEmail(); current && *current != stored->email) {
-        logError(QStringLiteral("⚠️ SECURITY: Persisted session email (%1) doesn't match current user (%2). Clearing old session.")
+        authError(QStringLiteral("⚠️ SECURITY: Persisted session email (%1) doesn't match current user (%2). Clearing old session.")
                      .arg(Log::priv(stored->email), Log::priv(*current)));
         co_await keychain->clearSession();
         co_return Outcome::OtherUser;
@@ -62,27 +61,27 @@ QCoro::Task<SessionRestorer::Outcome> SessionRestorer::restore(bool quietWhenNot
     auto superseded = [this, epoch] {
         if (m_session.epoch() == epoch)
             return false;
-        logInfo(QStringLiteral("Stored session changed during restoration, keeping the current session"));
+        authInfo(QStringLiteral("Stored session changed during restoration, keeping the current session"));
         return true;
     };
 
-    logInfo(QStringLiteral("🌐 Checking network connectivity..."));
+    authInfo(QStringLiteral("🌐 Checking network connectivity..."));
     const bool online = co_await validator->hasInternet();
     if (!self)
         co_return Outcome::Superseded;
     if (!online) {
-        logError(QStringLiteral("📡 No internet connectivity detected"));
-        logInfo(QStringLiteral("💾 Preserving session locally until network returns"));
+        authError(QStringLiteral("📡 No internet connectivity detected"));
+        authInfo(QStringLiteral("💾 Preserving session locally until network returns"));
         if (superseded())
             co_return Outcome::Superseded;
         m_session.adopt(*stored);
         co_return Outcome::Adopted;
     }
-    logInfo(QStringLiteral("✅ Network connectivity confirmed, proceeding with token validation"));
+    authInfo(QStringLiteral("✅ Network connectivity confirmed, proceeding with token validation"));
 
     const std::chrono::milliseconds retryWaits[] = {m_waits.first, m_waits.second};
     for (int attempt = 1; attempt <= maxRetryAttempts; ++attempt) {
-        logInfo(QStringLiteral("🔄 Session restoration attempt %1/%2").arg(attempt).arg(maxRetryAttempts));
+        authInfo(QStringLiteral("🔄 Session restoration attempt %1/%2").arg(attempt).arg(maxRetryAttempts));
         const SessionValidator::Verdict verdict = co_await validator->validate(stored->idToken);
         if (!self || !m_validator)
             co_return Outcome::Superseded;
@@ -90,27 +89,27 @@ QCoro::Task<SessionRestorer::Outcome> SessionRestorer::restore(bool quietWhenNot
             co_return Outcome::Superseded;
         if (verdict == SessionValidator::Verdict::Valid) {
             m_session.adopt(*stored);
-            logInfo(QStringLiteral("✅ Session restoration successful for ") + Log::priv(stored->email));
+            authInfo(QStringLiteral("✅ Session restoration successful for ") + Log::priv(stored->email));
             co_return Outcome::Adopted;
         }
         // The backend said no: this session cannot be used, whatever the retries would say.
         if (verdict == SessionValidator::Verdict::Rejected)
             co_return Outcome::Rejected;
-        logError(QStringLiteral("❌ Token validation failed - token appears to be expired or invalid"));
-        logError(QStringLiteral("❌ Session restoration attempt %1 failed: Token validation failed - authentication expired").arg(attempt));
+        authError(QStringLiteral("❌ Token validation failed - token appears to be expired or invalid"));
+        authError(QStringLiteral("❌ Session restoration attempt %1 failed: Token validation failed - authentication expired").arg(attempt));
         if (attempt < maxRetryAttempts) {
             const std::chrono::milliseconds wait = retryWaits[attempt == 1 ? 0 : 1];
-            logInfo(QString::asprintf("⏳ Retrying in %f seconds...", double(wait.count()) / 1000.0));
+            authInfo(QString::asprintf("⏳ Retrying in %f seconds...", double(wait.count()) / 1000.0));
             co_await m_pause(wait);
             if (!self)
                 co_return Outcome::Superseded;
         } else {
-            logError(QStringLiteral("❌ All %1 restoration attempts failed").arg(maxRetryAttempts));
+            authError(QStringLiteral("❌ All %1 restoration attempts failed").arg(maxRetryAttempts));
         }
     }
-    logError(QStringLiteral("❌ Session restoration failed after %1 attempts").arg(maxRetryAttempts));
-    logInfo(QStringLiteral("💾 Preserving session for future automatic re-authentication attempts"));
-    logInfo(QStringLiteral("🔄 Will retry token refresh when network becomes available or app becomes active"));
+    authError(QStringLiteral("❌ Session restoration failed after %1 attempts").arg(maxRetryAttempts));
+    authInfo(QStringLiteral("💾 Preserving session for future automatic re-authentication attempts"));
+    authInfo(QStringLiteral("🔄 Will retry token refresh when network becomes available or app becomes active"));
     if (superseded())
         co_return Outcome::Superseded;
     m_session.adopt(*stored);

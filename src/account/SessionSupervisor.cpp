@@ -1,4 +1,5 @@
 #include "account/SessionSupervisor.h"
+#include "account/AuthLog.h"
 
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
@@ -15,8 +16,6 @@ namespace vantrel {
 
 namespace {
 void logDebug(const QString &text) { qCDebug(Log::auth()).noquote() << text; }
-void logInfo(const QString &text) { qCInfo(Log::auth()).noquote() << text; }
-void logError(const QString &text) { qCCritical(Log::auth()).noquote() << text; }
 void print(const QString &line) { Console::line(QStringLiteral("[AuthContext] ") + line); }
 }
 
@@ -265,7 +264,7 @@ QCoro::Task<bool> SessionSupervisor::restoreSignedOut(Event event)
             print(QStringLiteral("Session restoration successful"));
         } else {
             print(QStringLiteral("No authentication found - setting signed out"));
-            logInfo(QStringLiteral("No valid session found on startup"));
+            authInfo(QStringLiteral("No valid session found on startup"));
             manager->confirmSignedOut();
         }
         break;
@@ -283,7 +282,7 @@ QCoro::Task<bool> SessionSupervisor::restoreSignedOut(Event event)
         break;
     case Event::NetworkBack:
         if (restored)
-            logInfo(QStringLiteral("Session successfully restored after network reconnection"));
+            authInfo(QStringLiteral("Session successfully restored after network reconnection"));
         break;
     default:
         break;
