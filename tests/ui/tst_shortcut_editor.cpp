@@ -570,6 +570,17 @@ void ShortcutEditorTest::editorOpensOnItsNameField()
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->nameField()->text(), QStringLiteral("Fix my grammar"));
     QCOMPARE(editor->state()->name(), QStringLiteral("Fix my grammar"));
+
+    // The output choices are one stop for Tab, at the chosen one; the arrows choose the other.
+    QVERIFY(editor->popupOption()->isChecked());
+    QVERIFY(!editor->clipboardOption()->isChecked());
+    editor->clipboardOption()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->popupOption()));
+    QTest::keyClick(editor->popupOption(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->clipboardOption()));
+    QCOMPARE(editor->state()->outputAction(), QStringLiteral("clipboard"));
+    QVERIFY(editor->clipboardOption()->isChecked() && editor->clipboardOption()->isOn());
+    QVERIFY(!editor->popupOption()->isChecked());
     editor->close();
 }
 
