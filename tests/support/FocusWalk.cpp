@@ -43,26 +43,6 @@ QList<int> ReadingOrder::outOfOrder(const QList<QRect> &boxes)
     return out;
 }
 
-QList<int> TabCycle::rotatedTo(int first) const
-{
-    const qsizetype at = stops.indexOf(first);
-    if (at < 0)
-        return stops;
-    return stops.mid(at) + stops.mid(0, at);
-}
-
-QList<int> TabCycle::repeated() const
-{
-    QList<int> seen;
-    QList<int> twice;
-    for (int id : stops) {
-        if (seen.contains(id) && !twice.contains(id))
-            twice.append(id);
-        seen.append(id);
-    }
-    return twice;
-}
-
 FocusWalk::FocusWalk(QWidget *window)
     : m_window(window)
 {

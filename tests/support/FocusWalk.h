@@ -18,20 +18,6 @@ struct ReadingOrder
     static QList<int> outOfOrder(const QList<QRect> &boxes);
 };
 
-// A cycle of Tab presses, told by the stops it made: which of them repeated before the cycle
-// closed, and whether it closed (came back to its first stop) within the presses allowed.
-struct TabCycle
-{
-    QList<int> stops;   // an id per stop, from the first focus on (ids are the caller's)
-    bool closed = false;
-    int presses = 0;
-
-    // The stops of one cycle, rotated to begin where `first` (an id) is.
-    QList<int> rotatedTo(int first) const;
-    // Ids met twice before the cycle closed.
-    QList<int> repeated() const;
-};
-
 // Walks a shown, active window with Tab (or Shift+Tab) from the focus it has, and describes
 // its controls for the checks.
 class FocusWalk

@@ -27,7 +27,7 @@ private Q_SLOTS:
     void tabVisitsEveryControlOnceInReadingOrder();
     void accessibleTreeNamesEveryControl_data();
     void accessibleTreeNamesEveryControl();
-    void readingOrderAndCycles();
+    void readingOrder();
 
 private:
     QWidget *openActive(const QString &name);
@@ -181,17 +181,13 @@ void KeyboardWalkTest::accessibleTreeNamesEveryControl()
         QCOMPARE(checked, 1); // one tab is shown
 }
 
-void KeyboardWalkTest::readingOrderAndCycles()
+void KeyboardWalkTest::readingOrder()
 {
     // Same row: left first; different rows: the upper first, whatever the left edges.
     QVERIFY(ReadingOrder::readsBefore(QRect(0, 0, 10, 10), QRect(20, 2, 10, 10)));
     QVERIFY(ReadingOrder::readsBefore(QRect(50, 0, 10, 10), QRect(0, 30, 10, 10)));
     QVERIFY(!ReadingOrder::readsBefore(QRect(0, 30, 10, 10), QRect(50, 0, 10, 10)));
     QCOMPARE(ReadingOrder::outOfOrder({QRect(0, 0, 10, 10), QRect(0, 30, 10, 10), QRect(0, 15, 10, 10)}), QList<int>{1});
-    TabCycle cycle;
-    cycle.stops = {3, 1, 2, 1};
-    QCOMPARE(cycle.repeated(), QList<int>{1});
-    QCOMPARE(cycle.rotatedTo(2), (QList<int>{2, 1, 3, 1}));
 }
 
 QTEST_MAIN(KeyboardWalkTest)

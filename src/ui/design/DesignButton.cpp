@@ -16,14 +16,18 @@ void nameAfterToolTip(QAbstractButton *button)
     const bool derived = button->property(kNameFromToolTip).toBool();
     if (!button->accessibleName().isEmpty() && !derived)
         return;
+    // A name set anew tells screen readers it changed: only when it did.
     if (!button->text().isEmpty() || button->toolTip().isEmpty()) {
-        if (derived)
+        if (derived) {
             button->setAccessibleName(QString());
-        button->setProperty(kNameFromToolTip, false);
+            button->setProperty(kNameFromToolTip, false);
+        }
         return;
     }
-    button->setAccessibleName(button->toolTip());
-    button->setProperty(kNameFromToolTip, true);
+    if (button->accessibleName() != button->toolTip())
+        button->setAccessibleName(button->toolTip());
+    if (!derived)
+        button->setProperty(kNameFromToolTip, true);
 }
 
 DesignButton::DesignButton(QWidget *parent)
