@@ -8,6 +8,7 @@
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/MainWindowServices.h"
+#include "ui/main/ShortcutListView.h"
 #include "ui/main/ShortcutTable.h"
 
 #include <QApplication>

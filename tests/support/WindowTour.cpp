@@ -10,7 +10,13 @@
 #include "core/VersionManager.h"
 #include "history/PromptHistoryManager.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
+#include "ui/account/EmailPasswordAuthView.h"
+#include "ui/account/CapsuleButton.h"
+#include "ui/account/ModernSettingsView.h"
+#include "ui/history/PromptHistoryDetailView.h"
 #include "ui/history/PromptHistoryStatsView.h"
+#include "ui/main/ModelSelector.h"
+#include "ui/main/ModelSheet.h"
 #include "ui/history/PromptHistoryViewV2.h"
 #include "ui/history/PromptHistoryWindowController.h"
 #include "ui/main/ContentView.h"
@@ -76,6 +82,14 @@ QStringList WindowTour::windows()
             QStringLiteral("result"),  QStringLiteral("sign-in"),    QStringLiteral("update-notice")};
 }
 
+QStringList WindowTour::keyboardWindows()
+{
+    return {QStringLiteral("sign-in"),  QStringLiteral("sign-up"),  QStringLiteral("main"),
+            QStringLiteral("editor"),   QStringLiteral("model-sheet"), QStringLiteral("result"),
+            QStringLiteral("history"),  QStringLiteral("detail"),   QStringLiteral("statistics"),
+            QStringLiteral("settings"), QStringLiteral("settings-profile"), QStringLiteral("usage-log")};
+}
+
 WindowTour::WindowTour() = default;
 
 WindowTour::~WindowTour()
@@ -92,6 +106,9 @@ void WindowTour::closeCurrent()
         m_current->close();
     m_current = nullptr;
     spin(20);
+    // A closed sheet goes now, not on some later turn: the next one opened from the same place
+    // must not be its child.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QWidget *WindowTour::openMain(bool signedIn)
@@ -131,13 +148,20 @@ QWidget *WindowTour::openMain(bool signedIn)
 QWidget *WindowTour::open(const QString &name)
 {
     closeCurrent();
-    const bool signedIn = name != QLatin1String("sign-in") && name != QLatin1String("update-notice");
+    const bool signedIn = name != QLatin1String("sign-in") && name != QLatin1String("sign-up") && name != QLatin1String("update-notice");
     openMain(signedIn);
     AppServices &services = m_world->services();
     auto *root = static_cast<RootView *>(m_window->centralWidget());
     auto *content = root ? qobject_cast<ContentView *>(root->currentView()) : nullptr;
 
     if (name == QLatin1String("main") || name == QLatin1String("sign-in")) {
+        m_current = m_window.get();
+    } else if (name == QLatin1String("sign-up")) {
+        auto *auth = m_window->findChild<EmailPasswordAuthView *>();
+        if (!auth)
+            return nullptr;
+        if (!auth->isSignUp())
+            auth->modeSwitchButton()->click();
         m_current = m_window.get();
     } else if (name == QLatin1String("update-notice")) {
         auto &routes = m_world->backend().module<StandInCoreRoutes>();
@@ -154,13 +178,22 @@ QWidget *WindowTour::open(const QString &name)
     } else if (name == QLatin1String("editor")) {
         content->addShortcut();
         m_current = content->editor();
-    } else if (name == QLatin1String("settings")) {
+    } else if (name == QLatin1String("model-sheet")) {
+        content->addShortcut();
+        if (!content->editor())
+            return nullptr;
+        spin(80);
+        content->editor()->modelSelector()->showSheet();
+        m_current = content->editor()->modelSelector()->sheet();
+    } else if (name == QLatin1String("settings") || name == QLatin1String("settings-profile")) {
         content->openSettings();
         m_current = content->settingsSheet();
+        if (auto *settings = qobject_cast<ModernSettingsView *>(m_current.data()); settings && name == QLatin1String("settings-profile"))
+            settings->setSelectedTab(0);
     } else if (name == QLatin1String("usage-log")) {
         content->showLogs(services.shortcuts()->shortcuts().value(0));
         m_current = content->logsSheet();
-    } else if (name == QLatin1String("history") || name == QLatin1String("statistics")) {
+    } else if (name == QLatin1String("history") || name == QLatin1String("statistics") || name == QLatin1String("detail")) {
         content->openPromptHistoryWindow();
         PromptHistoryWindowController *controller = content->historyController();
         if (!controller)
@@ -170,6 +203,14 @@ QWidget *WindowTour::open(const QString &name)
         if (name == QLatin1String("statistics")) {
             spin(80);
             m_current = controller->view()->openStatistics();
+        } else if (name == QLatin1String("detail")) {
+            spin(80);
+            const auto &records = services.history()->records();
+            if (records.isEmpty())
+                return nullptr;
+            controller->view()->showDetail(records.front().id);
+            PromptHistoryDetailView *detail = controller->view()->detailView();
+            waitUntil([&] { return detail && detail->isContentReady(); });
         }
     } else if (name == QLatin1String("result")) {
         m_result = std::make_unique<AIResultWindowController>(AIResultWindowServices::from(services), QStringLiteral("Fix grammar"),

@@ -43,6 +43,9 @@ public:
     // "main", "editor", "settings", "usage-log", "history", "statistics", "result",
     // "sign-in", "update-notice".
     static QStringList windows();
+    // Every window and state a keyboard reaches: the above (but the update notice), and the
+    // sign-up form, the model sheet, the history's detail panel and the settings' other tab.
+    static QStringList keyboardWindows();
 
     WindowTour();
     ~WindowTour();

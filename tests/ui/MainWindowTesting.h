@@ -11,6 +11,7 @@
 #include "ui/main/ContentView.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/ShortcutRowDelegate.h"
+#include "ui/main/ShortcutListView.h"
 #include "ui/main/ShortcutTable.h"
 #include "ui/main/ShortcutTableModel.h"
 

@@ -96,6 +96,8 @@ class SettingsSheetTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void creditCountsTakeTheirPluralForm_data();
+    void creditCountsTakeTheirPluralForm();
     void opensOnGeneralAndRebuildsTabs();
     void generalTabCounters_data();
     void generalTabCounters();
@@ -375,6 +377,23 @@ void SettingsSheetTest::failedAccountDeletionKeepsTheUser()
     QVERIFY(s.services.auth()->isAuthenticated());
     QVERIFY(tab->isAuthenticated());
     sheet->close();
+}
+
+void SettingsSheetTest::creditCountsTakeTheirPluralForm_data()
+{
+    QTest::addColumn<qint64>("credits");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << qint64(0) << "0 credits";
+    QTest::newRow("one") << qint64(1) << "1 credit";
+    QTest::newRow("grouped") << qint64(12500) << "12,500 credits";
+    QTest::newRow("beyond a plural rule's range") << qint64(5'000'000'000) << "5,000,000,000 credits";
+}
+
+void SettingsSheetTest::creditCountsTakeTheirPluralForm()
+{
+    QFETCH(qint64, credits);
+    QFETCH(QString, text);
+    QCOMPARE(PlanStatusRow::creditCount(credits), text);
 }
 
 QTEST_MAIN(SettingsSheetTest)

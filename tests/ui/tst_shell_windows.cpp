@@ -77,6 +77,7 @@ private Q_SLOTS:
     void windowMostlyOffScreenComesBack();
     void trayMenuAndIcons();
     void hideAndUnhideKeepFloatingWindowsAndTheTrayIcon();
+    void hideAndShowFromTheTrayKeepTheFrame();
 };
 
 void ShellWindowsTest::rootFollowsTheSignInState()
@@ -160,7 +161,7 @@ void ShellWindowsTest::maximiseZooms()
     window.showMaximized();
     QVERIFY(zoom.wait(1000));
     QVERIFY(!(window.windowState() & Qt::WindowMaximized));
-    actionNamed(&window, QStringLiteral("Zoom"))->trigger();
+    actionNamed(&window, QStringLiteral("Maximize"))->trigger();
     QCOMPARE(zoom.count(), 2);
 }
 
@@ -301,6 +302,42 @@ void ShellWindowsTest::hideAndUnhideKeepFloatingWindowsAndTheTrayIcon()
     history.hide();
     shell.unhideApplication();
     QVERIFY(!history.isVisible());
+}
+
+void ShellWindowsTest::hideAndShowFromTheTrayKeepTheFrame()
+{
+    // A window manager that frames a window some time after it is shown (a title bar of 20 and
+    // borders of 1 and 5, as openbox draws them), and drops the frame while it is hidden.
+    const QMargins decoration(1, 20, 1, 5);
+    bool framed = false;
+    VantrelWindow window;
+    window.setContent(new QLabel(QStringLiteral("content")));
+    WindowManager manager(10ms);
+    manager.setDecorationProbe([&](const QWidget *w) { return framed && w->isVisible() ? decoration : QMargins(); });
+    DesktopShell shell(&window, &manager);
+    auto frameNow = [&] { return window.geometry().marginsAdded(decoration); };
+
+    // Opened from the tray: sized while not framed yet, placed again once the frame is there.
+    shell.showMainWindow();
+    framed = true;
+    const QRect optimal = WindowGeometry::optimalFrame(availableOf(0)).toRect();
+    QVERIFY(waitUntil([&] { return frameNow() == optimal; }));
+    const QRect inside = window.geometry();
+    QCOMPARE(inside, optimal.marginsRemoved(decoration));
+
+    // Hidden and shown from the tray, twice: the same frame each time, framed at once or late.
+    for (int round = 0; round < 2; ++round) {
+        shell.hideApplication();
+        framed = false;
+        shell.unhideApplication();
+        shell.activateApplication();
+        shell.showMainWindow();
+        QCOMPARE(window.geometry(), inside);
+        framed = true;
+        QTest::qWait(60);
+        QCOMPARE(window.geometry(), inside);
+        QCOMPARE(manager.frame(), QRectF(optimal));
+    }
 }
 
 int main(int argc, char *argv[])

@@ -16,6 +16,7 @@
 #include "ui/main/ModelRowButton.h"
 #include "ui/main/ModelSelector.h"
 #include "ui/main/ModelSelectorHeader.h"
+#include "ui/main/ModelSheet.h"
 #include "ui/main/OptionCard.h"
 #include "ui/main/PromptEnhancer.h"
 #include "ui/main/ShortcutEditorState.h"
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void enhancementSuccess();
     void enhancementFailureIsShown();
     void createAndEditThroughTheMainWindow();
+    void editorOpensOnItsNameField();
+    void closingAnEmptyListOpensTheSheet();
 };
 
 void ShortcutEditorTest::maxTokenRule_data()
@@ -541,6 +544,70 @@ void ShortcutEditorTest::createAndEditThroughTheMainWindow()
     QVERIFY(!editor->state()->isEditing());
     QCOMPARE(editor->nameField()->text(), QString());
     editor->close();
+}
+
+void ShortcutEditorTest::editorOpensOnItsNameField()
+{
+    MainWindowFixture w;
+    w.open(0);
+    w.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+    // Opened from the keyboard, as a user without a mouse does.
+    PrimaryButton *add = w.view->header()->addButton();
+    add->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(add, Qt::Key_Space);
+    QPointer<AddShortcutView> editor = w.view->editor();
+    QVERIFY(editor);
+    // The desktop gives the new sheet the keyboard (the offscreen platform needs telling).
+    editor->activateWindow();
+    QVERIFY(waitUntil([&] { return editor->isActiveWindow(); }));
+    QVERIFY2(QApplication::focusWidget() == editor->nameField(),
+             qPrintable(QStringLiteral("%1 in %2, editor active %3").arg(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus",
+                 QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none").arg(editor->isActiveWindow())));
+    // Typing a name with spaces fills the name; nothing closes the form.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Fix my grammar"));
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->nameField()->text(), QStringLiteral("Fix my grammar"));
+    QCOMPARE(editor->state()->name(), QStringLiteral("Fix my grammar"));
+
+    // The output choices are one stop for Tab, at the chosen one; the arrows choose the other.
+    QVERIFY(editor->popupOption()->isChecked());
+    QVERIFY(!editor->clipboardOption()->isChecked());
+    editor->clipboardOption()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->popupOption()));
+    QTest::keyClick(editor->popupOption(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->clipboardOption()));
+    QCOMPARE(editor->state()->outputAction(), QStringLiteral("clipboard"));
+    QVERIFY(editor->clipboardOption()->isChecked() && editor->clipboardOption()->isOn());
+    QVERIFY(!editor->popupOption()->isChecked());
+    editor->close();
+}
+
+void ShortcutEditorTest::closingAnEmptyListOpensTheSheet()
+{
+    MainWindowFixture w;
+    w.world.backend().overrideRoute("GET", "/v2/billing/models", {.status = 500, .body = QByteArray("{}")});
+    QWidget host;
+    auto *catalogue = w.services.makeModelManager(&host);
+    auto *picker = new ModelSelector(catalogue, &host);
+    host.resize(600, 500);
+    host.show();
+    // The first load failed: no models, an error, nothing loading.
+    QVERIFY(waitUntil([&] { return catalogue->error().has_value() && !catalogue->isLoading(); }));
+    QVERIFY(catalogue->availableModels().isEmpty());
+    picker->clickHeader();
+    QVERIFY(picker->isExpanded());
+    QVERIFY(waitUntil([&] { return !catalogue->isLoading(); }));
+    QVERIFY(!picker->sheet());
+    // Closing the empty list starts a load and opens the sheet, which shows it loading.
+    picker->clickHeader();
+    QVERIFY(!picker->isExpanded());
+    QVERIFY(catalogue->isLoading());
+    QVERIFY(picker->sheet());
+    QVERIFY(picker->sheet()->isVisible());
+    QCOMPARE(picker->sheet()->statusText(), QStringLiteral("Loading models…"));
+    picker->sheet()->close();
 }
 
 QTEST_MAIN(ShortcutEditorTest)

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void forgotPasswordOpensTheLoginPage();
     void keyboardAloneSignsInAndUp_data();
     void keyboardAloneSignsInAndUp();
+    void failedSignInLeavesTheFocusOnTheButton();
     void sloganRotatesOnOneTimer();
     void sloganCrossFades();
 };
@@ -293,8 +294,8 @@ void SignInViewTest::keyboardAloneSignsInAndUp_data()
     QTest::addColumn<bool>("signUp");
     QTest::addColumn<QStringList>("typed");
     QTest::newRow("sign-in: e-mail, password") << false << QStringList{"keys@example.com", "Correct1Horse"};
-    QTest::newRow("sign-up: name, e-mail, password, confirmation")
-        << true << QStringList{"Nora", "new-keys@example.com", "Brand1New", "Brand1New"};
+    QTest::newRow("sign-up: e-mail, name, password, confirmation, as drawn")
+        << true << QStringList{"new-keys@example.com", "Nora", "Brand1New", "Brand1New"};
 }
 
 void SignInViewTest::keyboardAloneSignsInAndUp()
@@ -320,7 +321,7 @@ void SignInViewTest::keyboardAloneSignsInAndUp()
         press(Qt::Key_Space);
         QVERIFY(s.view.isSignUp());
     }
-    const QList<QWidget *> fields = signUp ? QList<QWidget *>{s.view.nameField()->edit(), s.view.emailField()->edit(),
+    const QList<QWidget *> fields = signUp ? QList<QWidget *>{s.view.emailField()->edit(), s.view.nameField()->edit(),
                                                               s.view.passwordField()->edit(), s.view.confirmField()->edit()}
                                            : QList<QWidget *>{s.view.emailField()->edit(), s.view.passwordField()->edit()};
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -328,10 +329,38 @@ void SignInViewTest::keyboardAloneSignsInAndUp()
         QTest::keyClicks(fields[i], typed[i]);
         press(Qt::Key_Tab);
     }
+    if (signUp) {
+        // "Back to Sign In" is drawn between the form and its button.
+        QCOMPARE(QApplication::focusWidget(), s.view.backToSignInButton());
+        press(Qt::Key_Tab);
+    }
     QCOMPARE(QApplication::focusWidget(), s.view.submitButton());
     press(Qt::Key_Space);
     QVERIFY(waitUntil([&] { return succeeded.count() == 1; }));
     QCOMPARE(s.credentialRequests(), 1);
+}
+
+void SignInViewTest::failedSignInLeavesTheFocusOnTheButton()
+{
+    SignIn s;
+    s.world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
+    s.view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&s.view));
+    s.fill(kTestEmail, QStringLiteral("not-the-password"));
+    s.view.submitButton()->setFocus(Qt::TabFocusReason);
+    s.world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"), {.delayMs = 100, .times = 1});
+    QTest::keyClick(s.view.submitButton(), Qt::Key_Space);
+    QVERIFY(s.services.auth()->isLoading());
+    // Never on "Sign Up" meanwhile: a Space meant for a retry would switch the form.
+    QVERIFY(QApplication::focusWidget() != s.view.modeSwitchButton());
+    QVERIFY(waitUntil([&] { return !s.services.auth()->isLoading(); }));
+    QVERIFY(!s.view.shownError().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), s.view.submitButton());
+    // Space again retries the sign-in.
+    QTest::keyClick(s.view.submitButton(), Qt::Key_Space);
+    QVERIFY(!s.view.isSignUp());
+    QVERIFY(waitUntil([&] { return !s.services.auth()->isLoading(); }));
+    QCOMPARE(s.world.backend().countOf("POST", QStringLiteral("/v2/auth/signin")), 2);
 }
 
 void SignInViewTest::sloganRotatesOnOneTimer()

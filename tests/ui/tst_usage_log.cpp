@@ -221,6 +221,10 @@ void UsageLogTest::rowShowsWhatTheEventCarries_data()
     bare["status"] = "Debited";
     QTest::newRow("no tokens, no model, other spelling") << bare << "Debited" << false << "0 tokens" << QStringList{none, none, "0"}
                                                          << "Model: unknown";
+    QJsonObject one = full;
+    one["tokens_used"] = 1;
+    QTest::newRow("one token") << one << "Debited" << true << "1 token" << QStringList{none, none, "1"}
+                               << "Model: gemini-2.5-flash";
     QJsonObject refunded = full;
     refunded["status"] = "partially refunded";
     QTest::newRow("other status") << refunded << "Partially Refunded" << false << "1234 tokens"

@@ -16,6 +16,8 @@
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/ModelSelector.h"
 #include "ui/main/PromptEnhancer.h"
+#include "ui/main/ShortcutListView.h"
+#include "ui/main/ShortcutTable.h"
 #include "ui/main/ShortcutEditorState.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -146,8 +149,23 @@ int writeShots(const QString &dir, const QString &theme)
     if (!shoot(scene.window.get(), "main-list"))
         return -1;
 
-    // A new shortcut, empty.
+    // The keyboard on the list: a row chosen with the arrows, the focus ring on it.
+    scene.window->activateWindow();
+    waitUntil([&] { return QApplication::activeWindow() == scene.window.get(); });
+    ShortcutListView *list = scene.view->table()->view();
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    spin(60);
+    if (!shoot(scene.window.get(), "main-row-focused"))
+        return -1;
+    list->clearSelection();
+    list->clearFocus();
+
+    // A new shortcut, empty, as it opens: the focus waits in the name field.
     AddShortcutView *fresh = scene.openEditor(std::nullopt);
+    fresh->activateWindow();
+    waitUntil([&] { return QApplication::activeWindow() == fresh; });
+    spin(60);
     if (!shoot(fresh, "editor-new"))
         return -1;
     // Listening for keys.

@@ -139,12 +139,12 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
-    // The keyboard goes through the form as the eye reads it, then to the submit button; the
-    // hidden fields of the other mode (and a hidden saved sign-in line) drop out of the chain by
-    // themselves. The saved sign-in's Retry comes last: the form is what the user came for.
-    const QList<QWidget *> tabChain{m_name->edit(), m_email->edit(), m_password->edit(), m_confirm->edit(), m_submit,
-                                    m_modeSwitch, m_forgot, m_backToSignIn, m_header->backButton(),
-                                    m_savedSignIn->retryButton()};
+    // The keyboard goes through the page as the eye reads it, top to bottom: the header's way
+    // back, the saved sign-in's Retry, the fields, then the buttons under them. The hidden
+    // controls of the other mode (and a hidden saved sign-in line) drop out of the chain by
+    // themselves; the first field has the focus when the form opens.
+    const QList<QWidget *> tabChain{m_header->backButton(), m_savedSignIn->retryButton(), m_email->edit(), m_name->edit(),
+                                    m_password->edit(), m_confirm->edit(), m_backToSignIn, m_submit, m_modeSwitch, m_forgot};
     for (qsizetype i = 1; i < tabChain.size(); ++i)
         setTabOrder(tabChain[i - 1], tabChain[i]);
 
@@ -195,7 +195,8 @@ void EmailPasswordAuthView::backToSignIn()
 
 void EmailPasswordAuthView::focusFirstField()
 {
-    (m_isSignUp ? m_name : m_email)->edit()->setFocus(Qt::OtherFocusReason);
+    // E-mail is drawn first in both modes.
+    m_email->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 void EmailPasswordAuthView::showEvent(QShowEvent *event)
@@ -240,7 +241,23 @@ void EmailPasswordAuthView::showManagerState()
 {
     const bool loading = m_auth && m_auth->isLoading();
     m_submit->setSystemImage(loading ? "hourglass"_sym : "arrow.right.circle.fill"_sym);
-    m_submit->setEnabled(!loading && isFormValid());
+    const bool enabled = !loading && isFormValid();
+    // A disabled button hands the focus to the next one, "Sign Up", where the Space meant to
+    // retry would switch the form. While the request runs the focus waits in the last field,
+    // and comes back to the button when it can be pressed again.
+    if (!enabled && m_submit->hasFocus()) {
+        m_submitHadFocus = true;
+        (m_isSignUp ? m_confirm : m_password)->edit()->setFocus(Qt::OtherFocusReason);
+    }
+    m_submit->setEnabled(enabled);
+    if (enabled && m_submitHadFocus) {
+        m_submitHadFocus = false;
+        const QWidget *parked = (m_isSignUp ? m_confirm : m_password)->edit();
+        if (parked->hasFocus())
+            m_submit->setFocus(Qt::OtherFocusReason);
+    } else if (!loading) {
+        m_submitHadFocus = false;
+    }
     const std::optional<QString> error = m_auth ? m_auth->errorMessage() : std::nullopt;
     m_errorText->setText(error.value_or(QString()));
     // A wrapped label asks for little width: give it its line, up to the column's width.

@@ -79,6 +79,8 @@ private:
     QPointer<FirebaseAuthManager> m_auth;
     QUrl m_loginPage;
     bool m_isSignUp = false;
+    // The submit button held the focus when a request began (see showManagerState).
+    bool m_submitHadFocus = false;
 
     BrandedHeader *m_header;
     CredentialField *m_email;

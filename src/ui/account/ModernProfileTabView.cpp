@@ -1,5 +1,6 @@
 #include "ui/account/ModernProfileTabView.h"
 
+#include "ui/design/TabOrder.h"
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/UserManagementClient.h"
@@ -230,6 +231,8 @@ void ModernProfileTabView::render()
     m_actions->setVisible(m_isAuthenticated);
     m_delete->setVisible(m_isAuthenticated);
     m_credits->setState(m_walletStatus, m_isLoading);
+    // The cards rebuild their buttons as the data arrives: Tab follows the cards as drawn.
+    TabOrder::followLayout(this);
 }
 
 } // namespace vantrel

@@ -33,6 +33,8 @@ ModernSettingsView::ModernSettingsView(const SettingsServices &services, QWidget
     holderLayout->setSpacing(24);
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No stop on the keyboard's way: it scrolls to the control that takes the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(m_tabHolder);

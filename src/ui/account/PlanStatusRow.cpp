@@ -10,7 +10,17 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace vantrel {
+
+QString PlanStatusRow::creditCount(qint64 credits)
+{
+    // Grouped as the user's locale writes numbers, like every other count of credits.
+    if (credits >= std::numeric_limits<int>::min() && credits <= std::numeric_limits<int>::max())
+        return tr("%Ln credits", nullptr, int(credits));
+    return tr("%1 credits").arg(SettingsFormat::count(credits));
+}
 
 PlanStatusRow::PlanStatusRow(const billingv3::ActivePlan &plan, QWidget *parent)
     : QWidget(parent)
@@ -29,7 +39,7 @@ PlanStatusRow::PlanStatusRow(const billingv3::ActivePlan &plan, QWidget *parent)
     names->addWidget(new TokenLabel(m_expiry, &Palette::textSecondary, TypeScale::caption(), this));
     auto *figures = new QVBoxLayout;
     figures->setSpacing(2);
-    auto *credits = new TokenLabel(SettingsFormat::count(plan.subscription_pool) + QStringLiteral(" credits"), &Palette::green,
+    auto *credits = new TokenLabel(creditCount(plan.subscription_pool), &Palette::green,
                                    TypeScale::weighted(TypeScale::caption(), QFont::Medium), this);
     credits->setAlignment(Qt::AlignRight);
     figures->addWidget(credits, 0, Qt::AlignRight);

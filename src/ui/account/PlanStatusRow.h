@@ -13,6 +13,8 @@ class PlanStatusRow : public QWidget
 {
     Q_OBJECT
 public:
+    // "1 credit", "12,500 credits".
+    static QString creditCount(qint64 credits);
     explicit PlanStatusRow(const billingv3::ActivePlan &plan, QWidget *parent = nullptr);
 
     QString planName() const { return m_name; }

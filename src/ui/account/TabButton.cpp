@@ -26,10 +26,20 @@ TabButton::TabButton(const QString &title, Symbol icon, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(title);
+    // One tab of a bar of which one is shown: read out as a checked choice or not.
+    setCheckable(true);
+    setAutoExclusive(true);
+}
+
+void TabButton::nextCheckState()
+{
+    // The bar decides which tab is shown, through setSelected().
 }
 
 void TabButton::setSelected(bool selected)
 {
+    if (selected)
+        setChecked(true);
     if (m_selected == selected)
         return;
     m_selected = selected;

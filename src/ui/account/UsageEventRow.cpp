@@ -8,9 +8,19 @@
 #include "ui/design/TypeScale.h"
 
 #include <QHBoxLayout>
+
+#include <limits>
 #include <QVBoxLayout>
 
 namespace vantrel {
+
+QString UsageEventRow::tokenCount(qint64 tokens)
+{
+    if (tokens >= std::numeric_limits<int>::min() && tokens <= std::numeric_limits<int>::max())
+        return tr("%n tokens", nullptr, int(tokens));
+    // Beyond what a plural rule is asked about: always the plural.
+    return tr("%1 tokens").arg(tokens);
+}
 
 UsageEventRow::UsageEventRow(const UsageEventsClient::UsageEvent &event, QWidget *parent)
     : QWidget(parent)
@@ -19,7 +29,7 @@ UsageEventRow::UsageEventRow(const UsageEventsClient::UsageEvent &event, QWidget
     m_date = new TokenLabel(QStringLiteral("Date: ") + event.created_at, &Palette::textSecondary, TypeScale::caption(), this);
     m_status = new StatusPill(SettingsFormat::capitalizedWords(event.status),
                               event.status == QLatin1String("debited") ? StatusPill::Kind::Active : StatusPill::Kind::Inactive, this);
-    m_tokens = new StatusPill(QString::number(tokens) + QStringLiteral(" tokens"), StatusPill::Kind::Info, this);
+    m_tokens = new StatusPill(tokenCount(tokens), StatusPill::Kind::Info, this);
     auto *top = new QHBoxLayout;
     top->addWidget(m_date);
     top->addStretch(1);

@@ -15,6 +15,8 @@ class UsageEventRow : public QWidget
 {
     Q_OBJECT
 public:
+    // "1 token", "300 tokens".
+    static QString tokenCount(qint64 tokens);
     explicit UsageEventRow(const UsageEventsClient::UsageEvent &event, QWidget *parent = nullptr);
 
     StatusPill *statusPill() const { return m_status; }

@@ -1,4 +1,5 @@
 #include "ui/account/UsageEventsView.h"
+#include "ui/design/FocusRing.h"
 
 #include "billing/Result.h"
 #include "core/AppError.h"
@@ -146,6 +147,8 @@ UsageEventsView::UsageEventsView(UsageEventsClient *client, const Shortcut &shor
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(listPage);
+    // The entries are read, not operated: the list takes the focus to be scrolled with the keys.
+    FocusRing::attach(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     listPage->setAutoFillBackground(false);
     m_pages->addWidget(scroll);

@@ -1,5 +1,6 @@
 #include "ui/design/CompactButton.h"
 
+#include "ui/design/DesignButton.h"
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
@@ -45,6 +46,8 @@ bool CompactButton::event(QEvent *event)
 {
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
         update();
+    if (event->type() == QEvent::ToolTipChange || event->type() == QEvent::Paint)
+        nameAfterToolTip(this);
     return QAbstractButton::event(event);
 }
 

@@ -2,8 +2,33 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QVariant>
 
 namespace vantrel {
+
+namespace {
+// Marks a name that came from the tooltip, so a later tooltip may replace it.
+constexpr char kNameFromToolTip[] = "vantrelNameFromToolTip";
+}
+
+void nameAfterToolTip(QAbstractButton *button)
+{
+    const bool derived = button->property(kNameFromToolTip).toBool();
+    if (!button->accessibleName().isEmpty() && !derived)
+        return;
+    // A name set anew tells screen readers it changed: only when it did.
+    if (!button->text().isEmpty() || button->toolTip().isEmpty()) {
+        if (derived) {
+            button->setAccessibleName(QString());
+            button->setProperty(kNameFromToolTip, false);
+        }
+        return;
+    }
+    if (button->accessibleName() != button->toolTip())
+        button->setAccessibleName(button->toolTip());
+    if (!derived)
+        button->setProperty(kNameFromToolTip, true);
+}
 
 DesignButton::DesignButton(QWidget *parent)
     : QAbstractButton(parent)
@@ -21,6 +46,12 @@ bool DesignButton::event(QEvent *event)
     case QEvent::EnabledChange:
         update();
         break;
+    case QEvent::ToolTipChange:
+    // setText() sends no event of its own: a text given after the tooltip is seen here, before
+    // it is drawn.
+    case QEvent::Paint:
+        nameAfterToolTip(this);
+        break;
     default:
         break;
     }
@@ -29,15 +60,19 @@ bool DesignButton::event(QEvent *event)
 
 void DesignButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-        || event->reason() == Qt::ShortcutFocusReason;
+    // Tab into a group of which one is chosen lands on the chosen one, as in a group of radio
+    // buttons; the arrows go to the others.
+    const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (byTab && isCheckable() && autoExclusive() && !isChecked() && parentWidget()) {
+        const auto siblings = parentWidget()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly);
+        for (QAbstractButton *sibling : siblings) {
+            if (sibling != this && sibling->autoExclusive() && sibling->isChecked() && sibling->isVisible() && sibling->isEnabled()) {
+                sibling->setFocus(event->reason());
+                return;
+            }
+        }
+    }
     QAbstractButton::focusInEvent(event);
-}
-
-void DesignButton::focusOutEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace vantrel

@@ -29,6 +29,7 @@ SearchField::SearchField(QWidget *parent)
     m_glass->setFixedSize(glassSize, glassSize);
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(QStringLiteral("Search shortcuts…"));
+    m_edit->setAccessibleName(tr("Search"));
     m_edit->installEventFilter(this);
     setFixedHeight(fieldHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

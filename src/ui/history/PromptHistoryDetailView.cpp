@@ -1,4 +1,5 @@
 #include "ui/history/PromptHistoryDetailView.h"
+#include "ui/design/FocusRing.h"
 
 #include "ui/history/BorderedBox.h"
 #include "ui/history/CopyConfirmationToast.h"
@@ -122,6 +123,9 @@ QWidget *PromptHistoryDetailView::buildSections()
     auto *scroll = new QScrollArea(m_content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The details open with the focus on what they show, which the keys then scroll.
+    FocusRing::attach(scroll);
+    setFocusProxy(scroll);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(scroll);
     auto *layout = new QVBoxLayout(body);
@@ -208,6 +212,24 @@ QList<TechnicalRow *> PromptHistoryDetailView::technicalRows() const
     return findChildren<TechnicalRow *>();
 }
 
+bool PromptHistoryDetailView::focusNextPrevChild(bool next)
+{
+    QWidget *from = window()->focusWidget();
+    if (!from || !isAncestorOf(from))
+        return QWidget::focusNextPrevChild(next);
+    QWidget *candidate = from;
+    for (;;) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == from)
+            return true;
+        if (isAncestorOf(candidate) && !candidate->focusProxy() && (candidate->focusPolicy() & Qt::TabFocus)
+            && candidate->isVisibleTo(this) && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+}
+
 void PromptHistoryDetailView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -216,10 +238,14 @@ void PromptHistoryDetailView::showEvent(QShowEvent *event)
     m_revealArmed = true;
     // The header shows at once; the sections, with the whole texts, follow a moment later.
     Delay::after(m_revealDelay, this, [this] {
+        const bool focused = window()->focusWidget() == this;
         m_sections = buildSections();
         m_content->addWidget(m_sections);
         m_content->setCurrentWidget(m_sections);
         m_contentReady = true;
+        // The focus the panel took when it opened goes on to what it shows.
+        if (focused)
+            setFocus(Qt::OtherFocusReason);
     });
 }
 

@@ -50,6 +50,9 @@ Q_SIGNALS:
     void closeRequested();
 
 protected:
+    // While the details lie over the table, Tab goes round their controls only; Escape (or
+    // their close button) takes them away and gives the table the focus back.
+    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -60,6 +60,17 @@ void PromptHistoryItemDelegate::paintBackground(QPainter *painter, const QStyleO
         fill = Palette::over(Palette::withOpacity(Palette::surface(pal), 0.5), Palette::bg(pal));
     painter->fillRect(option.rect, fill);
     painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1), Palette::separator(pal));
+    // The row the keyboard is on, while the table holds the focus: an accent frame round it.
+    if (m_table && m_table->hasFocus() && m_table->currentIndex().row() == row) {
+        const QColor ring = Palette::accent(pal);
+        const QRect r = option.rect;
+        painter->fillRect(QRect(r.left(), r.top(), r.width(), 2), ring);
+        painter->fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 2), ring);
+        if (index.column() == 0)
+            painter->fillRect(QRect(r.left(), r.top(), 2, r.height()), ring);
+        if (index.column() == index.model()->columnCount() - 1)
+            painter->fillRect(QRect(r.right() - 1, r.top(), 2, r.height()), ring);
+    }
 }
 
 void PromptHistoryItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -1,4 +1,5 @@
 #include "ui/history/PromptHistoryStatsView.h"
+#include "ui/design/FocusRing.h"
 
 #include "ui/history/ErrorView.h"
 #include "ui/history/InsightRow.h"
@@ -73,6 +74,7 @@ PromptHistoryStatsView::PromptHistoryStatsView(PromptHistoryManager *history, QW
     static_cast<QLabel *>(m_emptyView)->setAlignment(Qt::AlignCenter);
     // The sheet opens with the focus on its content, not on "Done" with a focus ring.
     m_pages->setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(m_pages);
     m_pages->addWidget(m_loadingView);
     m_pages->addWidget(m_error);
     m_pages->addWidget(m_emptyView);
@@ -150,6 +152,8 @@ void PromptHistoryStatsView::showState()
     case State::Empty: m_pages->setCurrentWidget(m_emptyView); break;
     case State::Content: m_pages->setCurrentWidget(m_contentView); break;
     }
+    // The focus on the page is the focus of its scrolling content, which the keys then scroll.
+    m_pages->setFocusProxy(state() == State::Content ? m_contentView : nullptr);
 }
 
 QString PromptHistoryStatsView::summarySentence(const PromptHistoryStats &stats)
@@ -171,6 +175,7 @@ QWidget *PromptHistoryStatsView::buildContent(const PromptHistoryStats &stats)
     auto *scroll = new QScrollArea(m_pages);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    FocusRing::attach(scroll);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(scroll);
     auto *layout = new QVBoxLayout(body);

@@ -162,6 +162,9 @@ QVariant PromptHistoryTableModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ToolTipRole:
         return index.column() == ActionsColumn ? QVariant(QStringLiteral("Hide this run")) : QVariant();
+    case Qt::AccessibleTextRole:
+        // The painted delete button has no text of its own: screen readers read its tooltip.
+        return index.column() == ActionsColumn ? QVariant(QStringLiteral("Hide this run")) : QVariant();
     case Qt::DisplayRole:
         switch (index.column()) {
         case ShortcutColumn: return shortcutText(record);

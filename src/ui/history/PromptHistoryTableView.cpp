@@ -9,6 +9,7 @@
 
 #include <QAbstractProxyModel>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -33,6 +34,10 @@ PromptHistoryTableView::PromptHistoryTableView(QWidget *parent)
     verticalHeader()->setDefaultSectionSize(rowHeight);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the table (the search, filters and buttons are reached that way); the arrows
+    // move between rows.
+    setTabKeyNavigation(false);
+    setAccessibleName(QStringLiteral("Prompt history"));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(false);
     setWordWrap(false);
@@ -312,6 +317,23 @@ void PromptHistoryTableView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QTableView::mouseReleaseEvent(event);
+}
+
+void PromptHistoryTableView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    // Arriving by the keyboard, the row the arrows start from is chosen and framed at once.
+    if (event->reason() != Qt::MouseFocusReason && model() && model()->rowCount() > 0) {
+        const QModelIndex current = currentIndex().isValid() ? currentIndex() : model()->index(0, 0);
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    viewport()->update();
+}
+
+void PromptHistoryTableView::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void PromptHistoryTableView::keyPressEvent(QKeyEvent *event)

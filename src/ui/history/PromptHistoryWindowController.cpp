@@ -1,5 +1,6 @@
 #include "ui/history/PromptHistoryWindowController.h"
 
+#include "ui/design/AccessibleWindow.h"
 #include "ui/history/PromptHistoryViewV2.h"
 
 #include "ui/design/ScreenFit.h"
@@ -22,6 +23,7 @@ PromptHistoryWindowController::PromptHistoryWindowController(const PromptHistory
     : QObject(parent)
     , m_services(services)
 {
+    AccessibleWindow::installFactory();
     m_view = new PromptHistoryViewV2(services);
     m_view->setWindowTitle(QStringLiteral("Prompt History"));
     // The controller keeps the window after a close; it goes when the controller goes.

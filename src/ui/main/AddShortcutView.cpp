@@ -4,6 +4,7 @@
 #include "core/NotificationCenter.h"
 #include "execution/ModelManager.h"
 #include "ui/Delay.h"
+#include "ui/design/DesignButton.h"
 #include "ui/design/EditorButton.h"
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
@@ -62,15 +63,14 @@ QWidget *fieldTitle(const QString &title, const QString &hint, QWidget *parent)
 }
 
 // The close button of the header: a cross on a grey disc.
-class CloseDisc : public QAbstractButton
+class CloseDisc : public DesignButton
 {
 public:
-    explicit CloseDisc(QWidget *parent) : QAbstractButton(parent)
+    explicit CloseDisc(QWidget *parent) : DesignButton(parent)
     {
         setFixedSize(32, 32);
         setCursor(Qt::PointingHandCursor);
         setToolTip(QObject::tr("Close"));
-        setAccessibleName(QObject::tr("Close"));
     }
 
 protected:
@@ -82,6 +82,11 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(Palette::withOpacity(Palette::gray(pal), underMouse() ? 0.2 : 0.1));
         p.drawEllipse(QRectF(rect()));
+        if (showsFocusRing()) {
+            p.setPen(QPen(Palette::accent(pal), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+        }
         p.drawPixmap(QPoint(9, 9), IconRegistry::pixmap("xmark"_sym, 14, Palette::textSecondary(pal), devicePixelRatioF()));
     }
 };
@@ -122,6 +127,8 @@ AddShortcutView::AddShortcutView(const MainWindowServices &services, std::option
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // No stop on the keyboard's way: it scrolls to the field that takes the focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto *body = new QWidget(m_scroll);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(32, 28, 32, 32);
@@ -205,6 +212,7 @@ QWidget *AddShortcutView::buildBasicInformation()
     m_name = new QLineEdit;
     m_name->setFrame(false);
     m_name->setPlaceholderText(tr("Enter shortcut name"));
+    m_name->setAccessibleName(tr("Shortcut Name"));
     m_name->setFont(TypeScale::system(15));
     connect(m_name, &QLineEdit::textEdited, m_state, &ShortcutEditorState::setName);
     column->addWidget(new EditorField(m_name, content));
@@ -273,6 +281,7 @@ QWidget *AddShortcutView::buildPromptTemplate()
     m_prompt->setPlaceholderText(tr("For example: Rewrite the text in a friendly, concise tone."));
     m_prompt->viewport()->setAutoFillBackground(false);
     m_prompt->setTabChangesFocus(true);
+    m_prompt->setAccessibleName(tr("Prompt"));
     connect(m_prompt, &QPlainTextEdit::textChanged, m_state, [this] { m_state->setPrompt(m_prompt->toPlainText()); });
     auto *field = new EditorField(m_prompt, content);
     field->setFixedHeight(150);
@@ -343,6 +352,8 @@ QWidget *AddShortcutView::buildConfiguration()
                                    "circle"_sym, &Palette::purple, content);
     m_clipboardOption = new OptionCard(tr("Copy to Clipboard"), tr("Copy results directly to clipboard"), "checkmark.circle.fill"_sym,
                                        "circle"_sym, &Palette::purple, content);
+    m_popupOption->setExclusive(true);
+    m_clipboardOption->setExclusive(true);
     connect(m_popupOption, &OptionCard::clicked, m_state, [this] { m_state->setOutputAction(QStringLiteral("popup")); });
     connect(m_clipboardOption, &OptionCard::clicked, m_state, [this] { m_state->setOutputAction(QStringLiteral("clipboard")); });
     column->addWidget(m_popupOption);
@@ -540,6 +551,9 @@ void AddShortcutView::showEvent(QShowEvent *event)
         return;
     if (!m_appeared) {
         m_appeared = true;
+        // The form starts at its first field: what the user types first is the name, and no
+        // button (the close disc first of all) waits for a stray Space.
+        m_name->setFocus(Qt::OtherFocusReason);
         launch(appearTask(), this);
     }
     m_capture->cancel();

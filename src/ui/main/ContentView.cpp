@@ -22,6 +22,7 @@
 #include "ui/main/CounterCard.h"
 #include "ui/main/MainHeader.h"
 #include "ui/main/MainToolbar.h"
+#include "ui/main/ShortcutListView.h"
 #include "ui/main/ShortcutTable.h"
 #include "ui/main/SyncErrorBanner.h"
 #include "ui/main/SyncIndicator.h"

@@ -61,6 +61,9 @@ MainHeader::MainHeader(QWidget *parent)
     cluster->addWidget(m_settings);
     cluster->addWidget(m_history);
     cluster->addWidget(m_add);
+    // Tab goes as the cluster is drawn: History stands left of Add Shortcut.
+    setTabOrder(m_settings, m_history);
+    setTabOrder(m_history, m_add);
     // In a narrow window the buttons go under the title rather than off the window's edge.
     auto *row = new WrapRow(brand, cluster, 12, this);
     row->setContentsMargins(8, 4, 4, 4);

@@ -28,11 +28,15 @@ ModelRowButton::ModelRowButton(const ModelInfo &model, Look look, QWidget *paren
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setToolTip(model.id);
+    setAccessibleDescription(model.description);
+    setSelected(false);
 }
 
 void ModelRowButton::setSelected(bool selected)
 {
     m_selected = selected;
+    // Read out as drawn: the model's name, and whether it is the one chosen (the check mark).
+    setAccessibleName(selected ? tr("%1, selected").arg(m_model.displayName) : m_model.displayName);
     update();
 }
 

@@ -134,10 +134,14 @@ void ModelSelector::clickHeader()
 {
     if (!m_catalogue)
         return;
-    if (m_catalogue->availableModels().isEmpty() && !m_catalogue->isLoading())
+    // Read before the load starts: the load turns the catalogue to loading at once (and clears
+    // its error), and closing an empty or failed list must still open the sheet.
+    const bool idle = !m_catalogue->isLoading();
+    const bool emptyOrFailed = m_catalogue->availableModels().isEmpty() || m_catalogue->error().has_value();
+    if (m_catalogue->availableModels().isEmpty() && idle)
         launch(load(), this);
     setExpanded(!m_expanded);
-    if (!m_expanded && !m_catalogue->isLoading() && (m_catalogue->availableModels().isEmpty() || m_catalogue->error()))
+    if (!m_expanded && idle && emptyOrFailed)
         showSheet();
 }
 

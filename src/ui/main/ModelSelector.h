@@ -48,6 +48,8 @@ public:
     void clickHeader();
     void pick(const ModelInfo &model, bool fromSheet);
     void retry();
+    // Opens the model sheet (it opens by itself when an empty or failed list is closed).
+    void showSheet();
 
 Q_SIGNALS:
     // The picker set the choice itself (a pick, or the catalogue's choice after a load).
@@ -62,7 +64,6 @@ private:
     QCoro::Task<void> loadThenSync();
     QCoro::Task<void> load();
     void rebuildPanel();
-    void showSheet();
     void setExpanded(bool expanded);
     void setChoice(const std::optional<ModelInfo> &model);
 

@@ -2,6 +2,7 @@
 
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
+#include "ui/design/RoundedShape.h"
 #include "ui/design/TextFit.h"
 #include "ui/design/TypeScale.h"
 #include "ui/main/ModelGrouping.h"
@@ -51,6 +52,11 @@ void ModelSelectorHeader::paintEvent(QPaintEvent *)
     const QPalette pal = palette();
     if (isHovered())
         p.fillRect(rect(), Palette::withOpacity(Palette::textPrimary(pal), 0.03));
+    if (showsFocusRing()) {
+        p.setPen(QPen(Palette::accent(pal), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(RoundedShape::innerStroke(QRectF(rect()).adjusted(2, 2, -2, -2), 12, 1.5));
+    }
     const QRectF tile(padH, (height() - ModelGrouping::tileSide) / 2.0, ModelGrouping::tileSide, ModelGrouping::tileSide);
     ModelGrouping::paintTile(p, tile, ModelGrouping::iconFor(m_model, pal), devicePixelRatioF());
 

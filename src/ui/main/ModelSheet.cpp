@@ -94,6 +94,8 @@ void ModelSheet::rebuild()
         auto *scroll = new QScrollArea(m_content);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::StyledPanel);
+        // No stop on the keyboard's way: its rows take the focus, and it scrolls to them.
+        scroll->setFocusPolicy(Qt::NoFocus);
         auto *list = new QWidget(scroll);
         auto *rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 4, 0, 4);

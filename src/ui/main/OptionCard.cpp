@@ -30,11 +30,25 @@ OptionCard::OptionCard(const QString &title, const QString &description, Symbol 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setToolTip(description);
     setAccessibleName(title);
+    // Checkable, so screen readers say whether the choice is made; the state decides it.
+    setCheckable(true);
+}
+
+void OptionCard::setExclusive(bool exclusive)
+{
+    setAutoExclusive(exclusive);
+}
+
+void OptionCard::nextCheckState()
+{
+    // A click asks for the choice; the state that draws the card answers with setOn().
 }
 
 void OptionCard::setOn(bool on)
 {
     m_on = on;
+    // One of an exclusive group cannot be unchecked by itself: its sibling's setOn(true) does it.
+    setChecked(on);
     update();
 }
 

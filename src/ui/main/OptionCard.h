@@ -18,6 +18,9 @@ public:
                QWidget *parent = nullptr);
 
     void setOn(bool on);
+    // One of a group of which exactly one is chosen (read out as a radio button); otherwise
+    // the card is a check box.
+    void setExclusive(bool exclusive);
     bool isOn() const { return m_on; }
     void setTexts(const QString &title, const QString &description);
     QString title() const { return m_title; }
@@ -29,6 +32,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void nextCheckState() override;
 
 private:
     QString m_title;

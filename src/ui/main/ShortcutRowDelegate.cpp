@@ -13,6 +13,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTextLayout>
 #include <QToolTip>
 
@@ -140,6 +141,15 @@ void ShortcutRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     // rows tint with the text colour instead, just as faintly.
     if (index.row() % 2 == 0)
         p.fillPath(RoundedShape::path(QRectF(row), Radii::chip), Palette::withOpacity(Palette::textPrimary(pal), 0.03));
+    // The row the keyboard chose: tinted, and ringed while the list holds the focus.
+    const bool focused = option.state.testFlag(QStyle::State_HasFocus);
+    if (option.state.testFlag(QStyle::State_Selected))
+        p.fillPath(RoundedShape::path(QRectF(row), Radii::chip), Palette::withOpacity(Palette::accent(pal), focused ? 0.14 : 0.08));
+    if (focused) {
+        p.setPen(QPen(Palette::accent(pal), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(RoundedShape::innerStroke(QRectF(row), Radii::chip, 1.5));
+    }
 
     const ShortcutColumns c = ShortcutColumns::in(row, m_compact);
 

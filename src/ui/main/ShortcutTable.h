@@ -3,16 +3,17 @@
 #include "shortcuts/Shortcut.h"
 #include "ui/design/SurfaceCard.h"
 
-class QListView;
 
 namespace vantrel {
 
+class ShortcutListView;
 class ShortcutRowDelegate;
 class ShortcutTableHeader;
 class ShortcutTableModel;
 
 // The shortcut table card: the column titles over a scrolling list of painted rows, one per
-// shortcut. A click on a row's buttons is handed on as a request with that row's shortcut.
+// shortcut. A click on a row's buttons, Return on a row or a pick from its context menu is
+// handed on as a request with that row's shortcut.
 class ShortcutTable : public SurfaceCard
 {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
     void setShortcuts(const QList<Shortcut> &shortcuts);
 
     ShortcutTableModel *model() const { return m_model; }
-    QListView *view() const { return m_view; }
+    ShortcutListView *view() const { return m_view; }
     ShortcutRowDelegate *delegate() const { return m_delegate; }
     ShortcutTableHeader *header() const { return m_header; }
 
@@ -32,9 +33,11 @@ Q_SIGNALS:
     void logsRequested(const vantrel::Shortcut &shortcut);
 
 private:
+    void showFocusability();
+
     ShortcutTableModel *m_model;
     ShortcutTableHeader *m_header;
-    QListView *m_view;
+    ShortcutListView *m_view;
     ShortcutRowDelegate *m_delegate;
 };
 

@@ -2,10 +2,13 @@
 
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
+#include "ui/design/Radii.h"
+#include "ui/design/RoundedShape.h"
 #include "ui/design/Spinner.h"
 
 #include <QLocale>
 #include <QPainter>
+#include <QPen>
 
 namespace vantrel {
 
@@ -57,6 +60,8 @@ void SyncIndicator::setSyncState(bool loading, const std::optional<QString> &err
 {
     const State state = stateFor(loading, error, lastSync);
     setToolTip(toolTipFor(state, error, lastSync));
+    // A mark without words: screen readers read its tooltip, or what the turning ring shows.
+    setAccessibleName(state == State::Loading ? tr("Syncing shortcuts") : toolTip());
     // A newer sync time changes only the tooltip: the mark is drawn again only when it changes.
     if (state == m_state)
         return;
@@ -72,10 +77,16 @@ QSize SyncIndicator::sizeHint() const
 
 void SyncIndicator::paintEvent(QPaintEvent *)
 {
-    if (m_state == State::Loading)
-        return;
     QPainter p(this);
     const QPalette pal = palette();
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Palette::accent(pal), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(RoundedShape::innerStroke(QRectF(rect()), Radii::chip, 1.5));
+    }
+    if (m_state == State::Loading)
+        return;
     Symbol symbol;
     QColor color;
     switch (m_state) {

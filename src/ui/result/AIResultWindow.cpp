@@ -1,4 +1,5 @@
 #include "ui/result/AIResultWindow.h"
+#include "ui/design/FocusRing.h"
 
 #include "ui/result/FocusableTextField.h"
 #include "ui/result/TranscriptEntry.h"
@@ -56,6 +57,8 @@ AIResultWindow::AIResultWindow(const AIResultWindowServices &services, const QSt
     m_scroll->setObjectName(QStringLiteral("transcript"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
+    // The transcript takes the focus to be scrolled with the keys, and shows it.
+    FocusRing::attach(m_scroll);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_transcript = new QWidget(m_scroll);
@@ -126,6 +129,7 @@ QWidget *AIResultWindow::buildHeader()
     model->setObjectName(QStringLiteral("model"));
     auto *close = new IconButton("xmark"_sym, header);
     close->setToolTip(QStringLiteral("Close (Esc)"));
+    close->setAccessibleName(QStringLiteral("Close"));
     m_close = close;
     connect(close, &IconButton::clicked, this, [this] {
         if (m_onClose)
@@ -150,11 +154,13 @@ QWidget *AIResultWindow::buildInputArea()
     area->setObjectName(QStringLiteral("inputArea"));
     m_input = new FocusableTextField(area);
     m_input->setPlaceholderText(QStringLiteral("Continue the conversation..."));
+    m_input->setAccessibleName(QStringLiteral("Follow-up message"));
     connect(m_input, &FocusableTextField::submitted, this, &AIResultWindow::send);
     connect(m_input, &QPlainTextEdit::textChanged, this, &AIResultWindow::updateControls);
 
     auto *send = new PrimaryButton(QString(), "arrow.up.circle.fill"_sym, area);
     send->setToolTip(QStringLiteral("Send (Return)"));
+    send->setAccessibleName(QStringLiteral("Send"));
     const int side = m_input->minimumSizeHint().height();
     send->setFixedSize(side, side);
     m_send = send;

@@ -109,8 +109,10 @@ void AIResultWindowController::show()
         return;
     m_window->orderFront();
     // The frame is known once shown: a window we placed lies wholly on the screen.
-    if (m_placedByUs)
+    if (m_placedByUs) {
         ScreenFit::keepInside(m_window);
+        m_awaitingFrame = m_window->frameGeometry() == m_window->geometry();
+    }
 }
 
 void AIResultWindowController::close()
@@ -129,8 +131,15 @@ void AIResultWindowController::windowWillClose()
 
 bool AIResultWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == m_window && isOpen())
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == m_window && isOpen()) {
+        // The desktop frames the window after it is shown: only then can its border be kept on
+        // the screen (at a large scale the title bar takes more than any margin guessed).
+        if (m_awaitingFrame && m_window->frameGeometry() != m_window->geometry()) {
+            m_awaitingFrame = false;
+            ScreenFit::keepInside(m_window);
+        }
         saveFrame();
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -70,6 +70,8 @@ private:
     AIResultWindow *m_content = nullptr;
     WindowDelegate *m_delegate = nullptr;
     bool m_placedByUs = false;   // not where the user left it last time
+    // Placed by us and shown, but not framed by the desktop yet.
+    bool m_awaitingFrame = false;
 };
 
 } // namespace vantrel

@@ -1,6 +1,7 @@
 #include "ui/result/NonActivatingWindow.h"
 
 #include "core/Console.h"
+#include "ui/design/AccessibleWindow.h"
 #include "platform/FloatingPanels.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@ NonActivatingWindow::NonActivatingWindow(platform::FloatingPanels *panels, QWidg
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
     , m_panels(panels)
 {
+    AccessibleWindow::installFactory();
     setAttribute(Qt::WA_ShowWithoutActivating);
     // The controller keeps its window after a close; the window goes with the controller.
     setAttribute(Qt::WA_DeleteOnClose, false);

@@ -38,6 +38,8 @@ RootView::RootView(AuthContext *auth, VersionManager *versionManager, Places pla
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // No stop on the keyboard's way: it scrolls to the control that takes the focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);

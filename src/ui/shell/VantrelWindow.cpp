@@ -76,9 +76,9 @@ void VantrelWindow::buildMenus()
     fullScreen->setShortcut(QKeySequence::FullScreen);
 
     QMenu *window = menuBar()->addMenu(tr("&Window"));
-    QAction *minimise = window->addAction(tr("&Minimise"), this, &QWidget::showMinimized);
+    QAction *minimise = window->addAction(tr("Mi&nimize"), this, &QWidget::showMinimized);
     minimise->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    window->addAction(tr("&Zoom"), this, &VantrelWindow::zoomRequested);
+    window->addAction(tr("Ma&ximize"), this, &VantrelWindow::zoomRequested);
 }
 
 void VantrelWindow::showEvent(QShowEvent *event)

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace vantrel {
 
 namespace {
@@ -33,6 +35,8 @@ WindowManager::WindowManager(milliseconds boundsCheckDelay, QObject *parent)
     : QObject(parent)
     , m_boundsCheckDelay(boundsCheckDelay)
 {
+    m_framingCheck.setInterval(std::max(boundsCheckDelay / 4, milliseconds(10)));
+    connect(&m_framingCheck, &QTimer::timeout, this, &WindowManager::placeOnceFramed);
     auto watchScreen = [this](QScreen *screen) {
         connect(screen, &QScreen::geometryChanged, this, &WindowManager::screensDidChange);
     };
@@ -91,22 +95,80 @@ std::optional<QRectF> WindowManager::visibleFrame() const
 
 QMargins WindowManager::decoration() const
 {
-    if (!m_window || !m_window->isVisible())
+    if (!m_window)
         return {};
-    const QRect outer = m_window->frameGeometry();
-    const QRect inner = m_window->geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+    // A hidden window has no frame, but gets back the one it had when it is shown again: the
+    // frame kept on hiding is placed as a frame, not as the window's inside (which would bring
+    // the window back lower and shorter by its title bar at each hide and show).
+    if (!m_window->isVisible())
+        return m_lastDecoration;
+    const QMargins around = m_decorationProbe ? m_decorationProbe(m_window) : drawnDecoration(m_window);
+    // Just mapped, the frame may not be known yet: the last one stands for it.
+    if (around.isNull())
+        return m_lastDecoration;
+    m_lastDecoration = around;
+    return around;
+}
+
+QMargins WindowManager::drawnDecoration(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const QMargins around(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                          outer.bottom() - inner.bottom());
+    if (!around.isNull())
+        return around;
+    // The widget's frame is refreshed only when the window moves, and framing it need not move
+    // it: the platform's own answer then.
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+void WindowManager::setDecorationProbe(std::function<QMargins(const QWidget *)> probe)
+{
+    m_decorationProbe = std::move(probe);
 }
 
 QRectF WindowManager::frame() const
 {
-    return m_window ? QRectF(m_window->frameGeometry()) : QRectF();
+    if (!m_window)
+        return {};
+    return QRectF(m_window->geometry().marginsAdded(decoration()));
 }
 
 void WindowManager::setFrame(const QRectF &frame)
 {
     const QMargins around = decoration();
+    // Placed before the desktop has framed the window: placed again once the frame is known.
+    // Framing moves the frame, not the window, so no event tells it: the manager looks.
+    m_unframed = around.isNull() ? std::optional<QRectF>(frame) : std::nullopt;
+    m_framingChecks = 0;
+    if (m_unframed && m_window->isVisible())
+        m_framingCheck.start();
     m_window->setGeometry(frame.toRect().marginsRemoved(around));
+}
+
+void WindowManager::placeOnceFramed()
+{
+    if (!m_unframed || !m_window || !m_window->isVisible()) {
+        m_framingCheck.stop();
+        return;
+    }
+    // A desktop without frames (no window manager) never frames it: the frame stays as given.
+    if (++m_framingChecks > maxFramingChecks) {
+        m_unframed.reset();
+        m_framingCheck.stop();
+        return;
+    }
+    if (m_isResizing || decoration().isNull())
+        return;
+    m_framingCheck.stop();
+    const QRectF frame = *std::exchange(m_unframed, std::nullopt);
+    m_isResizing = true;
+    // The limits were set for a window without decoration.
+    applySizeLimits();
+    setFrame(frame);
+    m_isResizing = false;
 }
 
 void WindowManager::applySizeLimits()
@@ -211,6 +273,7 @@ void WindowManager::saveCurrentState()
 {
     if (!m_window || !m_currentScreen)
         return;
+    decoration();
     const QString id = WindowGeometry::screenIdentifier(m_currentScreen->geometry(), m_currentScreen->devicePixelRatio());
     m_screenStates.insert(id, {frame(), m_isZoomed, m_lastNonZoomedFrame});
     print(QStringLiteral("Saved state for screen ") + id + QStringLiteral(": ") + describe(frame()));
@@ -253,15 +316,23 @@ bool WindowManager::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window) {
         switch (event->type()) {
         case QEvent::Move:
+            placeOnceFramed();
             windowDidMove();
             break;
         case QEvent::Resize:
+            placeOnceFramed();
             windowDidResize();
             break;
         case QEvent::Close:
             saveCurrentState();
             break;
         case QEvent::Show:
+            if (m_unframed) {
+                m_framingChecks = 0;
+                m_framingCheck.start();
+            }
+            watchScreenOfWindow();
+            break;
         case QEvent::WinIdChange:
             watchScreenOfWindow();
             break;

@@ -3,10 +3,13 @@
 #include "core/Environment.h"
 
 #include <QHash>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QTimer>
 
+#include <functional>
 #include <optional>
 
 class QScreen;
@@ -35,6 +38,10 @@ public:
     QRectF lastNonZoomedFrame() const { return m_lastNonZoomedFrame; }
     // The window's frame: its geometry with the decoration the window manager drew around it.
     QRectF frame() const;
+    // Where the decoration drawn around a shown window is read; tests stand in for a window
+    // manager with their own. By default the window's frame, or the platform's frame margins.
+    void setDecorationProbe(std::function<QMargins(const QWidget *)> probe);
+    static QMargins drawnDecoration(const QWidget *window);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -61,6 +68,7 @@ private:
     QScreen *screenOfWindow() const;
     std::optional<QRectF> visibleFrame() const;
     void setFrame(const QRectF &frame);
+    void placeOnceFramed();
     QMargins decoration() const;
 
     milliseconds m_boundsCheckDelay;
@@ -70,6 +78,14 @@ private:
     bool m_isResizing = false;
     bool m_isZoomed = false;
     QRectF m_lastNonZoomedFrame;
+    // The decoration the window had when last seen shown.
+    mutable QMargins m_lastDecoration;
+    // A frame given before the window's frame was known.
+    std::optional<QRectF> m_unframed;
+    std::function<QMargins(const QWidget *)> m_decorationProbe;
+    QTimer m_framingCheck;
+    int m_framingChecks = 0;
+    static constexpr int maxFramingChecks = 40;
     QHash<QString, WindowState> m_screenStates;
 };
 

@@ -1,0 +1,64 @@
+#include "ui/design/FocusRing.h"
+
+#include "ui/design/Palette.h"
+#include "ui/design/RoundedShape.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace vantrel {
+
+FocusRing *FocusRing::attach(QWidget *target, int cornerRadius)
+{
+    return new FocusRing(target, cornerRadius);
+}
+
+FocusRing::FocusRing(QWidget *target, int cornerRadius)
+    : QWidget(target)
+    , m_target(target)
+    , m_radius(cornerRadius)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    target->installEventFilter(this);
+    follow();
+}
+
+void FocusRing::follow()
+{
+    if (!m_target)
+        return;
+    setGeometry(m_target->rect());
+    setVisible(m_target->hasFocus());
+    if (isVisible())
+        raise();
+}
+
+bool FocusRing::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_target) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::Resize:
+        case QEvent::ChildAdded:
+            follow();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusRing::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Palette::withOpacity(Palette::accent(palette()), 0.8), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(RoundedShape::innerStroke(QRectF(rect()), m_radius, 2));
+}
+
+} // namespace vantrel

@@ -1,0 +1,70 @@
+#include "ui/design/TabOrder.h"
+
+#include <QLayout>
+#include <QScrollArea>
+#include <QWidget>
+
+namespace vantrel {
+
+namespace {
+
+void collectWidget(QWidget *widget, QList<QWidget *> &out);
+
+void collectLayout(QLayout *layout, QList<QWidget *> &out)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            collectWidget(w, out);
+        else if (QLayout *inner = item->layout())
+            collectLayout(inner, out);
+    }
+}
+
+void collectWidget(QWidget *widget, QList<QWidget *> &out)
+{
+    if (widget->isWindow())
+        return;
+    QWidget *target = widget;
+    while (target->focusProxy())
+        target = target->focusProxy();
+    if ((target->focusPolicy() & Qt::TabFocus) && !out.contains(target))
+        out.append(target);
+    if (auto *area = qobject_cast<QScrollArea *>(widget)) {
+        if (area->widget())
+            collectWidget(area->widget(), out);
+        return;
+    }
+    if (QLayout *layout = widget->layout()) {
+        collectLayout(layout, out);
+        return;
+    }
+    for (QObject *child : widget->children())
+        if (child->isWidgetType())
+            collectWidget(static_cast<QWidget *>(child), out);
+}
+
+} // namespace
+
+QList<QWidget *> TabOrder::inLayoutOrder(QWidget *root)
+{
+    QList<QWidget *> out;
+    if (!root)
+        return out;
+    if (QLayout *layout = root->layout())
+        collectLayout(layout, out);
+    else
+        for (QObject *child : root->children())
+            if (child->isWidgetType())
+                collectWidget(static_cast<QWidget *>(child), out);
+    return out;
+}
+
+void TabOrder::followLayout(QWidget *root)
+{
+    const QList<QWidget *> chain = inLayoutOrder(root);
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+} // namespace vantrel

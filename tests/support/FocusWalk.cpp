@@ -1,0 +1,170 @@
+#include "FocusWalk.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace vantrel::testing {
+
+bool ReadingOrder::sameRow(const QRect &a, const QRect &b)
+{
+    const int ma = a.center().y();
+    const int mb = b.center().y();
+    return ma >= b.top() && ma <= b.bottom() && mb >= a.top() && mb <= a.bottom();
+}
+
+bool ReadingOrder::readsBefore(const QRect &a, const QRect &b)
+{
+    if (sameRow(a, b))
+        return a.left() < b.left();
+    return a.center().y() < b.center().y();
+}
+
+QList<int> ReadingOrder::outOfOrder(const QList<QRect> &boxes)
+{
+    QList<int> out;
+    for (int i = 0; i + 1 < boxes.size(); ++i)
+        if (readsBefore(boxes[i + 1], boxes[i]))
+            out.append(i);
+    return out;
+}
+
+FocusWalk::FocusWalk(QWidget *window)
+    : m_window(window)
+{
+}
+
+QList<QWidget *> FocusWalk::walk(int limit, bool backwards)
+{
+    QList<QWidget *> stops;
+    m_closed = false;
+    m_presses = 0;
+    QWidget *first = QApplication::focusWidget();
+    if (!first || !m_window || first->window() != m_window->window())
+        return stops;
+    stops.append(first);
+    while (m_presses < limit) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.data();
+        QTest::keyClick(target, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        ++m_presses;
+        QWidget *now = QApplication::focusWidget();
+        if (now == first) {
+            m_closed = true;
+            break;
+        }
+        if (!now || now == target)
+            break; // stuck: the focus went nowhere, or a control kept it
+        stops.append(now);
+    }
+    return stops;
+}
+
+QList<QWidget *> FocusWalk::interactiveControls() const
+{
+    QList<QWidget *> out;
+    if (!m_window)
+        return out;
+    const auto widgets = m_window->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (w->window() != m_window->window() || !w->isVisibleTo(m_window) || !w->isEnabled())
+            continue;
+        // A table's header sorts with the pointer; the table itself is the stop.
+        if (qobject_cast<QScrollBar *>(w) || qobject_cast<QHeaderView *>(w) || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        const bool kind = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractItemView *>(w)
+            || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QTabBar *>(w)
+            || (qobject_cast<QPlainTextEdit *>(w) && !static_cast<QPlainTextEdit *>(w)->isReadOnly())
+            || (qobject_cast<QTextEdit *>(w) && !static_cast<QTextEdit *>(w)->isReadOnly());
+        if (!kind)
+            continue;
+        // A line edit inside a combo or spin box is that box's.
+        if (qobject_cast<QLineEdit *>(w) && (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+            continue;
+        // An empty list takes no stop of its own.
+        if (auto *view = qobject_cast<QAbstractItemView *>(w); view && (!view->model() || view->model()->rowCount() == 0)
+            && view->focusPolicy() == Qt::NoFocus)
+            continue;
+        // A choice of an exclusive group that is not the chosen one is reached with the arrows
+        // from the chosen one, as in any group of radio buttons.
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->isCheckable() && button->autoExclusive()
+            && !button->isChecked()) {
+            const auto siblings = button->parentWidget()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly);
+            if (std::any_of(siblings.begin(), siblings.end(), [](QAbstractButton *b) { return b->autoExclusive() && b->isChecked(); }))
+                continue;
+        }
+        QWidget *target = w;
+        while (target->focusProxy())
+            target = target->focusProxy();
+        if (!out.contains(target))
+            out.append(target);
+    }
+    return out;
+}
+
+QRect FocusWalk::globalBox(const QWidget *widget)
+{
+    // Where it lies in its window as laid out, whatever a scroll area shows of it now: the
+    // content of a scroll area counts from the area's top-left corner.
+    QPoint at;
+    const QWidget *w = widget;
+    while (w && !w->isWindow()) {
+        const QWidget *parent = w->parentWidget();
+        auto *area = parent ? qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()) : nullptr;
+        // The content's own position in the viewport is the scroll offset: left out.
+        if (!area || parent != area->viewport())
+            at += w->pos();
+        w = parent;
+    }
+    return QRect(at, widget->size());
+}
+
+QString FocusWalk::describe(const QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("(none)");
+    QString label = widget->accessibleName();
+    if (label.isEmpty())
+        if (auto *button = qobject_cast<const QAbstractButton *>(widget))
+            label = button->text();
+    if (label.isEmpty())
+        label = widget->objectName();
+    return QStringLiteral("%1 '%2'").arg(QString::fromLatin1(widget->metaObject()->className()), label);
+}
+
+bool FocusWalk::focusShows(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    // In view first, as Tab would have scrolled it.
+    for (QWidget *up = widget->parentWidget(); up && up != window; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up))
+            area->ensureWidgetVisible(widget, 8, 8);
+    QApplication::processEvents();
+    // The box of the widget and a little around it: frames are often drawn by the parent.
+    const QRect box = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()).adjusted(-6, -6, 6, 6).intersected(window->rect());
+    auto picture = [&] {
+        return window->grab(box).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage focused = picture();
+    widget->clearFocus();
+    QApplication::processEvents();
+    const QImage unfocused = picture();
+    widget->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    return focused != unfocused;
+}
+
+} // namespace vantrel::testing

@@ -1,0 +1,194 @@
+// Every window by keyboard alone and for a screen reader: Tab from the window's first focus
+// visits each control once, in the order the window is drawn, and shows where it is; the
+// accessibility tree names every control and tells each choice's state.
+
+#include "AccessibleWalk.h"
+#include "FocusWalk.h"
+#include "WindowTour.h"
+
+#include "ui/history/PromptHistoryDetailView.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+class KeyboardWalkTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void tabVisitsEveryControlOnceInReadingOrder_data();
+    void tabVisitsEveryControlOnceInReadingOrder();
+    void accessibleTreeNamesEveryControl_data();
+    void accessibleTreeNamesEveryControl();
+    void readingOrder();
+
+private:
+    QWidget *openActive(const QString &name);
+    std::unique_ptr<WindowTour> m_tour;
+};
+
+void KeyboardWalkTest::initTestCase()
+{
+    // A caret that never blinks off: a focused field always shows it.
+    QApplication::setCursorFlashTime(0);
+    m_tour = std::make_unique<WindowTour>();
+}
+
+void KeyboardWalkTest::cleanupTestCase()
+{
+    m_tour.reset();
+}
+
+QWidget *KeyboardWalkTest::openActive(const QString &name)
+{
+    QWidget *window = m_tour->open(name);
+    if (!window)
+        return nullptr;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return nullptr;
+    QApplication::processEvents();
+    return window;
+}
+
+void KeyboardWalkTest::tabVisitsEveryControlOnceInReadingOrder_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const QString &name : WindowTour::keyboardWindows())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void KeyboardWalkTest::tabVisitsEveryControlOnceInReadingOrder()
+{
+    QFETCH(QString, window);
+    QWidget *shown = openActive(window);
+    QVERIFY2(shown, "the window did not open");
+    // The history's details lie over the table and keep the keyboard while they are open.
+    QWidget *scope = shown;
+    if (window == QLatin1String("detail"))
+        scope = shown->findChild<PromptHistoryDetailView *>();
+    QVERIFY(scope);
+    FocusWalk walk(scope);
+    const QList<QWidget *> controls = walk.interactiveControls();
+    QVERIFY2(!controls.isEmpty(), "the window has no control");
+    // A window that opens without a focus gets it with the first Tab.
+    if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != shown)
+        QTest::keyClick(shown, Qt::Key_Tab);
+    QWidget *first = QApplication::focusWidget();
+    QVERIFY2(first && first->window() == shown, "Tab gives the window no focus");
+
+    const QList<QWidget *> stops = walk.walk(int(controls.size()) + 2);
+    QStringList visited;
+    for (QWidget *stop : stops)
+        visited.append(FocusWalk::describe(stop));
+    QVERIFY2(walk.closed(), qPrintable(QStringLiteral("Tab did not come back to %1 within %2 presses; it went: %3")
+                                           .arg(FocusWalk::describe(first))
+                                           .arg(controls.size() + 2)
+                                           .arg(visited.join(QStringLiteral(" → ")))));
+
+    QStringList missed;
+    for (QWidget *control : controls)
+        if (!stops.contains(control))
+            missed.append(FocusWalk::describe(control));
+    QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("never reached by Tab: ") + missed.join(QStringLiteral(", "))
+                                          + QStringLiteral(" (whole cycle: ") + visited.join(QStringLiteral(" → ")) + QLatin1Char(')')));
+
+    // In reading order, counted from the stop read first.
+    QList<QRect> boxes;
+    for (QWidget *stop : stops) {
+        QRect box = FocusWalk::globalBox(stop);
+        // An area that holds other stops (a scrolling panel) is read where it begins.
+        if (std::any_of(stops.cbegin(), stops.cend(), [stop](QWidget *other) { return other != stop && stop->isAncestorOf(other); }))
+            box.setHeight(1);
+        boxes.append(box);
+    }
+    int top = 0;
+    for (int i = 1; i < boxes.size(); ++i)
+        if (ReadingOrder::readsBefore(boxes[i], boxes[top]))
+            top = i;
+    const QList<QRect> rotated = boxes.mid(top) + boxes.mid(0, top);
+    const QList<QWidget *> rotatedStops = stops.mid(top) + stops.mid(0, top);
+    QStringList disorder;
+    for (int i : ReadingOrder::outOfOrder(rotated))
+        disorder.append(QStringLiteral("%1 at (%2,%3 %4x%5) → %6 at (%7,%8 %9x%10)")
+                            .arg(FocusWalk::describe(rotatedStops[i]))
+                            .arg(rotated[i].x()).arg(rotated[i].y()).arg(rotated[i].width()).arg(rotated[i].height())
+                            .arg(FocusWalk::describe(rotatedStops[i + 1]))
+                            .arg(rotated[i + 1].x()).arg(rotated[i + 1].y()).arg(rotated[i + 1].width()).arg(rotated[i + 1].height()));
+    QVERIFY2(disorder.isEmpty(), qPrintable(QStringLiteral("Tab goes against the drawn order: ") + disorder.join(QStringLiteral("; "))
+                                            + QStringLiteral(" (whole cycle: ") + visited.join(QStringLiteral(" → ")) + QLatin1Char(')')));
+
+    // Each stop shows that it holds the focus.
+    QStringList unseen;
+    for (QWidget *stop : stops) {
+        stop->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        if (!FocusWalk::focusShows(stop))
+            unseen.append(FocusWalk::describe(stop));
+    }
+    QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("focus not shown on: ") + unseen.join(QStringLiteral(", "))));
+
+    // And back: Shift+Tab closes the same cycle.
+    first->setFocus(Qt::TabFocusReason);
+    const QList<QWidget *> back = walk.walk(int(controls.size()) + 2, true);
+    QVERIFY2(walk.closed(), "Shift+Tab did not come back to the first focus");
+    QCOMPARE(back.size(), stops.size());
+}
+
+void KeyboardWalkTest::accessibleTreeNamesEveryControl_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("choices");
+    for (const QString &name : WindowTour::keyboardWindows()) {
+        QStringList choices;
+        if (name == QLatin1String("editor"))
+            choices = {QStringLiteral("Show in Popup Window"), QStringLiteral("Copy to Clipboard"),
+                       QStringLiteral("Share this shortcut with the community")};
+        else if (name.startsWith(QLatin1String("settings")))
+            choices = {QStringLiteral("Profile"), QStringLiteral("General")};
+        QTest::newRow(qPrintable(name)) << name << choices;
+    }
+}
+
+void KeyboardWalkTest::accessibleTreeNamesEveryControl()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, choices);
+    QWidget *shown = openActive(window);
+    QVERIFY2(shown, "the window did not open");
+    // What a control is called may follow what it last drew.
+    shown->grab();
+    const AccessibleWalk tree(shown);
+    const QStringList problems = tree.problems();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QCOMPARE(tree.window().name, shown->windowTitle());
+    int checked = 0;
+    for (const QString &choice : choices) {
+        const AccessibleWalk::Element *element = tree.find(choice);
+        QVERIFY2(element, qPrintable(choice + QStringLiteral(" is not in the tree")));
+        QVERIFY2(AccessibleWalk::isChoice(element->role) && element->state.checkable,
+                 qPrintable(choice + QStringLiteral(" is not exposed as a choice")));
+        checked += element->state.checked ? 1 : 0;
+    }
+    if (window != QLatin1String("editor") && !choices.isEmpty())
+        QCOMPARE(checked, 1); // one tab is shown
+}
+
+void KeyboardWalkTest::readingOrder()
+{
+    // Same row: left first; different rows: the upper first, whatever the left edges.
+    QVERIFY(ReadingOrder::readsBefore(QRect(0, 0, 10, 10), QRect(20, 2, 10, 10)));
+    QVERIFY(ReadingOrder::readsBefore(QRect(50, 0, 10, 10), QRect(0, 30, 10, 10)));
+    QVERIFY(!ReadingOrder::readsBefore(QRect(0, 30, 10, 10), QRect(50, 0, 10, 10)));
+    QCOMPARE(ReadingOrder::outOfOrder({QRect(0, 0, 10, 10), QRect(0, 30, 10, 10), QRect(0, 15, 10, 10)}), QList<int>{1});
+}
+
+QTEST_MAIN(KeyboardWalkTest)
+#include "tst_keyboard_walk.moc"
