@@ -107,6 +107,10 @@ QCoro::Task<QString> SelectionService::currentSelection()
     QPointer<platform::KeyPoster> poster = keyPoster(env);
     QPointer<platform::WindowFocus> focus = windowFocus(env);
     const Intervals intervals = env.intervals;
+    // The window in front at the press is the one to copy from, and the only one the copy
+    // keystroke may reach: the user can move on while a slow clipboard holds the capture up.
+    const std::optional<platform::WindowFocus::WindowClass> windowClass = focus ? focus->focusedWindowClass() : std::nullopt;
+    const quint64 window = focus ? focus->focusedWindow() : 0;
 
     QPointer<CaptureTurns> turns = env.instance<CaptureTurns>();
     while (turns && turns->busy) {
@@ -124,7 +128,7 @@ QCoro::Task<QString> SelectionService::currentSelection()
     });
     delete turns->lateCopyWatch;
 
-    const CopyMethod method = platform::TerminalTable::copyMethodFor(focus->focusedWindowClass());
+    const CopyMethod method = platform::TerminalTable::copyMethodFor(windowClass);
     if (method == CopyMethod::PrimarySelection) {
         // No keystroke: this terminal has no copy key, and anything sent reaches its program.
         // The selection that follows the mouse is global and stays when the focus moves on:
@@ -154,8 +158,15 @@ QCoro::Task<QString> SelectionService::currentSelection()
     const qint64 before = board->changeCount();
     const auto key = method == CopyMethod::TerminalKeystroke ? platform::KeyPoster::CopyKey::ControlShiftC
                                                               : platform::KeyPoster::CopyKey::ControlInsert;
-    if (!poster->postCopyKeystroke(key))
+    switch (poster->postCopyKeystroke(key, window)) {
+    case platform::KeyPoster::Outcome::Posted:
+        break;
+    case platform::KeyPoster::Outcome::FocusMoved:
+        qCInfo(Log::app) << "SelectionService: another window took the focus during the capture; nothing is copied";
         co_return QString();
+    case platform::KeyPoster::Outcome::Unavailable:
+        co_return QString();
+    }
 
     // The front application copies in its own time: take the copy as soon as it lands.
     const bool copied = co_await changeOf(board, before, QDeadlineTimer(intervals.selectionCopyDeadline));

@@ -346,12 +346,16 @@ void X11DesktopTest::twoStepSequence()
     int runs = 0;
     QCOMPARE(HotkeyManager::shared()->registerShortcut({"s1", 40, cmd, "⌘+K, J"}, [&] { ++runs; }),
              HotkeyManager::Registration::Sequence);
+    // Typing goes unwatched until the first step: the second one is looked for after it.
+    QVERIFY(!HotkeyManager::shared()->isWatchingKeys());
     keyboard::chord({"Super_L"}, "k");
+    QVERIFY(testing::waitUntil([] { return HotkeyManager::shared()->isWatchingKeys(); }));
     keyboard::chord({}, "j");
     QVERIFY(testing::waitUntil([&] { return runs == 1; }));
+    QVERIFY(!HotkeyManager::shared()->isWatchingKeys());
     QTest::qWait(200);
     QCOMPARE(runs, 1);
-    keyboard::chord({}, "k"); // without the modifier: no match
+    keyboard::chord({}, "k"); // without the modifier: no first step, nothing watched
     keyboard::chord({}, "j");
     QTest::qWait(200);
     QCOMPARE(runs, 1);
@@ -448,7 +452,7 @@ void X11DesktopTest::copyKeystrokeWhileAnotherProgramPressesTheShortcut()
     platform::Pasteboard *board = Environment::current().platform.pasteboard;
     const auto copied = [&] {
         const qint64 before = board->changeCount();
-        return poster->postCopyKeystroke() && testing::waitUntil([&] { return board->changeCount() != before; }, 3000);
+        return poster->postCopyKeystroke() == platform::KeyPoster::Outcome::Posted && testing::waitUntil([&] { return board->changeCount() != before; }, 3000);
     };
 
     // Presses of the shortcut keep coming in while the keystrokes go out: each keystroke still

@@ -20,24 +20,6 @@ const QString kEmail = QStringLiteral("presses@example.com");
 const QString kSelection = QStringLiteral("words selected in the application in front");
 const QString kPrompt = QStringLiteral("Fix this:\n\n") + kSelection;
 
-// The application registers its hot keys again while its start-up settles (the session, the
-// shortcut list): a press while a key is grabbed anew would be lost. Waits until a while
-// passed without a registration.
-bool waitForSettledHotKeys(AppProcess &app)
-{
-    const auto registrations = [&] { return app.lines().filter(QStringLiteral("[HotkeyManager] Successfully registered hotkey")).size(); };
-    qsizetype seen = registrations();
-    QElapsedTimer quiet;
-    quiet.start();
-    return waitUntil([&] {
-        if (registrations() != seen) {
-            seen = registrations();
-            quiet.restart();
-        }
-        return seen > 0 && quiet.elapsed() > 1500;
-    }, 30000);
-}
-
 QStringList promptsSent(const StandInBackend &backend)
 {
     QStringList prompts;
@@ -91,7 +73,7 @@ void X11QuickPressesTest::quickPresses()
     QFETCH(int, heldMs);
     AppProcess app(m_backend.baseUrl());
     QVERIFY(app.start());
-    QVERIFY2(waitForSettledHotKeys(app), qPrintable(app.lines().join('\n')));
+    QVERIFY2(app.waitForSettledHotKeys(), qPrintable(app.lines().join('\n')));
 
     // The user works in another application, which holds their clipboard.
     FrontApplication front(kSelection);

@@ -25,7 +25,8 @@ X11HotKeyCenter::X11HotKeyCenter(QObject *parent)
     connect(&m_heldCheck, &QTimer::timeout, this, &X11HotKeyCenter::checkHeldKeys);
     if (!m_connection)
         return;
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)); screen.rem; xcb_screen_next(&screen))
+        m_roots << screen.data->root;
     // A held key then repeats as presses without releases, which the filter folds into one.
     if (Display *display = x11::qtDisplay()) {
         Bool supported = False;
@@ -70,8 +71,10 @@ QList<std::uint16_t> X11HotKeyCenter::lockVariants(std::uint16_t state) const
 
 void X11HotKeyCenter::ungrab(const Grab &grab, const QList<std::uint16_t> &states)
 {
-    for (const auto state : states)
-        xcb_ungrab_key(m_connection, grab.keycode, m_root, state);
+    for (const std::uint32_t root : std::as_const(m_roots)) {
+        for (const auto state : states)
+            xcb_ungrab_key(m_connection, grab.keycode, root, state);
+    }
 }
 
 int X11HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers)
@@ -115,21 +118,29 @@ int X11HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifie
 
 int X11HotKeyCenter::grab(Grab &grab)
 {
-    QList<std::uint16_t> done;
-    for (const auto state : lockVariants(grab.state)) {
-        const auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, state, grab.keycode,
-                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
-            // Another client holds the combination (BadAccess): take back what we grabbed.
-            std::free(error);
-            ungrab(grab, done);
-            xcb_flush(m_connection);
-            grab.grabbedStates.clear();
-            return Taken;
-        }
-        done << state;
+    const QList<std::uint16_t> states = lockVariants(grab.state);
+    QList<xcb_void_cookie_t> cookies;
+    for (const std::uint32_t root : std::as_const(m_roots)) {
+        for (const auto state : states)
+            cookies << xcb_grab_key_checked(m_connection, 1, root, state, grab.keycode, XCB_GRAB_MODE_ASYNC,
+                                            XCB_GRAB_MODE_ASYNC);
     }
-    grab.grabbedStates = done;
+    bool refused = false;
+    for (const xcb_void_cookie_t cookie : std::as_const(cookies)) {
+        if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
+            std::free(error);
+            refused = true;
+        }
+    }
+    if (refused) {
+        // Another client holds the combination (BadAccess): take back what we grabbed. An
+        // ungrab of what we never held changes nothing.
+        ungrab(grab, states);
+        xcb_flush(m_connection);
+        grab.grabbedStates.clear();
+        return Taken;
+    }
+    grab.grabbedStates = states;
     return NoError;
 }
 

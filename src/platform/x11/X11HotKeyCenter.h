@@ -11,7 +11,8 @@
 
 namespace vantrel::platform {
 
-// Global hot keys as passive key grabs on the root window, on Qt's own X11 connection.
+// Global hot keys as passive key grabs on the root window of every screen (a window on a
+// second screen of the display is no child of the first one's root), on Qt's own X11 connection.
 class X11HotKeyCenter : public HotKeyCenter, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -52,7 +53,7 @@ private:
     bool isQuickSecondPress(std::uint8_t keycode, std::uint32_t time) const;
 
     xcb_connection_t *m_connection = nullptr;
-    std::uint32_t m_root = 0;
+    QList<std::uint32_t> m_roots;
     X11Keymap m_keymap;
     QHash<quint32, Grab> m_grabs;
     // Grabs of combinations unregistered while changes run, kept until they end: a press on

@@ -3,6 +3,7 @@
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11InputDevices.h"
 #include "platform/x11/X11RawInput.h"
+#include "platform/x11/X11WindowFocus.h"
 
 #include <QList>
 
@@ -36,24 +37,24 @@ X11KeyPoster::~X11KeyPoster()
     releaseLentKeys();
 }
 
-bool X11KeyPoster::postCopyKeystroke(CopyKey key)
+KeyPoster::Outcome X11KeyPoster::postCopyKeystroke(CopyKey key, std::optional<quint64> onlyInto)
 {
     Display *display = x11::qtDisplay();
     if (!display)
-        return false;
+        return Outcome::Unavailable;
     int event = 0;
     int error = 0;
     int major = 0;
     int minor = 0;
     if (!XTestQueryExtension(display, &event, &error, &major, &minor))
-        return false;
+        return Outcome::Unavailable;
     QList<KeyCode> chord{XKeysymToKeycode(display, XK_Control_L)};
     if (key == CopyKey::ControlShiftC)
         chord << XKeysymToKeycode(display, XK_Shift_L) << XKeysymToKeycode(display, XK_c);
     else
         chord << XKeysymToKeycode(display, XK_Insert);
     if (chord.contains(KeyCode(0)))
-        return false;
+        return Outcome::Unavailable;
 
     // Releases are watched from before the keys are looked at: a key let go of from here on
     // is let go of on the XTest device too. The watch is selected only while a key is lent:
@@ -85,6 +86,16 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
     // land right after the grab is given up, take the keyboard grab again, and draw the copy
     // keystroke to us instead of the application. Nothing in here waits for another connection.
     XGrabServer(display);
+    // The keystroke was chosen for the window in front at the press. The user may have moved on
+    // since (a slow clipboard holds the capture up): in another window, a terminal say, it
+    // would be typed into whatever runs there. With the server held, the focus stays put
+    // until the keystroke is in.
+    if (onlyInto && X11WindowFocus::focusedTopLevel(display, nullptr) != *onlyInto) {
+        XUngrabServer(display);
+        XFlush(display);
+        stopWatchingWhenNothingLent();
+        return Outcome::FocusMoved;
+    }
     // Synthetic keys combine with the keys held: release the modifiers the user holds so the
     // application sees exactly the copy keystroke.
     char keys[32] = {};
@@ -118,7 +129,7 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
     if (watch)
         m_releases->catchUp();
     stopWatchingWhenNothingLent();
-    return true;
+    return Outcome::Posted;
 }
 
 void X11KeyPoster::stopWatchingWhenNothingLent()

@@ -18,7 +18,7 @@ public:
     explicit X11KeyPoster(QObject *parent = nullptr);
     ~X11KeyPoster() override;
 
-    bool postCopyKeystroke(CopyKey key = CopyKey::ControlInsert) override;
+    Outcome postCopyKeystroke(CopyKey key = CopyKey::ControlInsert, std::optional<quint64> onlyInto = {}) override;
 
 private:
     void onRawKeyRelease(int keycode, int sourceDevice);
