@@ -175,6 +175,7 @@ QCoro::Task<QString> SelectionService::currentSelection()
     // An unchanged clipboard means nothing was selected: what it holds was copied earlier
     // (possibly a password) and is not the selection.
     if (!copied) {
+        qCInfo(Log::app) << "SelectionService: no copy came; nothing was selected";
         turns->lateCopyWatch = new LateCopyWatch(board, *previous, intervals.selectionLateCopyWatch);
         co_return QString();
     }

@@ -27,6 +27,15 @@ public:
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
+    // A copy keystroke lets go of the modifiers the user holds (`released`, X state bits) for a
+    // moment. A press of a hot key's key from a physical keyboard can land in that moment (the
+    // server handles device input between any two requests): it lacks those modifiers, misses
+    // the grab and would be typed into the user's document. Until uncover(), such presses are
+    // grabbed too, and count as the hot key the user holds the modifiers of. `spared` keys are
+    // the keystroke's own. Call both with the server grabbed, on Qt's connection.
+    void coverReleasedModifiers(std::uint16_t released, const QList<std::uint8_t> &spared);
+    void uncover();
+
 private:
     struct Grab {
         // The stored combination; the keycode and state follow from it and the layout.
@@ -68,6 +77,10 @@ private:
     QElapsedTimer m_clock;
     QTimer m_heldCheck;
     int m_xkbEventBase = -1;
+    // The grabs that cover let-go modifiers, and the modifiers the last cover was for: its
+    // presses may still be on their way after it ended.
+    QList<std::pair<std::uint8_t, std::uint16_t>> m_cover;
+    std::uint16_t m_coveredModifiers = 0;
     bool m_layoutChangePending = false;
 };
 

@@ -1,10 +1,12 @@
 #include "platform/x11/X11KeyPoster.h"
 
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11HotKeyCenter.h"
 #include "platform/x11/X11InputDevices.h"
 #include "platform/x11/X11RawInput.h"
 #include "platform/x11/X11WindowFocus.h"
 
+#include <QHash>
 #include <QList>
 
 #include <X11/Xlib.h>
@@ -22,9 +24,10 @@ bool isDown(const char keys[32], KeyCode code)
 
 } // namespace
 
-X11KeyPoster::X11KeyPoster(QObject *parent)
+X11KeyPoster::X11KeyPoster(X11HotKeyCenter *hotKeys, QObject *parent)
     : KeyPoster(parent)
     , m_releases(new X11RawInput({XI_RawKeyRelease}, {}, this))
+    , m_hotKeys(hotKeys)
 {
     connect(m_releases, &X11RawInput::rawEvent, this,
             [this](int, int detail, int, int source, unsigned long) { onRawKeyRelease(detail, source); });
@@ -71,10 +74,14 @@ KeyPoster::Outcome X11KeyPoster::postCopyKeystroke(CopyKey key, std::optional<qu
     if (watch)
         X11InputDevices::addKeysDown(watch, m_xtestKeyboards, onXTest);
     QList<KeyCode> modifierKeys;
+    QHash<KeyCode, std::uint16_t> modifierBits;
     if (XModifierKeymap *mods = XGetModifierMapping(display)) {
         for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
-            if (const KeyCode code = mods->modifiermap[i]; code && !modifierKeys.contains(code))
-                modifierKeys << code;
+            if (const KeyCode code = mods->modifiermap[i]) {
+                if (!modifierKeys.contains(code))
+                    modifierKeys << code;
+                modifierBits[code] |= std::uint16_t(1 << (i / mods->max_keypermod));
+            }
         }
         XFreeModifiermap(mods);
     }
@@ -101,10 +108,17 @@ KeyPoster::Outcome X11KeyPoster::postCopyKeystroke(CopyKey key, std::optional<qu
     char keys[32] = {};
     XQueryKeymap(display, keys);
     QList<KeyCode> held;
+    std::uint16_t released = 0;
     for (const KeyCode code : std::as_const(modifierKeys)) {
-        if (isDown(keys, code))
+        if (isDown(keys, code)) {
             held << code;
+            released |= modifierBits.value(code);
+        }
     }
+    // Presses of the user's own keyboard are handled between any two of our requests, server
+    // grab or not: one of a hot key's key while its modifiers are let go must still be ours.
+    if (m_hotKeys && released)
+        m_hotKeys->coverReleasedModifiers(released, QList<std::uint8_t>(chord.cbegin(), chord.cend()));
     // The hot key that got us here may still hold the keyboard grab: the keystroke must reach
     // the focused application, not us.
     XUngrabKeyboard(display, CurrentTime);
@@ -123,6 +137,8 @@ KeyPoster::Outcome X11KeyPoster::postCopyKeystroke(CopyKey key, std::optional<qu
         if (watch && (!isDown(onXTest, code) || m_lent.contains(code)))
             m_lent.insert(code);
     }
+    if (m_hotKeys && released)
+        m_hotKeys->uncover();
     XUngrabServer(display);
     XFlush(display);
     // Releases that came in while the devices were asked wait in the watch's queue.
