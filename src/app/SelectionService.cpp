@@ -169,19 +169,29 @@ QCoro::Task<QString> SelectionService::currentSelection()
     }
 
     // The front application copies in its own time: take the copy as soon as it lands.
-    const bool copied = co_await changeOf(board, before, QDeadlineTimer(intervals.selectionCopyDeadline));
-    if (!board || !turns)
-        co_return QString();
-    // An unchanged clipboard means nothing was selected: what it holds was copied earlier
-    // (possibly a password) and is not the selection.
-    if (!copied) {
-        qCInfo(Log::app) << "SelectionService: no copy came; nothing was selected";
-        turns->lateCopyWatch = new LateCopyWatch(board, *previous, intervals.selectionLateCopyWatch);
-        co_return QString();
+    const QDeadlineTimer copyDeadline(intervals.selectionCopyDeadline);
+    qint64 seen = before;
+    std::optional<PasteboardContents> selection;
+    for (;;) {
+        const bool copied = co_await changeOf(board, seen, copyDeadline);
+        if (!board || !turns)
+            co_return QString();
+        // An unchanged clipboard means nothing was selected: what it holds was copied earlier
+        // (possibly a password) and is not the selection.
+        if (!copied) {
+            qCInfo(Log::app) << "SelectionService: no copy came; nothing was selected";
+            turns->lateCopyWatch = new LateCopyWatch(board, *previous, intervals.selectionLateCopyWatch);
+            co_return QString();
+        }
+        seen = board->changeCount();
+        selection = co_await board->readTextContents(intervals.selectionSnapshotDeadline);
+        if (!board || !turns)
+            co_return QString();
+        // A clipboard that emptied (its owner went away; the notice of it can come after the
+        // keystroke) is no copy: the copy is still to come.
+        if (!selection || !selection->isEmpty())
+            break;
     }
-    const std::optional<PasteboardContents> selection = co_await board->readTextContents(intervals.selectionSnapshotDeadline);
-    if (!board)
-        co_return QString();
     board->setContents(*previous);
     co_return textOf(selection);
 }
