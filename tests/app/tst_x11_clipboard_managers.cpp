@@ -153,7 +153,7 @@ void X11ClipboardManagersTest::clipboardOutlivesQuitting()
     if (QStandardPaths::findExecutable(program).isEmpty())
         QFAIL(qPrintable(program + " is not installed (scripts/install-deps installs it)"));
     Manager manager(program, needsTray);
-    QVERIFY2(manager.keepsClipboards(lookMs), "the manager does not keep a clipboard whose owner goes");
+    QVERIFY2(manager.keepsClipboards(lookMs), "the manager keeps nothing of a clipboard whose owner goes");
 
     // What the manager keeps of a GTK application's clipboard when that application goes.
     QHash<QString, QByteArray> keptOfGtk;
