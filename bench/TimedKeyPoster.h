@@ -15,10 +15,10 @@ public:
         : m_clock(clock)
     {
     }
-    bool postCopyKeystroke(CopyKey key) override
+    Outcome postCopyKeystroke(CopyKey key, std::optional<quint64> onlyInto) override
     {
         postedAtNs = m_clock.nsecsElapsed();
-        return m_real.postCopyKeystroke(key);
+        return m_real.postCopyKeystroke(key, onlyInto);
     }
     qint64 postedAtNs = -1;
 

@@ -17,8 +17,16 @@ HotkeyManager::HotkeyManager()
     connect(m_keyTap, &platform::KeyTap::interrupted, this, &HotkeyManager::onTapInterrupted);
     m_tapRetry.setInterval(env.intervals.keyTapRetry);
     connect(&m_tapRetry, &QTimer::timeout, this, [this] {
-        if (ensureEventTapInstalled())
+        if (!wantsKeys() || ensureEventTapInstalled())
             m_tapRetry.stop();
+    });
+    // After the window no sequence can match any more: what was typed is forgotten, and the
+    // observer goes quiet again.
+    m_pending.setSingleShot(true);
+    m_pending.setInterval(env.intervals.keySequenceWindow);
+    connect(&m_pending, &QTimer::timeout, this, [this] {
+        m_recent.clear();
+        followKeyNeed();
     });
 }
 
@@ -28,6 +36,8 @@ HotkeyManager::~HotkeyManager()
     if (m_hotKeyCenter) {
         for (const HotKey &hotKey : std::as_const(m_hotKeys))
             m_hotKeyCenter->unregisterHotKey(hotKey.number);
+        for (const SequenceStart &start : std::as_const(m_starts))
+            m_hotKeyCenter->unregisterHotKey(start.number);
     }
 }
 
@@ -49,10 +59,8 @@ HotkeyManager::Registration HotkeyManager::registerShortcut(const ShortcutKeys &
     unregisterHotkey(shortcut.id);
     const bool hasText = !shortcut.keySequence.trimmed().isEmpty();
     const QList<KeyStep> steps = hasText ? KeyHelpers::parseSequenceLabels(shortcut.keySequence) : QList<KeyStep>{};
-    if (steps.size() > 1) {
-        registerSequence(shortcut.id, steps, std::move(handler));
-        return m_tapInstalled ? Registration::Sequence : Registration::Failed;
-    }
+    if (steps.size() > 1)
+        return registerSequence(shortcut.id, steps, std::move(handler)) ? Registration::Sequence : Registration::Failed;
     // Key code 0 is the A key: a text that names no key, or no text and code 0, means that no
     // key was chosen, and must never grab the bare A key.
     KeyStep combination;
@@ -96,12 +104,56 @@ bool HotkeyManager::registerHotkey(const QString &id, quint32 keyCode, quint32 m
     return true;
 }
 
-void HotkeyManager::registerSequence(const QString &id, const QList<KeyStep> &sequence, Handler handler)
+bool HotkeyManager::registerSequence(const QString &id, const QList<KeyStep> &sequence, Handler handler)
 {
+    forgetSequence(id);
     m_sequences.insert(id, sequence);
     if (handler)
         m_handlers.insert(hotKeyId(id), std::move(handler));
-    ensureEventTapInstalled();
+    if (sequence.isEmpty())
+        return false; // stored, and never matches
+    const KeyStep first{sequence.first().keyCode, sequence.first().modifiers & KeyHelpers::modifierMask};
+    bool started = true;
+    if (first.modifiers == 0 && !KeyHelpers::isFunctionKey(first.keyCode)) {
+        // A bare key cannot be grabbed without taking it from every application: only the
+        // observer, running all the time, sees it.
+        m_bareStarts.insert(id);
+    } else {
+        auto start = std::find_if(m_starts.begin(), m_starts.end(),
+                                  [&](const SequenceStart &s) { return s.combination == first; });
+        if (start == m_starts.end()) {
+            const quint32 number = m_nextNumber++;
+            const int status = m_hotKeyCenter->registerHotKey(number, quint32(first.keyCode), quint32(first.modifiers));
+            if (status == platform::HotKeyCenter::NoError)
+                start = m_starts.insert(m_starts.end(), SequenceStart{number, first, {}});
+            else
+                Console::line(QStringLiteral("[HotkeyManager] Failed to register the first step of %1, status: %2")
+                                  .arg(id).arg(status));
+        }
+        if (start != m_starts.end())
+            start->ids.insert(id);
+        started = start != m_starts.end();
+    }
+    const bool observable = tapCanRun();
+    followKeyNeed();
+    return started && observable;
+}
+
+void HotkeyManager::forgetSequence(const QString &id)
+{
+    if (!m_sequences.remove(id))
+        return;
+    m_bareStarts.remove(id);
+    for (auto start = m_starts.begin(); start != m_starts.end();) {
+        start->ids.remove(id);
+        if (start->ids.isEmpty()) {
+            m_hotKeyCenter->unregisterHotKey(start->number);
+            start = m_starts.erase(start);
+        } else {
+            ++start;
+        }
+    }
+    followKeyNeed();
 }
 
 void HotkeyManager::unregisterHotkey(const QString &id)
@@ -113,7 +165,7 @@ void HotkeyManager::unregisterHotkey(const QString &id)
         m_hotKeyCenter->unregisterHotKey(hotKey->number);
         m_hotKeys.erase(hotKey);
     }
-    m_sequences.remove(id);
+    forgetSequence(id);
     m_handlers.remove(number.value());
 }
 
@@ -121,11 +173,17 @@ void HotkeyManager::unregisterAll()
 {
     for (const HotKey &hotKey : std::as_const(m_hotKeys))
         m_hotKeyCenter->unregisterHotKey(hotKey.number);
+    for (const SequenceStart &start : std::as_const(m_starts))
+        m_hotKeyCenter->unregisterHotKey(start.number);
     m_hotKeys.clear();
     m_handlers.clear();
     // A deleted shortcut's sequence must not keep matching (and hiding a live one).
     m_sequences.clear();
+    m_starts.clear();
+    m_bareStarts.clear();
     m_recent.clear();
+    m_pending.stop();
+    followKeyNeed();
 }
 
 void HotkeyManager::beginChanges()
@@ -151,6 +209,38 @@ void HotkeyManager::stopKeyCapture()
     Console::line(QStringLiteral("[HotkeyManager] Stopping key capture mode"));
     m_captureMode = false;
     m_captureCallback = nullptr;
+    followKeyNeed();
+}
+
+bool HotkeyManager::isWatchingKeys() const
+{
+    return m_keyTap && m_keyTap->isRunning();
+}
+
+bool HotkeyManager::tapCanRun()
+{
+    if (m_keyTap->isRunning() || m_keyTap->probe())
+        return true;
+    Console::line(QStringLiteral("[HotkeyManager] FAILED to create event tap; check Input Monitoring permission"));
+    requestInputMonitoringPermission();
+    return false;
+}
+
+void HotkeyManager::followKeyNeed()
+{
+    if (!wantsKeys()) {
+        m_tapRetry.stop();
+        if (m_keyTap->isRunning())
+            m_keyTap->stop();
+        m_tapInstalled = false;
+        return;
+    }
+    if (m_keyTap->isRunning())
+        return;
+    // Quietly: this happens at every first step typed.
+    m_tapInstalled = m_keyTap->start();
+    if (!m_tapInstalled && !m_tapRetry.isActive())
+        m_tapRetry.start();
 }
 
 bool HotkeyManager::ensureEventTapInstalled()
@@ -182,6 +272,16 @@ bool HotkeyManager::requestInputMonitoringPermission()
 
 void HotkeyManager::onHotKeyPressed(quint32 number)
 {
+    const auto start = std::find_if(m_starts.cbegin(), m_starts.cend(),
+                                    [&](const SequenceStart &s) { return s.number == number; });
+    if (start != m_starts.cend()) {
+        // A first step: the rest of its sequences come through the observer, for the window.
+        const KeyStep step = start->combination;
+        m_pending.start();
+        followKeyNeed();
+        takeStep(step);
+        return;
+    }
     // A copy runs, so the handler survives re-registering everything while it runs.
     const Handler handler = m_handlers.value(number);
     if (handler)
@@ -194,7 +294,7 @@ bool HotkeyManager::isGrabbed(const KeyStep &press) const
         if (hotKey.combination == press)
             return true;
     }
-    return false;
+    return std::any_of(m_starts.cbegin(), m_starts.cend(), [&](const SequenceStart &s) { return s.combination == press; });
 }
 
 void HotkeyManager::onKeyPressed(qint64 keyCode, qint64 modifiers)
@@ -212,9 +312,18 @@ void HotkeyManager::onKeyPressed(qint64 keyCode, qint64 modifiers)
         }
         return;
     }
-    // The press already ran its hot key; as a sequence step it would run a second shortcut.
+    // Presses still on their way when the observer stopped: nothing is pending any more.
+    if (!wantsKeys())
+        return;
+    // The press already ran its hot key (or began its sequence through it): as a step seen
+    // here too it would count twice.
     if (isGrabbed(press))
         return;
+    takeStep(press);
+}
+
+void HotkeyManager::takeStep(const KeyStep &press)
+{
     const QDateTime now = Environment::current().now();
     const qint64 window = Environment::current().intervals.keySequenceWindow.count();
     m_recent.append(Press{press, now});
@@ -238,6 +347,8 @@ void HotkeyManager::onKeyPressed(qint64 keyCode, qint64 modifiers)
             QTimer::singleShot(0, this, handler.value());
         }
         m_recent.clear();
+        m_pending.stop();
+        followKeyNeed();
         return;
     }
 }
@@ -247,7 +358,7 @@ void HotkeyManager::onTapInterrupted()
     Console::line(QStringLiteral("[HotkeyManager] Event tap stopped delivering; re-creating it"));
     m_tapInstalled = false;
     m_recent.clear();
-    if (!ensureEventTapInstalled())
+    if (wantsKeys() && !ensureEventTapInstalled())
         m_tapRetry.start();
 }
 

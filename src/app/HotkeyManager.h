@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -22,9 +23,14 @@ class KeyTap;
 }
 
 // Turns key presses anywhere in the session into calls of the application's handlers: a
-// global hot key per single-step shortcut, and sequence matching on the key observer for
-// shortcuts of several steps. Also hands key presses to the shortcut editor while it
-// captures a key.
+// global hot key per single-step shortcut, and for shortcuts of several steps a hot key on the
+// first step that wakes sequence matching on the key observer. Also hands key presses to the
+// shortcut editor while it captures a key.
+//
+// The key observer sees every key typed in the session: it runs only while a sequence's first
+// step is pending (for the sequence window after it), while the editor captures a key, and
+// for good only while a sequence whose first step cannot be a hot key (a bare letter: a grab
+// would take it from every application) is registered.
 class HotkeyManager : public QObject
 {
     Q_OBJECT
@@ -51,12 +57,14 @@ public:
     static HotkeyManager *shared();
 
     // One shortcut, one registration: a shortcut of one step gets a hot key, a sequence of
-    // several steps gets sequence matching only, and a shortcut without a valid key step gets
-    // nothing. With a key-sequence text the text decides; without one, a non-zero key code.
+    // several steps gets sequence matching (woken by its first step), and a shortcut without a
+    // valid key step gets nothing. With a key-sequence text the text decides; without one, a
+    // non-zero key code.
     Registration registerShortcut(const ShortcutKeys &shortcut, Handler handler);
 
     bool registerHotkey(const QString &id, quint32 keyCode, quint32 modifiers, Handler handler);
-    void registerSequence(const QString &id, const QList<KeyStep> &sequence, Handler handler);
+    // False when its first step could not be grabbed or the key observer cannot run.
+    bool registerSequence(const QString &id, const QList<KeyStep> &sequence, Handler handler);
     // Removes that shortcut's hot key, sequence and handler.
     void unregisterHotkey(const QString &id);
     void unregisterAll();
@@ -76,6 +84,8 @@ public:
     quint32 hotKeyId(const QString &id);
     bool hasSequence(const QString &id) const { return m_sequences.contains(id); }
     bool hasHotkey(const QString &id) const { return m_hotKeys.contains(id); }
+    // Whether the key observer runs now.
+    bool isWatchingKeys() const;
 
 private:
     struct Press {
@@ -86,17 +96,33 @@ private:
         quint32 number = 0;
         KeyStep combination;
     };
+    // The hot key on a first step, shared by the sequences that begin with it.
+    struct SequenceStart {
+        quint32 number = 0;
+        KeyStep combination;
+        QSet<QString> ids;
+    };
 
     void onHotKeyPressed(quint32 number);
     void onKeyPressed(qint64 keyCode, qint64 modifiers);
     void onTapInterrupted();
     bool isGrabbed(const KeyStep &press) const;
+    // A press that counts as a sequence step: kept for the window, and matched.
+    void takeStep(const KeyStep &press);
+    void forgetSequence(const QString &id);
+    bool wantsKeys() const { return m_captureMode || m_pending.isActive() || !m_bareStarts.isEmpty(); }
+    // Starts or stops the observer as wantsKeys() says.
+    void followKeyNeed();
+    bool tapCanRun();
 
     QPointer<platform::HotKeyCenter> m_hotKeyCenter;
     QPointer<platform::KeyTap> m_keyTap;
     QHash<QString, HotKey> m_hotKeys;
     QHash<quint32, Handler> m_handlers;
     QMap<QString, QList<KeyStep>> m_sequences;
+    QList<SequenceStart> m_starts;
+    QSet<QString> m_bareStarts; // sequences whose first step is watched for all the time
+    QTimer m_pending;           // runs while a first step's window lasts
     QHash<QString, quint32> m_numbers;
     quint32 m_nextNumber = 1;
     QList<Press> m_recent;

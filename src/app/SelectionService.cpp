@@ -107,6 +107,10 @@ QCoro::Task<QString> SelectionService::currentSelection()
     QPointer<platform::KeyPoster> poster = keyPoster(env);
     QPointer<platform::WindowFocus> focus = windowFocus(env);
     const Intervals intervals = env.intervals;
+    // The window in front at the press is the one to copy from, and the only one the copy
+    // keystroke may reach: the user can move on while a slow clipboard holds the capture up.
+    const std::optional<platform::WindowFocus::WindowClass> windowClass = focus ? focus->focusedWindowClass() : std::nullopt;
+    const quint64 window = focus ? focus->focusedWindow() : 0;
 
     QPointer<CaptureTurns> turns = env.instance<CaptureTurns>();
     while (turns && turns->busy) {
@@ -124,7 +128,7 @@ QCoro::Task<QString> SelectionService::currentSelection()
     });
     delete turns->lateCopyWatch;
 
-    const CopyMethod method = platform::TerminalTable::copyMethodFor(focus->focusedWindowClass());
+    const CopyMethod method = platform::TerminalTable::copyMethodFor(windowClass);
     if (method == CopyMethod::PrimarySelection) {
         // No keystroke: this terminal has no copy key, and anything sent reaches its program.
         // The selection that follows the mouse is global and stays when the focus moves on:
@@ -154,22 +158,40 @@ QCoro::Task<QString> SelectionService::currentSelection()
     const qint64 before = board->changeCount();
     const auto key = method == CopyMethod::TerminalKeystroke ? platform::KeyPoster::CopyKey::ControlShiftC
                                                               : platform::KeyPoster::CopyKey::ControlInsert;
-    if (!poster->postCopyKeystroke(key))
+    switch (poster->postCopyKeystroke(key, window)) {
+    case platform::KeyPoster::Outcome::Posted:
+        break;
+    case platform::KeyPoster::Outcome::FocusMoved:
+        qCInfo(Log::app) << "SelectionService: another window took the focus during the capture; nothing is copied";
         co_return QString();
-
-    // The front application copies in its own time: take the copy as soon as it lands.
-    const bool copied = co_await changeOf(board, before, QDeadlineTimer(intervals.selectionCopyDeadline));
-    if (!board || !turns)
-        co_return QString();
-    // An unchanged clipboard means nothing was selected: what it holds was copied earlier
-    // (possibly a password) and is not the selection.
-    if (!copied) {
-        turns->lateCopyWatch = new LateCopyWatch(board, *previous, intervals.selectionLateCopyWatch);
+    case platform::KeyPoster::Outcome::Unavailable:
         co_return QString();
     }
-    const std::optional<PasteboardContents> selection = co_await board->readTextContents(intervals.selectionSnapshotDeadline);
-    if (!board)
-        co_return QString();
+
+    // The front application copies in its own time: take the copy as soon as it lands.
+    const QDeadlineTimer copyDeadline(intervals.selectionCopyDeadline);
+    qint64 seen = before;
+    std::optional<PasteboardContents> selection;
+    for (;;) {
+        const bool copied = co_await changeOf(board, seen, copyDeadline);
+        if (!board || !turns)
+            co_return QString();
+        // An unchanged clipboard means nothing was selected: what it holds was copied earlier
+        // (possibly a password) and is not the selection.
+        if (!copied) {
+            qCInfo(Log::app) << "SelectionService: no copy came; nothing was selected";
+            turns->lateCopyWatch = new LateCopyWatch(board, *previous, intervals.selectionLateCopyWatch);
+            co_return QString();
+        }
+        seen = board->changeCount();
+        selection = co_await board->readTextContents(intervals.selectionSnapshotDeadline);
+        if (!board || !turns)
+            co_return QString();
+        // A clipboard that emptied (its owner went away; the notice of it can come after the
+        // keystroke) is no copy: the copy is still to come.
+        if (!selection || !selection->isEmpty())
+            break;
+    }
     board->setContents(*previous);
     co_return textOf(selection);
 }

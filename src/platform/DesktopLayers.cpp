@@ -17,9 +17,10 @@ namespace vantrel::platform {
 
 void DesktopLayers::installInput(Environment &env)
 {
-    env.platform.hotKeys = env.adopt(new X11HotKeyCenter);
+    auto *hotKeys = new X11HotKeyCenter;
+    env.platform.hotKeys = env.adopt(hotKeys);
     env.platform.keyTap = env.adopt(new X11KeyTap);
-    env.platform.keyPoster = env.adopt(new X11KeyPoster);
+    env.platform.keyPoster = env.adopt(new X11KeyPoster(hotKeys));
     env.platform.pasteboard = env.adopt(new X11Pasteboard(QClipboard::Clipboard));
     env.platform.primarySelection = env.adopt(new X11Pasteboard(QClipboard::Selection));
     env.platform.windowFocus = env.adopt(new X11WindowFocus);

@@ -17,6 +17,8 @@ public:
 
     // Starts observing; true when it runs (also when it already ran).
     virtual bool start() = 0;
+    // Stops observing until the next start(): every key typed would wake us otherwise.
+    virtual void stop() = 0;
     virtual bool isRunning() const = 0;
     // Whether an observer could be created now, without starting one.
     virtual bool probe() = 0;

@@ -26,13 +26,15 @@ public:
 
     // None when no application window has the focus, or it does not say what it is.
     virtual std::optional<WindowClass> focusedWindowClass() const = 0;
+    // The window that has the keyboard focus now, as the desktop names it (0: none).
+    virtual quint64 focusedWindow() const = 0;
     // Whether the focused window (or a window inside it) owns the selection that follows
     // the mouse (PRIMARY): only then is that selection what the user sees selected there.
     virtual bool focusedWindowOwnsPrimary() const = 0;
     // Whether what that window owns in PRIMARY is still what it shows selected. Terminals
     // keep owning their selection after a click took the highlight away: a selection older
-    // than the user's last click counts as gone, and so does one whose age its owner does not
-    // tell within the deadline.
+    // than the user's last click counts as gone, and so does one older than our start (clicks
+    // before it were not seen) or one whose age its owner does not tell within the deadline.
     virtual QCoro::Task<bool> primaryStillShown(std::chrono::milliseconds) { co_return true; }
 };
 

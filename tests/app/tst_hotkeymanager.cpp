@@ -7,6 +7,7 @@
 #include <QTest>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using platform::FakeHotKeyCenter;
 using platform::FakeKeyTap;
 
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void unregisterHotkeyForgetsTheShortcut();
     void keyCaptureTakesEveryPress();
     void interruptedTapIsRecreated();
+    void observerRunsOnlyWhileNeeded();
+    void sequencesShareTheirFirstStep();
     void unavailableTapIsReportedAndRetried();
 };
 
@@ -158,7 +161,8 @@ void HotkeyManagerTest::oneShortcutOneRegistration_data()
     using R = HotkeyManager::Registration;
     QTest::newRow("combination only") << K << cmd << "" << int(R::HotKey) << "40/256" << false;
     QTest::newRow("one-step sequence") << K << cmd << "⌘+K" << int(R::HotKey) << "40/256" << false;
-    QTest::newRow("two-step sequence") << K << cmd << "⌘+K, ⌘+J" << int(R::Sequence) << "" << true;
+    // The first step is a hot key that wakes the key observer for the rest.
+    QTest::newRow("two-step sequence") << K << cmd << "⌘+K, ⌘+J" << int(R::Sequence) << "40/256" << true;
     QTest::newRow("no key") << qint64(0) << qint64(0) << "" << int(R::None) << "" << false;
     QTest::newRow("A key through its label") << qint64(0) << cmd << "⌘+A" << int(R::HotKey) << "0/256" << false;
     // Code 0 is also the A key: a text that names no key must not grab it.
@@ -185,7 +189,7 @@ void HotkeyManagerTest::oneShortcutOneRegistration()
     ConsoleCapture console;
     const auto result = desk.manager()->registerShortcut({"s1", keyCode, modifiers, sequence}, [] {});
     QCOMPARE(int(result), registration);
-    QCOMPARE(desk.manager()->hasHotkey("s1"), !grab.isEmpty());
+    QCOMPARE(desk.manager()->hasHotkey("s1"), !grab.isEmpty() && !matched);
     QStringList grabs;
     for (const auto &[code, mask] : desk.hotKeys->grabs())
         grabs << QStringLiteral("%1/%2").arg(code).arg(mask);
@@ -200,11 +204,12 @@ void HotkeyManagerTest::singleStepShortcutRunsOncePerPress()
     Desk desk;
     int runs = 0;
     desk.manager()->registerShortcut({"s1", K, cmd, "⌘+K"}, [&] { ++runs; });
-    desk.manager()->startKeyCapture(nullptr);
-    desk.manager()->stopKeyCapture(); // the observer runs, as it does once any editor captured
+    // A sequence beginning with a bare key keeps the observer running.
+    desk.manager()->registerShortcut({"bare", J, 0, "J, K"}, [] {});
+    QVERIFY(desk.tap->isRunning());
     // The press reaches both the grab and the observer, as on a real display.
     desk.hotKeys->press(K, cmd);
-    desk.tap->press(K, cmd);
+    QVERIFY(desk.tap->press(K, cmd));
     settle();
     QCOMPARE(runs, 1);
 }
@@ -216,7 +221,8 @@ void HotkeyManagerTest::grabbedPressIsNoSequenceStep()
     int sequenceRuns = 0;
     desk.manager()->registerShortcut({"grab", J, cmd, "⌘+J"}, [&] { ++grabbedRuns; });
     desk.manager()->registerShortcut({"seq", K, cmd, "⌘+K, ⌘+J"}, [&] { ++sequenceRuns; });
-    desk.tap->press(K, cmd);
+    QVERIFY(desk.hotKeys->press(K, cmd));
+    QVERIFY(desk.tap->press(K, cmd)); // the first step's press, seen by the observer as well
     desk.hotKeys->press(J, cmd);
     desk.tap->press(J, cmd);
     settle();
@@ -241,9 +247,9 @@ void HotkeyManagerTest::sequenceWindow()
     ConsoleCapture console;
     int ran = 0;
     desk.manager()->registerShortcut({"s1", K, cmd, "⌘+K, ⌘+J"}, [&] { ++ran; });
-    desk.tap->press(K, cmd);
+    QVERIFY(desk.hotKeys->press(K, cmd));
     desk.advance(gap);
-    desk.tap->press(J, cmd);
+    QVERIFY(desk.tap->press(J, cmd));
     QCOMPARE(ran, 0); // queued, never from inside the observer
     settle();
     QCOMPARE(ran, runs);
@@ -256,9 +262,11 @@ void HotkeyManagerTest::onlyTheTailIsCompared()
     Desk desk;
     int ran = 0;
     desk.manager()->registerShortcut({"s1", K, cmd, "⌘+K, J"}, [&] { ++ran; });
+    // Presses after a first step that does not complete its sequence do not prevent a match.
+    desk.hotKeys->press(K, cmd);
     desk.tap->press(1, 0);
     desk.tap->press(platform::KeyTap::unknownKey, 0);
-    desk.tap->press(K, cmd);
+    desk.hotKeys->press(K, cmd);
     desk.tap->press(J, 0);
     settle();
     QCOMPARE(ran, 1);
@@ -267,7 +275,7 @@ void HotkeyManagerTest::onlyTheTailIsCompared()
     settle();
     QCOMPARE(ran, 1);
     // An unknown key between the steps breaks the sequence.
-    desk.tap->press(K, cmd);
+    desk.hotKeys->press(K, cmd);
     desk.tap->press(platform::KeyTap::unknownKey, 0);
     desk.tap->press(J, 0);
     settle();
@@ -279,7 +287,7 @@ void HotkeyManagerTest::extraModifierDoesNotMatch()
     Desk desk;
     int ran = 0;
     desk.manager()->registerShortcut({"s1", K, cmd, "⌘+K, ⌘+J"}, [&] { ++ran; });
-    desk.tap->press(K, cmd);
+    desk.hotKeys->press(K, cmd);
     desk.tap->press(J, cmd | shift);
     settle();
     QCOMPARE(ran, 0);
@@ -336,7 +344,7 @@ void HotkeyManagerTest::keyCaptureTakesEveryPress()
 
     desk.manager()->stopKeyCapture();
     QVERIFY(console.contains("[HotkeyManager] Stopping key capture mode"));
-    desk.tap->press(K, cmd);
+    desk.hotKeys->press(K, cmd);
     desk.tap->press(J, 0);
     settle();
     QCOMPARE(captured.size(), 2);
@@ -348,14 +356,18 @@ void HotkeyManagerTest::interruptedTapIsRecreated()
     Desk desk;
     int ran = 0;
     desk.manager()->registerShortcut({"s1", K, cmd, "⌘+K, J"}, [&] { ++ran; });
+    desk.hotKeys->press(K, cmd);
     QCOMPARE(desk.tap->startCount(), 1);
     desk.tap->interrupt();
     QVERIFY(desk.tap->isRunning());
     QCOMPARE(desk.tap->startCount(), 2);
-    desk.tap->press(K, cmd);
+    desk.hotKeys->press(K, cmd);
     desk.tap->press(J, 0);
     settle();
     QCOMPARE(ran, 1);
+    // With nothing pending, a broken observer is not made again.
+    desk.tap->interrupt();
+    QCOMPARE(desk.tap->startCount(), 2);
 }
 
 void HotkeyManagerTest::unavailableTapIsReportedAndRetried()
@@ -376,12 +388,74 @@ void HotkeyManagerTest::unavailableTapIsReportedAndRetried()
     QVERIFY(desk.manager()->ensureEventTapInstalled());
     QVERIFY(console.contains("[HotkeyManager] Event tap already installed"));
 
-    // A tap that breaks and cannot come back at once is retried on a timer.
+    // A tap that breaks and cannot come back at once is retried on a timer, while it is needed.
+    desk.manager()->startKeyCapture(nullptr);
     desk.tap->setAvailable(false);
     desk.tap->interrupt();
     QVERIFY(!desk.tap->isRunning());
     desk.tap->setAvailable(true);
     QVERIFY(testing::waitUntil([&] { return desk.tap->isRunning(); }, 5000));
+}
+
+void HotkeyManagerTest::observerRunsOnlyWhileNeeded()
+{
+    Desk desk;
+    desk.world.env().intervals.keySequenceWindow = 50ms;
+    int ran = 0;
+    // Registered, a sequence waits for its first step without watching what is typed.
+    QCOMPARE(desk.manager()->registerShortcut({"s1", K, cmd, "⌘+K, ⌘+J"}, [&] { ++ran; }),
+             HotkeyManager::Registration::Sequence);
+    QVERIFY(!desk.manager()->isWatchingKeys());
+    QVERIFY(!desk.tap->press(J, cmd));
+
+    // The first step wakes the observer; the sequence's end puts it to rest again.
+    desk.hotKeys->press(K, cmd);
+    QVERIFY(desk.manager()->isWatchingKeys());
+    desk.tap->press(J, cmd);
+    QVERIFY(!desk.manager()->isWatchingKeys());
+    settle();
+    QCOMPARE(ran, 1);
+
+    // A first step alone: the observer rests once the window has passed.
+    desk.hotKeys->press(K, cmd);
+    QVERIFY(desk.manager()->isWatchingKeys());
+    QVERIFY(testing::waitUntil([&] { return !desk.manager()->isWatchingKeys(); }, 5000));
+
+    // The editor's key capture watches until it stops.
+    desk.manager()->startKeyCapture(nullptr);
+    QVERIFY(desk.manager()->isWatchingKeys());
+    desk.manager()->stopKeyCapture();
+    QVERIFY(!desk.manager()->isWatchingKeys());
+
+    // A bare first step can only be watched for: while such a sequence is registered.
+    desk.manager()->registerShortcut({"bare", K, 0, "K, J"}, [] {});
+    QVERIFY(desk.manager()->isWatchingKeys());
+    desk.manager()->unregisterHotkey("bare");
+    QVERIFY(!desk.manager()->isWatchingKeys());
+}
+
+void HotkeyManagerTest::sequencesShareTheirFirstStep()
+{
+    Desk desk;
+    QString ran;
+    desk.manager()->registerShortcut({"j", K, cmd, "⌘+K, ⌘+J"}, [&] { ran += "j"; });
+    QCOMPARE(desk.manager()->registerShortcut({"l", K, cmd, "⌘+K, ⌘+L"}, [&] { ran += "l"; }),
+             HotkeyManager::Registration::Sequence);
+    QCOMPARE(desk.hotKeys->grabs().size(), 1);
+    desk.hotKeys->press(K, cmd);
+    desk.tap->press(37, cmd);
+    desk.hotKeys->press(K, cmd);
+    desk.tap->press(J, cmd);
+    settle();
+    QCOMPARE(ran, "lj");
+    // The grab goes with the last sequence that needs it.
+    desk.manager()->unregisterHotkey("j");
+    QCOMPARE(desk.hotKeys->grabs().size(), 1);
+    desk.manager()->unregisterHotkey("l");
+    QVERIFY(desk.hotKeys->grabs().isEmpty());
+    // A first step another client holds is a failed registration.
+    desk.hotKeys->setTaken(K, cmd);
+    QCOMPARE(desk.manager()->registerShortcut({"j", K, cmd, "⌘+K, ⌘+J"}, [] {}), HotkeyManager::Registration::Failed);
 }
 
 QTEST_MAIN(HotkeyManagerTest)

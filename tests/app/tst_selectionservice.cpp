@@ -42,6 +42,8 @@ private Q_SLOTS:
     void unchangedClipboardMeansNoSelection();
     void noSyntheticInputGivesEmptyText();
     void copyIsTakenAsSoonAsItLands();
+    void clipboardEmptiedBeforeTheCopyIsNoCopy();
+    void focusMovedBeforeTheKeystrokeSendsNothing();
     void lateCopyIsUndone();
     void hungClipboardOwnerCostsNothing();
     void overlappingCapturesTakeTurns();
@@ -122,6 +124,37 @@ void SelectionServiceTest::copyIsTakenAsSoonAsItLands()
     QVERIFY(loopRan);
     QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(desk.board->contents(), richContents);
+}
+
+void SelectionServiceTest::clipboardEmptiedBeforeTheCopyIsNoCopy()
+{
+    // The clipboard's owner went away during the snapshot; the notice of it comes only after
+    // the keystroke, just before the copy.
+    Desk desk;
+    desk.world.env().intervals.selectionCopyDeadline = 5s;
+    desk.poster->onCopy = [&] {
+        desk.board->setContents({});
+        QTimer::singleShot(20, desk.board, [&] { desk.board->setText("the selection"); });
+    };
+    QCOMPARE(testing::await(SelectionService::currentSelection()), "the selection");
+}
+
+void SelectionServiceTest::focusMovedBeforeTheKeystrokeSendsNothing()
+{
+    // The user moved on to another window while the capture waited for the clipboard.
+    Desk desk;
+    desk.board->setContents(richContents);
+    desk.focus->setFocusedWindow(7);
+    desk.poster->focusedWindow = [] { return quint64(8); };
+    desk.poster->onCopy = [&] { desk.board->setText("typed into the other window"); };
+    const qint64 changes = desk.board->changeCount();
+    QCOMPARE(testing::await(SelectionService::currentSelection()), QString());
+    QVERIFY(desk.poster->keys().isEmpty());
+    QCOMPARE(desk.board->changeCount(), changes);
+    QCOMPARE(desk.board->contents(), richContents);
+    // Still in front, it gets the keystroke.
+    desk.poster->focusedWindow = [] { return quint64(7); };
+    QCOMPARE(testing::await(SelectionService::currentSelection()), "typed into the other window");
 }
 
 void SelectionServiceTest::lateCopyIsUndone()

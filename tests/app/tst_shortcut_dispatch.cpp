@@ -148,7 +148,10 @@ void ShortcutDispatchTest::registersTheSignedInUsersShortcuts()
     desk.add("Broken", "⌘+");   // names no key: never the A key
     ConsoleCapture console;
     QVERIFY(desk.registerAll());
-    QCOMPARE(desk.grabs(), (QList<platform::FakeHotKeyCenter::Combination>{{K, cmd}}));
+    // A sequence's first step is grabbed: it wakes the key observer for the rest.
+    const auto grabs = desk.grabs();
+    QCOMPARE(QSet<platform::FakeHotKeyCenter::Combination>(grabs.cbegin(), grabs.cend()),
+             (QSet<platform::FakeHotKeyCenter::Combination>{{K, cmd}, {J, cmd}}));
     QCOMPARE(CloudShortcutStoreV2::shared()->shortcuts().size(), 4);
     const auto ids = CloudShortcutStoreV2::shared()->shortcuts();
     QVERIFY(HotkeyManager::shared()->hasSequence(ids.at(1).id));
@@ -194,7 +197,7 @@ void ShortcutDispatchTest::signOutGivesEveryGrabBackAtOnce()
     desk.add("Fix", "⌘+K");
     desk.add("Chain", "⌘+J, L");
     desk.registrar->setup();
-    QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 1; }));
+    QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 2; }));
     const QString chain = CloudShortcutStoreV2::shared()->shortcuts().at(1).id;
     QVERIFY(HotkeyManager::shared()->hasSequence(chain));
 

@@ -5,6 +5,7 @@
 #include "platform/x11/X11RawInput.h"
 #include "platform/x11/X11SelectionOwner.h"
 #include "platform/x11/X11SelectionReader.h"
+#include "AppProcess.h"
 #include "TestEnvironment.h"
 #include "X11Desktop.h"
 #include "X11Keyboard.h"
@@ -20,9 +21,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
+#include <cstring>
+#include <thread>
+#include <vector>
 #include <cstdio>
+#include <sys/socket.h>
 #include <termios.h>
+#include <xcb/xcb.h>
 #include <unistd.h>
 
 using namespace vantrel;
@@ -276,12 +283,17 @@ private Q_SLOTS:
     void clipboardOwnerNotAnswering();
     void multiLineGtkText();
     void terminalHighlightClickedAway();
+    void terminalSelectionOlderThanTheStart();
+    void focusMovedDuringASlowSnapshot();
+    void clipboardOwnerGoneDuringTheSnapshot();
     void clipboardOutlivesQuitting_data();
     void clipboardOutlivesQuitting();
     void largeSelection_data();
     void largeSelection();
 
 private:
+    // The desktop layers and the capture shortcut, as the application starts them.
+    void startWorld();
     void applications();
     std::unique_ptr<Application> application();
     // Registers Super+Shift+K to capture; each capture lands in m_captures with its time
@@ -297,6 +309,7 @@ private:
     std::unique_ptr<testing::TestEnvironment> m_world;
     QHash<QString, QByteArray> m_clipboardBefore;
     QList<Capture> m_captures;
+    int m_presses = 0; // the shortcut's presses handled so far
     QElapsedTimer m_sincePress;
 };
 
@@ -316,16 +329,23 @@ void X11CaptureTest::cleanupTestCase()
 
 void X11CaptureTest::init()
 {
+    startWorld();
+    m_captures.clear();
+    m_presses = 0;
+    QVERIFY(m_owner->tell("clipboard"));
+    m_clipboardBefore = desktop::selectionTargets();
+    QVERIFY(!m_clipboardBefore.isEmpty());
+}
+
+void X11CaptureTest::startWorld()
+{
+    m_world.reset();
     m_world = std::make_unique<testing::TestEnvironment>(false, testing::Desktop::X11);
     // The desktop's own timings: these tests are about real applications' pace.
     const Intervals desktop;
     m_world->env().intervals.selectionCopyDeadline = desktop.selectionCopyDeadline;
     m_world->env().intervals.selectionSnapshotDeadline = desktop.selectionSnapshotDeadline;
     m_world->env().intervals.selectionLateCopyWatch = desktop.selectionLateCopyWatch;
-    m_captures.clear();
-    QVERIFY(m_owner->tell("clipboard"));
-    m_clipboardBefore = desktop::selectionTargets();
-    QVERIFY(!m_clipboardBefore.isEmpty());
     registerCaptureShortcut();
 }
 
@@ -352,6 +372,7 @@ std::unique_ptr<Application> X11CaptureTest::application()
 void X11CaptureTest::registerCaptureShortcut()
 {
     const auto registration = HotkeyManager::shared()->registerShortcut({"capture", 40, cmd | shift, "⌘+⇧+K"}, [this] {
+        ++m_presses;
         [](X11CaptureTest *self) -> QCoro::Task<> {
             const QString text = co_await SelectionService::currentSelection();
             self->m_captures.append({text, self->m_sincePress.elapsed()});
@@ -690,6 +711,172 @@ void X11CaptureTest::clipboardOutlivesQuitting()
         QCOMPARE(manager ? manager->requests() : 0, managerRuns ? 1 : 0);
         QVERIFY(quitMs < (managerRuns ? 4000 : 1000));
     }
+}
+
+void X11CaptureTest::terminalSelectionOlderThanTheStart()
+{
+    const QString text = "a line selected before the application started";
+    XTerm app(*m_owner);
+    QVERIFY(app.start(text));
+    // The highlight is clicked away; xterm still owns PRIMARY and would hand over the line.
+    QTest::qWait(400); // after xterm's multiple-click time: a click of its own
+    const unsigned long owner = desktop::selectionOwner("PRIMARY");
+    QVERIFY(desktop::click(app.app().window(), 200, 60));
+    QCOMPARE(desktop::selectionOwner("PRIMARY"), owner);
+    // Only now does the application start: it saw neither the selection nor the click.
+    startWorld();
+    QVERIFY(pressShortcut(1));
+    QCOMPARE(m_captures.at(0).text, QString());
+
+    // Selected again after the start, it is the selection.
+    const unsigned long before = desktop::selectionTime("PRIMARY");
+    QTest::qWait(400);
+    QVERIFY(desktop::click(app.app().window(), 30, 8, 3));
+    QVERIFY(testing::waitUntil([&] { return desktop::selectionTime("PRIMARY") != before; }, 5000));
+    QVERIFY(pressShortcut(2));
+    QCOMPARE(m_captures.at(1).text, app.selection(text));
+    QCOMPARE(app.received(), QByteArray());
+}
+
+void X11CaptureTest::focusMovedDuringASlowSnapshot()
+{
+    // The user's clipboard takes its time to hand over (a large image, say), and the user
+    // moves on to a terminal meanwhile: the keystroke chosen for the GTK entry would reach
+    // the terminal's program.
+    m_world->env().intervals.selectionSnapshotDeadline = std::chrono::seconds(10);
+    XTerm terminal(*m_owner);
+    QVERIFY(terminal.start("the terminal the user moves on to"));
+    const QString text = "words selected before moving on";
+    GtkEntry app;
+    QVERIFY(app.start(text));
+    m_owner->pause();
+    auto resume = qScopeGuard([&] { m_owner->resume(); });
+    keyboard::press("Super_L");
+    keyboard::press("Shift_L");
+    pressShortcutKey();
+    keyboard::release("k");
+    keyboard::release("Shift_L");
+    keyboard::release("Super_L");
+    QVERIFY(testing::waitUntil([&] { return m_presses == 1; }));
+    QVERIFY(testing::xdotool({"windowactivate", "--sync", QString::number(terminal.app().window())}));
+    QVERIFY(terminal.app().waitForFocus());
+    m_owner->resume();
+    QVERIFY(waitForCaptures(1));
+    QCOMPARE(m_captures.at(0).text, QString());
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    // Nothing reached either of them.
+    QCOMPARE(terminal.received(), QByteArray());
+    QVERIFY(testing::xdotool({"windowactivate", "--sync", QString::number(app.app().window())}));
+    QVERIFY(app.app().waitForFocus());
+    QCOMPARE(app.received(), text.toUtf8());
+}
+
+namespace {
+// An owner of the clipboard that lists its formats and then hangs over them (a large image
+// being converted), until it goes away as a crashing application does.
+class HangingOwner
+{
+public:
+    HangingOwner()
+    {
+        m_c = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          screen->root_visual, 0, nullptr);
+        m_clipboard = atom("CLIPBOARD");
+        m_targets = atom("TARGETS");
+        m_offered = {m_targets, atom("UTF8_STRING"), atom("image/png")};
+        xcb_set_selection_owner(m_c, m_window, m_clipboard, XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+        m_thread = std::thread([this] {
+            while (xcb_generic_event_t *event = xcb_wait_for_event(m_c)) {
+                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+                    answer(reinterpret_cast<xcb_selection_request_event_t *>(event));
+                std::free(event);
+            }
+        });
+    }
+    ~HangingOwner() { die(); }
+    bool owns() const { return desktop::selectionOwner("CLIPBOARD") == m_window; }
+    // Whether a format's bytes were asked for (and not given).
+    bool asked() const { return m_asked; }
+    // The connection closes: the server destroys its window and the clipboard has no owner.
+    void die()
+    {
+        if (!m_c)
+            return;
+        ::shutdown(xcb_get_file_descriptor(m_c), SHUT_RDWR);
+        m_thread.join();
+        xcb_disconnect(m_c);
+        m_c = nullptr;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_atom_t value = XCB_NONE;
+        if (auto *reply = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr)) {
+            value = reply->atom;
+            std::free(reply);
+        }
+        return value;
+    }
+    void answer(const xcb_selection_request_event_t *request)
+    {
+        if (request->target != m_targets) {
+            m_asked = true;
+            return;
+        }
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request->requestor, request->property, XCB_ATOM_ATOM, 32,
+                            std::uint32_t(m_offered.size()), m_offered.data());
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request->time;
+        notify.requestor = request->requestor;
+        notify.selection = request->selection;
+        notify.target = request->target;
+        notify.property = request->property;
+        xcb_send_event(m_c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&notify));
+        xcb_flush(m_c);
+    }
+
+    xcb_connection_t *m_c = nullptr;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_clipboard = 0;
+    xcb_atom_t m_targets = 0;
+    std::vector<xcb_atom_t> m_offered;
+    std::atomic<bool> m_asked = false;
+    std::thread m_thread;
+};
+} // namespace
+
+void X11CaptureTest::clipboardOwnerGoneDuringTheSnapshot()
+{
+    const QString text = "words copied after the owner went";
+    GtkEntry app;
+    QVERIFY(app.start(text));
+    HangingOwner owner;
+    QVERIFY(testing::waitUntil([&] { return owner.owns(); }));
+    keyboard::press("Super_L");
+    keyboard::press("Shift_L");
+    pressShortcutKey();
+    keyboard::release("k");
+    keyboard::release("Shift_L");
+    keyboard::release("Super_L");
+    // The snapshot waits on the owner, which gave its list and now works on the formats.
+    QVERIFY(testing::waitUntil([&] { return owner.asked(); }));
+    QElapsedTimer sinceGone;
+    sinceGone.start();
+    owner.die();
+    QVERIFY(waitForCaptures(1));
+    qInfo("owner gone to captured text: %lld ms", sinceGone.elapsed());
+    // Seen at once, not after the 2 s an owner at work may stay silent.
+    QVERIFY(sinceGone.elapsed() < 1000);
+    QCOMPARE(m_captures.at(0).text, text);
+    // Nothing was on the clipboard to put back once its owner had gone.
+    QVERIFY(testing::waitUntil([] { return desktop::selectionOwner("CLIPBOARD") == 0; }));
+    QCOMPARE(app.received(), text.toUtf8());
 }
 
 int main(int argc, char **argv)

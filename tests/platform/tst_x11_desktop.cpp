@@ -7,6 +7,7 @@
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11HotKeyCenter.h"
+#include "FrontApplication.h"
 #include "TestEnvironment.h"
 #include "X11Keyboard.h"
 
@@ -165,6 +166,7 @@ private Q_SLOTS:
     void noSelectionLeavesClipboardAlone();
     void hotKeyStillHeldCapturesTheSelection();
     void copyKeystrokeWhileAnotherProgramPressesTheShortcut();
+    void pressWhileTheKeystrokeLetsGoOfTheModifiers();
     void sessionIsTrustedAskingTheServerOnce();
 
 private:
@@ -346,12 +348,16 @@ void X11DesktopTest::twoStepSequence()
     int runs = 0;
     QCOMPARE(HotkeyManager::shared()->registerShortcut({"s1", 40, cmd, "⌘+K, J"}, [&] { ++runs; }),
              HotkeyManager::Registration::Sequence);
+    // Typing goes unwatched until the first step: the second one is looked for after it.
+    QVERIFY(!HotkeyManager::shared()->isWatchingKeys());
     keyboard::chord({"Super_L"}, "k");
+    QVERIFY(testing::waitUntil([] { return HotkeyManager::shared()->isWatchingKeys(); }));
     keyboard::chord({}, "j");
     QVERIFY(testing::waitUntil([&] { return runs == 1; }));
+    QVERIFY(!HotkeyManager::shared()->isWatchingKeys());
     QTest::qWait(200);
     QCOMPARE(runs, 1);
-    keyboard::chord({}, "k"); // without the modifier: no match
+    keyboard::chord({}, "k"); // without the modifier: no first step, nothing watched
     keyboard::chord({}, "j");
     QTest::qWait(200);
     QCOMPARE(runs, 1);
@@ -448,7 +454,7 @@ void X11DesktopTest::copyKeystrokeWhileAnotherProgramPressesTheShortcut()
     platform::Pasteboard *board = Environment::current().platform.pasteboard;
     const auto copied = [&] {
         const qint64 before = board->changeCount();
-        return poster->postCopyKeystroke() && testing::waitUntil([&] { return board->changeCount() != before; }, 3000);
+        return poster->postCopyKeystroke() == platform::KeyPoster::Outcome::Posted && testing::waitUntil([&] { return board->changeCount() != before; }, 3000);
     };
 
     // Presses of the shortcut keep coming in while the keystrokes go out: each keystroke still
@@ -475,8 +481,39 @@ void X11DesktopTest::sessionIsTrustedAskingTheServerOnce()
     QCOMPARE(XNextRequest(display), next);
 }
 
+void X11DesktopTest::pressWhileTheKeystrokeLetsGoOfTheModifiers()
+{
+    // The copy keystroke lets go of the modifiers the user holds for a moment, and a press from
+    // their keyboard can land in it: X handles device input between any two requests, under a
+    // server grab too. A synthetic press cannot (it is another client's request, held back by
+    // that grab), so the cover the keystroke opens for that moment is opened here by hand.
+    const QString document = QStringLiteral("words in the document");
+    testing::FrontApplication front(document);
+    QVERIFY(front.waitReady());
+    int runs = 0;
+    QCOMPARE(HotkeyManager::shared()->registerShortcut({"s1", 40, cmd | shift, "⌘+⇧+K"}, [&] { ++runs; }),
+             HotkeyManager::Registration::HotKey);
+    auto *hotKeys = qobject_cast<platform::X11HotKeyCenter *>(Environment::current().platform.hotKeys);
+    QVERIFY(hotKeys);
+
+    hotKeys->coverReleasedModifiers(Mod4Mask | ShiftMask, {});
+    // Super let go of, then both: each press is still the user's Super+Shift+K.
+    keyboard::chord({"Shift_L"}, "k");
+    keyboard::chord({}, "k");
+    QVERIFY(testing::waitUntil([&] { return runs == 2; }));
+    QCOMPARE(front.text(), document);
+    hotKeys->uncover();
+
+    // With the modifiers back, K alone is the user's letter again.
+    keyboard::chord({}, "k");
+    QVERIFY(testing::waitUntil([&] { return front.text() == QStringLiteral("k"); }));
+    QCOMPARE(runs, 2);
+}
+
 int main(int argc, char **argv)
 {
+    if (testing::FrontApplication::isRequested(argc, argv))
+        return testing::FrontApplication::run(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "--selection-helper") == 0)
         return runSelectionHelper(argc, argv);
     QApplication app(argc, argv);

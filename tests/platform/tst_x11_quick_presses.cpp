@@ -1,6 +1,7 @@
 #include "AppProcess.h"
 #include "FrontApplication.h"
 #include "StandInBackend.h"
+#include "StandInBilling.h"
 #include "StandInShortcuts.h"
 #include "TestEnvironment.h"
 #include "X11Desktop.h"
@@ -20,30 +21,39 @@ const QString kEmail = QStringLiteral("presses@example.com");
 const QString kSelection = QStringLiteral("words selected in the application in front");
 const QString kPrompt = QStringLiteral("Fix this:\n\n") + kSelection;
 
-// The application registers its hot keys again while its start-up settles (the session, the
-// shortcut list): a press while a key is grabbed anew would be lost. Waits until a while
-// passed without a registration.
-bool waitForSettledHotKeys(AppProcess &app)
-{
-    const auto registrations = [&] { return app.lines().filter(QStringLiteral("[HotkeyManager] Successfully registered hotkey")).size(); };
-    qsizetype seen = registrations();
-    QElapsedTimer quiet;
-    quiet.start();
-    return waitUntil([&] {
-        if (registrations() != seen) {
-            seen = registrations();
-            quiet.restart();
-        }
-        return seen > 0 && quiet.elapsed() > 1500;
-    }, 30000);
-}
-
 QStringList promptsSent(const StandInBackend &backend)
 {
     QStringList prompts;
     for (const RecordedRequest &request : backend.requestsTo("POST", QStringLiteral("/v2/ai/generate")))
         prompts << request.json().value(QStringLiteral("prompt")).toString();
     return prompts;
+}
+
+// Waits until the prompts sent stop coming: `expected` of them, or none for a while. Gives how
+// many came.
+qsizetype waitForPrompts(const StandInBackend &backend, AppProcess &app, qsizetype expected)
+{
+    qsizetype sent = 0;
+    QElapsedTimer quiet;
+    quiet.start();
+    waitUntil([&] {
+        if (promptsSent(backend).size() != sent) {
+            sent = promptsSent(backend).size();
+            quiet.restart();
+        }
+        // A press too many (a repeat of a held key, say) would follow soon after the last one.
+        return (sent >= expected && quiet.elapsed() > 500) || quiet.elapsed() > 3000 || app.waitForExit(0);
+    }, 30000);
+    return sent;
+}
+
+// What the application said about its captures: tells a press never seen from a capture that
+// found, say, the clipboard's owner too slow to answer.
+QString capturesSaid(AppProcess &app, const QByteArray &errors)
+{
+    return (app.lines() + QString::fromUtf8(errors).split('\n'))
+        .filter(QRegularExpression(QStringLiteral("Executing shortcut|SelectionService")))
+        .join('\n');
 }
 
 } // namespace
@@ -57,6 +67,7 @@ private Q_SLOTS:
     void initTestCase();
     void quickPresses_data();
     void quickPresses();
+    void quickPressesOnTheKeyboard();
 
 private:
     StandInBackend m_backend;
@@ -69,6 +80,8 @@ void X11QuickPressesTest::initTestCase()
     const QString userId = storeSessionInKeychain(m_backend, kEmail);
     if (userId.isEmpty())
         QSKIP("needs a Secret Service (scripts/with-test-session)");
+    // Hundreds of runs: more than a new account's credits.
+    m_backend.module<StandInBilling>().wallet(userId).permanent = 1'000'000;
     m_backend.module<StandInShortcuts>().clear(userId);
     m_backend.module<StandInShortcuts>().add(userId, QStringLiteral("Fix grammar"), QStringLiteral("⌘+K"));
 }
@@ -91,7 +104,7 @@ void X11QuickPressesTest::quickPresses()
     QFETCH(int, heldMs);
     AppProcess app(m_backend.baseUrl());
     QVERIFY(app.start());
-    QVERIFY2(waitForSettledHotKeys(app), qPrintable(app.lines().join('\n')));
+    QVERIFY2(app.waitForSettledHotKeys(), qPrintable(app.lines().join('\n')));
 
     // The user works in another application, which holds their clipboard.
     FrontApplication front(kSelection);
@@ -114,25 +127,11 @@ void X11QuickPressesTest::quickPresses()
     // another one's copy or the user's clipboard for the selection. A press may reach the
     // server while a capture's own copy keystroke goes out: it still counts, and neither it nor
     // the keystroke goes astray.
-    qsizetype sent = 0;
-    QElapsedTimer quiet;
-    quiet.start();
-    waitUntil([&] {
-        if (promptsSent(m_backend).size() != sent) {
-            sent = promptsSent(m_backend).size();
-            quiet.restart();
-        }
-        // A press too many (a repeat of a held key, say) would follow soon after the last one.
-        return (sent >= presses && quiet.elapsed() > 500) || quiet.elapsed() > 3000 || app.waitForExit(0);
-    }, 30000);
+    const qsizetype sent = waitForPrompts(m_backend, app, presses);
     const QByteArray errors = app.errorOutput();
     QVERIFY2(!app.waitForExit(0), errors.right(8000).constData());
-    // What the captures said about themselves tells a press never seen from a capture that
-    // found, say, the clipboard's owner too slow to answer.
-    const QStringList said = (app.lines() + QString::fromUtf8(errors).split('\n'))
-                                 .filter(QRegularExpression(QStringLiteral("Executing shortcut|SelectionService")));
     QVERIFY2(sent == presses, qPrintable(QStringLiteral("%1 of %2 presses reached the backend; the application said:\n%3")
-                                             .arg(sent).arg(presses).arg(said.join('\n'))));
+                                             .arg(sent).arg(presses).arg(capturesSaid(app, errors))));
     QCOMPARE(promptsSent(m_backend), QStringList(presses, kPrompt));
     // Not a letter of the shortcut reached the user's document.
     QCOMPARE(front.text(), kSelection);
@@ -150,6 +149,54 @@ void X11QuickPressesTest::quickPresses()
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     if (app.exitCode() != 0) // a sanitizer report, say, ends the error stream
         qWarning().noquote() << app.errorOutput().right(8000);
+    QCOMPARE(app.exitCode(), 0);
+}
+
+// The same from the X server's own keyboard device rather than XTest's, round after round in
+// one running application: the copy keystroke lets go of the modifiers the user holds on that
+// keyboard while the next press of the shortcut's key may come in.
+void X11QuickPressesTest::quickPressesOnTheKeyboard()
+{
+    constexpr int kRounds = 20;
+    constexpr int kPresses = 20;
+    AppProcess app(m_backend.baseUrl());
+    QVERIFY(app.start());
+    QVERIFY2(app.waitForSettledHotKeys(), qPrintable(app.lines().join('\n')));
+    FrontApplication front(kSelection);
+    QVERIFY(front.waitReady());
+    QVERIFY(front.ownClipboard());
+    const QHash<QString, QByteArray> before = desktop::selectionTargets();
+    // Whatever happens here, later tests get a keyboard without keys down.
+    const auto letGo = qScopeGuard([] {
+        keyboard::releaseOnKeyboard("k");
+        keyboard::releaseOnKeyboard("Super_L");
+    });
+
+    for (int round = 1; round <= kRounds; ++round) {
+        QVERIFY(front.select(kSelection));
+        m_backend.clearRequests();
+        keyboard::pressOnKeyboard("Super_L");
+        for (int i = 0; i < kPresses; ++i) {
+            keyboard::pressOnKeyboard("k");
+            keyboard::releaseOnKeyboard("k");
+            QTest::qWait(30);
+        }
+        keyboard::releaseOnKeyboard("Super_L");
+        const qsizetype sent = waitForPrompts(m_backend, app, kPresses);
+        const QByteArray errors = app.errorOutput();
+        QVERIFY2(!app.waitForExit(0), errors.right(8000).constData());
+        // Not a letter of the shortcut reached the user's document.
+        QVERIFY2(front.text() == kSelection,
+                 qPrintable(QStringLiteral("round %1: the document reads \"%2\"").arg(round).arg(front.text())));
+        QVERIFY2(sent == kPresses, qPrintable(QStringLiteral("round %1: %2 of %3 presses reached the backend; the "
+                                                             "application said:\n%4")
+                                                  .arg(round).arg(sent).arg(kPresses).arg(capturesSaid(app, errors))));
+        QVERIFY(waitUntil([&] { return desktop::selectionTargets() == before; }));
+    }
+    QVERIFY2(waitUntil([] { return !keyboard::xtestHoldsKeys(); }, 5000), "keys stay down on the XTest device");
+
+    app.terminate();
+    QVERIFY(app.waitForExit());
     QCOMPARE(app.exitCode(), 0);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -99,6 +100,21 @@ bool AppProcess::waitForLine(const QString &fragment, int timeoutMs)
 bool AppProcess::waitForExit(int timeoutMs)
 {
     return waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+}
+
+bool AppProcess::waitForSettledHotKeys()
+{
+    const auto registrations = [&] { return m_lines.filter(QStringLiteral("[HotkeyManager] Successfully registered hotkey")).size(); };
+    qsizetype seen = registrations();
+    QElapsedTimer quiet;
+    quiet.start();
+    return waitUntil([&] {
+        if (registrations() != seen) {
+            seen = registrations();
+            quiet.restart();
+        }
+        return seen > 0 && quiet.elapsed() > 1500;
+    }, 30000);
 }
 
 void AppProcess::terminate()

@@ -37,6 +37,10 @@ public:
     // Waits for a console line that contains the fragment (true) or the deadline (false).
     bool waitForLine(const QString &fragment, int timeoutMs = 10000);
     bool waitForExit(int timeoutMs = 10000);
+    // The application registers its hot keys again while its start-up settles (the session,
+    // the shortcut list): a press while a key is grabbed anew would be lost. Waits until a
+    // while passed without a registration.
+    bool waitForSettledHotKeys();
     void terminate();
 
     // What the program wrote to its error stream so far (sanitizer reports end up there).

@@ -63,7 +63,10 @@ bool isViewable(Window window)
 }
 
 // A mapped window of that class: a child of the root, or of a window manager's frame.
-Window findWindow(const QString &className)
+qint64 pidOf(Window window);
+
+// A viewable window of that class; of that process, when the window tells its process.
+Window findWindow(const QString &className, qint64 pid)
 {
     Display *d = display();
     auto *previous = XSetErrorHandler(ignoreErrors);
@@ -76,7 +79,8 @@ Window findWindow(const QString &className)
         if (!XQueryTree(d, parent, &root, &up, &children, &count))
             return 0;
         for (unsigned int i = 0; i < count && !found; ++i) {
-            if (classOf(children[i]) == className && isViewable(children[i]))
+            const qint64 owner = classOf(children[i]) == className ? pidOf(children[i]) : -1;
+            if ((owner == 0 || owner == pid) && isViewable(children[i]))
                 found = children[i];
             else if (depth < 2)
                 found = search(children[i], depth + 1);
@@ -214,7 +218,8 @@ ForeignApp::~ForeignApp()
 
 unsigned long ForeignApp::waitForWindow(const QString &className, int timeoutMs)
 {
-    wait([&] { return (m_window = findWindow(className)) != 0; }, timeoutMs);
+    // Two applications of one class (two dialogs of zenity's) are told apart by their process.
+    wait([&] { return (m_window = findWindow(className, m_process.processId())) != 0; }, timeoutMs);
     return m_window;
 }
 

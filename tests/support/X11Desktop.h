@@ -53,6 +53,7 @@ public:
     ~ForeignApp();
 
     // Waits for its top-level window of that WM_CLASS class to be mapped; 0 when none came.
+    // A window that names its process (_NET_WM_PID) must name this one.
     unsigned long waitForWindow(const QString &className, int timeoutMs = 15000);
     // Waits until that window (or a window inside it) has the keyboard focus.
     bool waitForFocus(int timeoutMs = 10000);

@@ -15,18 +15,22 @@ class FakeKeyPoster : public KeyPoster
 public:
     using KeyPoster::KeyPoster;
 
-    bool postCopyKeystroke(CopyKey key = CopyKey::ControlInsert) override
+    Outcome postCopyKeystroke(CopyKey key = CopyKey::ControlInsert, std::optional<quint64> onlyInto = {}) override
     {
         ++m_count;
         if (!m_available)
-            return false;
+            return Outcome::Unavailable;
+        if (onlyInto && focusedWindow && focusedWindow() != *onlyInto)
+            return Outcome::FocusMoved;
         m_keys.append(key);
         if (onCopy)
             onCopy();
-        return true;
+        return Outcome::Posted;
     }
 
     std::function<void()> onCopy;
+    // Where the focus is when a keystroke goes out (a FakeWindowFocus's); unset: everywhere.
+    std::function<quint64()> focusedWindow;
     void setAvailable(bool available) { m_available = available; }
     int count() const { return m_count; }
     // The keystrokes posted, in order.

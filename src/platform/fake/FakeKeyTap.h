@@ -12,6 +12,7 @@ public:
     using KeyTap::KeyTap;
 
     bool start() override;
+    void stop() override { m_running = false; }
     bool isRunning() const override { return m_running; }
     bool probe() override { return m_available; }
 

@@ -12,6 +12,7 @@ public:
     using WindowFocus::WindowFocus;
 
     std::optional<WindowClass> focusedWindowClass() const override { return m_class; }
+    quint64 focusedWindow() const override { return m_window; }
     bool focusedWindowOwnsPrimary() const override { return m_ownsPrimary; }
 
     void setFocused(std::optional<WindowClass> windowClass, bool ownsPrimary = false)
@@ -20,7 +21,11 @@ public:
         m_ownsPrimary = ownsPrimary;
     }
 
+    // Another window takes the focus, as a click of the user's does.
+    void setFocusedWindow(quint64 window) { m_window = window; }
+
 private:
+    quint64 m_window = 1;
     std::optional<WindowClass> m_class;
     bool m_ownsPrimary = false;
 };

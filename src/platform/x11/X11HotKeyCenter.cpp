@@ -25,7 +25,8 @@ X11HotKeyCenter::X11HotKeyCenter(QObject *parent)
     connect(&m_heldCheck, &QTimer::timeout, this, &X11HotKeyCenter::checkHeldKeys);
     if (!m_connection)
         return;
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)); screen.rem; xcb_screen_next(&screen))
+        m_roots << screen.data->root;
     // A held key then repeats as presses without releases, which the filter folds into one.
     if (Display *display = x11::qtDisplay()) {
         Bool supported = False;
@@ -70,8 +71,10 @@ QList<std::uint16_t> X11HotKeyCenter::lockVariants(std::uint16_t state) const
 
 void X11HotKeyCenter::ungrab(const Grab &grab, const QList<std::uint16_t> &states)
 {
-    for (const auto state : states)
-        xcb_ungrab_key(m_connection, grab.keycode, m_root, state);
+    for (const std::uint32_t root : std::as_const(m_roots)) {
+        for (const auto state : states)
+            xcb_ungrab_key(m_connection, grab.keycode, root, state);
+    }
 }
 
 int X11HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers)
@@ -115,21 +118,29 @@ int X11HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, quint32 modifie
 
 int X11HotKeyCenter::grab(Grab &grab)
 {
-    QList<std::uint16_t> done;
-    for (const auto state : lockVariants(grab.state)) {
-        const auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, state, grab.keycode,
-                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
-            // Another client holds the combination (BadAccess): take back what we grabbed.
-            std::free(error);
-            ungrab(grab, done);
-            xcb_flush(m_connection);
-            grab.grabbedStates.clear();
-            return Taken;
-        }
-        done << state;
+    const QList<std::uint16_t> states = lockVariants(grab.state);
+    QList<xcb_void_cookie_t> cookies;
+    for (const std::uint32_t root : std::as_const(m_roots)) {
+        for (const auto state : states)
+            cookies << xcb_grab_key_checked(m_connection, 1, root, state, grab.keycode, XCB_GRAB_MODE_ASYNC,
+                                            XCB_GRAB_MODE_ASYNC);
     }
-    grab.grabbedStates = done;
+    bool refused = false;
+    for (const xcb_void_cookie_t cookie : std::as_const(cookies)) {
+        if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
+            std::free(error);
+            refused = true;
+        }
+    }
+    if (refused) {
+        // Another client holds the combination (BadAccess): take back what we grabbed. An
+        // ungrab of what we never held changes nothing.
+        ungrab(grab, states);
+        xcb_flush(m_connection);
+        grab.grabbedStates.clear();
+        return Taken;
+    }
+    grab.grabbedStates = states;
     return NoError;
 }
 
@@ -190,6 +201,53 @@ void X11HotKeyCenter::ungrabRetired()
     xcb_flush(m_connection);
 }
 
+void X11HotKeyCenter::coverReleasedModifiers(std::uint16_t released, const QList<std::uint8_t> &spared)
+{
+    uncover();
+    m_coveredModifiers = released;
+    if (!m_connection || !released)
+        return;
+    // Our own grabs stay as they are: grabbing them again and ungrabbing would lose them.
+    QSet<std::pair<std::uint8_t, std::uint16_t>> held;
+    for (const Grab &grab : std::as_const(m_grabs)) {
+        for (const auto state : grab.grabbedStates)
+            held.insert({grab.keycode, state});
+    }
+    QList<xcb_void_cookie_t> cookies;
+    for (const Grab &grab : std::as_const(m_grabs)) {
+        const std::uint16_t letGo = grab.state & released;
+        if (!letGo || spared.contains(grab.keycode))
+            continue;
+        // The modifiers go one by one and come back one by one: any of them may be missing.
+        for (std::uint16_t missing = letGo; missing; missing = std::uint16_t((missing - 1) & letGo)) {
+            for (const auto state : lockVariants(std::uint16_t(grab.state & ~missing))) {
+                const std::pair<std::uint8_t, std::uint16_t> key{grab.keycode, state};
+                if (held.contains(key) || m_cover.contains(key))
+                    continue;
+                m_cover << key;
+                for (const std::uint32_t root : std::as_const(m_roots))
+                    cookies << xcb_grab_key_checked(m_connection, 1, root, state, grab.keycode, XCB_GRAB_MODE_ASYNC,
+                                                    XCB_GRAB_MODE_ASYNC);
+            }
+        }
+    }
+    // One that another client holds catches the press for that client: not typed either.
+    for (const xcb_void_cookie_t cookie : std::as_const(cookies))
+        std::free(xcb_request_check(m_connection, cookie));
+}
+
+void X11HotKeyCenter::uncover()
+{
+    if (!m_connection || m_cover.isEmpty())
+        return;
+    for (const auto &[keycode, state] : std::as_const(m_cover)) {
+        for (const std::uint32_t root : std::as_const(m_roots))
+            xcb_ungrab_key(m_connection, keycode, root, state);
+    }
+    m_cover.clear();
+    xcb_flush(m_connection);
+}
+
 bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     if (eventType != "xcb_generic_event_t" || m_grabs.isEmpty())
@@ -221,23 +279,31 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
             m_heldCheck.stop();
         return false;
     }
-    for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
-        if (it.value().keycode != key->detail || it.value().state != state)
-            continue;
-        // One long press is one run: repeats of a held key arrive as presses only.
-        if (!m_held.contains(key->detail) || isNewPress(key->detail) || isQuickSecondPress(key->detail, key->time)) {
-            m_held.insert(key->detail);
-            m_seenUp.remove(key->detail);
-            m_repeating.remove(key->detail);
-            m_pressedAt.insert(key->detail, key->time);
-            m_heldCheck.start();
-            Q_EMIT hotKeyPressed(it.key());
-        } else {
-            m_repeating.insert(key->detail);
-        }
-        return true;
+    // A press on a root window came through a grab of ours: one that lacks modifiers came while
+    // a copy keystroke had let go of them, and belongs to the hot key the user holds them for.
+    const bool onRoot = m_roots.contains(key->event);
+    auto it = std::find_if(m_grabs.cbegin(), m_grabs.cend(),
+                           [&](const Grab &grab) { return grab.keycode == key->detail && grab.state == state; });
+    if (it == m_grabs.cend() && onRoot) {
+        it = std::find_if(m_grabs.cbegin(), m_grabs.cend(), [&](const Grab &grab) {
+            const std::uint16_t missing = grab.state & std::uint16_t(~state);
+            return grab.keycode == key->detail && (state & ~grab.state) == 0 && (missing & ~m_coveredModifiers) == 0;
+        });
     }
-    return false;
+    if (it == m_grabs.cend())
+        return false;
+    // One long press is one run: repeats of a held key arrive as presses only.
+    if (!m_held.contains(key->detail) || isNewPress(key->detail) || isQuickSecondPress(key->detail, key->time)) {
+        m_held.insert(key->detail);
+        m_seenUp.remove(key->detail);
+        m_repeating.remove(key->detail);
+        m_pressedAt.insert(key->detail, key->time);
+        m_heldCheck.start();
+        Q_EMIT hotKeyPressed(it.key());
+    } else {
+        m_repeating.insert(key->detail);
+    }
+    return true;
 }
 
 bool X11HotKeyCenter::isQuickSecondPress(std::uint8_t keycode, std::uint32_t time) const

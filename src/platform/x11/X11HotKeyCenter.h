@@ -11,7 +11,8 @@
 
 namespace vantrel::platform {
 
-// Global hot keys as passive key grabs on the root window, on Qt's own X11 connection.
+// Global hot keys as passive key grabs on the root window of every screen (a window on a
+// second screen of the display is no child of the first one's root), on Qt's own X11 connection.
 class X11HotKeyCenter : public HotKeyCenter, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -25,6 +26,15 @@ public:
     void endChanges() override;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+    // A copy keystroke lets go of the modifiers the user holds (`released`, X state bits) for a
+    // moment. A press of a hot key's key from a physical keyboard can land in that moment (the
+    // server handles device input between any two requests): it lacks those modifiers, misses
+    // the grab and would be typed into the user's document. Until uncover(), such presses are
+    // grabbed too, and count as the hot key the user holds the modifiers of. `spared` keys are
+    // the keystroke's own. Call both with the server grabbed, on Qt's connection.
+    void coverReleasedModifiers(std::uint16_t released, const QList<std::uint8_t> &spared);
+    void uncover();
 
 private:
     struct Grab {
@@ -52,7 +62,7 @@ private:
     bool isQuickSecondPress(std::uint8_t keycode, std::uint32_t time) const;
 
     xcb_connection_t *m_connection = nullptr;
-    std::uint32_t m_root = 0;
+    QList<std::uint32_t> m_roots;
     X11Keymap m_keymap;
     QHash<quint32, Grab> m_grabs;
     // Grabs of combinations unregistered while changes run, kept until they end: a press on
@@ -67,6 +77,10 @@ private:
     QElapsedTimer m_clock;
     QTimer m_heldCheck;
     int m_xkbEventBase = -1;
+    // The grabs that cover let-go modifiers, and the modifiers the last cover was for: its
+    // presses may still be on their way after it ended.
+    QList<std::pair<std::uint8_t, std::uint16_t>> m_cover;
+    std::uint16_t m_coveredModifiers = 0;
     bool m_layoutChangePending = false;
 };
 

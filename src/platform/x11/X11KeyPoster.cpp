@@ -1,9 +1,12 @@
 #include "platform/x11/X11KeyPoster.h"
 
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11HotKeyCenter.h"
 #include "platform/x11/X11InputDevices.h"
 #include "platform/x11/X11RawInput.h"
+#include "platform/x11/X11WindowFocus.h"
 
+#include <QHash>
 #include <QList>
 
 #include <X11/Xlib.h>
@@ -21,9 +24,10 @@ bool isDown(const char keys[32], KeyCode code)
 
 } // namespace
 
-X11KeyPoster::X11KeyPoster(QObject *parent)
+X11KeyPoster::X11KeyPoster(X11HotKeyCenter *hotKeys, QObject *parent)
     : KeyPoster(parent)
     , m_releases(new X11RawInput({XI_RawKeyRelease}, {}, this))
+    , m_hotKeys(hotKeys)
 {
     connect(m_releases, &X11RawInput::rawEvent, this,
             [this](int, int detail, int, int source, unsigned long) { onRawKeyRelease(detail, source); });
@@ -36,24 +40,24 @@ X11KeyPoster::~X11KeyPoster()
     releaseLentKeys();
 }
 
-bool X11KeyPoster::postCopyKeystroke(CopyKey key)
+KeyPoster::Outcome X11KeyPoster::postCopyKeystroke(CopyKey key, std::optional<quint64> onlyInto)
 {
     Display *display = x11::qtDisplay();
     if (!display)
-        return false;
+        return Outcome::Unavailable;
     int event = 0;
     int error = 0;
     int major = 0;
     int minor = 0;
     if (!XTestQueryExtension(display, &event, &error, &major, &minor))
-        return false;
+        return Outcome::Unavailable;
     QList<KeyCode> chord{XKeysymToKeycode(display, XK_Control_L)};
     if (key == CopyKey::ControlShiftC)
         chord << XKeysymToKeycode(display, XK_Shift_L) << XKeysymToKeycode(display, XK_c);
     else
         chord << XKeysymToKeycode(display, XK_Insert);
     if (chord.contains(KeyCode(0)))
-        return false;
+        return Outcome::Unavailable;
 
     // Releases are watched from before the keys are looked at: a key let go of from here on
     // is let go of on the XTest device too. The watch is selected only while a key is lent:
@@ -70,10 +74,14 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
     if (watch)
         X11InputDevices::addKeysDown(watch, m_xtestKeyboards, onXTest);
     QList<KeyCode> modifierKeys;
+    QHash<KeyCode, std::uint16_t> modifierBits;
     if (XModifierKeymap *mods = XGetModifierMapping(display)) {
         for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
-            if (const KeyCode code = mods->modifiermap[i]; code && !modifierKeys.contains(code))
-                modifierKeys << code;
+            if (const KeyCode code = mods->modifiermap[i]) {
+                if (!modifierKeys.contains(code))
+                    modifierKeys << code;
+                modifierBits[code] |= std::uint16_t(1 << (i / mods->max_keypermod));
+            }
         }
         XFreeModifiermap(mods);
     }
@@ -85,15 +93,32 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
     // land right after the grab is given up, take the keyboard grab again, and draw the copy
     // keystroke to us instead of the application. Nothing in here waits for another connection.
     XGrabServer(display);
+    // The keystroke was chosen for the window in front at the press. The user may have moved on
+    // since (a slow clipboard holds the capture up): in another window, a terminal say, it
+    // would be typed into whatever runs there. With the server held, the focus stays put
+    // until the keystroke is in.
+    if (onlyInto && X11WindowFocus::focusedTopLevel(display, nullptr) != *onlyInto) {
+        XUngrabServer(display);
+        XFlush(display);
+        stopWatchingWhenNothingLent();
+        return Outcome::FocusMoved;
+    }
     // Synthetic keys combine with the keys held: release the modifiers the user holds so the
     // application sees exactly the copy keystroke.
     char keys[32] = {};
     XQueryKeymap(display, keys);
     QList<KeyCode> held;
+    std::uint16_t released = 0;
     for (const KeyCode code : std::as_const(modifierKeys)) {
-        if (isDown(keys, code))
+        if (isDown(keys, code)) {
             held << code;
+            released |= modifierBits.value(code);
+        }
     }
+    // Presses of the user's own keyboard are handled between any two of our requests, server
+    // grab or not: one of a hot key's key while its modifiers are let go must still be ours.
+    if (m_hotKeys && released)
+        m_hotKeys->coverReleasedModifiers(released, QList<std::uint8_t>(chord.cbegin(), chord.cend()));
     // The hot key that got us here may still hold the keyboard grab: the keystroke must reach
     // the focused application, not us.
     XUngrabKeyboard(display, CurrentTime);
@@ -112,13 +137,15 @@ bool X11KeyPoster::postCopyKeystroke(CopyKey key)
         if (watch && (!isDown(onXTest, code) || m_lent.contains(code)))
             m_lent.insert(code);
     }
+    if (m_hotKeys && released)
+        m_hotKeys->uncover();
     XUngrabServer(display);
     XFlush(display);
     // Releases that came in while the devices were asked wait in the watch's queue.
     if (watch)
         m_releases->catchUp();
     stopWatchingWhenNothingLent();
-    return true;
+    return Outcome::Posted;
 }
 
 void X11KeyPoster::stopWatchingWhenNothingLent()

@@ -54,6 +54,11 @@ bool X11KeyTap::start()
     return m_input->isRunning();
 }
 
+void X11KeyTap::stop()
+{
+    m_input->pause();
+}
+
 void X11KeyTap::handleRawKey(int type, int keycode, int flags)
 {
     if (keycode < 0 || keycode > 255)

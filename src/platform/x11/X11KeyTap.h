@@ -19,6 +19,7 @@ public:
     ~X11KeyTap() override;
 
     bool start() override;
+    void stop() override;
     bool isRunning() const override;
     bool probe() override;
 

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSocketNotifier>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
@@ -115,6 +116,18 @@ bool X11RawInput::start()
                                             CopyFromParent, 0, &attributes);
         XStoreName(m_display, marker, m_name.constData());
     }
+    // A zero-length append to a window of ours changes nothing; its notice tells the time.
+    XSetWindowAttributes listen{};
+    listen.event_mask = PropertyChangeMask;
+    const Window clock = XCreateWindow(m_display, root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                       CWEventMask, &listen);
+    const Atom clockAtom = XInternAtom(m_display, "VANTREL_WATCH_CLOCK", False);
+    XChangeProperty(m_display, clock, clockAtom, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XSync(m_display, False);
+    XEvent notice;
+    if (XCheckTypedWindowEvent(m_display, clock, PropertyNotify, &notice))
+        m_startTime = notice.xproperty.time;
+    XDestroyWindow(m_display, clock);
     XSync(m_display, False);
 
     m_notifier = new QSocketNotifier(ConnectionNumber(m_display), QSocketNotifier::Read, this);

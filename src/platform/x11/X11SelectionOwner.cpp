@@ -11,9 +11,28 @@
 
 namespace vantrel::platform {
 
+namespace {
+// A manager that asks for our formats in answer to SAVE_TARGETS answers right after the last
+// one; one that copied them on its own may never answer.
+constexpr std::chrono::milliseconds kManagerAnswerGrace{200};
+// Only the server answers this.
+constexpr std::chrono::milliseconds kServerTimeDeadline{1000};
+
+// Clipboard managers keep what they meet first, and some lose the first entry of the list:
+// text goes first, after what describes the selection.
+bool isTextFormat(const QByteArray &name)
+{
+    static const QList<QByteArray> text{"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT",
+                                        "COMPOUND_TEXT"};
+    return std::any_of(text.cbegin(), text.cend(),
+                       [&](const QByteArray &t) { return name.compare(t, Qt::CaseInsensitive) == 0; });
+}
+} // namespace
+
 X11SelectionOwner::X11SelectionOwner(const QByteArray &selection)
 {
-    const x11::PrivateConnection own = x11::openPrivateConnection(0);
+    // Property changes on our own window tell the server's time.
+    const x11::PrivateConnection own = x11::openPrivateConnection(XCB_EVENT_MASK_PROPERTY_CHANGE);
     if (!own.connection)
         return;
     m_connection = own.connection;
@@ -24,6 +43,9 @@ X11SelectionOwner::X11SelectionOwner(const QByteArray &selection)
     m_wake = atom("VANTREL_OWNER_WAKE");
     m_clipboardManager = atom("CLIPBOARD_MANAGER");
     m_saveTargets = atom("SAVE_TARGETS");
+    m_timestamp = atom("TIMESTAMP");
+    m_clock = atom("VANTREL_OWNER_CLOCK");
+    m_resourceMask = xcb_get_setup(m_connection)->resource_id_mask;
     // Answers above this size go in chunks; well below the server's request limit.
     m_chunk = std::min<std::size_t>(std::size_t(xcb_get_maximum_request_length(m_connection)) * 4 / 2, 256 * 1024);
     xcb_flush(m_connection);
@@ -69,29 +91,65 @@ std::uint32_t X11SelectionOwner::ownerOf(std::uint32_t selection) const
     return owner;
 }
 
+std::uint32_t X11SelectionOwner::serverTime()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_clockTime.reset();
+    }
+    // A zero-length append changes nothing; its notice carries the time.
+    xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, m_clock, XCB_ATOM_INTEGER, 32, 0, nullptr);
+    xcb_flush(m_connection);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, kServerTimeDeadline, [this] { return m_clockTime.has_value(); });
+    return m_clockTime.value_or(XCB_CURRENT_TIME);
+}
+
 bool X11SelectionOwner::own(const PasteboardContents &contents)
 {
     if (!m_connection)
         return false;
     const std::uint32_t owner = contents.isEmpty() ? XCB_NONE : m_window;
+    // The time the selection is taken at is what TIMESTAMP answers; CurrentTime says nothing.
+    const std::uint32_t time = contents.isEmpty() ? XCB_CURRENT_TIME : serverTime();
     {
         std::lock_guard lock(m_mutex);
         m_formats.clear();
         m_order.clear();
+        m_delivered.clear();
+        QList<std::uint32_t> others;
         for (const auto &[format, bytes] : contents.formats) {
-            const std::uint32_t target = atom(format.toLatin1().constData());
+            const QByteArray name = format.toLatin1();
+            const std::uint32_t target = atom(name.constData());
             const QString type = contents.types.value(format, format);
-            if (!target || m_formats.contains(target))
+            if (!target || m_formats.contains(target) || target == m_timestamp || target == m_targets)
                 continue;
             m_formats.insert(target, Format{atom(type.toLatin1().constData()), bytes});
-            m_order.append(target);
+            (isTextFormat(name) ? m_order : others).append(target);
         }
+        m_order += others;
         // Taken under the lock: a notice that we lost the selection either comes before this
         // request or finds this generation of contents and leaves it alone.
-        xcb_set_selection_owner(m_connection, owner, m_selection, XCB_CURRENT_TIME);
+        xcb_set_selection_owner(m_connection, owner, m_selection, time);
+        m_ownedSince = time;
         ++m_generation;
     }
     return ownerOf(m_selection) == owner;
+}
+
+void X11SelectionOwner::noteDelivered(std::uint32_t requestor, std::uint32_t target, quint64 generation)
+{
+    if (generation != m_generation || !m_formats.contains(target))
+        return;
+    m_delivered[clientOf(requestor)].insert(target);
+    m_changed.notify_all();
+}
+
+bool X11SelectionOwner::holdsCompleteCopy(std::uint32_t client) const
+{
+    const auto delivered = m_delivered.constFind(client);
+    return !m_order.isEmpty() && delivered != m_delivered.cend()
+        && std::all_of(m_order.cbegin(), m_order.cend(), [&](std::uint32_t t) { return delivered->contains(t); });
 }
 
 bool X11SelectionOwner::handToClipboardManager(std::chrono::milliseconds deadline)
@@ -104,16 +162,32 @@ bool X11SelectionOwner::handToClipboardManager(std::chrono::milliseconds deadlin
             return false;
         m_saveAnswer.reset();
     }
-    if (ownerOf(m_selection) != m_window || ownerOf(m_clipboardManager) == XCB_NONE)
+    const std::uint32_t manager = ownerOf(m_clipboardManager);
+    if (ownerOf(m_selection) != m_window || manager == XCB_NONE)
         return false;
+    const std::uint32_t client = clientOf(manager);
+    {
+        // Managers that copy the clipboard whenever it changes (and take it over once its
+        // owner is gone) have it already; some of them never answer SAVE_TARGETS.
+        std::lock_guard lock(m_mutex);
+        if (holdsCompleteCopy(client))
+            return true;
+    }
     // No list of targets in the property: the manager copies every format we offer. It asks
     // for them while we wait here; the owner's thread answers.
     const std::uint32_t property = atom("VANTREL_SAVE_TARGETS");
     xcb_delete_property(m_connection, m_window, property);
     xcb_convert_selection(m_connection, m_window, m_clipboardManager, m_saveTargets, property, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
+    const auto until = std::chrono::steady_clock::now() + deadline;
     std::unique_lock lock(m_mutex);
-    m_saveAnswered.wait_for(lock, deadline, [this] { return m_saveAnswer.has_value(); });
+    m_changed.wait_until(lock, until, [&] { return m_saveAnswer.has_value() || holdsCompleteCopy(client); });
+    if (!m_saveAnswer && holdsCompleteCopy(client)) {
+        // It has every format. One that answers does so now; one that copies on its own may not.
+        m_changed.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + kManagerAnswerGrace),
+                             [&] { return m_saveAnswer.has_value(); });
+        return m_saveAnswer.value_or(true);
+    }
     return m_saveAnswer.value_or(false);
 }
 
@@ -157,14 +231,19 @@ void X11SelectionOwner::handle(xcb_generic_event_t *event)
         if (notify->selection == m_clipboardManager && notify->target == m_saveTargets) {
             std::lock_guard lock(m_mutex);
             m_saveAnswer = notify->property != XCB_NONE;
-            m_saveAnswered.notify_all();
+            m_changed.notify_all();
         }
         break;
     }
     case XCB_PROPERTY_NOTIFY: {
         auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
-        if (notify->state == XCB_PROPERTY_DELETE)
+        if (notify->window == m_window && notify->atom == m_clock) {
+            std::lock_guard lock(m_mutex);
+            m_clockTime = notify->time;
+            m_changed.notify_all();
+        } else if (notify->state == XCB_PROPERTY_DELETE) {
             continueTransfer(notify->window, notify->atom);
+        }
         break;
     }
     default:
@@ -179,12 +258,19 @@ void X11SelectionOwner::answer(const xcb_selection_request_event_t *request)
     bool answered = false;
     if (request->selection == m_selection && request->owner == m_window) {
         std::unique_lock lock(m_mutex);
+        const quint64 generation = m_generation;
         if (request->target == m_targets && !m_order.isEmpty()) {
-            QList<std::uint32_t> targets{m_targets};
+            QList<std::uint32_t> targets{m_timestamp, m_targets};
             targets += m_order;
             lock.unlock();
             xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
                                 XCB_ATOM_ATOM, 32, std::uint32_t(targets.size()), targets.constData());
+            answered = true;
+        } else if (request->target == m_timestamp && !m_order.isEmpty()) {
+            const std::uint32_t since = m_ownedSince;
+            lock.unlock();
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                                XCB_ATOM_INTEGER, 32, 1, &since);
             answered = true;
         } else if (const auto found = m_formats.constFind(request->target); found != m_formats.cend()) {
             const Format format = found.value();
@@ -192,6 +278,9 @@ void X11SelectionOwner::answer(const xcb_selection_request_event_t *request)
             if (std::size_t(format.bytes.size()) <= m_chunk) {
                 xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
                                     format.type, 8, std::uint32_t(format.bytes.size()), format.bytes.constData());
+                lock.lock();
+                noteDelivered(request->requestor, request->target, generation);
+                lock.unlock();
             } else {
                 // Too large for one request: announce the size, then a chunk per deletion.
                 const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -199,7 +288,8 @@ void X11SelectionOwner::answer(const xcb_selection_request_event_t *request)
                 const std::uint32_t size = std::uint32_t(format.bytes.size());
                 xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
                                     m_incr, 32, 1, &size);
-                m_transfers.append(Transfer{request->requestor, property, format.type, format.bytes, 0});
+                m_transfers.append(Transfer{request->requestor, property, request->target, format.type, format.bytes,
+                                            0, generation});
             }
             answered = true;
         }
@@ -227,6 +317,10 @@ void X11SelectionOwner::continueTransfer(std::uint32_t window, std::uint32_t pro
                         std::uint32_t(length), it->bytes.constData() + it->offset);
     it->offset += length;
     if (length == 0) {
+        {
+            std::lock_guard lock(m_mutex);
+            noteDelivered(window, it->target, it->generation);
+        }
         const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
         xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &none);
         m_transfers.erase(it);

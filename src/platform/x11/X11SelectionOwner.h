@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 
 #include <atomic>
 #include <chrono>
@@ -37,7 +38,9 @@ public:
     bool own(const PasteboardContents &contents);
     // What this owner holds outlives the process only in the desktop's clipboard manager:
     // asks the manager to copy every format (ICCCM's SAVE_TARGETS) and waits for its answer,
-    // at most `deadline`. False when nothing is held, no manager runs or it did not take it.
+    // at most `deadline`. A manager that copied every format since the selection was taken
+    // holds it already and is not asked (some copy on every change and never answer).
+    // False when nothing is held, no manager runs or it did not take it.
     bool handToClipboardManager(std::chrono::milliseconds deadline);
 
 private:
@@ -50,9 +53,11 @@ private:
     struct Transfer {
         std::uint32_t requestor = 0;
         std::uint32_t property = 0;
+        std::uint32_t target = 0;
         std::uint32_t type = 0;
         QByteArray bytes;
         qsizetype offset = 0;
+        quint64 generation = 0;
     };
 
     void run();
@@ -61,6 +66,13 @@ private:
     void continueTransfer(std::uint32_t window, std::uint32_t property);
     std::uint32_t atom(const char *name) const;
     std::uint32_t ownerOf(std::uint32_t selection) const;
+    // The server's time now, told by the owner's thread; CurrentTime when it does not come.
+    std::uint32_t serverTime();
+    // The client a window belongs to: the bits of its id above the ones each client numbers.
+    std::uint32_t clientOf(std::uint32_t window) const { return window & ~m_resourceMask; }
+    // Under the lock: a format of that generation reached the requestor in full.
+    void noteDelivered(std::uint32_t requestor, std::uint32_t target, quint64 generation);
+    bool holdsCompleteCopy(std::uint32_t client) const;
 
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_window = 0;
@@ -70,16 +82,23 @@ private:
     std::uint32_t m_wake = 0;
     std::uint32_t m_clipboardManager = 0;
     std::uint32_t m_saveTargets = 0;
+    std::uint32_t m_timestamp = 0;
+    std::uint32_t m_clock = 0;
+    std::uint32_t m_resourceMask = 0;
     std::size_t m_chunk = 0;
     std::thread m_thread;
     std::atomic<bool> m_stopping = false;
-    std::mutex m_mutex; // guards m_formats, m_order, m_generation, m_saveAnswer
+    std::mutex m_mutex; // guards everything below up to m_changed
     quint64 m_generation = 0; // grows with each own()
     QHash<std::uint32_t, Format> m_formats;
     QList<std::uint32_t> m_order;
+    std::uint32_t m_ownedSince = 0; // the server time the selection was taken at
+    // The formats of this generation each client (clientOf()) has received in full.
+    QHash<std::uint32_t, QSet<std::uint32_t>> m_delivered;
     // The clipboard manager's answer: none yet, or whether it took the contents.
     std::optional<bool> m_saveAnswer;
-    std::condition_variable m_saveAnswered;
+    std::optional<std::uint32_t> m_clockTime;
+    std::condition_variable m_changed;
     QList<Transfer> m_transfers; // touched by the owner's thread only
 };
 

@@ -138,6 +138,14 @@ bool X11SelectionReader::handle(const xcb_generic_event_t *event)
         auto *notify = reinterpret_cast<const xcb_selection_notify_event_t *>(event);
         return notify->selection == m_selection && handleAnswer(notify);
     }
+    case XCB_DESTROY_NOTIFY: {
+        auto *destroyed = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
+        if (!m_watchedOwner || destroyed->window != m_watchedOwner)
+            return false;
+        m_watchedOwner = 0;
+        m_ownerGone = true;
+        return true;
+    }
     case XCB_PROPERTY_NOTIFY: {
         auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (notify->window == m_window && notify->atom == m_clock) {
@@ -287,7 +295,7 @@ QCoro::Task<bool> X11SelectionReader::settle(milliseconds silence, QDeadlineTime
         pump();
         if (std::all_of(m_requests.begin(), m_requests.end(), [](const Request &r) { return r.settled(); }))
             co_return true;
-        if (quiet.hasExpired() || cap.hasExpired() || xcb_connection_has_error(m_connection))
+        if (m_ownerGone || quiet.hasExpired() || cap.hasExpired() || xcb_connection_has_error(m_connection))
             co_return false;
         const milliseconds limit = std::min(remaining(quiet), remaining(cap));
         const quint64 before = m_progress;
@@ -313,67 +321,110 @@ void X11SelectionReader::abandonUnsettled()
     m_requests.clear();
 }
 
+std::uint32_t X11SelectionReader::watchOwner()
+{
+    unwatchOwner();
+    m_ownerGone = false;
+    const std::uint32_t window = owner();
+    if (!window)
+        return 0;
+    // Our own mask on the owner's window: the owner's own selections stay as they are. A window
+    // gone already makes an error event, which nobody waits for.
+    const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &events);
+    m_watchedOwner = window;
+    // Asked after the watch began: an owner gone before it is no longer the owner now.
+    if (owner() != window) {
+        unwatchOwner();
+        return watchOwner();
+    }
+    return window;
+}
+
+void X11SelectionReader::unwatchOwner()
+{
+    if (!m_watchedOwner)
+        return;
+    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(m_connection, m_watchedOwner, XCB_CW_EVENT_MASK, &none);
+    xcb_flush(m_connection);
+    m_watchedOwner = 0;
+}
+
 QCoro::Task<std::optional<PasteboardContents>> X11SelectionReader::readAll(milliseconds silence, Scope scope)
 {
     QPointer<X11SelectionReader> self(this);
-    if (!owner())
-        co_return PasteboardContents{};
     const QDeadlineTimer cap(transferCap);
-    m_time = serverTime();
-    const std::uint32_t targetsAtom = atom("TARGETS");
-    request({targetsAtom});
-    if (!co_await settle(silence, cap)) {
-        if (self)
+    // Starts over each time the owner goes away before it handed everything over.
+    for (;;) {
+        if (!watchOwner())
+            co_return PasteboardContents{};
+        m_time = serverTime();
+        const std::uint32_t targetsAtom = atom("TARGETS");
+        request({targetsAtom});
+        if (!co_await settle(silence, cap)) {
+            if (!self)
+                co_return std::nullopt;
             abandonUnsettled();
-        co_return std::nullopt;
-    }
-    const Request targetList = m_requests.front();
-    abandonUnsettled(); // settled: its window serves again
-    if (targetList.state == Request::State::Refused)
-        co_return PasteboardContents{};
-    QList<std::uint32_t> targets;
-    if (targetList.value.format == 32) {
-        const auto *atoms = reinterpret_cast<const std::uint32_t *>(targetList.value.bytes.constData());
-        for (qsizetype i = 0; i < targetList.value.bytes.size() / 4; ++i) {
-            if (!targets.contains(atoms[i]) && !isMetaTarget(atomName(atoms[i])))
-                targets.append(atoms[i]);
+            if (m_ownerGone && !cap.hasExpired())
+                continue;
+            unwatchOwner();
+            co_return std::nullopt;
         }
-    }
+        const Request targetList = m_requests.front();
+        abandonUnsettled(); // settled: its window serves again
+        if (targetList.state == Request::State::Refused) {
+            unwatchOwner();
+            co_return PasteboardContents{};
+        }
+        QList<std::uint32_t> targets;
+        if (targetList.value.format == 32) {
+            const auto *atoms = reinterpret_cast<const std::uint32_t *>(targetList.value.bytes.constData());
+            for (qsizetype i = 0; i < targetList.value.bytes.size() / 4; ++i) {
+                if (!targets.contains(atoms[i]) && !isMetaTarget(atomName(atoms[i])))
+                    targets.append(atoms[i]);
+            }
+        }
 
-    if (scope == Scope::Text) {
-        // An owner converts every target it is asked for, and a megabyte of text into some
-        // encodings takes it seconds: ask for the one that suits best.
-        QStringList names;
-        for (const std::uint32_t target : std::as_const(targets))
-            names.append(QString::fromLatin1(atomName(target)));
-        const qsizetype text = PasteboardContents::textFormatIndex(names);
-        targets = text >= 0 ? QList<std::uint32_t>{targets.at(text)} : QList<std::uint32_t>{};
-    }
-    // Every request goes out at once and the answers come in as the owner sends them,
-    // incremental ones side by side: one wait for the owner instead of one per target.
-    request(targets);
-    const bool settled = co_await settle(std::max(silence, workingSilence), cap);
-    if (!self)
-        co_return std::nullopt;
-    if (!settled) {
+        if (scope == Scope::Text) {
+            // An owner converts every target it is asked for, and a megabyte of text into some
+            // encodings takes it seconds: ask for the one that suits best.
+            QStringList names;
+            for (const std::uint32_t target : std::as_const(targets))
+                names.append(QString::fromLatin1(atomName(target)));
+            const qsizetype text = PasteboardContents::textFormatIndex(names);
+            targets = text >= 0 ? QList<std::uint32_t>{targets.at(text)} : QList<std::uint32_t>{};
+        }
+        // Every request goes out at once and the answers come in as the owner sends them,
+        // incremental ones side by side: one wait for the owner instead of one per target.
+        request(targets);
+        const bool settled = co_await settle(std::max(silence, workingSilence), cap);
+        if (!self)
+            co_return std::nullopt;
+        if (!settled) {
+            abandonUnsettled();
+            if (m_ownerGone && !cap.hasExpired())
+                continue;
+            unwatchOwner();
+            co_return std::nullopt;
+        }
+        PasteboardContents contents;
+        for (const Request &answer : m_requests) {
+            if (answer.state == Request::State::Refused)
+                continue; // the owner offered the target but cannot give it: nothing to keep
+            const Property &value = answer.value;
+            // Byte data only: 16- and 32-bit answers (atoms, numbers) describe rather than hold.
+            if (value.format != 8 && !(value.format == 0 && value.bytes.isEmpty()))
+                continue;
+            const QString format = QString::fromLatin1(atomName(answer.target));
+            contents.formats.append({format, value.bytes});
+            if (value.type != answer.target && value.type != XCB_ATOM_NONE)
+                contents.types.insert(format, QString::fromLatin1(atomName(value.type)));
+        }
         abandonUnsettled();
-        co_return std::nullopt;
+        unwatchOwner();
+        co_return contents;
     }
-    PasteboardContents contents;
-    for (const Request &answer : m_requests) {
-        if (answer.state == Request::State::Refused)
-            continue; // the owner offered the target but cannot give it: nothing to keep
-        const Property &value = answer.value;
-        // Byte data only: 16- and 32-bit answers (atoms, numbers) describe rather than hold.
-        if (value.format != 8 && !(value.format == 0 && value.bytes.isEmpty()))
-            continue;
-        const QString format = QString::fromLatin1(atomName(answer.target));
-        contents.formats.append({format, value.bytes});
-        if (value.type != answer.target && value.type != XCB_ATOM_NONE)
-            contents.types.insert(format, QString::fromLatin1(atomName(value.type)));
-    }
-    abandonUnsettled();
-    co_return contents;
 }
 
 QCoro::Task<std::optional<PasteboardContents>> X11SelectionReader::read(milliseconds silence, Scope scope)
@@ -409,6 +460,7 @@ QCoro::Task<std::optional<std::uint32_t>> X11SelectionReader::ownedSince(millise
             Q_EMIT self->idle();
         }
     });
+    m_ownerGone = false;
     m_time = serverTime();
     request({atom("TIMESTAMP")});
     const bool settled = co_await settle(deadline, QDeadlineTimer(deadline));

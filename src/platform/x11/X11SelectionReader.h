@@ -27,7 +27,9 @@ namespace vantrel::platform {
 // All of a read's requests go out at once and are answered in any order, each to a requestor
 // window of its own (owners such as GTK follow only one incremental transfer per requestor):
 // an answer is matched to its own request, and the late answer of a request given up earlier
-// is dropped (its window is not used again until that answer has come and gone).
+// is dropped (its window is not used again until that answer has come and gone). An owner
+// whose window goes away during a read is noticed at once: the read starts over with whoever
+// owns the selection then (a clipboard manager takes it over; nobody means empty contents).
 class X11SelectionReader : public QObject
 {
     Q_OBJECT
@@ -85,6 +87,10 @@ private:
     QCoro::Task<bool> settle(std::chrono::milliseconds silence, QDeadlineTimer cap);
     // Gives up the read's requests that are not settled yet.
     void abandonUnsettled();
+    // Asks to hear of the owner's window going away, and returns that owner; 0 when nobody
+    // owns the selection.
+    std::uint32_t watchOwner();
+    void unwatchOwner();
     // Blocking only: waits on the connection until events arrive or the time is up.
     void waitForEvents(std::chrono::milliseconds limit);
     void pump();
@@ -122,6 +128,8 @@ private:
     QHash<std::uint32_t, bool> m_abandoned;
     QList<std::uint32_t> m_freeWindows;
     quint64 m_progress = 0;
+    std::uint32_t m_watchedOwner = 0;
+    bool m_ownerGone = false;
     bool m_busy = false;
     bool m_blocking = false;
 };

@@ -45,14 +45,16 @@ X11WindowFocus::X11WindowFocus(QObject *parent)
         if (button == Button1 || button == Button3)
             m_lastClick = std::uint32_t(time);
     });
-    m_clicks->start();
+    // A selection made before we watched may have been clicked away already, unseen: it counts
+    // as older than a click.
+    if (m_clicks->start() && m_clicks->startTime())
+        m_lastClick = std::uint32_t(m_clicks->startTime());
 }
 
 X11WindowFocus::~X11WindowFocus() = default;
 
-std::uint64_t X11WindowFocus::focusedTopLevel(WindowClass *windowClass) const
+std::uint64_t X11WindowFocus::focusedTopLevel(Display *display, WindowClass *windowClass)
 {
-    Display *display = x11::qtDisplay();
     if (!display)
         return 0;
     XSync(display, False);
@@ -85,15 +87,20 @@ std::uint64_t X11WindowFocus::focusedTopLevel(WindowClass *windowClass) const
 std::optional<WindowFocus::WindowClass> X11WindowFocus::focusedWindowClass() const
 {
     WindowClass windowClass;
-    if (!focusedTopLevel(&windowClass))
+    if (!focusedTopLevel(x11::qtDisplay(), &windowClass))
         return std::nullopt;
     return windowClass;
+}
+
+quint64 X11WindowFocus::focusedWindow() const
+{
+    return focusedTopLevel(x11::qtDisplay(), nullptr);
 }
 
 bool X11WindowFocus::focusedWindowOwnsPrimary() const
 {
     Display *display = x11::qtDisplay();
-    const Window top = focusedTopLevel(nullptr);
+    const Window top = focusedTopLevel(display, nullptr);
     if (!display || !top)
         return false;
     const Window owner = XGetSelectionOwner(display, XA_PRIMARY);

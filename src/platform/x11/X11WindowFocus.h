@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+struct _XDisplay;
+
 namespace vantrel::platform {
 
 // The X input focus, on Qt's connection. The focus may sit on a window inside the
@@ -20,13 +22,16 @@ public:
     ~X11WindowFocus() override;
 
     std::optional<WindowClass> focusedWindowClass() const override;
+    quint64 focusedWindow() const override;
     bool focusedWindowOwnsPrimary() const override;
     QCoro::Task<bool> primaryStillShown(std::chrono::milliseconds deadline) override;
 
-private:
-    // The focused window's top-level window (with WM_CLASS), or the focus window itself; 0 when none.
-    std::uint64_t focusedTopLevel(WindowClass *windowClass) const;
+    // The focused window's top-level window (with WM_CLASS), or the focus window itself; 0 when
+    // none. Toolkits move the focus between windows inside their top-level one (GTK to a
+    // window of its own once the window manager gave it the focus): that is no other window.
+    static std::uint64_t focusedTopLevel(_XDisplay *display, WindowClass *windowClass);
 
+private:
     // Presses of the buttons that select or clear a selection, from every pointer.
     X11RawInput *m_clicks = nullptr;
     std::optional<std::uint32_t> m_lastClick; // server time

@@ -1,0 +1,221 @@
+#include "AppProcess.h"
+#include "StandInBackend.h"
+#include "StandInShortcuts.h"
+#include "TestEnvironment.h"
+#include "X11Desktop.h"
+#include "X11Keyboard.h"
+
+#include "platform/x11/X11SelectionOwner.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+const QString kEmail = QStringLiteral("managers@example.com");
+const QString kUsersText = QStringLiteral("the user's own earlier copy");
+const QString kSelection = QStringLiteral("words selected for the shortcut");
+
+// A GTK 3 text field (zenity's entry dialog) with its text selected and the focus.
+std::unique_ptr<desktop::ForeignApp> gtkEntry(const QString &text)
+{
+    const unsigned long primary = desktop::selectionOwner("PRIMARY");
+    auto app = std::make_unique<desktop::ForeignApp>(
+        "zenity", QStringList{"--entry", "--title=" + text, "--text=Words", "--entry-text=" + text});
+    // Selected text in GTK claims PRIMARY: that is the sign the entry is ready.
+    if (!app->waitForWindow("Zenity") || !app->waitForFocus() || !desktop::waitForOwnerChange("PRIMARY", primary))
+        return nullptr;
+    return app;
+}
+
+// The user copies what is selected in the focused GTK application.
+bool copyInGtk()
+{
+    const unsigned long owner = desktop::selectionOwner("CLIPBOARD");
+    keyboard::chord({"Control_L"}, "c");
+    return desktop::waitForOwnerChange("CLIPBOARD", owner);
+}
+
+QString clipboardText()
+{
+    return QString::fromUtf8(desktop::selectionTargets().value(QStringLiteral("UTF8_STRING")));
+}
+
+// A clipboard manager of the desktop's, running while this lives. xfce4-clipman closes
+// without a tray to show its icon in.
+class Manager
+{
+public:
+    Manager(const QString &program, bool needsTray)
+    {
+        if (needsTray)
+            m_tray = std::make_unique<desktop::TrayHost>();
+        m_process = std::make_unique<desktop::ForeignApp>(program, QStringList{});
+        // Given text on their input, parcellite and clipit put it on the clipboard: they read
+        // it to its end before anything else.
+        m_process->process().closeWriteChannel();
+    }
+    ~Manager()
+    {
+        m_process.reset();
+        // Whatever it held goes with it: the next manager starts on an empty clipboard.
+        testing::waitUntil([] { return desktop::selectionOwner("CLIPBOARD_MANAGER") == 0; }, 5000);
+    }
+    // Whether it keeps the text of a clipboard whose owner goes away: then it runs. It needs
+    // to have seen the clipboard before it goes.
+    bool keepsClipboards(int lookMs)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const QByteArray probe = "probe " + QByteArray::number(attempt);
+            {
+                platform::X11SelectionOwner owner("CLIPBOARD");
+                if (!owner.own({{{"UTF8_STRING", probe}}, {}}))
+                    return false;
+                QTest::qWait(lookMs);
+            }
+            if (testing::waitUntil([&] { return clipboardText().toUtf8() == probe; }, lookMs + 1000))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::unique_ptr<desktop::TrayHost> m_tray;
+    std::unique_ptr<desktop::ForeignApp> m_process;
+};
+
+bool generated(const StandInBackend &backend, const QString &text)
+{
+    for (const RecordedRequest &request : backend.requestsTo("POST", QStringLiteral("/v2/ai/generate"))) {
+        if (request.json().value(QStringLiteral("prompt")).toString().contains(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Quitting with the clipboard managers Debian ships running: the user's clipboard, which the
+// application holds after a capture, outlives it as a GTK application's would.
+class X11ClipboardManagersTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void clipboardOutlivesQuitting_data();
+    void clipboardOutlivesQuitting();
+
+private:
+    StandInBackend m_backend;
+    std::unique_ptr<desktop::WindowManager> m_windowManager;
+};
+
+void X11ClipboardManagersTest::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    m_windowManager = std::make_unique<desktop::WindowManager>();
+    QVERIFY2(m_windowManager->running(), "openbox did not start");
+    QVERIFY(m_backend.start());
+    const QString userId = storeSessionInKeychain(m_backend, kEmail);
+    if (userId.isEmpty())
+        QSKIP("needs a Secret Service (scripts/with-test-session)");
+    m_backend.module<StandInShortcuts>().clear(userId);
+    m_backend.module<StandInShortcuts>().add(userId, QStringLiteral("Fix grammar"), QStringLiteral("⌘+K"));
+}
+
+void X11ClipboardManagersTest::clipboardOutlivesQuitting_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("needsTray");
+    // How long it takes to have seen a change of the clipboard.
+    QTest::addColumn<int>("lookMs");
+    // Takes the CLIPBOARD_MANAGER selection, copies every change, never answers SAVE_TARGETS.
+    QTest::newRow("xfce4-clipman") << "xfce4-clipman" << true << 250;
+    // Look at the clipboard's text twice a second and put it back when the clipboard empties.
+    QTest::newRow("parcellite") << "parcellite" << false << 1000;
+    // Debian's "clipit" only says that it is retired; the program itself is "clipit.real".
+    QTest::newRow("clipit") << "clipit.real" << false << 1000;
+}
+
+void X11ClipboardManagersTest::clipboardOutlivesQuitting()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, needsTray);
+    QFETCH(int, lookMs);
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        QFAIL(qPrintable(program + " is not installed (scripts/install-deps installs it)"));
+    Manager manager(program, needsTray);
+    QVERIFY2(manager.keepsClipboards(lookMs), "the manager keeps nothing of a clipboard whose owner goes");
+
+    // What the manager keeps of a GTK application's clipboard when that application goes.
+    QHash<QString, QByteArray> keptOfGtk;
+    {
+        auto earlier = gtkEntry(kUsersText);
+        QVERIFY(earlier);
+        QVERIFY(copyInGtk());
+        QTest::qWait(lookMs);
+        const unsigned long owner = desktop::selectionOwner("CLIPBOARD");
+        earlier.reset();
+        QVERIFY(desktop::waitForOwnerChange("CLIPBOARD", owner));
+        QVERIFY(testing::waitUntil([] { return desktop::selectionOwner("CLIPBOARD") != 0; }, 5000));
+        keptOfGtk = desktop::selectionTargets();
+    }
+    QCOMPARE(QString::fromUtf8(keptOfGtk.value("UTF8_STRING")), kUsersText);
+
+    AppProcess app(m_backend.baseUrl());
+    QVERIFY(app.start());
+    QVERIFY2(app.waitForSettledHotKeys(), qPrintable(app.lines().join('\n')));
+
+    // The user copied in a GTK application, then runs the shortcut over a selection in another.
+    auto earlier = gtkEntry(kUsersText);
+    QVERIFY(earlier);
+    QVERIFY(copyInGtk());
+    const QHash<QString, QByteArray> usersClipboard = desktop::selectionTargets();
+    auto front = gtkEntry(kSelection);
+    QVERIFY(front);
+    m_backend.clearRequests();
+    keyboard::press("Super_L");
+    keyboard::chord({}, "k");
+    keyboard::release("Super_L");
+    if (!testing::waitUntil([&] { return generated(m_backend, kSelection); }, 15000)) {
+        const QStringList said = (app.lines() + QString::fromUtf8(app.errorOutput()).split('\n'))
+                                     .filter(QRegularExpression(QStringLiteral("hotkey|Executing shortcut|SelectionService|beep"),
+                                                                QRegularExpression::CaseInsensitiveOption));
+        QFAIL(qPrintable(QStringLiteral("the shortcut sent nothing; the application said:\n") + said.join('\n')));
+    }
+    // The capture put the user's clipboard back: the application holds it now.
+    QVERIFY(testing::waitUntil([&] { return desktop::selectionTargets() == usersClipboard; }, 5000));
+    QTest::qWait(lookMs);
+
+    QElapsedTimer quitting;
+    quitting.start();
+    app.terminate();
+    QVERIFY(app.waitForExit(10000));
+    const qint64 quitMs = quitting.elapsed();
+    qInfo("%s: quitting took %lld ms", qPrintable(program), quitMs);
+    QCOMPARE(app.exitCode(), 0);
+    // Nobody waits on a manager that never answers for longer than its copy takes.
+    QVERIFY2(quitMs < 1500, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
+
+    // The manager keeps of ours what it keeps of a GTK application's clipboard.
+    QVERIFY(testing::waitUntil([] { return desktop::selectionOwner("CLIPBOARD") != 0; }, 5000));
+    QVERIFY(testing::waitUntil([&] { return desktop::selectionTargets() == keptOfGtk; }, 3000));
+    QCOMPARE(clipboardText(), kUsersText);
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    X11ClipboardManagersTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_x11_clipboard_managers.moc"
