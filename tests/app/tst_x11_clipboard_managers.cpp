@@ -205,10 +205,16 @@ void X11ClipboardManagersTest::clipboardOutlivesQuitting()
     // Nobody waits on a manager that never answers for longer than its copy takes.
     QVERIFY2(quitMs < 1500, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
 
-    // The manager keeps of ours what it keeps of a GTK application's clipboard.
+    // The manager keeps the user's text, as it keeps a GTK application's. (xfce4-clipman puts
+    // a clipboard back twice, every format from one part of it and the text alone from
+    // another, whichever comes first: the formats it keeps vary between runs, for GTK too.)
     QVERIFY(testing::waitUntil([] { return desktop::selectionOwner("CLIPBOARD") != 0; }, 5000));
-    QVERIFY(testing::waitUntil([&] { return desktop::selectionTargets() == keptOfGtk; }, 3000));
-    QCOMPARE(clipboardText(), kUsersText);
+    QVERIFY(testing::waitUntil([] { return clipboardText() == kUsersText; }, 3000));
+    const QHash<QString, QByteArray> keptOfOurs = desktop::selectionTargets();
+    for (auto it = keptOfOurs.cbegin(); it != keptOfOurs.cend(); ++it) {
+        if (keptOfGtk.contains(it.key()))
+            QCOMPARE(it.value(), keptOfGtk.value(it.key()));
+    }
 }
 
 int main(int argc, char **argv)
