@@ -12,6 +12,7 @@
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/account/CapsuleButton.h"
+#include "ui/account/ModernProfileTabView.h"
 #include "ui/account/ModernSettingsView.h"
 #include "ui/history/PromptHistoryDetailView.h"
 #include "ui/history/PromptHistoryStatsView.h"
@@ -188,8 +189,12 @@ QWidget *WindowTour::open(const QString &name)
     } else if (name == QLatin1String("settings") || name == QLatin1String("settings-profile")) {
         content->openSettings();
         m_current = content->settingsSheet();
-        if (auto *settings = qobject_cast<ModernSettingsView *>(m_current.data()); settings && name == QLatin1String("settings-profile"))
+        if (auto *settings = qobject_cast<ModernSettingsView *>(m_current.data()); settings && name == QLatin1String("settings-profile")) {
             settings->setSelectedTab(0);
+            // The credits card adds its buttons once the wallet has loaded: a walk that starts
+            // before would meet a different set of controls on its way back.
+            waitUntil([&] { return settings->profileTab() && !settings->profileTab()->isLoading(); });
+        }
     } else if (name == QLatin1String("usage-log")) {
         content->showLogs(services.shortcuts()->shortcuts().value(0));
         m_current = content->logsSheet();
