@@ -166,12 +166,26 @@ bool X11SelectionOwner::handToClipboardManager(std::chrono::milliseconds deadlin
     if (ownerOf(m_selection) != m_window || manager == XCB_NONE)
         return false;
     const std::uint32_t client = clientOf(manager);
+    bool copiedOnChange = false;
     {
-        // Managers that copy the clipboard whenever it changes (and take it over once its
-        // owner is gone) have it already; some of them never answer SAVE_TARGETS.
         std::lock_guard lock(m_mutex);
-        if (holdsCompleteCopy(client))
-            return true;
+        copiedOnChange = holdsCompleteCopy(client);
+    }
+    if (copiedOnChange) {
+        // Managers that copy the clipboard whenever it changes (and take it over once its
+        // owner is gone) have it already, and some of them never answer SAVE_TARGETS. But a
+        // copy made while the clipboard changed again under it (a capture's copy, then ours put
+        // back) can mix both: taken once more, the clipboard is copied whole, and that copy is
+        // the one they keep.
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        const std::uint32_t time = serverTime();
+        std::unique_lock lock(m_mutex);
+        xcb_set_selection_owner(m_connection, m_window, m_selection, time);
+        m_ownedSince = time;
+        ++m_generation;
+        m_delivered.clear();
+        xcb_flush(m_connection);
+        return m_changed.wait_until(lock, until, [&] { return holdsCompleteCopy(client); });
     }
     // No list of targets in the property: the manager copies every format we offer. It asks
     // for them while we wait here; the owner's thread answers.
