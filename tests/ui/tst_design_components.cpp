@@ -3,6 +3,7 @@
 #include "ui/design/EditorButton.h"
 #include "ui/design/GlassCard.h"
 #include "ui/design/IconButton.h"
+#include "ui/design/PageScrollArea.h"
 #include "ui/design/PrimaryButton.h"
 #include "ui/design/ScaleEffect.h"
 #include "ui/design/SearchField.h"
@@ -10,6 +11,9 @@
 #include "ui/design/TextFit.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,6 +24,7 @@ class DesignComponentsTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void pageScrollAreaIsNoStopButScrollsByKeyboard();
     void init();
     void primaryButtonSizesToItsContent();
     void primaryButtonClicksAndLooksDisabled();
@@ -324,6 +329,38 @@ void DesignComponentsTest::disabledEditorButtonDoesNotLookClickable()
     QSignalSpy clicked(button, &QAbstractButton::clicked);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(clicked.count(), 0);
+}
+
+// The page's area takes no Tab stop of its own, yet a keyboard user still reaches the page's
+// text beyond its last control: the page keys a focused control leaves unused scroll the area.
+void DesignComponentsTest::pageScrollAreaIsNoStopButScrollsByKeyboard()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *area = new PageScrollArea(&window);
+    layout->addWidget(area);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *button = new QPushButton(QStringLiteral("Only control"), page);
+    column->addWidget(button);
+    column->addSpacing(2000); // text below the last control
+    area->setWidget(page);
+    window.resize(300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(area->focusPolicy(), Qt::NoFocus);
+
+    button->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), button);
+    QCOMPARE(area->verticalScrollBar()->value(), 0);
+    QTest::keyClick(button, Qt::Key_PageDown);
+    QVERIFY(area->verticalScrollBar()->value() > 0);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(button, Qt::Key_PageDown);
+    QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+    QTest::keyClick(button, Qt::Key_PageUp);
+    QVERIFY(area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum());
+    QCOMPARE(QApplication::focusWidget(), button);
 }
 
 QTEST_MAIN(DesignComponentsTest)

@@ -1,4 +1,5 @@
 #include "ui/account/ModernSettingsView.h"
+#include "ui/design/PageScrollArea.h"
 
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/account/ModernGeneralTabView.h"
@@ -31,11 +32,7 @@ ModernSettingsView::ModernSettingsView(const SettingsServices &services, QWidget
     auto *holderLayout = new QVBoxLayout(m_tabHolder);
     holderLayout->setContentsMargins(24, 0, 24, 24);
     holderLayout->setSpacing(24);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // No stop on the keyboard's way: it scrolls to the control that takes the focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
+    auto *scroll = new PageScrollArea(this);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(m_tabHolder);
     m_tabHolder->setAutoFillBackground(false);

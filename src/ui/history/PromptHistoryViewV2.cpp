@@ -1,4 +1,5 @@
 #include "ui/history/PromptHistoryViewV2.h"
+#include "ui/design/PageScrollArea.h"
 
 #include "ui/history/EmptyStateView.h"
 #include "ui/history/ErrorView.h"
@@ -103,11 +104,7 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
 
     // A window too low for the controls and a few rows (a small screen) scrolls the page, and
     // the table then lies in it at its whole height: one scroll bar, never one inside another.
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // No stop on the keyboard's way: it scrolls to the control that takes the focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    auto *scroll = new PageScrollArea(this);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *page = new QWidget(scroll);
     auto *top = new QWidget(page);

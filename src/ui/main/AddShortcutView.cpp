@@ -1,4 +1,5 @@
 #include "ui/main/AddShortcutView.h"
+#include "ui/design/PageScrollArea.h"
 
 #include "core/Launch.h"
 #include "core/NotificationCenter.h"
@@ -124,11 +125,7 @@ AddShortcutView::AddShortcutView(const MainWindowServices &services, std::option
     divider->setPalette(dividerPalette);
     outer->addWidget(divider);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    // No stop on the keyboard's way: it scrolls to the field that takes the focus.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll = new PageScrollArea(this);
     auto *body = new QWidget(m_scroll);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(32, 28, 32, 32);

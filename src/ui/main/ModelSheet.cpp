@@ -1,4 +1,5 @@
 #include "ui/main/ModelSheet.h"
+#include "ui/design/PageScrollArea.h"
 
 #include "execution/ModelManager.h"
 #include "ui/design/CompactButton.h"
@@ -91,11 +92,8 @@ void ModelSheet::rebuild()
         box->addWidget(retry, 0, Qt::AlignLeft);
         box->addStretch(1);
     } else {
-        auto *scroll = new QScrollArea(m_content);
-        scroll->setWidgetResizable(true);
+        auto *scroll = new PageScrollArea(m_content);
         scroll->setFrameShape(QFrame::StyledPanel);
-        // No stop on the keyboard's way: its rows take the focus, and it scrolls to them.
-        scroll->setFocusPolicy(Qt::NoFocus);
         auto *list = new QWidget(scroll);
         auto *rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 4, 0, 4);

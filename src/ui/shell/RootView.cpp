@@ -1,4 +1,5 @@
 #include "ui/shell/RootView.h"
+#include "ui/design/PageScrollArea.h"
 
 #include "account/AuthContext.h"
 #include "core/Console.h"
@@ -35,11 +36,7 @@ RootView::RootView(AuthContext *auth, VersionManager *versionManager, Places pla
     , m_places(std::move(places))
 {
     // A view larger than the window (a small screen, a large scale) scrolls instead of being cut.
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    // No stop on the keyboard's way: it scrolls to the control that takes the focus.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll = new PageScrollArea(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
