@@ -11,10 +11,10 @@
 namespace vantrel {
 
 namespace {
-constexpr int padH = 20;
-constexpr int padV = 10;
-constexpr int symbolSize = 14;
-constexpr int spacing = 8;
+constexpr int tabPadH = 20;
+constexpr int tabPadV = 10;
+constexpr int tabSymbolSize = 14;
+constexpr int tabSpacing = 8;
 }
 
 TabButton::TabButton(const QString &title, Symbol icon, QWidget *parent)
@@ -48,7 +48,7 @@ void TabButton::setSelected(bool selected)
 
 QSize TabButton::sizeHint() const
 {
-    return {2 * padH + symbolSize + spacing + TextFit::width(font(), text()), 2 * padV + qMax(symbolSize, QFontMetrics(font()).height())};
+    return {2 * tabPadH + tabSymbolSize + tabSpacing + TextFit::width(font(), text()), 2 * tabPadV + qMax(tabSymbolSize, QFontMetrics(font()).height())};
 }
 
 void TabButton::paintEvent(QPaintEvent *)
@@ -66,13 +66,13 @@ void TabButton::paintEvent(QPaintEvent *)
         p.drawPath(RoundedShape::innerStroke(box, 8, 2));
     }
     const QColor ink = m_selected ? Palette::onAccent(pal) : Palette::textSecondary(pal);
-    const int contentWidth = symbolSize + spacing + TextFit::width(font(), text());
+    const int contentWidth = tabSymbolSize + tabSpacing + TextFit::width(font(), text());
     const int x = (width() - contentWidth) / 2;
-    p.drawPixmap(QRect(x, (height() - symbolSize) / 2, symbolSize, symbolSize),
-                 IconRegistry::pixmap(m_icon, symbolSize, ink, devicePixelRatioF()));
+    p.drawPixmap(QRect(x, (height() - tabSymbolSize) / 2, tabSymbolSize, tabSymbolSize),
+                 IconRegistry::pixmap(m_icon, tabSymbolSize, ink, devicePixelRatioF()));
     p.setPen(ink);
     p.setFont(font());
-    p.drawText(QRect(x + symbolSize + spacing, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRect(x + tabSymbolSize + tabSpacing, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 } // namespace vantrel

@@ -10,7 +10,7 @@
 namespace vantrel {
 
 namespace {
-constexpr int spacing = 8;
+constexpr int tintedSpacing = 8;
 }
 
 TintedButton::TintedButton(const QString &title, Symbol symbol, TokenLabel::Token fill, const QFont &font, QMargins padding,
@@ -30,7 +30,7 @@ TintedButton::TintedButton(const QString &title, Symbol symbol, TokenLabel::Toke
 QSize TintedButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const int symbolWidth = m_symbol.isNull() ? 0 : metrics.height() + spacing;
+    const int symbolWidth = m_symbol.isNull() ? 0 : metrics.height() + tintedSpacing;
     return {m_padding.left() + symbolWidth + TextFit::width(font(), text()) + m_padding.right(),
             m_padding.top() + metrics.height() + m_padding.bottom()};
 }
@@ -59,7 +59,7 @@ void TintedButton::paintEvent(QPaintEvent *)
 
     const QFontMetrics metrics(font());
     const int symbolSize = metrics.height() - 2;
-    const int symbolWidth = m_symbol.isNull() ? 0 : symbolSize + spacing;
+    const int symbolWidth = m_symbol.isNull() ? 0 : symbolSize + tintedSpacing;
     const int contentWidth = symbolWidth + TextFit::width(font(), text());
     int x = (width() - contentWidth) / 2;
     const QColor ink = Qt::white;

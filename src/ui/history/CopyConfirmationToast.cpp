@@ -13,16 +13,16 @@
 namespace vantrel {
 
 namespace {
-constexpr int padH = 16;
-constexpr int padV = 10;
-constexpr int iconSize = 16;
-constexpr int gap = 8;
-constexpr int radius = 8;
+constexpr int toastPadH = 16;
+constexpr int toastPadV = 10;
+constexpr int toastIconSize = 16;
+constexpr int toastGap = 8;
+constexpr int toastRadius = 8;
 }
 
 CopyConfirmationToast::CopyConfirmationToast(QWidget *parent)
     : QWidget(parent)
-    , m_shadow(new DropShadow(this, ShadowSpec{QColor::fromRgbF(0, 0, 0, 0.12), 8, 0, 4, radius}))
+    , m_shadow(new DropShadow(this, ShadowSpec{QColor::fromRgbF(0, 0, 0, 0.12), 8, 0, 4, toastRadius}))
 {
     setFont(TypeScale::weighted(TypeScale::body(), QFont::Medium));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -42,8 +42,8 @@ void CopyConfirmationToast::setOutcome(bool copied)
 
 QSize CopyConfirmationToast::sizeHint() const
 {
-    return QSize(padH + iconSize + gap + TextFit::width(font(), text()) + padH,
-                 std::max(iconSize, QFontMetrics(font()).height()) + 2 * padV);
+    return QSize(toastPadH + toastIconSize + toastGap + TextFit::width(font(), text()) + toastPadH,
+                 std::max(toastIconSize, QFontMetrics(font()).height()) + 2 * toastPadV);
 }
 
 void CopyConfirmationToast::paintEvent(QPaintEvent *)
@@ -51,14 +51,14 @@ void CopyConfirmationToast::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette pal = palette();
-    p.fillPath(RoundedShape::path(QRectF(rect()), radius), Palette::surface(pal));
-    p.strokePath(RoundedShape::innerStroke(QRectF(rect()), radius), QPen(Palette::separator(pal), 1));
+    p.fillPath(RoundedShape::path(QRectF(rect()), toastRadius), Palette::surface(pal));
+    p.strokePath(RoundedShape::innerStroke(QRectF(rect()), toastRadius), QPen(Palette::separator(pal), 1));
     const QColor tint = m_copied ? Palette::good(pal) : Palette::warn(pal);
     const Symbol symbol = m_copied ? "checkmark.circle.fill"_sym : "exclamationmark.triangle.fill"_sym;
-    p.drawPixmap(QPoint(padH, (height() - iconSize) / 2), IconRegistry::pixmap(symbol, iconSize, tint, devicePixelRatioF()));
+    p.drawPixmap(QPoint(toastPadH, (height() - toastIconSize) / 2), IconRegistry::pixmap(symbol, toastIconSize, tint, devicePixelRatioF()));
     p.setPen(Palette::textPrimary(pal));
     p.setFont(font());
-    p.drawText(rect().adjusted(padH + iconSize + gap, 0, -padH, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(rect().adjusted(toastPadH + toastIconSize + toastGap, 0, -toastPadH, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 } // namespace vantrel

@@ -11,8 +11,8 @@
 namespace vantrel {
 
 namespace {
-constexpr int iconSize = 16;
-constexpr int padH = 16;
+constexpr int insightIconSize = 16;
+constexpr int insightPadH = 16;
 }
 
 InsightRow::InsightRow(const QString &title, const QString &value, Symbol icon, TokenLabel::Token tint, QWidget *parent)
@@ -24,7 +24,7 @@ InsightRow::InsightRow(const QString &title, const QString &value, Symbol icon, 
     auto *valueLabel = new TokenLabel(value, &Palette::textSecondary, TypeScale::weighted(TypeScale::body(), QFont::Medium), this);
     valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(padH + 20 + 12, 12, padH, 12);
+    layout->setContentsMargins(insightPadH + 20 + 12, 12, insightPadH, 12);
     layout->setSpacing(12);
     layout->addWidget(new TokenLabel(title, &Palette::textPrimary, TypeScale::body(), this));
     layout->addStretch();
@@ -36,8 +36,8 @@ void InsightRow::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(RoundedShape::path(QRectF(rect()), 8), Palette::surface(palette()));
-    const QPixmap icon = IconRegistry::pixmap(m_icon, iconSize, m_tint(palette()), devicePixelRatioF());
-    p.drawPixmap(QPoint(padH + (20 - iconSize) / 2, (height() - iconSize) / 2), icon);
+    const QPixmap icon = IconRegistry::pixmap(m_icon, insightIconSize, m_tint(palette()), devicePixelRatioF());
+    p.drawPixmap(QPoint(insightPadH + (20 - insightIconSize) / 2, (height() - insightIconSize) / 2), icon);
 }
 
 } // namespace vantrel

@@ -13,10 +13,10 @@
 namespace vantrel {
 
 namespace {
-constexpr int padH = 12;
+constexpr int presetPadH = 12;
 constexpr int chipHeight = 32;
 constexpr int chevron = 10;
-constexpr int gap = 8;
+constexpr int presetGap = 8;
 }
 
 PresetMenuButton::PresetMenuButton(QWidget *parent)
@@ -53,7 +53,7 @@ QSize PresetMenuButton::sizeHint() const
     int widest = 0;
     for (DateRangePreset preset : DateRangePresets::allCases())
         widest = std::max(widest, TextFit::width(font(), DateRangePresets::displayName(preset)));
-    return QSize(padH + widest + gap + chevron + padH, chipHeight);
+    return QSize(presetPadH + widest + presetGap + chevron + presetPadH, chipHeight);
 }
 
 void PresetMenuButton::paintEvent(QPaintEvent *)
@@ -68,10 +68,10 @@ void PresetMenuButton::paintEvent(QPaintEvent *)
     p.strokePath(RoundedShape::innerStroke(box, 6), QPen(Palette::withOpacity(Palette::accent(pal), hasFocus() ? 0.6 : 0.25), 1));
     p.setPen(Palette::textPrimary(pal));
     p.setFont(font());
-    const QRect textBox = rect().adjusted(padH, 0, -(padH + gap + chevron), 0);
+    const QRect textBox = rect().adjusted(presetPadH, 0, -(presetPadH + presetGap + chevron), 0);
     p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, TextFit::fitted(font(), text(), textBox.width()));
     const QPixmap icon = IconRegistry::pixmap("chevron.down"_sym, chevron, Palette::textPrimary(pal), devicePixelRatioF());
-    p.drawPixmap(QPoint(width() - padH - chevron, (height() - chevron) / 2 + 1), icon);
+    p.drawPixmap(QPoint(width() - presetPadH - chevron, (height() - chevron) / 2 + 1), icon);
 }
 
 } // namespace vantrel

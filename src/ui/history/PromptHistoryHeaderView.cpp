@@ -15,7 +15,7 @@ namespace vantrel {
 namespace {
 constexpr int headerHeight = 40;
 constexpr int sidePadding = 12;
-constexpr int chevronSize = 10;
+constexpr int headerChevronSize = 10;
 }
 
 PromptHistoryHeaderView::PromptHistoryHeaderView(QWidget *parent)
@@ -83,7 +83,7 @@ void PromptHistoryHeaderView::paintSection(QPainter *painter, const QRect &rect,
     const int alignment = model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole).toInt();
     const int left = logicalIndex == 0 ? PromptHistoryTableView::leadingInset : sidePadding;
     const QRect box = rect.adjusted(left, 0, -sidePadding, 0);
-    const int chevronSpace = sorted ? chevronSize + 4 : 0;
+    const int chevronSpace = sorted ? headerChevronSize + 4 : 0;
     const QFontMetrics metrics(font);
     const QString shown = metrics.elidedText(title, Qt::ElideRight, box.width() - chevronSpace);
     const int textWidth = metrics.horizontalAdvance(shown);
@@ -95,8 +95,8 @@ void PromptHistoryHeaderView::paintSection(QPainter *painter, const QRect &rect,
     painter->drawText(QRect(x, box.top(), textWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
     if (sorted) {
         const Symbol chevron = sortIndicatorOrder() == Qt::AscendingOrder ? "chevron.up"_sym : "chevron.down"_sym;
-        const QPixmap icon = IconRegistry::pixmap(chevron, chevronSize, color, painter->device()->devicePixelRatioF());
-        painter->drawPixmap(QPoint(x + textWidth + 4, rect.center().y() - chevronSize / 2 + 1), icon);
+        const QPixmap icon = IconRegistry::pixmap(chevron, headerChevronSize, color, painter->device()->devicePixelRatioF());
+        painter->drawPixmap(QPoint(x + textWidth + 4, rect.center().y() - headerChevronSize / 2 + 1), icon);
     }
     painter->restore();
 }

@@ -17,7 +17,7 @@ namespace vantrel {
 
 namespace {
 using Model = PromptHistoryTableModel;
-constexpr int sidePadding = 12;
+constexpr int rowSidePadding = 12;
 constexpr int removeIconSize = 16;
 }
 
@@ -95,8 +95,8 @@ void PromptHistoryItemDelegate::paint(QPainter *painter, const QStyleOptionViewI
         painter->setFont(font);
         painter->setPen(primary ? Palette::textPrimary(pal) : Palette::textSecondary(pal));
         // The first column lines up with the window's content margin above the table.
-        const int left = column == 0 ? PromptHistoryTableView::leadingInset : sidePadding;
-        const QRect box = cell.adjusted(left, 0, -sidePadding, -1);
+        const int left = column == 0 ? PromptHistoryTableView::leadingInset : rowSidePadding;
+        const QRect box = cell.adjusted(left, 0, -rowSidePadding, -1);
         const int alignment = index.data(Qt::TextAlignmentRole).isValid() ? index.data(Qt::TextAlignmentRole).toInt()
                                                                            : int(Qt::AlignLeft | Qt::AlignVCenter);
         painter->drawText(box, alignment, TextFit::fitted(font, index.data().toString(), box.width()));

@@ -13,17 +13,17 @@
 namespace vantrel {
 
 namespace {
-constexpr int padH = 24;
-constexpr int padV = 16;
-constexpr int spacing = 8;
-constexpr int radius = 14;
+constexpr int retryPadH = 24;
+constexpr int retryPadV = 16;
+constexpr int retrySpacing = 8;
+constexpr int retryRadius = 14;
 
 QFont symbolFont()
 {
     return TypeScale::weighted(TypeScale::caption(), QFont::DemiBold);
 }
 
-int symbolSize()
+int retrySymbolSize()
 {
     return qRound(TypeScale::pixelSize(symbolFont())) + 2;
 }
@@ -41,8 +41,8 @@ RetryButton::RetryButton(QWidget *parent)
 QSize RetryButton::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return QSize(symbolSize() + spacing + TextFit::width(font(), text()) + 2 * padH,
-                 std::max(fm.height(), symbolSize()) + 2 * padV);
+    return QSize(retrySymbolSize() + retrySpacing + TextFit::width(font(), text()) + 2 * retryPadH,
+                 std::max(fm.height(), retrySymbolSize()) + 2 * retryPadV);
 }
 
 QSize RetryButton::minimumSizeHint() const
@@ -80,24 +80,24 @@ void RetryButton::paintEvent(QPaintEvent *)
     if (!isEnabled())
         p.setOpacity(0.45);
     const QRectF box(rect());
-    const QPainterPath shape = RoundedShape::path(box, radius);
+    const QPainterPath shape = RoundedShape::path(box, retryRadius);
     p.fillPath(shape, hovered ? accent : Palette::withOpacity(accent, 0.1));
     if (isDown())
         p.fillPath(shape, Palette::withOpacity(Qt::black, 0.08));
     p.setPen(QPen(Palette::withOpacity(accent, 0.3), 1));
-    p.drawPath(RoundedShape::innerStroke(box, radius));
+    p.drawPath(RoundedShape::innerStroke(box, retryRadius));
     if (showsFocusRing()) {
         p.setPen(QPen(Palette::withOpacity(accent, 0.7), 2));
-        p.drawPath(RoundedShape::innerStroke(box, radius, 2));
+        p.drawPath(RoundedShape::innerStroke(box, retryRadius, 2));
     }
 
     const QColor label = hovered ? QColor(Qt::white) : accent;
     const int textWidth = TextFit::width(font(), text());
-    const int side = symbolSize();
-    int x = (width() - (side + spacing + textWidth)) / 2;
+    const int side = retrySymbolSize();
+    int x = (width() - (side + retrySpacing + textWidth)) / 2;
     p.drawPixmap(QPoint(x, (height() - side) / 2),
                  IconRegistry::pixmap("arrow.clockwise"_sym, side, label, devicePixelRatioF()));
-    x += side + spacing;
+    x += side + retrySpacing;
     p.setPen(label);
     p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }

@@ -12,7 +12,7 @@
 namespace vantrel {
 
 namespace {
-constexpr int iconSize = 30;
+constexpr int counterIconSize = 30;
 }
 
 CounterCard::CounterCard(Symbol icon, const QString &caption, QWidget *parent)
@@ -24,7 +24,7 @@ CounterCard::CounterCard(Symbol icon, const QString &caption, QWidget *parent)
     auto *row = new QHBoxLayout;
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(16);
-    m_iconLabel->setFixedSize(iconSize, iconSize);
+    m_iconLabel->setFixedSize(counterIconSize, counterIconSize);
     row->addWidget(m_iconLabel, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -55,7 +55,7 @@ void CounterCard::changeEvent(QEvent *event)
 
 void CounterCard::paintIcon()
 {
-    m_iconLabel->setPixmap(IconRegistry::pixmap(m_icon, iconSize, Palette::accent(palette()), devicePixelRatioF()));
+    m_iconLabel->setPixmap(IconRegistry::pixmap(m_icon, counterIconSize, Palette::accent(palette()), devicePixelRatioF()));
 }
 
 } // namespace vantrel

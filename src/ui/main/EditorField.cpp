@@ -10,7 +10,7 @@
 namespace vantrel {
 
 namespace {
-constexpr int cornerRadius = 12;
+constexpr int fieldCornerRadius = 12;
 }
 
 EditorField::EditorField(QWidget *input, QWidget *parent)
@@ -42,10 +42,10 @@ void EditorField::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette pal = palette();
     const QRectF box(rect());
-    p.fillPath(RoundedShape::path(box, cornerRadius), Palette::over(Palette::withOpacity(Palette::gray(pal), 0.08), Palette::bg(pal)));
+    p.fillPath(RoundedShape::path(box, fieldCornerRadius), Palette::over(Palette::withOpacity(Palette::gray(pal), 0.08), Palette::bg(pal)));
     const bool focused = m_input->hasFocus();
     p.setPen(QPen(focused ? Palette::accent(pal) : Palette::withOpacity(Palette::gray(pal), 0.3), focused ? 1.5 : 1));
-    p.drawPath(RoundedShape::innerStroke(box, cornerRadius, focused ? 1.5 : 1));
+    p.drawPath(RoundedShape::innerStroke(box, fieldCornerRadius, focused ? 1.5 : 1));
 }
 
 } // namespace vantrel

@@ -11,13 +11,13 @@
 namespace vantrel {
 
 namespace {
-constexpr int padH = 16;
-constexpr int padV = 10;
-constexpr int spacing = 10;
+constexpr int modelRowPadH = 16;
+constexpr int modelRowPadV = 10;
+constexpr int modelRowSpacing = 10;
 constexpr int checkSize = 16;
 
 QFont nameFont() { return TypeScale::weighted(TypeScale::body(), QFont::Medium); }
-QFont descriptionFont() { return TypeScale::caption(); }
+QFont modelRowDescriptionFont() { return TypeScale::caption(); }
 }
 
 ModelRowButton::ModelRowButton(const ModelInfo &model, Look look, QWidget *parent)
@@ -42,18 +42,18 @@ void ModelRowButton::setSelected(bool selected)
 
 QRect ModelRowButton::textBox(int width) const
 {
-    const int left = padH + ModelGrouping::tileSide + spacing;
-    return QRect(left, padV, std::max(40, width - left - padH - checkSize - spacing), 0);
+    const int left = modelRowPadH + ModelGrouping::tileSide + modelRowSpacing;
+    return QRect(left, modelRowPadV, std::max(40, width - left - modelRowPadH - checkSize - modelRowSpacing), 0);
 }
 
 int ModelRowButton::heightForWidth(int width) const
 {
     const QFontMetrics names(nameFont());
-    const QFontMetrics descriptions(descriptionFont());
+    const QFontMetrics descriptions(modelRowDescriptionFont());
     const QRect box = textBox(width);
     const QRect described = descriptions.boundingRect(QRect(0, 0, box.width(), 10000), Qt::TextWordWrap, m_model.description);
     const int descriptionHeight = std::min(described.height(), 2 * descriptions.height());
-    return std::max(ModelGrouping::tileSide, names.height() + 2 + descriptionHeight) + 2 * padV;
+    return std::max(ModelGrouping::tileSide, names.height() + 2 + descriptionHeight) + 2 * modelRowPadV;
 }
 
 QSize ModelRowButton::sizeHint() const
@@ -73,7 +73,7 @@ void ModelRowButton::paintEvent(QPaintEvent *)
     else if (isHovered())
         p.fillRect(rect(), Palette::withOpacity(Palette::textPrimary(pal), 0.04));
 
-    const QRectF tile(padH, (height() - ModelGrouping::tileSide) / 2.0, ModelGrouping::tileSide, ModelGrouping::tileSide);
+    const QRectF tile(modelRowPadH, (height() - ModelGrouping::tileSide) / 2.0, ModelGrouping::tileSide, ModelGrouping::tileSide);
     ModelGrouping::Icon icon = ModelGrouping::iconFor(m_model, pal);
     if (m_look == Look::Plain) {
         p.drawPixmap(QPointF(tile.center().x() - 9, tile.center().y() - 9).toPoint(),
@@ -84,7 +84,7 @@ void ModelRowButton::paintEvent(QPaintEvent *)
 
     const QRect box = textBox(width());
     const QFontMetrics names(nameFont());
-    const QFontMetrics descriptions(descriptionFont());
+    const QFontMetrics descriptions(modelRowDescriptionFont());
     const QRect described = descriptions.boundingRect(QRect(0, 0, box.width(), 10000), Qt::TextWordWrap, m_model.description);
     const int descriptionHeight = std::min(described.height(), 2 * descriptions.height());
     const int block = names.height() + 2 + descriptionHeight;
@@ -94,14 +94,14 @@ void ModelRowButton::paintEvent(QPaintEvent *)
     p.drawText(QRect(box.left(), y, box.width(), names.height()), Qt::AlignLeft | Qt::AlignVCenter,
                TextFit::fitted(nameFont(), m_model.displayName, box.width()));
     y += names.height() + 2;
-    p.setFont(descriptionFont());
+    p.setFont(modelRowDescriptionFont());
     p.setPen(Palette::textSecondary(pal));
     p.drawText(QRect(box.left(), y, box.width(), descriptionHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                m_model.description);
 
     if (m_selected) {
         const QColor check = m_look == Look::Plain ? Palette::green(pal) : Palette::accent(pal);
-        p.drawPixmap(QPoint(width() - padH - checkSize, (height() - checkSize) / 2),
+        p.drawPixmap(QPoint(width() - modelRowPadH - checkSize, (height() - checkSize) / 2),
                      IconRegistry::pixmap("checkmark.circle.fill"_sym, checkSize, check, devicePixelRatioF()));
     }
     if (showsFocusRing()) {

@@ -12,11 +12,11 @@
 namespace vantrel {
 
 namespace {
-constexpr int padH = 16;
-constexpr int padV = 12;
-constexpr int chevronSize = 12;
-QFont titleFont() { return TypeScale::weighted(TypeScale::system(16), QFont::Medium); }
-QFont descriptionFont() { return TypeScale::system(13); }
+constexpr int selectorHeaderPadH = 16;
+constexpr int selectorHeaderPadV = 12;
+constexpr int selectorHeaderChevronSize = 12;
+QFont selectorHeaderTitleFont() { return TypeScale::weighted(TypeScale::system(16), QFont::Medium); }
+QFont selectorHeaderDescriptionFont() { return TypeScale::system(13); }
 }
 
 ModelSelectorHeader::ModelSelectorHeader(QWidget *parent)
@@ -41,8 +41,8 @@ QString ModelSelectorHeader::title() const
 
 QSize ModelSelectorHeader::sizeHint() const
 {
-    const int text = QFontMetrics(titleFont()).height() + 2 + QFontMetrics(descriptionFont()).height();
-    return QSize(360, std::max(ModelGrouping::tileSide, text) + 2 * padV);
+    const int text = QFontMetrics(selectorHeaderTitleFont()).height() + 2 + QFontMetrics(selectorHeaderDescriptionFont()).height();
+    return QSize(360, std::max(ModelGrouping::tileSide, text) + 2 * selectorHeaderPadV);
 }
 
 void ModelSelectorHeader::paintEvent(QPaintEvent *)
@@ -57,27 +57,27 @@ void ModelSelectorHeader::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawPath(RoundedShape::innerStroke(QRectF(rect()).adjusted(2, 2, -2, -2), 12, 1.5));
     }
-    const QRectF tile(padH, (height() - ModelGrouping::tileSide) / 2.0, ModelGrouping::tileSide, ModelGrouping::tileSide);
+    const QRectF tile(selectorHeaderPadH, (height() - ModelGrouping::tileSide) / 2.0, ModelGrouping::tileSide, ModelGrouping::tileSide);
     ModelGrouping::paintTile(p, tile, ModelGrouping::iconFor(m_model, pal), devicePixelRatioF());
 
-    const int left = padH + ModelGrouping::tileSide + 10;
-    const int available = width() - left - padH - chevronSize - 10;
-    const QFontMetrics titles(titleFont());
-    const QFontMetrics descriptions(descriptionFont());
+    const int left = selectorHeaderPadH + ModelGrouping::tileSide + 10;
+    const int available = width() - left - selectorHeaderPadH - selectorHeaderChevronSize - 10;
+    const QFontMetrics titles(selectorHeaderTitleFont());
+    const QFontMetrics descriptions(selectorHeaderDescriptionFont());
     const int block = titles.height() + (m_model ? 2 + descriptions.height() : 0);
     int y = (height() - block) / 2;
-    p.setFont(titleFont());
+    p.setFont(selectorHeaderTitleFont());
     p.setPen(Palette::textPrimary(pal));
-    p.drawText(QRect(left, y, available, titles.height()), Qt::AlignLeft | Qt::AlignVCenter, TextFit::fitted(titleFont(), title(), available));
+    p.drawText(QRect(left, y, available, titles.height()), Qt::AlignLeft | Qt::AlignVCenter, TextFit::fitted(selectorHeaderTitleFont(), title(), available));
     if (m_model) {
         y += titles.height() + 2;
-        p.setFont(descriptionFont());
+        p.setFont(selectorHeaderDescriptionFont());
         p.setPen(Palette::textSecondary(pal));
         p.drawText(QRect(left, y, available, descriptions.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   TextFit::fitted(descriptionFont(), m_model->description, available));
+                   TextFit::fitted(selectorHeaderDescriptionFont(), m_model->description, available));
     }
-    p.drawPixmap(QPoint(width() - padH - chevronSize, (height() - chevronSize) / 2),
-                 IconRegistry::pixmap(m_expanded ? "chevron.up"_sym : "chevron.down"_sym, chevronSize, Palette::textSecondary(pal),
+    p.drawPixmap(QPoint(width() - selectorHeaderPadH - selectorHeaderChevronSize, (height() - selectorHeaderChevronSize) / 2),
+                 IconRegistry::pixmap(m_expanded ? "chevron.up"_sym : "chevron.down"_sym, selectorHeaderChevronSize, Palette::textSecondary(pal),
                                       devicePixelRatioF()));
 }
 

@@ -13,9 +13,9 @@ namespace vantrel {
 namespace {
 constexpr int pad = 14;
 constexpr int markSize = 20;
-constexpr int cornerRadius = 12;
-QFont titleFont() { return TypeScale::weighted(TypeScale::system(15), QFont::Medium); }
-QFont descriptionFont() { return TypeScale::system(13); }
+constexpr int cardCornerRadius = 12;
+QFont cardTitleFont() { return TypeScale::weighted(TypeScale::system(15), QFont::Medium); }
+QFont cardDescriptionFont() { return TypeScale::system(13); }
 }
 
 OptionCard::OptionCard(const QString &title, const QString &description, Symbol onMark, Symbol offMark, Tint tint, QWidget *parent)
@@ -68,7 +68,7 @@ void OptionCard::setMuted(bool muted)
 
 QSize OptionCard::sizeHint() const
 {
-    return QSize(360, QFontMetrics(titleFont()).height() + 4 + QFontMetrics(descriptionFont()).height() + 2 * pad);
+    return QSize(360, QFontMetrics(cardTitleFont()).height() + 4 + QFontMetrics(cardDescriptionFont()).height() + 2 * pad);
 }
 
 void OptionCard::paintEvent(QPaintEvent *)
@@ -79,7 +79,7 @@ void OptionCard::paintEvent(QPaintEvent *)
     const QColor tint = m_tint(pal);
     const QColor gray = Palette::gray(pal);
     const QRectF box(rect());
-    const QPainterPath shape = RoundedShape::path(box, cornerRadius);
+    const QPainterPath shape = RoundedShape::path(box, cardCornerRadius);
     p.fillPath(shape, m_on ? Palette::withOpacity(tint, 0.1) : Palette::withOpacity(gray, 0.05));
     if (!m_muted && isEnabled()) {
         if (isDown())
@@ -88,10 +88,10 @@ void OptionCard::paintEvent(QPaintEvent *)
             p.fillPath(shape, Palette::withOpacity(Palette::textPrimary(pal), 0.03));
     }
     p.setPen(QPen(m_on ? Palette::withOpacity(tint, 0.3) : Palette::withOpacity(gray, 0.2), 1));
-    p.drawPath(RoundedShape::innerStroke(box, cornerRadius));
+    p.drawPath(RoundedShape::innerStroke(box, cardCornerRadius));
     if (showsFocusRing()) {
         p.setPen(QPen(Palette::accent(pal), 1.5));
-        p.drawPath(RoundedShape::innerStroke(box, cornerRadius, 1.5));
+        p.drawPath(RoundedShape::innerStroke(box, cardCornerRadius, 1.5));
     }
 
     const QColor markColor = m_on ? tint : Palette::withOpacity(gray, m_muted ? 0.5 : 1.0);
@@ -99,17 +99,17 @@ void OptionCard::paintEvent(QPaintEvent *)
                  IconRegistry::pixmap(m_on ? m_onMark : m_offMark, markSize, markColor, devicePixelRatioF()));
     const int left = pad + markSize + 14;
     const int available = width() - left - pad;
-    const QFontMetrics titles(titleFont());
-    const QFontMetrics descriptions(descriptionFont());
+    const QFontMetrics titles(cardTitleFont());
+    const QFontMetrics descriptions(cardDescriptionFont());
     const int block = titles.height() + 4 + descriptions.height();
     const int y = (height() - block) / 2;
-    p.setFont(titleFont());
+    p.setFont(cardTitleFont());
     p.setPen(m_muted ? Palette::textSecondary(pal) : Palette::textPrimary(pal));
-    p.drawText(QRect(left, y, available, titles.height()), Qt::AlignLeft | Qt::AlignVCenter, TextFit::fitted(titleFont(), m_title, available));
-    p.setFont(descriptionFont());
+    p.drawText(QRect(left, y, available, titles.height()), Qt::AlignLeft | Qt::AlignVCenter, TextFit::fitted(cardTitleFont(), m_title, available));
+    p.setFont(cardDescriptionFont());
     p.setPen(Palette::textSecondary(pal));
     p.drawText(QRect(left, y + titles.height() + 4, available, descriptions.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               TextFit::fitted(descriptionFont(), m_description, available));
+               TextFit::fitted(cardDescriptionFont(), m_description, available));
 }
 
 } // namespace vantrel

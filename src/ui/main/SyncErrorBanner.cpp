@@ -16,7 +16,7 @@
 namespace vantrel {
 
 namespace {
-constexpr int iconSize = 16;
+constexpr int bannerIconSize = 16;
 }
 
 SyncErrorBanner::SyncErrorBanner(QWidget *parent)
@@ -29,7 +29,7 @@ SyncErrorBanner::SyncErrorBanner(QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 12, 8);
     row->setSpacing(10);
-    m_icon->setFixedSize(iconSize, iconSize);
+    m_icon->setFixedSize(bannerIconSize, bannerIconSize);
     row->addWidget(m_icon);
     m_text->setWordWrap(true);
     row->addWidget(m_text, 1);
@@ -63,7 +63,7 @@ void SyncErrorBanner::changeEvent(QEvent *event)
 
 void SyncErrorBanner::applyColors()
 {
-    m_icon->setPixmap(IconRegistry::pixmap("exclamationmark.triangle.fill"_sym, iconSize, Palette::orange(palette()), devicePixelRatioF()));
+    m_icon->setPixmap(IconRegistry::pixmap("exclamationmark.triangle.fill"_sym, bannerIconSize, Palette::orange(palette()), devicePixelRatioF()));
 }
 
 void SyncErrorBanner::paintEvent(QPaintEvent *)

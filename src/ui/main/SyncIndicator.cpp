@@ -14,7 +14,7 @@ namespace vantrel {
 
 namespace {
 constexpr int side = 28;
-constexpr int symbolSize = 18;
+constexpr int syncSymbolSize = 18;
 }
 
 SyncIndicator::SyncIndicator(QWidget *parent)
@@ -106,7 +106,7 @@ void SyncIndicator::paintEvent(QPaintEvent *)
     }
     if (underMouse())
         color = color.lighter(115);
-    p.drawPixmap(QPoint((side - symbolSize) / 2, (side - symbolSize) / 2), IconRegistry::pixmap(symbol, symbolSize, color, devicePixelRatioF()));
+    p.drawPixmap(QPoint((side - syncSymbolSize) / 2, (side - syncSymbolSize) / 2), IconRegistry::pixmap(symbol, syncSymbolSize, color, devicePixelRatioF()));
 }
 
 } // namespace vantrel

@@ -15,7 +15,7 @@
 namespace vantrel {
 
 namespace {
-void print(const QString &line)
+void shellLog(const QString &line)
 {
     Console::line(QStringLiteral("AppDelegate: ") + line);
 }
@@ -114,7 +114,7 @@ void DesktopShell::showMainWindow()
 {
     if (!m_mainWindow)
         return;
-    print(QStringLiteral("Found main window, making it key and visible"));
+    shellLog(QStringLiteral("Found main window, making it key and visible"));
     m_hiddenWindows.removeAll(m_mainWindow);
     if (m_windowManager)
         m_windowManager->setWindow(m_mainWindow);
@@ -126,7 +126,7 @@ void DesktopShell::showMainWindow()
     m_mainWindow->activateWindow();
     QString frame;
     QDebug(&frame).nospace() << m_mainWindow->frameGeometry();
-    print(QStringLiteral("Window setup complete - ") + frame);
+    shellLog(QStringLiteral("Window setup complete - ") + frame);
 }
 
 bool DesktopShell::isUserWindow(const QWidget *window)

@@ -12,7 +12,7 @@
 namespace vantrel {
 
 namespace {
-const QString processingText = QStringLiteral("Processing…");
+const QString indicatorProcessingText = QStringLiteral("Processing…");
 
 QFont labelFont()
 {
@@ -52,7 +52,7 @@ void ReplaceTextLoadingIndicator::setRequestId(const QString &requestId)
 QSize ReplaceTextLoadingIndicator::capsuleSize() const
 {
     const QFontMetrics fm(labelFont());
-    return QSize(padH * 2 + ringDiameter + spacing + fm.horizontalAdvance(processingText),
+    return QSize(padH * 2 + ringDiameter + spacing + fm.horizontalAdvance(indicatorProcessingText),
                  padV * 2 + std::max(ringDiameter, fm.height()));
 }
 
@@ -86,7 +86,7 @@ void ReplaceTextLoadingIndicator::paintEvent(QPaintEvent *)
     p.setFont(labelFont());
     p.setPen(Palette::textSecondary(pal));
     p.drawText(QRectF(ring.right() + spacing, capsule.top(), capsule.right() - ring.right() - spacing, capsule.height()),
-               Qt::AlignVCenter | Qt::AlignLeft, processingText);
+               Qt::AlignVCenter | Qt::AlignLeft, indicatorProcessingText);
 }
 
 void ReplaceTextLoadingIndicator::showEvent(QShowEvent *event)

@@ -24,7 +24,7 @@ QString describe(const QRectF &frame)
     return text;
 }
 
-void print(const QString &line)
+void windowManagerLog(const QString &line)
 {
     Console::line(QStringLiteral("WindowManager: ") + line);
 }
@@ -201,7 +201,7 @@ void WindowManager::applyInitialSizing()
         m_isZoomed = false;
     }
     QTimer::singleShot(0, this, [this] { m_isResizing = false; });
-    print(QStringLiteral("Applied initial sizing - ") + describe(frame()));
+    windowManagerLog(QStringLiteral("Applied initial sizing - ") + describe(frame()));
 }
 
 void WindowManager::performZoom()
@@ -224,7 +224,7 @@ void WindowManager::zoomToFitVisibleFrame()
     setFrame(zoomed);
     m_isResizing = false;
     m_isZoomed = true;
-    print(QStringLiteral("Zoomed to fit visible frame - ") + describe(zoomed));
+    windowManagerLog(QStringLiteral("Zoomed to fit visible frame - ") + describe(zoomed));
 }
 
 void WindowManager::restoreToLastSize()
@@ -235,7 +235,7 @@ void WindowManager::restoreToLastSize()
     setFrame(m_lastNonZoomedFrame);
     m_isResizing = false;
     m_isZoomed = false;
-    print(QStringLiteral("Restored to last size - ") + describe(m_lastNonZoomedFrame));
+    windowManagerLog(QStringLiteral("Restored to last size - ") + describe(m_lastNonZoomedFrame));
 }
 
 void WindowManager::applyScreenSpecificSizing()
@@ -249,7 +249,7 @@ void WindowManager::applyScreenSpecificSizing()
     m_lastNonZoomedFrame = optimal;
     m_isResizing = false;
     m_isZoomed = false;
-    print(QStringLiteral("Applied screen-specific sizing - ") + describe(frame()));
+    windowManagerLog(QStringLiteral("Applied screen-specific sizing - ") + describe(frame()));
 }
 
 void WindowManager::ensureWindowInBounds()
@@ -263,7 +263,7 @@ void WindowManager::ensureWindowInBounds()
         visible = primary->availableGeometry();
     if (!WindowGeometry::isMostlyOffScreen(frame(), visible))
         return;
-    print(QStringLiteral("Window is mostly off-screen, re-centering."));
+    windowManagerLog(QStringLiteral("Window is mostly off-screen, re-centering."));
     m_isResizing = true;
     setFrame(WindowGeometry::optimalFrame(visibleFrame()));
     m_isResizing = false;
@@ -276,18 +276,18 @@ void WindowManager::saveCurrentState()
     decoration();
     const QString id = WindowGeometry::screenIdentifier(m_currentScreen->geometry(), m_currentScreen->devicePixelRatio());
     m_screenStates.insert(id, {frame(), m_isZoomed, m_lastNonZoomedFrame});
-    print(QStringLiteral("Saved state for screen ") + id + QStringLiteral(": ") + describe(frame()));
+    windowManagerLog(QStringLiteral("Saved state for screen ") + id + QStringLiteral(": ") + describe(frame()));
 }
 
 void WindowManager::screensDidChange()
 {
-    print(QStringLiteral("Screen configuration changed"));
+    windowManagerLog(QStringLiteral("Screen configuration changed"));
     if (!m_window)
         return;
     QScreen *screen = screenOfWindow();
     if (screen == m_currentScreen)
         return;
-    print(QStringLiteral("Window moved to new screen"));
+    windowManagerLog(QStringLiteral("Window moved to new screen"));
     m_currentScreen = screen;
     applyScreenSpecificSizing();
 }
