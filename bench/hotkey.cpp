@@ -7,14 +7,16 @@
 // a run made bare (bench_pipeline's floor). The stand-in answers from a thread of its own, as a
 // server on another machine does: its answers do not queue behind the window's painting, and
 // the window's painting is not hidden behind the network either (it counts when it holds the
-// road up). Prints both medians, their difference, where the road's time goes and the peak RSS
-// after the runs. Needs an X server:
+// road up). Both sides wait in a real event loop: the road for the window's signal, the floor
+// for its own exchanges. Prints both medians, their difference, the road's stages next to the
+// floor's, and the peak RSS after the runs. Needs an X server:
 //   ./scripts/with-test-session build/bench/bench_hotkey [runs]   (default 50)
 
 #include "account/FirebaseAuthManager.h"
 #include "account/FirebaseUser.h"
 #include "app/AppServices.h"
 #include "core/Console.h"
+#include "platform/HotKeyCenter.h"
 #include "platform/KeyPoster.h"
 #include "platform/Pasteboard.h"
 #include "platform/x11/X11KeyPoster.h"
@@ -32,13 +34,18 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace vantrel;
@@ -81,6 +88,55 @@ int fail(const char *what)
     return 1;
 }
 
+// Runs the event loop until `done` says so after an event, or the time is up. The loop sleeps
+// in the dispatcher until something happens: no polling stands between an event and its check.
+bool runUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    // Conditions outside this process (the X server's focus) change without an event of ours.
+    QTimer recheck;
+    QObject::connect(&recheck, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    recheck.start(2);
+    while (!done() && deadline.isActive())
+        loop.exec();
+    return done();
+}
+
+// Fires `seen` once per event of `type` on `watched`, while armed.
+class EventMark : public QObject
+{
+public:
+    EventMark(QEvent::Type type, std::function<void()> seen)
+        : m_type(type)
+        , m_seen(std::move(seen))
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type && m_seen)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
+
+struct Stage {
+    const char *name;
+    std::vector<double> ms;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,26 +178,51 @@ int main(int argc, char **argv)
     floor.bearer = user ? user->idToken.value_or(QString()).toUtf8() : QByteArray();
     floor.email = user ? user->email.toUtf8() : QByteArray();
 
+    // Each run's marks, in ns since the clock started; -1 until the stage is reached.
     qint64 copiedAtNs = -1;
+    qint64 seenAtNs = -1;
+    std::atomic<qint64> requestAtNs{-1};
+    qint64 openedAtNs = -1;
+    qint64 windowPaintedAtNs = -1;
+    qint64 deliveredAtNs = -1;
+    qint64 shownAtNs = -1;
+    QString shown;
+    QEventLoop *waiting = nullptr;
     QObject::connect(board, &platform::Pasteboard::changeCountChanged, [&] {
         if (poster->postedAtNs >= 0 && copiedAtNs < 0)
             copiedAtNs = clock.nsecsElapsed();
     });
-    qint64 shownAtNs = -1;
-    qint64 openedAtNs = -1;
-    qint64 deliveredAtNs = -1;
-    QString shown;
-    // Where the time goes: up to the copy, the rest of the capture and the window's opening,
-    // the run up to the answer's delivery, and the painting.
+    QObject::connect(rig.world().env().platform.hotKeys, &platform::HotKeyCenter::hotKeyPressed, [&] {
+        if (seenAtNs < 0)
+            seenAtNs = clock.nsecsElapsed();
+    });
+    // The stand-in hears the run's first request on its own thread: that request has left.
+    QObject::connect(
+        &rig.world().backend(), &StandInBackend::requestRecorded, &rig.world().backend(),
+        [&](const QByteArray &, const QByteArray &target) {
+            qint64 unset = -1;
+            if (target.contains("/v3/preflight"))
+                requestAtNs.compare_exchange_strong(unset, clock.nsecsElapsed());
+        },
+        Qt::DirectConnection);
+    EventMark painted(QEvent::Paint, [&] {
+        if (openedAtNs >= 0 && windowPaintedAtNs < 0)
+            windowPaintedAtNs = clock.nsecsElapsed();
+    });
     QObject::connect(rig.presenter(), &ResultWindowPresenter::resultWindowOpened, [&](AIResultWindowController *window) {
         openedAtNs = clock.nsecsElapsed();
         AIResultWindow *content = window->content();
+        content->removeEventFilter(&painted);
+        content->installEventFilter(&painted);
+        QObject::disconnect(content, &AIResultWindow::firstAnswerShown, nullptr, nullptr);
         QObject::connect(content, &AIResultWindow::firstAnswerShown, content, [&, content] {
             deliveredAtNs = clock.nsecsElapsed();
             // Shown means painted: the window draws the answer before the clock stops.
             content->window()->repaint();
             shownAtNs = clock.nsecsElapsed();
             shown = content->firstAnswer();
+            if (waiting)
+                waiting->quit();
         });
     });
 
@@ -153,25 +234,34 @@ int main(int argc, char **argv)
     std::vector<double> copyFloor;
     std::vector<double> pipelineFloor;
     std::vector<double> floorSum;
-    std::vector<double> toCopyMs;
-    std::vector<double> openingMs;
-    std::vector<double> runMs;
-    std::vector<double> paintMs;
+    // The road's stages, each from the key press.
+    std::vector<Stage> stages{{"hot key seen"},     {"copy keystroke"}, {"copy"},
+                              {"request sent"},     {"window painted"}, {"answer painted"}};
     const int warmUp = 3;
     for (int i = 0; i < runs + warmUp; ++i) {
-        poster->postedAtNs = copiedAtNs = shownAtNs = deliveredAtNs = openedAtNs = -1;
+        poster->postedAtNs = copiedAtNs = seenAtNs = openedAtNs = windowPaintedAtNs = deliveredAtNs = shownAtNs = -1;
+        requestAtNs = -1;
         shown.clear();
         const qint64 pressedAtNs = clock.nsecsElapsed();
         keyboard::chord({"Super_L"}, "k");
-        if (!waitUntil([&] { return shownAtNs >= 0; }, 10000) || shown != expected || copiedAtNs < 0)
+        {
+            QEventLoop loop;
+            waiting = &loop;
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            if (shownAtNs < 0)
+                loop.exec();
+            waiting = nullptr;
+        }
+        if (shownAtNs < 0 || shown != expected || copiedAtNs < 0)
             return fail(qPrintable(QStringLiteral("run %1: no answer shown (%2)").arg(i).arg(shown)));
         const double roadMs = double(shownAtNs - pressedAtNs) / 1e6;
         const double copyMs = double(copiedAtNs - poster->postedAtNs) / 1e6;
+        const qint64 marks[] = {seenAtNs, poster->postedAtNs, copiedAtNs, requestAtNs.load(), windowPaintedAtNs, shownAtNs};
 
         // The window closes and the user's application has the keyboard again before the next press.
         if (AIResultWindowController *window = rig.window())
             window->close();
-        if (!waitUntil([&] { return !rig.window() && keyboard::focusedWindow() == front.windowId(); }))
+        if (!runUntil([&] { return !rig.window() && keyboard::focusedWindow() == front.windowId(); }, 5000))
             return fail("the keyboard did not go back to the helper application");
 
         QElapsedTimer bare;
@@ -184,10 +274,8 @@ int main(int argc, char **argv)
         copyFloor.push_back(copyMs);
         pipelineFloor.push_back(pipelineMs);
         floorSum.push_back(copyMs + pipelineMs);
-        toCopyMs.push_back(double(copiedAtNs - pressedAtNs) / 1e6);
-        openingMs.push_back(double(openedAtNs - copiedAtNs) / 1e6);
-        runMs.push_back(double(deliveredAtNs - openedAtNs) / 1e6);
-        paintMs.push_back(double(shownAtNs - deliveredAtNs) / 1e6);
+        for (std::size_t k = 0; k < stages.size(); ++k)
+            stages[k].ms.push_back(marks[k] >= 0 ? double(marks[k] - pressedAtNs) / 1e6 : -1.0);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -200,12 +288,20 @@ int main(int argc, char **argv)
                 percentile90(floorSum));
     std::printf("    helper's copy keystroke -> copy    median %7.1f ms\n", bench::median(copyFloor));
     std::printf("    bare pipeline (4 exchanges)        median %7.1f ms\n", bench::median(pipelineFloor));
-    std::printf("  where the road's time goes:\n");
-    std::printf("    press -> the helper's copy          median %7.1f ms\n", bench::median(toCopyMs));
-    std::printf("    copy -> result window open          median %7.1f ms\n", bench::median(openingMs));
-    std::printf("    window open -> answer delivered     median %7.1f ms\n", bench::median(runMs));
-    std::printf("    answer delivered -> painted         median %7.1f ms\n", bench::median(paintMs));
-    std::printf("  difference (median - floor)          %7.1f ms   (target: at most 30 ms)\n", roadMedian - floorMedian);
+    // The floor's stages on the same scale: the road's own copy keystroke, the helper's copy
+    // time after it, then the bare exchanges after that copy (the request leaves at once).
+    const double keystroke = bench::median(stages[1].ms);
+    const double floorCopy = keystroke + bench::median(copyFloor);
+    const double floorStages[] = {-1.0, keystroke, floorCopy, floorCopy, -1.0, floorCopy + bench::median(pipelineFloor)};
+    std::printf("  stages from the key press (medians)   road       floor\n");
+    for (std::size_t k = 0; k < stages.size(); ++k) {
+        const double roadStage = bench::median(stages[k].ms);
+        if (floorStages[k] >= 0)
+            std::printf("    %-18s               %7.1f ms %7.1f ms\n", stages[k].name, roadStage, floorStages[k]);
+        else
+            std::printf("    %-18s               %7.1f ms       -\n", stages[k].name, roadStage);
+    }
+    std::printf("  difference (median - floor)          %7.1f ms   (target: at most 20 ms)\n", roadMedian - floorMedian);
     std::printf("  peak RSS after the runs              %ld KiB\n", usage.ru_maxrss);
     return 0;
 }

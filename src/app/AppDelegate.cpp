@@ -5,7 +5,6 @@
 #include "app/ShellSurface.h"
 #include "core/Console.h"
 #include "core/Log.h"
-#include "core/NotificationCenter.h"
 #include "platform/SystemEvents.h"
 
 #include <QCoreApplication>
@@ -32,7 +31,10 @@ AppDelegate::AppDelegate(Services services, ShellSurface *surface, QObject *pare
     connect(&m_processingTimer, &QTimer::timeout, this, &AppDelegate::showProcessingTick);
     m_manualOpeningTimer.setSingleShot(true);
     m_manualOpeningTimer.setInterval(m_services.intervals.manualWindowOpening);
-    connect(&m_manualOpeningTimer, &QTimer::timeout, this, [this] { m_isManuallyOpeningWindow = false; });
+    connect(&m_manualOpeningTimer, &QTimer::timeout, this, [this] {
+        if (m_windowMode == WindowMode::OpeningMainWindow)
+            m_windowMode = WindowMode::Normal;
+    });
 
     if (m_surface) {
         connect(m_surface, &ShellSurface::statusItemClicked, this, &AppDelegate::statusItemClicked);
@@ -41,11 +43,7 @@ AppDelegate::AppDelegate(Services services, ShellSurface *surface, QObject *pare
     }
 }
 
-AppDelegate::~AppDelegate()
-{
-    if (m_services.notifications)
-        m_services.notifications->removeObserver(this);
-}
+AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::setHotkeyDispatch(std::unique_ptr<HotkeyDispatch> dispatch)
 {
@@ -65,12 +63,6 @@ void AppDelegate::applicationDidFinishLaunching()
         m_surface->showStatusIcon();
     }
     setupGlobalHotkeys();
-
-    NotificationCenter *center = m_services.notifications;
-    center->observe(Notifications::ProcessingStateChanged, this, [this](const Notification &n) { processingStateChanged(n); });
-    // Every close path of the result window ends result-window mode here, whoever set it up.
-    center->observe(Notifications::AIResultWindowClosed, this, [this](const Notification &n) { aiResultWindowClosed(n); });
-    center->observe(Notifications::AIResultWindowClosing, this, [this](const Notification &) { aiResultWindowClosing(); });
 
     if (m_services.session)
         connect(m_services.session, &SessionSupervisor::signInNeeded, this, &AppDelegate::signInRequired);
@@ -108,16 +100,6 @@ void AppDelegate::quit()
 }
 
 // ---- processing animation ----
-
-void AppDelegate::processingStateChanged(const Notification &notification)
-{
-    if (notification.object.typeId() != QMetaType::Bool)
-        return;
-    if (notification.object.toBool())
-        startProcessingAnimation();
-    else
-        stopProcessingAnimation();
-}
 
 void AppDelegate::startProcessingAnimation()
 {
@@ -164,7 +146,9 @@ void AppDelegate::toggleMainWindow()
 void AppDelegate::openMainWindow()
 {
     print(QStringLiteral("Opening main window"));
-    m_isManuallyOpeningWindow = true;
+    // An open result window keeps its mode: the main window comes up beside it.
+    if (m_windowMode == WindowMode::Normal)
+        m_windowMode = WindowMode::OpeningMainWindow;
     if (m_surface) {
         m_surface->unhideApplication();
         m_surface->activateApplication();
@@ -179,21 +163,18 @@ void AppDelegate::openMainWindow()
 void AppDelegate::applicationDidBecomeActive()
 {
     print(QStringLiteral("Application became active"));
-    if ((m_shouldPreventAppActivation || m_isClosingAIWindow) && m_resultWindow) {
-        print(QStringLiteral("Preventing app activation (AI window mode), deactivating and hiding immediately"));
-        stepBehindUserApplication();
-        return;
-    }
-    if (m_isManuallyOpeningWindow) {
+    switch (m_windowMode) {
+    case WindowMode::OpeningMainWindow:
         print(QStringLiteral("Manually opening window, not interfering"));
         return;
-    }
-    if (!m_isAIWindowMode && !m_resultWindow) {
+    case WindowMode::Normal:
         // The session supervisor checks the session on its own hearing of this event.
         print(QStringLiteral("App became active, allowing normal window display"));
         return;
+    case WindowMode::ResultWindow:
+        print(QStringLiteral("In AI window mode, not showing main window unless explicitly requested"));
+        return;
     }
-    print(QStringLiteral("In AI window mode, not showing main window unless explicitly requested"));
 }
 
 void AppDelegate::appDidBecomeActive()
@@ -210,7 +191,7 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 {
     print(QStringLiteral("Application should handle reopen - hasVisibleWindows: ")
           + (hasVisibleWindows ? QStringLiteral("true") : QStringLiteral("false")));
-    if (m_isClosingAIWindow || m_resultWindow) {
+    if (m_windowMode == WindowMode::ResultWindow) {
         print(QStringLiteral("AI window is open or closing, not activating app on reopen"));
         return false;
     }
@@ -219,59 +200,26 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
         openMainWindow();
         return true;
     }
-    if (m_isAIWindowMode) {
-        print(QStringLiteral("In AI window mode, not activating app"));
-    } else {
-        print(QStringLiteral("Has visible windows, bringing app to front"));
-        if (m_surface)
-            m_surface->activateApplication();
-    }
+    print(QStringLiteral("Has visible windows, bringing app to front"));
+    if (m_surface)
+        m_surface->activateApplication();
     return true;
 }
 
 // ---- the result window ----
 
-void AppDelegate::adoptResultWindow(QObject *controller)
+void AppDelegate::resultWindowOpened()
 {
-    if (m_resultWindow && m_resultWindow != controller)
-        dropResultWindow();
-    m_resultWindow = controller;
-    if (controller)
-        controller->setParent(this);
-    m_isAIWindowMode = controller != nullptr;
+    m_windowMode = WindowMode::ResultWindow;
 }
 
-void AppDelegate::dropResultWindow()
+void AppDelegate::resultWindowClosed()
 {
-    // Its window may still be inside its own close handling.
-    if (m_resultWindow)
-        m_resultWindow->deleteLater();
-    m_resultWindow = nullptr;
-}
-
-void AppDelegate::aiResultWindowClosing()
-{
-    print(QStringLiteral("AI result window starting to close, setting closing flag and hiding app immediately"));
-    m_isClosingAIWindow = true;
-    m_shouldPreventAppActivation = true;
-    stepBehindUserApplication();
-}
-
-void AppDelegate::aiResultWindowClosed(const Notification &notification)
-{
-    // A window that names itself and is no longer the current one closed late: the current
-    // window's mode stays.
-    auto *closed = notification.object.value<QObject *>();
-    if (closed && closed != m_resultWindow)
-        return;
     print(QStringLiteral("AI result window closed, cleaning up"));
-    dropResultWindow();
-    m_isAIWindowMode = false;
-    QTimer::singleShot(0, this, [this] {
-        stepBehindUserApplication();
-        m_isClosingAIWindow = false;
-        m_shouldPreventAppActivation = false;
-    });
+    if (m_windowMode == WindowMode::ResultWindow)
+        m_windowMode = WindowMode::Normal;
+    // On the next turn, once the window has gone from the screen.
+    QTimer::singleShot(0, this, &AppDelegate::stepBehindUserApplication);
 }
 
 void AppDelegate::stepBehindUserApplication()

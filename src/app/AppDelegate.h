@@ -11,17 +11,15 @@
 namespace vantrel {
 
 class HotkeyDispatch;
-class NotificationCenter;
 class SessionSupervisor;
 class ShellSurface;
-struct Notification;
 
 namespace platform {
 class SystemEvents;
 }
 
 // The application's delegate: at launch it puts the tray item up, sets up the hot keys and
-// observes the notifications and the desktop's events (the composition root has started the
+// follows the session and the desktop's events (the composition root has started the
 // version check and the connectivity monitor just before). Afterwards it decides how the
 // application's windows answer activation, a second launch, a required sign-in and the result
 // window's life. What the session does on those events is the SessionSupervisor's business.
@@ -29,10 +27,20 @@ class AppDelegate : public QObject
 {
     Q_OBJECT
 public:
+    // How the application's windows answer activation and a second launch.
+    enum class WindowMode {
+        Normal,
+        // The user asked for the main window a moment ago: activation leaves it alone.
+        OpeningMainWindow,
+        // A result window is open: the application stays behind the user's, and a second
+        // launch does nothing.
+        ResultWindow,
+    };
+    Q_ENUM(WindowMode)
+
     struct Services {
         // When the session needs the sign-in view, the delegate brings it to the front.
         SessionSupervisor *session = nullptr;
-        NotificationCenter *notifications = nullptr;
         platform::SystemEvents *systemEvents = nullptr;
         Intervals intervals;
     };
@@ -63,26 +71,19 @@ public:
     void openMainWindow();
     void quit();
 
-    // Result-window mode. The delegate owns the adopted controller until its window reports
-    // that it closed ("AIResultWindowClosed"); adopting another one drops the previous one.
-    void adoptResultWindow(QObject *controller);
-    QObject *resultWindow() const { return m_resultWindow; }
-    bool isAIWindowMode() const { return m_isAIWindowMode; }
-    bool isClosingAIWindow() const { return m_isClosingAIWindow; }
-    bool shouldPreventAppActivation() const { return m_shouldPreventAppActivation; }
-    bool isManuallyOpeningWindow() const { return m_isManuallyOpeningWindow; }
+    WindowMode windowMode() const { return m_windowMode; }
+    // A result window opened, and closed (whatever closed it): the mode follows it, and after a
+    // close the keyboard goes back to the application the user worked in.
+    void resultWindowOpened();
+    void resultWindowClosed();
 
 private:
     void setupGlobalHotkeys();
-    void processingStateChanged(const Notification &notification);
     void signInRequired();
     void systemDidWake();
     void systemWillSleep();
     void appDidBecomeActive();
     void appDidResignActive();
-    void aiResultWindowClosing();
-    void aiResultWindowClosed(const Notification &notification);
-    void dropResultWindow();
     void stepBehindUserApplication();
     void showProcessingTick();
 
@@ -94,11 +95,7 @@ private:
     int m_processingFrame = 0;
     int m_processingRuns = 0;
 
-    bool m_isAIWindowMode = false;
-    bool m_isManuallyOpeningWindow = false;
-    bool m_isClosingAIWindow = false;
-    bool m_shouldPreventAppActivation = false;
-    QPointer<QObject> m_resultWindow;
+    WindowMode m_windowMode = WindowMode::Normal;
     QTimer m_manualOpeningTimer;
     bool m_launched = false;
 };

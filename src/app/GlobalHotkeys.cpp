@@ -22,7 +22,6 @@ GlobalHotkeys::GlobalHotkeys(AppServices &services, QObject *parent)
     dispatch.auth = services.authContext();
     dispatch.execution = services.execution();
     dispatch.store = services.shortcuts();
-    dispatch.notifications = services.notifications();
     dispatch.pasteboard = environment.platform.pasteboard;
     dispatch.focusReturn = environment.platform.focusReturn;
     m_dispatcher = new ShortcutDispatcher(

@@ -5,7 +5,6 @@
 #include "core/Console.h"
 #include "core/Launch.h"
 #include "core/Log.h"
-#include "core/NotificationCenter.h"
 #include "execution/ExecutionText.h"
 #include "execution/PromptExecutionError.h"
 #include "execution/PromptExecutionService.h"
@@ -13,8 +12,6 @@
 #include "platform/Pasteboard.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "shortcuts/ShortcutV2.h"
-
-#include <QVariantMap>
 
 namespace vantrel {
 
@@ -26,7 +23,6 @@ ShortcutDispatcher::ShortcutDispatcher(Services services, SelectionReader select
     , m_auth(services.auth)
     , m_execution(services.execution)
     , m_store(services.store)
-    , m_notifications(services.notifications)
     , m_pasteboard(services.pasteboard)
     , m_focusReturn(services.focusReturn)
     , m_selection(std::move(selection))
@@ -98,37 +94,29 @@ QCoro::Task<void> ShortcutDispatcher::processAndShowPopup(QString prompt, QStrin
 {
     Console::line(QStringLiteral("AppDelegate: Processing shortcut for popup: ") + Log::priv(shortcut.name));
     const QString id = requestId(shortcut.id, m_clock());
-    // The window opens at once, empty, and waits for its answer under the loading overlay.
-    Q_EMIT resultWindowRequested(shortcut.name, model, id);
-    if (!m_execution)
-        co_return;
     QPointer<ShortcutDispatcher> self = this;
-    const QUrl downloadPage = m_downloadPage;
-    m_execution->executePromptWithLoading(
-        prompt, model, shortcut.id, popupMaxTokens, QStringLiteral("popup"), id,
-        [self, id, downloadPage](Result<PromptExecutionResult> result) {
-            if (!self)
-                return;
-            if (!result.isSuccess()) {
-                self->deliverPopupResult(id, RunOutcomeText::popupFailure(RunOutcomeText::executionError(result.error()), downloadPage),
-                                         false);
-                return;
-            }
-            if (self->m_store)
-                self->m_store->incrementActionsToday();
-            self->deliverPopupResult(id, result.value().text, true);
-        });
+    if (m_execution) {
+        const QUrl downloadPage = m_downloadPage;
+        m_execution->executePromptWithLoading(
+            prompt, model, shortcut.id, popupMaxTokens, QStringLiteral("popup"), id,
+            [self, id, downloadPage](Result<PromptExecutionResult> result) {
+                if (!self)
+                    return;
+                if (!result.isSuccess()) {
+                    Q_EMIT self->popupAnswered(PopupAnswer{
+                        id, RunOutcomeText::popupFailure(RunOutcomeText::executionError(result.error()), downloadPage), false});
+                    return;
+                }
+                if (self->m_store)
+                    self->m_store->incrementActionsToday();
+                Q_EMIT self->popupAnswered(PopupAnswer{id, result.value().text, true});
+            });
+    }
+    // The window opens empty, once the request is under way, and waits for its answer under
+    // the loading overlay.
+    if (self)
+        Q_EMIT resultWindowRequested(shortcut.name, model, id);
     co_return;
-}
-
-void ShortcutDispatcher::deliverPopupResult(const QString &requestId, const QString &result, bool success)
-{
-    if (!m_notifications)
-        return;
-    m_notifications->post(Notifications::AIResultUpdated,
-                          QVariantMap{{QStringLiteral("requestId"), requestId},
-                                      {QStringLiteral("result"), result},
-                                      {QStringLiteral("success"), success}});
 }
 
 QCoro::Task<void> ShortcutDispatcher::processAndCopyToClipboard(QString prompt, QString model, Shortcut shortcut)

@@ -16,7 +16,6 @@ namespace vantrel {
 
 class AuthContext;
 class CloudShortcutStoreV2;
-class NotificationCenter;
 class PromptExecutionService;
 
 namespace platform {
@@ -24,11 +23,20 @@ class FocusReturn;
 class Pasteboard;
 }
 
+// What a popup run ended with, for the result window of its request id: the answer, or the
+// text of its failure.
+struct PopupAnswer {
+    QString requestId;
+    QString text;
+    bool success = false;
+    friend bool operator==(const PopupAnswer &, const PopupAnswer &) = default;
+};
+
 // Runs one shortcut when its keys are pressed: checks the sign-in, captures the selected
 // text, builds the prompt and hands it to the execution pipeline. The answer of a popup run
-// goes to the result window through "VantrelAIResultUpdated"; that of a clipboard run
-// replaces the clipboard. What the desktop must do (open the result window, animate the
-// status icon, beep) is asked for by signal, so this class needs no window of its own.
+// goes to the result window by popupAnswered(); that of a clipboard run replaces the
+// clipboard. What the desktop must do (open the result window, animate the status icon,
+// beep) is asked for by signal, so this class needs no window of its own.
 class ShortcutDispatcher : public QObject
 {
     Q_OBJECT
@@ -41,7 +49,6 @@ public:
         AuthContext *auth = nullptr;
         PromptExecutionService *execution = nullptr;
         CloudShortcutStoreV2 *store = nullptr;
-        NotificationCenter *notifications = nullptr;
         platform::Pasteboard *pasteboard = nullptr;
         platform::FocusReturn *focusReturn = nullptr;
     };
@@ -67,8 +74,12 @@ public:
     static QString requestId(const QString &shortcutId, const QDateTime &now);
 
 Q_SIGNALS:
-    // A popup run is starting: close any earlier result window, open one for this request id.
+    // A popup run's request is out: close any earlier result window, open one for this
+    // request id. (The window opens while the request travels: its building and first
+    // painting never hold the request up.)
     void resultWindowRequested(const QString &title, const QString &modelName, const QString &requestId);
+    // A popup run ended; its window takes the answer by its request id.
+    void popupAnswered(const vantrel::PopupAnswer &answer);
     // A clipboard run starts and ends (the status icon's processing animation).
     void clipboardRunStarted();
     void clipboardRunFinished();
@@ -76,12 +87,9 @@ Q_SIGNALS:
     void beepRequested();
 
 private:
-    void deliverPopupResult(const QString &requestId, const QString &result, bool success);
-
     QPointer<AuthContext> m_auth;
     QPointer<PromptExecutionService> m_execution;
     QPointer<CloudShortcutStoreV2> m_store;
-    QPointer<NotificationCenter> m_notifications;
     QPointer<platform::Pasteboard> m_pasteboard;
     QPointer<platform::FocusReturn> m_focusReturn;
     SelectionReader m_selection;

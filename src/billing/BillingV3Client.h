@@ -90,10 +90,10 @@ private:
             completion(Result<Response>::failure(AppError::authenticationFailed(QStringLiteral("Authentication required"))));
             return;
         }
-        // Started on a later turn of the event loop, so the completion never runs inside the call.
+        // Sent at once; the completion still never runs inside the call.
         const AuthorizedRequest requests(m_baseURL);
-        QTimer::singleShot(0, this, [this, requests, endpoint, method, body = std::move(body), completion = std::move(completion)]() mutable {
-            launch(deliver<Response>(exchange(requests, endpoint, method, std::move(body), m_recovery), std::move(completion)), this);
+        startNow<Response>(this, std::move(completion), [this, requests, endpoint, method, body = std::move(body)](Completion<Response> done) {
+            launch(deliver<Response>(exchange(requests, endpoint, method, body, m_recovery), std::move(done)), this);
         });
     }
 

@@ -3,7 +3,10 @@
 #include "core/AppError.h"
 #include "core/Error.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -120,6 +123,24 @@ QCoro::Task<T> awaitCompletion(std::function<void(Completion<T>)> start)
     detail::CompletionAwaiter<T> awaiter{state.get()};
     Result<T> result = co_await awaiter;
     co_return result.take();
+}
+
+// Starts a completion-form operation at once (its first request leaves now, not a turn later)
+// while keeping the promise that `completion` never runs inside the call that started it: a
+// result that comes before `start` returns is handed over on a later turn of `context`.
+template<typename T>
+void startNow(QObject *context, Completion<T> completion, const std::function<void(Completion<T>)> &start)
+{
+    auto returned = std::make_shared<bool>(false);
+    start([returned, context = QPointer<QObject>(context), completion = std::move(completion)](Result<T> result) {
+        if (*returned) {
+            completion(std::move(result));
+            return;
+        }
+        if (context)
+            QTimer::singleShot(0, context.data(), [completion, result = std::move(result)]() { completion(std::move(result)); });
+    });
+    *returned = true;
 }
 
 } // namespace vantrel

@@ -13,12 +13,7 @@ namespace vantrel {
 // The literal names that join the subsystems.
 namespace Notifications {
 inline const QString ShortcutsUpdated = QStringLiteral("VantrelShortcutsUpdated");
-inline const QString AIResultUpdated = QStringLiteral("VantrelAIResultUpdated");
-inline const QString AIResultWindowClosed = QStringLiteral("AIResultWindowClosed");
 inline const QString ClosePromptHistoryWindow = QStringLiteral("ClosePromptHistoryWindow");
-// Observed by the delegate; nothing in the application posts them.
-inline const QString AIResultWindowClosing = QStringLiteral("AIResultWindowClosing");
-inline const QString ProcessingStateChanged = QStringLiteral("VantrelProcessingStateChanged");
 }
 
 struct Notification {

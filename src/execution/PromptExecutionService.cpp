@@ -149,9 +149,11 @@ void PromptExecutionService::executePromptWithLoading(const QString &prompt, con
 void PromptExecutionService::executePrompt(const QString &prompt, const QString &model, const QString &shortcutId,
                                            qint64 maxTokens, Completion<PromptExecutionResult> completion)
 {
-    // The run starts on a later turn, so the completion never runs inside this call.
-    QTimer::singleShot(0, this, [this, prompt, model, shortcutId, maxTokens, completion = std::move(completion)]() mutable {
-        launch(deliver(execute(prompt, model, shortcutId, maxTokens), std::move(completion)), this);
+    // The run starts now: its first request leaves before the caller goes on to other work
+    // (a popup run opens its window meanwhile). A run that ends inside this call (its input
+    // refused) still reports on a later turn, so the completion never runs inside this call.
+    startNow<PromptExecutionResult>(this, std::move(completion), [&](Completion<PromptExecutionResult> done) {
+        launch(deliver(execute(prompt, model, shortcutId, maxTokens), std::move(done)), this);
     });
 }
 

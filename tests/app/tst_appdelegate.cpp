@@ -36,7 +36,6 @@ AppDelegate::Services servicesFor(TestEnvironment &world, platform::SystemEvents
     AppServices &root = world.services();
     AppDelegate::Services services;
     services.session = root.session();
-    services.notifications = root.notifications();
     services.systemEvents = events;
     services.intervals = world.env().intervals;
     return services;
@@ -188,34 +187,26 @@ void AppDelegateTest::startupChain()
 void AppDelegateTest::activation_data()
 {
     QTest::addColumn<bool>("resultWindow");
-    QTest::addColumn<bool>("closingAnnounced");
     QTest::addColumn<bool>("manualOpening");
     QTest::addColumn<QStringList>("surfaceCalls");
     QTest::addColumn<bool>("normalDisplay");
-    QTest::newRow("nothing special: session check") << false << false << false << QStringList{} << true;
-    QTest::newRow("result window open: nothing") << true << false << false << QStringList{} << false;
-    QTest::newRow("result window closing: focus goes back, windows stay")
-        << true << true << false << QStringList{"deactivate"} << false;
-    QTest::newRow("closing announced without a window: as usual") << false << true << false << QStringList{} << true;
-    QTest::newRow("main window being opened: nothing") << false << false << true << QStringList{"unhide", "activate", "showMainWindow"}
+    QTest::newRow("nothing special: session check") << false << false << QStringList{} << true;
+    QTest::newRow("result window open: nothing") << true << false << QStringList{} << false;
+    QTest::newRow("main window being opened: nothing") << false << true << QStringList{"unhide", "activate", "showMainWindow"}
                                                        << false;
+    QTest::newRow("main window opened beside a result window: nothing")
+        << true << true << QStringList{"unhide", "activate", "showMainWindow"} << false;
 }
 
 void AppDelegateTest::activation()
 {
     QFETCH(bool, resultWindow);
-    QFETCH(bool, closingAnnounced);
     QFETCH(bool, manualOpening);
     QFETCH(QStringList, surfaceCalls);
     QFETCH(bool, normalDisplay);
     Shell shell;
     if (resultWindow)
-        shell.delegate->adoptResultWindow(new QObject);
-    if (closingAnnounced) {
-        NotificationCenter::shared()->post(Notifications::AIResultWindowClosing);
-        QCOMPARE(shell.surface.calls(), (QStringList{"deactivate"}));
-        shell.surface.clearCalls();
-    }
+        shell.delegate->resultWindowOpened();
     if (manualOpening)
         shell.delegate->openMainWindow();
 
@@ -290,7 +281,7 @@ void AppDelegateTest::reopen()
     Shell shell;
     shell.surface.setMainWindowVisible(visible);
     if (resultWindow)
-        shell.delegate->adoptResultWindow(new QObject);
+        shell.delegate->resultWindowOpened();
     QCOMPARE(shell.delegate->applicationShouldHandleReopen(shell.surface.hasVisibleWindows()), answer);
     QCOMPARE(shell.surface.calls(), surfaceCalls);
 }
@@ -300,8 +291,8 @@ void AppDelegateTest::toggleAndManualOpening()
     Shell shell;
     shell.delegate->toggleMainWindow();
     QCOMPARE(shell.surface.calls(), (QStringList{"unhide", "activate", "showMainWindow"}));
-    QVERIFY(shell.delegate->isManuallyOpeningWindow());
-    QVERIFY(waitUntil([&] { return !shell.delegate->isManuallyOpeningWindow(); }));
+    QCOMPARE(shell.delegate->windowMode(), AppDelegate::WindowMode::OpeningMainWindow);
+    QVERIFY(waitUntil([&] { return shell.delegate->windowMode() == AppDelegate::WindowMode::Normal; }));
 
     shell.surface.clearCalls();
     shell.delegate->toggleMainWindow();
@@ -338,44 +329,30 @@ void AppDelegateTest::processingAnimationEndsWithTheLastRun()
     // A stray stop keeps the count at zero, so the next run animates again.
     shell.delegate->stopProcessingAnimation();
     QCOMPARE(shell.delegate->processingRuns(), 0);
-
-    // The observed notification counts the same way; anything but a boolean is ignored.
-    NotificationCenter::shared()->post(Notifications::ProcessingStateChanged, true);
-    NotificationCenter::shared()->post(Notifications::ProcessingStateChanged, QStringLiteral("true"));
-    QCOMPARE(shell.delegate->processingRuns(), 1);
-    NotificationCenter::shared()->post(Notifications::ProcessingStateChanged, false);
-    QVERIFY(!shell.delegate->isProcessing());
 }
 
 void AppDelegateTest::resultWindowClosedEndsTheMode()
 {
     Shell shell;
-    QPointer<QObject> first = new QObject;
-    shell.delegate->adoptResultWindow(first);
-    QVERIFY(shell.delegate->isAIWindowMode());
+    shell.delegate->resultWindowOpened();
+    QCOMPARE(shell.delegate->windowMode(), AppDelegate::WindowMode::ResultWindow);
+    // The main window opened beside it leaves the mode as it is, also once the opening is over.
+    shell.delegate->openMainWindow();
+    QCOMPARE(shell.delegate->windowMode(), AppDelegate::WindowMode::ResultWindow);
+    QTest::qWait(shell.world.env().intervals.manualWindowOpening.count() + 20);
+    QCOMPARE(shell.delegate->windowMode(), AppDelegate::WindowMode::ResultWindow);
 
-    // A newer window replaces the first; the first one's late close leaves the mode on.
-    QPointer<QObject> second = new QObject;
-    shell.delegate->adoptResultWindow(second);
-    NotificationCenter::shared()->post(Notifications::AIResultWindowClosed, QVariant::fromValue<QObject *>(first.data()));
-    QVERIFY(shell.delegate->isAIWindowMode());
-    QCOMPARE(shell.delegate->resultWindow(), second.data());
-
-    NotificationCenter::shared()->post(Notifications::AIResultWindowClosing);
     shell.surface.clearCalls();
-    NotificationCenter::shared()->post(Notifications::AIResultWindowClosed);
-    QVERIFY(!shell.delegate->isAIWindowMode());
-    QVERIFY(!shell.delegate->resultWindow());
-    // Giving the focus back waits for the next turn (the user's windows stay); the controller
-    // is freed then.
+    ConsoleCapture console;
+    shell.delegate->resultWindowClosed();
+    QCOMPARE(shell.delegate->windowMode(), AppDelegate::WindowMode::Normal);
+    QVERIFY(console.contains("AppDelegate: AI result window closed, cleaning up"));
+    // Giving the focus back waits for the next turn (the user's windows stay).
     QVERIFY(shell.surface.calls().isEmpty());
-    QVERIFY(shell.delegate->isClosingAIWindow());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     nextTurn();
     QCOMPARE(shell.surface.calls(), (QStringList{"deactivate"}));
-    QVERIFY(!shell.delegate->isClosingAIWindow());
-    QVERIFY(!shell.delegate->shouldPreventAppActivation());
-    QVERIFY(!first && !second);
+    // A second launch answers as usual again.
+    QVERIFY(shell.delegate->applicationShouldHandleReopen(true));
 }
 
 QTEST_MAIN(AppDelegateTest)

@@ -20,6 +20,8 @@
 #include "StandInShortcuts.h"
 #include "TestEnvironment.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 using namespace vantrel;
@@ -56,8 +58,10 @@ struct Desk {
     QString userId;
     std::unique_ptr<HotkeyRegistrar> registrar;
     std::unique_ptr<ShortcutDispatcher> dispatcher;
-    QList<QVariantMap> results;
+    QList<PopupAnswer> results;
     QStringList windows;   // request ids of the result windows asked for
+    // The requests under way when each window was asked for.
+    QList<QStringList> requestsOutAtWindow;
     int beeps = 0;
     int clipboardRuns = 0;          // running now
     int clipboardRunsStarted = 0;
@@ -78,20 +82,26 @@ struct Desk {
                                                       HotkeyRegistrar::Timing{std::chrono::hours(1), 20ms});
         dispatcher = std::make_unique<ShortcutDispatcher>(
             ShortcutDispatcher::Services{AuthContext::shared(), PromptExecutionService::shared(),
-                                         CloudShortcutStoreV2::shared(), NotificationCenter::shared(), pasteboard,
-                                         world.focusReturn()},
+                                         CloudShortcutStoreV2::shared(), pasteboard, world.focusReturn()},
             [] { return SelectionService::currentSelection(); }, [] { return kNow; }, env.endpoints.downloadPage);
         registrar->setTrigger([this](const Shortcut &s) { dispatcher->trigger(s); });
         QObject::connect(dispatcher.get(), &ShortcutDispatcher::resultWindowRequested, &observer,
-                         [this](const QString &, const QString &, const QString &id) { windows << id; });
+                         [this](const QString &, const QString &, const QString &id) {
+                             windows << id;
+                             QStringList out;
+                             for (QNetworkReply *reply : world.env().network()->findChildren<QNetworkReply *>())
+                                 if (reply->isRunning())
+                                     out << reply->url().path().section(QLatin1Char('/'), -2);
+                             requestsOutAtWindow << out;
+                         });
         QObject::connect(dispatcher.get(), &ShortcutDispatcher::beepRequested, &observer, [this] { ++beeps; });
         QObject::connect(dispatcher.get(), &ShortcutDispatcher::clipboardRunStarted, &observer, [this] {
             ++clipboardRuns;
             ++clipboardRunsStarted;
         });
         QObject::connect(dispatcher.get(), &ShortcutDispatcher::clipboardRunFinished, &observer, [this] { --clipboardRuns; });
-        NotificationCenter::shared()->observe(Notifications::AIResultUpdated, &observer,
-                                              [this](const Notification &n) { results << n.object.toMap(); });
+        QObject::connect(dispatcher.get(), &ShortcutDispatcher::popupAnswered, &observer,
+                         [this](const PopupAnswer &answer) { results << answer; });
     }
 
     void add(const QString &name, const QString &keys, const QString &action = "popup", const QString &model = "gemini-2.5-flash",
@@ -301,15 +311,16 @@ void ShortcutDispatchTest::popupRunDeliversItsAnswer()
 
     const QString requestId = CloudShortcutStoreV2::shared()->shortcuts().first().id + "_1700000000.25";
     QCOMPARE(desk.windows, QStringList{requestId});
+    // The window was asked for once the run's first request was under way, never before.
+    QCOMPARE(desk.requestsOutAtWindow, QList<QStringList>{{"v3/preflight"}});
     QCOMPARE(steps(desk.world.backend()), (QStringList{"preflight", "generate", "settle", "history"}));
     const auto generate = desk.world.backend().requestsTo("POST", "/v2/ai/generate").first().json();
     QCOMPARE(generate.value("prompt").toString(), QStringLiteral("Fix this:\n\nthe selected words"));
     QCOMPARE(generate.value("model").toString(), QStringLiteral("gemini-2.5-flash"));
     QCOMPARE(generate.value("maxTokens").toInteger(), 2048);
     QCOMPARE(desk.results.size(), 1);
-    QCOMPARE(desk.results.first(), (QVariantMap{{"requestId", requestId},
-                                                {"result", StandInGeneration::answerFor("Fix this:\n\nthe selected words")},
-                                                {"success", true}}));
+    QCOMPARE(desk.results.first(),
+             (PopupAnswer{requestId, StandInGeneration::answerFor("Fix this:\n\nthe selected words"), true}));
     QCOMPARE(desk.beeps, 0);
     // The application the user worked in was noted when the key fired.
     QCOMPARE(desk.world.focusReturn()->remembered, 1);
@@ -404,9 +415,9 @@ void ShortcutDispatchTest::updateRequiredComesFromTheTypedError()
     }
     QVERIFY(desk.hotKeys->press(K, cmd));
     QVERIFY(testing::waitUntil([&] { return !desk.results.isEmpty(); }, 10000));
-    const QVariantMap result = desk.results.first();
-    QCOMPARE(result.value("success").toBool(), false);
-    const QString text = result.value("result").toString();
+    const PopupAnswer result = desk.results.first();
+    QCOMPARE(result.success, false);
+    const QString text = result.text;
     QCOMPARE(RunOutcomeText::isUpdateRequired(text, desk.world.env().endpoints.downloadPage), updateRequired);
     if (!updateRequired)
         QVERIFY2(text.startsWith("Insufficient credits: ") && text.contains("4260"), qPrintable(text));

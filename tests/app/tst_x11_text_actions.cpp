@@ -111,7 +111,7 @@ void X11TextActionsTest::popupRunEndToEnd()
 
     // Done: the keyboard goes back to the application the user worked in.
     QTest::mouseClick(content->doneButton(), Qt::LeftButton);
-    QVERIFY(!road.delegate()->isAIWindowMode());
+    QCOMPARE(road.delegate()->windowMode(), AppDelegate::WindowMode::Normal);
     QVERIFY(waitUntil([&] { return keyboard::focusedWindow() == road.front.windowId(); }));
 }
 

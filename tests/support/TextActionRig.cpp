@@ -8,7 +8,7 @@
 #include "app/AppServices.h"
 #include "app/GlobalHotkeys.h"
 #include "app/HotkeyRegistrar.h"
-#include "core/NotificationCenter.h"
+#include "app/ShortcutDispatcher.h"
 #include "platform/FocusReturn.h"
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/ResultWindowPresenter.h"
@@ -25,7 +25,6 @@ TextActionRig::TextActionRig(Desktop desktop)
 
     AppDelegate::Services core;
     core.session = root.session();
-    core.notifications = root.notifications();
     core.systemEvents = m_world.env().platform.systemEvents;
     core.intervals = m_world.env().intervals;
     m_delegate = std::make_unique<AppDelegate>(core, &m_surface);
@@ -39,8 +38,8 @@ TextActionRig::TextActionRig(Desktop desktop)
     m_presenter = std::make_unique<ResultWindowPresenter>(m_hotkeys->dispatcher(), m_delegate.get(),
                                                           AIResultWindowServices::from(root));
     m_delegate->setHotkeyDispatch(std::move(hotkeys));
-    root.notifications()->observe(Notifications::AIResultUpdated, &m_observer,
-                                  [this](const Notification &n) { m_results << n.object.toMap(); });
+    QObject::connect(m_hotkeys->dispatcher(), &ShortcutDispatcher::popupAnswered, m_presenter.get(),
+                     [this](const PopupAnswer &answer) { m_results << answer; });
 
     QSignalSpy settled(m_hotkeys->registrar(), &HotkeyRegistrar::registrationSettled);
     m_delegate->applicationDidFinishLaunching();
@@ -65,6 +64,11 @@ bool TextActionRig::registerAll()
     QSignalSpy settled(m_hotkeys->registrar(), &HotkeyRegistrar::registrationSettled);
     m_hotkeys->registrar()->registerGlobalHotkeys();
     return !settled.isEmpty() || settled.wait(5000);
+}
+
+QList<PopupAnswer> TextActionRig::results() const
+{
+    return m_results;
 }
 
 AIResultWindowController *TextActionRig::window() const

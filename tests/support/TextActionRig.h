@@ -5,11 +5,11 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QVariantMap>
 
 #include <memory>
 
 namespace vantrel {
+struct PopupAnswer;
 class AIResultWindowController;
 class AppDelegate;
 class GlobalHotkeys;
@@ -45,8 +45,8 @@ public:
     AIResultWindowController *window() const;
     // The steps of runs as they reached the stand-in, in order: preflight, generate, settle, history.
     QStringList steps();
-    // The "VantrelAIResultUpdated" objects posted so far.
-    QList<QVariantMap> results() const { return m_results; }
+    // The popup runs' answers delivered so far.
+    QList<PopupAnswer> results() const;
 
 private:
     TestEnvironment m_world;
@@ -55,8 +55,7 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     GlobalHotkeys *m_hotkeys = nullptr;
     std::unique_ptr<ResultWindowPresenter> m_presenter;
-    QObject m_observer;
-    QList<QVariantMap> m_results;
+    QList<PopupAnswer> m_results;
 };
 
 } // namespace vantrel::testing

@@ -87,7 +87,7 @@ QStringList WindowTour::keyboardWindows()
 {
     return {QStringLiteral("sign-in"),  QStringLiteral("sign-up"),  QStringLiteral("main"),
             QStringLiteral("editor"),   QStringLiteral("model-sheet"), QStringLiteral("result"),
-            QStringLiteral("history"),  QStringLiteral("detail"),   QStringLiteral("statistics"),
+            QStringLiteral("result-error"), QStringLiteral("history"),  QStringLiteral("detail"),   QStringLiteral("statistics"),
             QStringLiteral("settings"), QStringLiteral("settings-profile"), QStringLiteral("usage-log")};
 }
 
@@ -217,16 +217,18 @@ QWidget *WindowTour::open(const QString &name)
             PromptHistoryDetailView *detail = controller->view()->detailView();
             waitUntil([&] { return detail && detail->isContentReady(); });
         }
-    } else if (name == QLatin1String("result")) {
+    } else if (name == QLatin1String("result") || name == QLatin1String("result-error")) {
         m_result = std::make_unique<AIResultWindowController>(AIResultWindowServices::from(services), QStringLiteral("Fix grammar"),
                                                               QString(), QStringLiteral("gemini-2.5-flash"), kRequest);
         m_result->show();
         spin(30);
-        services.notifications()->post(
-            Notifications::AIResultUpdated,
-            QVariantMap{{"requestId", kRequest},
-                        {"result", QStringLiteral("They're going to the meeting tomorrow, and they want the slides ready by noon.")},
-                        {"success", true}});
+        if (name == QLatin1String("result"))
+            m_result->content()->showFirstAnswer(
+                QStringLiteral("They're going to the meeting tomorrow, and they want the slides ready by noon."), true);
+        else
+            m_result->content()->showFirstAnswer(
+                QStringLiteral("Network error: The backend could not be reached. Please check your connection and try again."),
+                false);
         m_current = m_result->window();
     }
     spin(150);

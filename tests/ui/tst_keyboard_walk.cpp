@@ -27,6 +27,8 @@ private Q_SLOTS:
     void tabVisitsEveryControlOnceInReadingOrder();
     void accessibleTreeNamesEveryControl_data();
     void accessibleTreeNamesEveryControl();
+    void firstFocus_data();
+    void firstFocus();
     void readingOrder();
 
 private:
@@ -179,6 +181,28 @@ void KeyboardWalkTest::accessibleTreeNamesEveryControl()
     }
     if (window != QLatin1String("editor") && !choices.isEmpty())
         QCOMPARE(checked, 1); // one tab is shown
+}
+
+void KeyboardWalkTest::firstFocus_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    // The result window offers what comes next: the follow-up field after an answer, the way
+    // out after a failure (never the header's close button, drawn first).
+    QTest::newRow("result") << "result" << "Follow-up message";
+    QTest::newRow("result-error") << "result-error" << "Done";
+}
+
+void KeyboardWalkTest::firstFocus()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QWidget *shown = openActive(window);
+    QVERIFY2(shown, "the window did not open");
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus && focus->window() == shown, "the window holds no focus");
+    QCOMPARE(FocusWalk::describe(focus).section(QLatin1Char('\''), 1, 1), control);
+    QVERIFY(FocusWalk::focusShows(focus));
 }
 
 void KeyboardWalkTest::readingOrder()

@@ -1,7 +1,6 @@
 #include "app/AppServices.h"
 #include "app/RunOutcomeText.h"
 #include "core/Console.h"
-#include "core/NotificationCenter.h"
 #include "execution/ConversationContextManager.h"
 #include "execution/LoadingStateManager.h"
 #include "platform/fake/FakeFloatingPanels.h"
@@ -34,18 +33,6 @@ const QString kRequest = QStringLiteral("shortcut-1_1700000000.25");
 const QString kAnswer = QStringLiteral("The tidied paragraph.");
 using Role = AIResultWindow::Turn::Role;
 
-QVariantMap result(const QVariant &requestId, const QVariant &text, const QVariant &success = true)
-{
-    QVariantMap map;
-    if (requestId.isValid())
-        map.insert("requestId", requestId);
-    if (text.isValid())
-        map.insert("result", text);
-    if (success.isValid())
-        map.insert("success", success);
-    return map;
-}
-
 // A result window over the application's services against the stand-in, as a popup run opens
 // it: empty, waiting for its request id.
 struct Fixture {
@@ -59,19 +46,18 @@ struct Fixture {
     {
         if (signIn)
             signInWithoutShortcuts(world);
-        NotificationCenter::shared()->observe(Notifications::AIResultWindowClosed, &observer,
-                                              [this](const Notification &) { ++closedPosts; });
     }
     AIResultWindow *open(const QString &initialContent = QString(), const std::optional<QString> &requestId = kRequest)
     {
         controller = std::make_unique<AIResultWindowController>(services, "Fix grammar", initialContent,
                                                                  "gemini-2.5-flash", requestId);
+        QObject::connect(controller.get(), &AIResultWindowController::closed, &observer, [this] { ++closedPosts; });
         controller->show();
         return controller->content();
     }
     AIResultWindow *window() const { return controller->content(); }
-    void deliver(const QVariant &object) { NotificationCenter::shared()->post(Notifications::AIResultUpdated, object); }
-    void answer(const QString &text = kAnswer) { deliver(result(kRequest, text)); }
+    void deliver(const QString &text, bool success) { window()->showFirstAnswer(text, success); }
+    void answer(const QString &text = kAnswer) { deliver(text, true); }
     // Types a follow-up and presses Return in the field.
     void followUp(const QString &text)
     {
@@ -109,11 +95,13 @@ private Q_SLOTS:
     void placement_data();
     void placement();
     void showsWithoutTakingTheFocus();
-    void closedIsPostedOncePerClose_data();
-    void closedIsPostedOncePerClose();
+    void closedIsReportedOncePerClose_data();
+    void closedIsReportedOncePerClose();
     void frameIsKeptUnderItsName();
-    void resultNotification_data();
-    void resultNotification();
+    void openingWritesNoSettings();
+    void windowServesTheNextRun();
+    void firstAnswer_data();
+    void firstAnswer();
     void textsAreNeverMarkup();
     void followUpCarriesTheConversation();
     void failedFollowUps_data();
@@ -170,19 +158,18 @@ void ResultWindowTest::showsWithoutTakingTheFocus()
     QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
-void ResultWindowTest::closedIsPostedOncePerClose_data()
+void ResultWindowTest::closedIsReportedOncePerClose_data()
 {
     QTest::addColumn<QString>("how");
     for (const char *how : {"Done", "close button", "title bar", "Escape", "owner goes away", "closed twice"})
         QTest::newRow(how) << QString::fromLatin1(how);
 }
 
-void ResultWindowTest::closedIsPostedOncePerClose()
+void ResultWindowTest::closedIsReportedOncePerClose()
 {
     QFETCH(QString, how);
     Fixture f;
     f.open();
-    QSignalSpy closed(f.controller.get(), &AIResultWindowController::windowClosed);
     NonActivatingWindow *window = f.controller->window();
     if (how == "Done")
         QTest::mouseClick(f.window()->doneButton(), Qt::LeftButton);
@@ -200,10 +187,8 @@ void ResultWindowTest::closedIsPostedOncePerClose()
         f.controller->close();
     }
     QCOMPARE(f.closedPosts, 1);
-    if (f.controller) {
-        QCOMPARE(closed.size(), 1);
+    if (f.controller)
         QVERIFY(!window->isVisible());
-    }
 }
 
 void ResultWindowTest::frameIsKeptUnderItsName()
@@ -218,56 +203,113 @@ void ResultWindowTest::frameIsKeptUnderItsName()
     QCOMPARE(f.controller->window()->geometry(), moved);
 }
 
-void ResultWindowTest::resultNotification_data()
+void ResultWindowTest::openingWritesNoSettings()
 {
-    QTest::addColumn<QVariant>("object");
-    QTest::addColumn<QString>("shown");       // the first block's text; empty: still waiting
-    QTest::addColumn<bool>("failed");
-    QTest::addColumn<bool>("conversation");   // a thread was opened, follow-ups allowed
-    QTest::newRow("answer") << QVariant(result(kRequest, kAnswer)) << kAnswer << false << true;
-    QTest::newRow("without a request id") << QVariant(result({}, kAnswer)) << kAnswer << false << true;
-    QTest::newRow("without an outcome") << QVariant(result(kRequest, kAnswer, {})) << kAnswer << false << true;
-    QTest::newRow("failed run") << QVariant(result(kRequest, "Generation failed: HTTP 500", false))
-                                << "Generation failed: HTTP 500" << true << false;
-    QTest::newRow("another run's answer") << QVariant(result("shortcut-2_1700000001.5", kAnswer)) << "" << false << false;
-    QTest::newRow("result not text") << QVariant(result(kRequest, 42)) << "" << false << false;
-    QTest::newRow("no result") << QVariant(result(kRequest, {})) << "" << false << false;
-    QTest::newRow("not a map") << QVariant(kAnswer) << "" << false << false;
+    // Opening a window, placed by us or where the user left it, writes nothing: each write
+    // syncs the settings file while the run is under way.
+    Fixture f;
+    f.services.settings->remove(AIResultWindowController::frameKey);
+    f.open();
+    QCoreApplication::processEvents();
+    QVERIFY(!f.services.settings->contains(AIResultWindowController::frameKey));
+    f.answer();
+    f.controller->close();
+    QVERIFY(f.services.settings->contains(AIResultWindowController::frameKey));
+    const QByteArray frame = f.services.settings->value(AIResultWindowController::frameKey).toByteArray();
+
+    f.open();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.services.settings->value(AIResultWindowController::frameKey).toByteArray(), frame);
+    // A move of the user's is written once the frame rests.
+    f.controller->window()->move(f.controller->window()->pos() + QPoint(-40, 30));
+    QVERIFY(waitUntil([&] { return f.services.settings->value(AIResultWindowController::frameKey).toByteArray() != frame; }));
 }
 
-void ResultWindowTest::resultNotification()
+void ResultWindowTest::windowServesTheNextRun()
 {
-    QFETCH(QVariant, object);
-    QFETCH(QString, shown);
-    QFETCH(bool, failed);
-    QFETCH(bool, conversation);
+    Fixture f(true);
+    AIResultWindow *content = f.open();
+    QPointer<NonActivatingWindow> window = f.controller->window();
+    f.answer();
+    f.followUp("shorter");
+    QVERIFY(f.followUpSettled(2));
+    const QString thread = content->conversationId();
+    f.controller->close();
+    QVERIFY(!f.services.conversations->getContext(thread));
+
+    // The same window and content, started over for another run.
+    const QString next = QStringLiteral("shortcut-2_1700000001.5");
+    f.controller->begin("Summarize", QString(), "gpt-4o", next);
+    f.controller->show();
+    QCOMPARE(f.controller->window(), window.data());
+    QCOMPARE(f.controller->content(), content);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Summarize"));
+    QCOMPARE(content->title(), QStringLiteral("Summarize"));
+    QCOMPARE(content->modelName(), QStringLiteral("gpt-4o"));
+    QCOMPARE(content->requestId(), std::optional<QString>(next));
+    QCOMPARE(content->entries().size(), 1);
+    QCOMPARE(content->entries().first()->kind(), TranscriptEntry::Kind::Generating);
+    QVERIFY(content->conversationHistory().isEmpty());
+    QVERIFY(content->conversationId().isEmpty());
+    QVERIFY(!content->inputField()->isEnabled());
+    QCOMPARE(content->inputField()->placeholderText(), QStringLiteral("Waiting for the answer..."));
+    QVERIFY(window->isVisible());
+    f.answer("Short.");
+    QCOMPARE(content->entries().first()->text(), QStringLiteral("Short."));
+    QVERIFY(content->inputField()->isEnabled());
+}
+
+void ResultWindowTest::firstAnswer_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("placeholder");
+    QTest::newRow("answer") << kAnswer << true << "Continue the conversation...";
+    QTest::newRow("failed run") << "Generation failed: HTTP 500" << false << "No answer to continue from";
+    QTest::newRow("credits refused")
+        << "Insufficient credits: Preflight check returned status: INSUFFICIENT_CREDITS. Wallet: 3, Cost: 12" << false
+        << "No answer to continue from";
+}
+
+void ResultWindowTest::firstAnswer()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, success);
+    QFETCH(QString, placeholder);
     Fixture f;
     AIResultWindow *window = f.open();
     QCOMPARE(window->entries().first()->kind(), TranscriptEntry::Kind::Generating);
     QVERIFY(!window->inputField()->isEnabled());
+    QCOMPARE(window->inputField()->placeholderText(), QStringLiteral("Waiting for the answer..."));
+    QSignalSpy shown(window, &AIResultWindow::firstAnswerShown);
 
-    f.deliver(object);
+    f.deliver(text, success);
+    QCOMPARE(shown.size(), 1);
     TranscriptEntry *first = window->entries().first();
-    if (shown.isEmpty()) {
-        QCOMPARE(first->kind(), TranscriptEntry::Kind::Generating);
-    } else {
-        QCOMPARE(first->kind(), failed ? TranscriptEntry::Kind::Error : TranscriptEntry::Kind::Answer);
-        QCOMPARE(first->text(), shown);
-    }
-    QCOMPARE(window->firstRunFailed(), failed);
-    QCOMPARE(!window->conversationId().isEmpty(), conversation);
-    QCOMPARE(window->inputField()->isEnabled(), conversation);
-    QCOMPARE(window->copyButton()->isEnabled(), conversation);
-    if (conversation) {
+    QCOMPARE(first->kind(), success ? TranscriptEntry::Kind::Answer : TranscriptEntry::Kind::Error);
+    QCOMPARE(first->text(), text);
+    QCOMPARE(window->firstRunFailed(), !success);
+    QCOMPARE(!window->conversationId().isEmpty(), success);
+    QCOMPARE(window->inputField()->isEnabled(), success);
+    QCOMPARE(window->copyButton()->isEnabled(), success);
+    QCOMPARE(window->inputField()->placeholderText(), placeholder);
+    if (success) {
         QCOMPARE(f.thread().size(), 1);
         QCOMPARE(f.thread().first().content, kAnswer);
         QVERIFY(!f.thread().first().isUser);
-        // The field is ready for the click that gives the window the keyboard.
-        QCOMPARE(f.controller->window()->focusWidget(), window->inputField());
     }
+    // The field is ready for the click that gives the window the keyboard; without a
+    // conversation to continue, "Done" is.
+    QWidget *expected = success ? static_cast<QWidget *>(window->inputField()) : window->doneButton();
+    QCOMPARE(f.controller->window()->focusWidget(), expected);
     QVERIFY(window->conversationHistory().isEmpty());
     // The send button waits for words.
     QVERIFY(!window->sendButton()->isEnabled());
+
+    // Only the first outcome counts.
+    f.deliver(QStringLiteral("another"), true);
+    QCOMPARE(window->entries().first()->text(), text);
+    QCOMPARE(shown.size(), 1);
 }
 
 void ResultWindowTest::textsAreNeverMarkup()
@@ -285,7 +327,7 @@ void ResultWindowTest::textsAreNeverMarkup()
     Fixture f;
     f.open();
     const QString notice = RunOutcomeText::updateRequired(f.services.downloadPage);
-    f.deliver(result(kRequest, notice, false));
+    f.deliver(notice, false);
     QCOMPARE(markupLabels(f.controller->window()), QStringList{notice});
 }
 

@@ -60,16 +60,17 @@ void TextActionsTest::popupRunShowsItsAnswerInTheWindow()
     QVERIFY(desk.world().hotKeys()->press(K, cmd));
     QVERIFY(waitUntil([&] { return desk.window(); }));
     AIResultWindowController *window = desk.window();
-    // Open at once, before the answer, and adopted by the delegate.
-    QCOMPARE(desk.delegate()->resultWindow(), window);
-    QVERIFY(desk.delegate()->isAIWindowMode());
+    // Open at once, before the answer, and the delegate in its mode.
+    QCOMPARE(desk.delegate()->windowMode(), AppDelegate::WindowMode::ResultWindow);
     QCOMPARE(window->window()->windowTitle(), QStringLiteral("Fix grammar"));
     QVERIFY(window->window()->isVisible());
-    QVERIFY(!window->window()->isActiveWindow());
+    // (The offscreen platform activates every window it shows, on its own time; that the
+    // keyboard stays with the user's application is checked on the X server.)
+    QVERIFY(window->window()->testAttribute(Qt::WA_ShowWithoutActivating));
 
     QVERIFY(desk.answered(window));
     QCOMPARE(window->content()->firstAnswer(), StandInGeneration::answerFor("Fix this:\n\nthe selected words"));
-    QCOMPARE(window->content()->requestId(), desk.results().first().value("requestId").toString());
+    QCOMPARE(window->content()->requestId(), desk.results().first().requestId);
     QCOMPARE(desk.steps(), (QStringList{"preflight", "generate", "settle", "history"}));
     QVERIFY(window->content()->inputField() && window->content()->inputField()->isEnabled());
 }
@@ -88,17 +89,25 @@ void TextActionsTest::newerRunReplacesTheWindow()
     QPointer<NonActivatingWindow> firstWindow = first->window();
     QVERIFY(waitUntil([&] { return desk.world().backend().countOf("POST", "/v2/ai/generate") == 1; }));
 
-    QVERIFY(desk.world().hotKeys()->press(J, cmd));
-    QVERIFY(waitUntil([&] { return desk.window() && desk.window() != first; }));
-    AIResultWindowController *second = desk.window();
-    QVERIFY(!firstWindow || !firstWindow->isVisible());
-    // The first window's close does not end the mode of the one that replaced it.
-    QVERIFY(desk.delegate()->isAIWindowMode());
-    QCOMPARE(desk.delegate()->resultWindow(), second);
+    const std::optional<QString> firstRequest = first->content()->requestId();
+    QSignalSpy closed(first.data(), &AIResultWindowController::closed);
 
+    QVERIFY(desk.world().hotKeys()->press(J, cmd));
+    QVERIFY(waitUntil([&] { return desk.window() && desk.window()->content()->requestId() != firstRequest; }));
+    // The one window serves the newer run: closed for the first, opened again for the second.
+    AIResultWindowController *second = desk.window();
+    QCOMPARE(second, first.data());
+    QCOMPARE(second->window(), firstWindow.data());
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(second->window()->isVisible());
+    QCOMPARE(second->window()->windowTitle(), QStringLiteral("Summarize"));
+    QCOMPARE(desk.delegate()->windowMode(), AppDelegate::WindowMode::ResultWindow);
+
+    // The first run's answer comes after the second's and reaches no window.
     QVERIFY(waitUntil([&] { return desk.results().size() == 2; }, 10000));
+    QCOMPARE(desk.results().last().requestId, *firstRequest);
     QCOMPARE(second->content()->firstAnswer(), StandInGeneration::answerFor("Summarize:\n\nthe selected words"));
-    QVERIFY(waitUntil([&] { return !first; }));
+    QVERIFY(second->content()->conversationHistory().isEmpty());
 }
 
 void TextActionsTest::closingTheWindowGivesTheFocusBack()
@@ -113,10 +122,11 @@ void TextActionsTest::closingTheWindowGivesTheFocusBack()
     desk.surface().clearCalls();
 
     QTest::mouseClick(window->content()->doneButton(), Qt::LeftButton);
-    QVERIFY(!desk.delegate()->isAIWindowMode());
+    QCOMPARE(desk.delegate()->windowMode(), AppDelegate::WindowMode::Normal);
     QVERIFY(waitUntil([&] { return desk.surface().calls().contains("deactivate"); }));
-    QVERIFY(waitUntil([&] { return !window; }));
-    QVERIFY(!desk.delegate()->resultWindow());
+    QVERIFY(!desk.window());
+    // Kept for the next run, closed.
+    QVERIFY(window && !window->isOpen());
 }
 
 void TextActionsTest::clipboardRunAnimatesTheStatusIcon()

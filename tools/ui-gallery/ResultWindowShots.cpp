@@ -62,8 +62,7 @@ public:
     }
     void deliver(const QString &text, bool success = true)
     {
-        world.services().notifications()->post(Notifications::AIResultUpdated,
-                                               QVariantMap{{"requestId", kRequest}, {"result", text}, {"success", success}});
+        controller->content()->showFirstAnswer(text, success);
         spin(40);
     }
     bool followUp(const QString &text, int turns)

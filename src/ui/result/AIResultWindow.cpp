@@ -5,11 +5,6 @@
 #include "ui/result/TranscriptEntry.h"
 
 #include "app/RunOutcomeText.h"
-#include "core/Console.h"
-#include "core/Log.h"
-#include "core/NotificationCenter.h"
-#include "execution/ConversationContextManager.h"
-#include "execution/ExecutionText.h"
 #include "execution/PromptExecutionService.h"
 #include "ui/ClipboardWriter.h"
 #include "ui/Delay.h"
@@ -30,7 +25,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QVariantMap>
 
 namespace vantrel {
 
@@ -45,10 +39,6 @@ AIResultWindow::AIResultWindow(const AIResultWindowServices &services, const QSt
                                QWidget *parent)
     : QWidget(parent)
     , m_services(services)
-    , m_title(title)
-    , m_initialContent(initialContent)
-    , m_modelName(modelName)
-    , m_requestId(requestId)
     , m_onClose(std::move(onClose))
 {
     m_header = buildHeader();
@@ -94,39 +84,76 @@ AIResultWindow::AIResultWindow(const AIResultWindowServices &services, const QSt
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_inputArea);
 
+    begin(title, initialContent, modelName, requestId);
+}
+
+AIResultWindow::~AIResultWindow() = default;
+
+void AIResultWindow::begin(const QString &title, const QString &initialContent, const QString &modelName,
+                           const std::optional<QString> &requestId)
+{
+    m_title = title;
+    m_requestId = requestId;
+    m_appeared = isVisible();
+    m_titleLabel->setText(title);
+    m_modelLabel->setText(QStringLiteral("Model: ") + modelName);
+
+    delete m_conversation;
+    m_conversation = new ResultConversation({ResultConversation::runOn(m_services.execution), m_services.conversations,
+                                             m_services.downloadPage},
+                                            modelName, initialContent, this);
+    connect(m_conversation, &ResultConversation::changed, this, &AIResultWindow::updateControls);
+    connect(m_conversation, &ResultConversation::turnAdded, this, [this](const Turn &turn) {
+        addEntry(turn);
+        if (turn.role != Turn::Role::User) {
+            focusInput();
+            scrollToEnd();
+            Q_EMIT conversationChanged();
+        }
+    });
+    connect(m_conversation, &ResultConversation::changed, this, &AIResultWindow::showGenerating);
+
+    m_input->clear();
+    clearTranscript();
     rebuildFirstAnswer();
 
     if (m_requestId && m_services.loading) {
-        m_overlay = new LoadingOverlay(m_services.loading, *m_requestId, this);
-        // Ends the loading state only: the run goes on, and its answer still arrives here.
-        connect(m_overlay, &LoadingOverlay::cancelRequested, this, [this] {
-            if (m_services.execution && m_requestId)
-                m_services.execution->cancelRequest(*m_requestId);
-        });
-    }
-    if (m_services.notifications) {
-        m_services.notifications->observe(Notifications::AIResultUpdated, this,
-                                          [this](const Notification &n) { resultUpdated(n); });
+        if (!m_overlay) {
+            m_overlay = new LoadingOverlay(m_services.loading, *m_requestId, this);
+            // Ends the loading state only: the run goes on, and its answer still arrives here.
+            connect(m_overlay, &LoadingOverlay::cancelRequested, this, [this] {
+                if (m_services.execution && m_requestId)
+                    m_services.execution->cancelRequest(*m_requestId);
+            });
+        } else {
+            m_overlay->setRequestId(*m_requestId);
+        }
+    } else if (m_overlay) {
+        delete m_overlay;
+        m_overlay = nullptr;
     }
     updateControls();
+    if (m_appeared) {
+        m_conversation->start();
+        focusInput();
+    }
 }
 
-AIResultWindow::~AIResultWindow()
+void AIResultWindow::end()
 {
-    if (m_services.notifications)
-        m_services.notifications->removeObserver(this);
-    if (!m_conversationId.isEmpty() && m_services.conversations)
-        m_services.conversations->removeConversation(m_conversationId);
+    m_conversation->end();
 }
 
 QWidget *AIResultWindow::buildHeader()
 {
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("header"));
-    auto *title = new TokenLabel(m_title, &Palette::textPrimary, TypeScale::headline(), header);
+    auto *title = new TokenLabel(QString(), &Palette::textPrimary, TypeScale::headline(), header);
     title->setObjectName(QStringLiteral("title"));
-    auto *model = new TokenLabel(QStringLiteral("Model: ") + m_modelName, &Palette::textSecondary, TypeScale::caption(), header);
+    m_titleLabel = title;
+    auto *model = new TokenLabel(QString(), &Palette::textSecondary, TypeScale::caption(), header);
     model->setObjectName(QStringLiteral("model"));
+    m_modelLabel = model;
     auto *close = new IconButton("xmark"_sym, header);
     close->setToolTip(QStringLiteral("Close (Esc)"));
     close->setAccessibleName(QStringLiteral("Close"));
@@ -193,11 +220,6 @@ QWidget *AIResultWindow::buildInputArea()
     return area;
 }
 
-QString AIResultWindow::firstAnswer() const
-{
-    return m_currentContent.isEmpty() ? m_initialContent : m_currentContent;
-}
-
 QList<TranscriptEntry *> AIResultWindow::entries() const
 {
     QList<TranscriptEntry *> out;
@@ -208,19 +230,31 @@ QList<TranscriptEntry *> AIResultWindow::entries() const
     return out;
 }
 
+void AIResultWindow::clearTranscript()
+{
+    for (TranscriptEntry *entry : entries())
+        delete entry;
+    m_firstEntry = nullptr;
+    m_generatingEntry = nullptr;
+}
+
 void AIResultWindow::rebuildFirstAnswer()
 {
     delete m_firstEntry;
     const QString answer = firstAnswer();
-    if (answer.isEmpty()) {
+    switch (m_conversation->state()) {
+    case ResultConversation::State::Waiting:
         // Waiting for the run: its answer is being written.
         m_firstEntry = new TranscriptEntry(TranscriptEntry::Kind::Generating, firstAnswerRole, generatingText, m_transcript);
-    } else if (m_firstRunFailed) {
+        break;
+    case ResultConversation::State::Failed:
         m_firstEntry = new TranscriptEntry(TranscriptEntry::Kind::Error, QStringLiteral("Error"), answer, m_transcript);
         if (RunOutcomeText::isUpdateRequired(answer, m_services.downloadPage))
             m_firstEntry->setNoticeMarkdown(answer);
-    } else {
+        break;
+    case ResultConversation::State::Answered:
         m_firstEntry = new TranscriptEntry(TranscriptEntry::Kind::Answer, firstAnswerRole, answer, m_transcript);
+        break;
     }
     m_transcriptLayout->insertWidget(0, m_firstEntry);
 }
@@ -232,126 +266,51 @@ void AIResultWindow::showEvent(QShowEvent *event)
         return;
     m_appeared = true;
     // An answer known when the window opens starts the conversation at once.
-    if (m_conversationId.isEmpty() && !m_initialContent.isEmpty() && !m_firstRunFailed)
-        openConversation(m_initialContent);
+    m_conversation->start();
+    updateControls();
     focusInput();
 }
 
-void AIResultWindow::resultUpdated(const Notification &notification)
+void AIResultWindow::showFirstAnswer(const QString &text, bool success)
 {
-    if (notification.object.typeId() != QMetaType::QVariantMap)
+    if (!m_conversation->deliverFirstAnswer(text, success))
         return;
-    const QVariantMap entries = notification.object.toMap();
-    const QVariant result = entries.value(QStringLiteral("result"));
-    if (result.typeId() != QMetaType::QString)
-        return;
-    const QVariant requestId = entries.value(QStringLiteral("requestId"));
-    if (m_requestId && requestId.typeId() == QMetaType::QString && requestId.toString() != *m_requestId)
-        return;
-    // A run that reports no outcome is taken at its word as an answer.
-    const QVariant success = entries.value(QStringLiteral("success"));
-    const bool failed = success.typeId() == QMetaType::Bool && !success.toBool();
-    // The first answer is delivered once; a conversation already under way keeps it.
-    if (!m_conversationId.isEmpty())
-        return;
-
-    m_currentContent = result.toString();
-    m_firstRunFailed = failed;
     rebuildFirstAnswer();
-    if (!failed && !m_currentContent.isEmpty())
-        openConversation(m_currentContent);
     updateControls();
     focusInput();
     Q_EMIT firstAnswerShown();
 }
 
-void AIResultWindow::openConversation(const QString &answer)
-{
-    if (!m_services.conversations)
-        return;
-    m_conversationId = m_services.conversations->createConversation(ConversationType::Popup, answer, m_modelName);
-    m_services.conversations->addMessage(m_conversationId, answer, false);
-}
-
 void AIResultWindow::send()
 {
-    const QString message = ExecutionText::trimmed(m_input->toPlainText());
-    if (message.isEmpty() || m_generating)
-        return;
-    // Only a real answer is continued: the conversation needs its thread.
-    if (!hasAnswer() || m_conversationId.isEmpty() || !m_services.execution || !m_services.conversations)
-        return;
-    m_input->clear();
-    setGenerating(true);
-
-    const QString prompt = m_services.conversations->buildContext(m_conversationId, message);
-    if (!m_services.conversations->verifyThreadIsolation())
-        Console::line(QStringLiteral("⚠️ AIResultWindow: Thread isolation verification failed!"));
-    // The prompt holds the user's words: private on the console unless debug logging is on.
-    Console::line(QStringLiteral("🔍 STEP 1 - ASSEMBLE: Conversation Context for AI:"));
-    Console::line(Log::priv(prompt));
-    Console::line(QStringLiteral("🔍 Thread ID: ") + m_conversationId);
-    Console::line(QStringLiteral("🔍 End of conversation context"));
-
-    QPointer<AIResultWindow> self = this;
-    m_services.execution->executePrompt(prompt, m_modelName, m_conversationId, followUpMaxTokens,
-                                        [self, message](Result<PromptExecutionResult> result) {
-                                            if (self)
-                                                self->handlePromptExecutionResponse(result, message);
-                                        });
+    if (m_conversation->send(m_input->toPlainText()))
+        m_input->clear();
 }
 
-void AIResultWindow::handlePromptExecutionResponse(const Result<PromptExecutionResult> &result, const QString &userMessage)
+void AIResultWindow::addEntry(const Turn &turn)
 {
-    setGenerating(false);
-    Console::line(QStringLiteral("🔍 STEP 3 - APPEND: Adding new turn to conversation history"));
-    addEntry(Turn::Role::User, userMessage);
-    if (result.isSuccess()) {
-        const QString answer = result.value().text;
-        // Both turns join the thread only together: a failed follow-up leaves no question
-        // without its answer in the context of the next one.
-        if (m_services.conversations) {
-            m_services.conversations->addMessage(m_conversationId, userMessage, true);
-            m_services.conversations->addMessage(m_conversationId, answer, false);
-        }
-        addEntry(Turn::Role::Answer, answer);
-    } else {
-        const QString failure =
-            RunOutcomeText::followUpFailure(RunOutcomeText::executionError(result.error()), m_services.downloadPage);
-        TranscriptEntry *entry = addEntry(Turn::Role::Error, failure);
-        if (RunOutcomeText::isUpdateRequired(failure, m_services.downloadPage))
-            entry->setNoticeMarkdown(failure);
-    }
-    updateControls();
-    focusInput();
-    scrollToEnd();
-    Q_EMIT conversationChanged();
-}
-
-TranscriptEntry *AIResultWindow::addEntry(Turn::Role role, const QString &content)
-{
-    m_history.append(Turn{role, content});
     TranscriptEntry *entry = nullptr;
-    switch (role) {
+    switch (turn.role) {
     case Turn::Role::User:
-        entry = new TranscriptEntry(TranscriptEntry::Kind::User, QStringLiteral("You"), content, m_transcript);
+        entry = new TranscriptEntry(TranscriptEntry::Kind::User, QStringLiteral("You"), turn.content, m_transcript);
         break;
     case Turn::Role::Answer:
-        entry = new TranscriptEntry(TranscriptEntry::Kind::Answer, QStringLiteral("AI"), content, m_transcript);
+        entry = new TranscriptEntry(TranscriptEntry::Kind::Answer, QStringLiteral("AI"), turn.content, m_transcript);
         break;
     case Turn::Role::Error:
-        entry = new TranscriptEntry(TranscriptEntry::Kind::Error, QStringLiteral("Error"), content, m_transcript);
+        entry = new TranscriptEntry(TranscriptEntry::Kind::Error, QStringLiteral("Error"), turn.content, m_transcript);
+        if (RunOutcomeText::isUpdateRequired(turn.content, m_services.downloadPage))
+            entry->setNoticeMarkdown(turn.content);
         break;
     }
     // Before the generating block (when there is one) and the closing stretch.
     const int at = m_transcriptLayout->count() - 1 - (m_generatingEntry ? 1 : 0);
     m_transcriptLayout->insertWidget(at, entry);
-    return entry;
 }
 
-void AIResultWindow::setGenerating(bool generating)
+void AIResultWindow::showGenerating()
 {
-    m_generating = generating;
+    const bool generating = m_conversation->isGenerating();
     if (generating && !m_generatingEntry) {
         m_generatingEntry = new TranscriptEntry(TranscriptEntry::Kind::Generating, QStringLiteral("AI"), generatingText,
                                                 m_transcript);
@@ -361,26 +320,27 @@ void AIResultWindow::setGenerating(bool generating)
         delete m_generatingEntry;
         m_generatingEntry = nullptr;
     }
-    updateControls();
 }
 
 void AIResultWindow::updateControls()
 {
-    const bool canContinue = hasAnswer() && !m_conversationId.isEmpty() && !m_generating;
-    m_input->setEnabled(canContinue);
-    m_input->setPlaceholderText(hasAnswer() || m_generating ? QStringLiteral("Continue the conversation...")
-                                : m_firstRunFailed          ? QStringLiteral("No answer to continue from")
-                                                            : QStringLiteral("Waiting for the answer..."));
-    m_send->setEnabled(canContinue && !ExecutionText::trimmed(m_input->toPlainText()).isEmpty());
-    static_cast<PrimaryButton *>(m_send)->setSystemImage(m_generating ? "clock"_sym : "arrow.up.circle.fill"_sym);
-    m_copy->setEnabled(hasAnswer());
+    const bool generating = m_conversation->isGenerating();
+    m_input->setEnabled(m_conversation->canFollowUp());
+    m_input->setPlaceholderText(generating ? QStringLiteral("Continue the conversation...")
+                                           : m_conversation->followUpPlaceholder());
+    m_send->setEnabled(m_conversation->canSend(m_input->toPlainText()));
+    static_cast<PrimaryButton *>(m_send)->setSystemImage(generating ? "clock"_sym : "arrow.up.circle.fill"_sym);
+    m_copy->setEnabled(m_conversation->canCopy());
 }
 
 void AIResultWindow::focusInput()
 {
     // Inside the window only: the window itself takes the keyboard when the user clicks it.
+    // Without a conversation to continue, the window's own way out holds the focus.
     if (m_input->isEnabled())
         m_input->setFocus(Qt::OtherFocusReason);
+    else if (!m_conversation->isGenerating())
+        m_done->setFocus(Qt::OtherFocusReason);
 }
 
 void AIResultWindow::scrollToEnd()
@@ -400,29 +360,12 @@ void AIResultWindow::scrollToEnd()
 
 QString AIResultWindow::getAllContent() const
 {
-    QString content = QStringLiteral("AI Response:\n") + firstAnswer() + QLatin1Char('\n');
-    // A question whose follow-up failed has no answer in the conversation.
-    QList<Turn> conversation;
-    for (int i = 0; i < m_history.size(); ++i) {
-        const Turn &turn = m_history.at(i);
-        if (turn.role == Turn::Role::Error)
-            continue;
-        if (turn.role == Turn::Role::User && (i + 1 >= m_history.size() || m_history.at(i + 1).role == Turn::Role::Error))
-            continue;
-        conversation << turn;
-    }
-    if (conversation.isEmpty())
-        return content;
-    content += QStringLiteral("\nConversation:\n");
-    for (const Turn &turn : conversation)
-        content += (turn.role == Turn::Role::User ? QStringLiteral("User") : QStringLiteral("AI")) + QStringLiteral(": ")
-            + turn.content + QLatin1Char('\n');
-    return content;
+    return m_conversation->transcriptText();
 }
 
 void AIResultWindow::copyResponse()
 {
-    if (!hasAnswer())
+    if (!m_conversation->canCopy())
         return;
     ClipboardWriter(m_services.pasteboard).writeText(getAllContent());
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "ui/result/AIResultWindowServices.h"
-
-#include "billing/Result.h"
+#include "ui/result/ResultConversation.h"
 
 #include <QList>
 #include <QPointer>
@@ -22,49 +21,51 @@ namespace vantrel {
 
 class FocusableTextField;
 class LoadingOverlay;
+class TokenLabel;
 class TranscriptEntry;
-struct Notification;
-struct PromptExecutionResult;
 
 // The content of the result window: the header with the shortcut's name and model, the
 // transcript (the first answer, then the follow-up turns), the follow-up field with its send
 // button, "Copy Response" and "Done", and the loading overlay while the popup run loads.
 //
-// The first answer arrives by "VantrelAIResultUpdated" for this window's request id; a real
-// answer opens the conversation thread, through which every follow-up carries the earlier
-// turns. A failed run is shown as an error and is never part of the conversation: it opens no
-// thread, is never sent as context, and the follow-up field stays off until an answer exists.
+// What it shows and what may be sent is the conversation's (ResultConversation): the window
+// renders it and forwards the user's input. The popup run's answer is handed in by its owner,
+// for this window's request id. One window serves run after run: begin() starts the next.
 class AIResultWindow : public QWidget
 {
     Q_OBJECT
 public:
     using CloseCallback = std::function<void()>;
-
-    // One turn after the first answer, as the transcript shows it.
-    struct Turn {
-        enum class Role { User, Answer, Error };
-        Role role;
-        QString content;
-        friend bool operator==(const Turn &, const Turn &) = default;
-    };
+    using Turn = ResultConversation::Turn;
 
     AIResultWindow(const AIResultWindowServices &services, const QString &title, const QString &initialContent,
                    const QString &modelName, const std::optional<QString> &requestId, CloseCallback onClose,
                    QWidget *parent = nullptr);
     ~AIResultWindow() override;
 
+    // Starts over for another run: a new conversation, the header, and the loading overlay
+    // for its request id.
+    void begin(const QString &title, const QString &initialContent, const QString &modelName,
+               const std::optional<QString> &requestId);
+    // The window closed: its conversation's thread goes.
+    void end();
+
     QString title() const { return m_title; }
-    QString modelName() const { return m_modelName; }
+    QString modelName() const { return m_conversation->modelName(); }
     std::optional<QString> requestId() const { return m_requestId; }
+    ResultConversation *conversation() const { return m_conversation; }
+
+    // The popup run's outcome for this window's request id.
+    void showFirstAnswer(const QString &text, bool success);
 
     // The first answer (the delivered one, else the initial content); empty while waiting.
-    QString firstAnswer() const;
+    QString firstAnswer() const { return m_conversation->firstAnswer(); }
     // Whether a real answer is there to continue from.
-    bool hasAnswer() const { return !firstAnswer().isEmpty() && !m_firstRunFailed; }
-    bool firstRunFailed() const { return m_firstRunFailed; }
-    QString conversationId() const { return m_conversationId; }
-    QList<Turn> conversationHistory() const { return m_history; }
-    bool isGenerating() const { return m_generating; }
+    bool hasAnswer() const { return m_conversation->state() == ResultConversation::State::Answered; }
+    bool firstRunFailed() const { return m_conversation->state() == ResultConversation::State::Failed; }
+    QString conversationId() const { return m_conversation->conversationId(); }
+    QList<Turn> conversationHistory() const { return m_conversation->turns(); }
+    bool isGenerating() const { return m_conversation->isGenerating(); }
 
     // "AI Response:", the first answer, and the conversation's turns (errors left out).
     QString getAllContent() const;
@@ -83,7 +84,7 @@ public:
     // The transcript's blocks in order, the first answer's included.
     QList<TranscriptEntry *> entries() const;
 
-    static constexpr qint64 followUpMaxTokens = 8192;
+    static constexpr qint64 followUpMaxTokens = ResultConversation::followUpMaxTokens;
 
 Q_SIGNALS:
     // The first answer (or the first run's failure) is in the transcript.
@@ -98,28 +99,19 @@ protected:
 private:
     QWidget *buildHeader();
     QWidget *buildInputArea();
-    void resultUpdated(const Notification &notification);
-    void openConversation(const QString &answer);
-    void handlePromptExecutionResponse(const Result<PromptExecutionResult> &result, const QString &userMessage);
+    void clearTranscript();
     void rebuildFirstAnswer();
-    TranscriptEntry *addEntry(Turn::Role role, const QString &content);
-    void setGenerating(bool generating);
+    void addEntry(const Turn &turn);
+    void showGenerating();
     void updateControls();
     void scrollToEnd();
     void focusInput();
 
     AIResultWindowServices m_services;
     QString m_title;
-    QString m_initialContent;
-    QString m_modelName;
     std::optional<QString> m_requestId;
     CloseCallback m_onClose;
-
-    QString m_currentContent;
-    bool m_firstRunFailed = false;
-    QString m_conversationId;
-    QList<Turn> m_history;
-    bool m_generating = false;
+    ResultConversation *m_conversation = nullptr;
     bool m_appeared = false;
     bool m_followEnd = false;
     QPointer<QTimer> m_followEndTimer;
@@ -135,6 +127,8 @@ private:
     QAbstractButton *m_done = nullptr;
     QAbstractButton *m_close = nullptr;
     QWidget *m_header = nullptr;
+    TokenLabel *m_titleLabel = nullptr;
+    TokenLabel *m_modelLabel = nullptr;
     QWidget *m_inputArea = nullptr;
     LoadingOverlay *m_overlay = nullptr;
     QVariantAnimation *m_scrolling = nullptr;

@@ -4,7 +4,6 @@
 #include "ui/result/NonActivatingWindow.h"
 #include "ui/result/WindowDelegate.h"
 
-#include "core/NotificationCenter.h"
 #include "ui/design/ScreenFit.h"
 #include "ui/history/EscapeKeyHandler.h"
 
@@ -27,6 +26,10 @@ AIResultWindowController::AIResultWindowController(const AIResultWindowServices 
     m_window = new NonActivatingWindow(services.floatingPanels);
     m_window->setWindowTitle(title);
     m_content = new AIResultWindow(services, title, initialContent, modelName, requestId, [this] { close(); }, m_window);
+    m_frameSave = new QTimer(this);
+    m_frameSave->setSingleShot(true);
+    m_frameSave->setInterval(frameSaveDelayMs);
+    connect(m_frameSave, &QTimer::timeout, this, &AIResultWindowController::saveFrame);
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
@@ -78,6 +81,17 @@ QScreen *AIResultWindowController::workingScreen()
     return QGuiApplication::primaryScreen();
 }
 
+void AIResultWindowController::begin(const QString &title, const QString &initialContent, const QString &modelName,
+                                     const std::optional<QString> &requestId)
+{
+    if (!m_window)
+        return;
+    close();
+    m_window->setWindowTitle(title);
+    m_content->begin(title, initialContent, modelName, requestId);
+    place();
+}
+
 void AIResultWindowController::place()
 {
     QScreen *screen = workingScreen();
@@ -90,17 +104,26 @@ void AIResultWindowController::place()
 
     // Where the user left the window last time, as long as that is on this screen and fits it.
     const QByteArray saved = m_services.settings ? m_services.settings->value(frameKey).toByteArray() : QByteArray();
+    m_placedByUs = false;
     if (!saved.isEmpty() && m_window->restoreGeometry(saved) && available.contains(m_window->geometry().center())
-        && m_window->width() <= room.width() && m_window->height() <= room.height())
+        && m_window->width() <= room.width() && m_window->height() <= room.height()) {
+        m_knownGeometry = m_window->geometry();
         return;
+    }
     m_window->setGeometry(placement(available, client, QMargins()));
     m_placedByUs = true;
+    m_knownGeometry = m_window->geometry();
 }
 
 void AIResultWindowController::saveFrame()
 {
-    if (m_services.settings && m_window)
-        m_services.settings->setValue(frameKey, m_window->saveGeometry());
+    m_frameSave->stop();
+    if (!m_services.settings || !m_window)
+        return;
+    // An unchanged frame is not written again: every write syncs the settings file.
+    const QByteArray frame = m_window->saveGeometry();
+    if (m_services.settings->value(frameKey).toByteArray() != frame)
+        m_services.settings->setValue(frameKey, frame);
 }
 
 void AIResultWindowController::show()
@@ -113,6 +136,7 @@ void AIResultWindowController::show()
         ScreenFit::keepInside(m_window);
         m_awaitingFrame = m_window->frameGeometry() == m_window->geometry();
     }
+    m_knownGeometry = m_window->geometry();
 }
 
 void AIResultWindowController::close()
@@ -124,22 +148,33 @@ void AIResultWindowController::close()
 void AIResultWindowController::windowWillClose()
 {
     saveFrame();
-    Q_EMIT windowClosed();
-    if (m_services.notifications)
-        m_services.notifications->post(Notifications::AIResultWindowClosed, QVariant::fromValue<QObject *>(this));
+    m_content->end();
+    Q_EMIT closed();
+}
+
+void AIResultWindowController::frameMoved()
+{
+    // The desktop frames the window after it is shown: only then can its border be kept on
+    // the screen (at a large scale the title bar takes more than any margin guessed). That
+    // move, and ours after it, are part of opening the window, not the user's.
+    if (m_awaitingFrame) {
+        if (m_window->frameGeometry() == m_window->geometry())
+            return;
+        m_awaitingFrame = false;
+        ScreenFit::keepInside(m_window);
+        m_knownGeometry = m_window->geometry();
+        return;
+    }
+    if (m_window->geometry() == m_knownGeometry)
+        return;
+    m_knownGeometry = m_window->geometry();
+    m_frameSave->start();
 }
 
 bool AIResultWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == m_window && isOpen()) {
-        // The desktop frames the window after it is shown: only then can its border be kept on
-        // the screen (at a large scale the title bar takes more than any margin guessed).
-        if (m_awaitingFrame && m_window->frameGeometry() != m_window->geometry()) {
-            m_awaitingFrame = false;
-            ScreenFit::keepInside(m_window);
-        }
-        saveFrame();
-    }
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == m_window && isOpen())
+        frameMoved();
     return QObject::eventFilter(watched, event);
 }
 

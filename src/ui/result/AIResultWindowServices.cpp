@@ -9,7 +9,6 @@ AIResultWindowServices AIResultWindowServices::from(AppServices &app)
 {
     Environment &environment = app.environment();
     AIResultWindowServices services;
-    services.notifications = app.notifications();
     services.execution = app.execution();
     services.loading = app.loadingState();
     services.conversations = app.conversations();

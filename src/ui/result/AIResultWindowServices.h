@@ -9,7 +9,6 @@ namespace vantrel {
 class AppServices;
 class ConversationContextManager;
 class LoadingStateManager;
-class NotificationCenter;
 class PromptExecutionService;
 
 namespace platform {
@@ -19,7 +18,6 @@ class Pasteboard;
 
 // What a result window works with, handed in by its owner.
 struct AIResultWindowServices {
-    NotificationCenter *notifications = nullptr;
     PromptExecutionService *execution = nullptr;
     LoadingStateManager *loading = nullptr;
     ConversationContextManager *conversations = nullptr;

@@ -3,35 +3,57 @@
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/AIResultWindowServices.h"
 
+#include "app/ShortcutDispatcher.h"
+
 #include <QObject>
 #include <QPointer>
+
+#include <optional>
 
 namespace vantrel {
 
 class AppDelegate;
-class ShortcutDispatcher;
 
 // Carries out on the desktop what the shortcut runs ask for: a popup run closes the result
-// window of an earlier run and opens its own, which the delegate adopts until it closes; a
-// clipboard run animates the status icon while it lasts; a run that ends silently beeps.
+// window of an earlier run and opens it again for its own, and the run's answer reaches the
+// window whose request id it carries; a clipboard run animates the status icon while it lasts;
+// a run that ends silently beeps. The one result window is kept from run to run; the delegate
+// hears when it opens and closes.
+//
+// The window opens on the turn after the run asked for it: by then the run's first request has
+// gone out, and building and painting the window happen while it travels.
 class ResultWindowPresenter : public QObject
 {
     Q_OBJECT
 public:
     ResultWindowPresenter(ShortcutDispatcher *dispatcher, AppDelegate *delegate, const AIResultWindowServices &services,
                           QObject *parent = nullptr);
+    ~ResultWindowPresenter() override;
 
-    // The window of the latest popup run while the delegate keeps it.
+    // The window of the latest popup run while it is open.
     AIResultWindowController *current() const;
 
 Q_SIGNALS:
     void resultWindowOpened(vantrel::AIResultWindowController *controller);
 
 private:
+    struct Run {
+        QString title;
+        QString modelName;
+        QString requestId;
+    };
     void open(const QString &title, const QString &modelName, const QString &requestId);
+    void openNow();
+    void deliver(const PopupAnswer &answer);
 
     QPointer<AppDelegate> m_delegate;
     AIResultWindowServices m_services;
+    AIResultWindowController *m_controller = nullptr;
+    // The latest popup run: only its answer reaches the window.
+    QString m_requestId;
+    // Asked for, not opened yet; and its answer if that came first.
+    std::optional<Run> m_opening;
+    std::optional<PopupAnswer> m_early;
 };
 
 } // namespace vantrel

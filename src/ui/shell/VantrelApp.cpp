@@ -33,7 +33,6 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
     m_shell = new DesktopShell(m_window.get(), m_windowManager, this);
     AppDelegate::Services core;
     core.session = services.session();
-    core.notifications = services.notifications();
     core.systemEvents = services.environment().platform.systemEvents;
     core.intervals = intervals;
     m_delegate = new AppDelegate(core, m_shell, this);

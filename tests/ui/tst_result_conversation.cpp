@@ -1,0 +1,239 @@
+// The result window's conversation rules, without the window: what the first block shows,
+// what the follow-up field says and allows, and which turns reach the thread, through a run
+// of events (the popup run's outcome, the user's sends, the follow-ups' outcomes).
+
+#include "app/RunOutcomeText.h"
+#include "execution/ConversationContextManager.h"
+#include "execution/PromptExecutionError.h"
+#include "execution/PromptExecutionService.h"
+#include "ui/result/ResultConversation.h"
+#include "TestEnvironment.h"
+
+#include <QTest>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+using State = ResultConversation::State;
+using Turn = ResultConversation::Turn;
+using Role = Turn::Role;
+
+const QString kAnswer = QStringLiteral("The tidied paragraph.");
+const QString kReply = QStringLiteral("A shorter one.");
+const QString kDownload = QStringLiteral("https://vantrel.test/download");
+const QString kWaiting = QStringLiteral("Waiting for the answer...");
+const QString kNoAnswer = QStringLiteral("No answer to continue from");
+const QString kContinue = QStringLiteral("Continue the conversation...");
+const QString kCredits = QStringLiteral("Preflight check returned status: INSUFFICIENT_CREDITS. Wallet: 3, Cost: 12");
+
+// One event: the popup run's outcome, a send of the user's input, or the running follow-up's
+// outcome (an error kind, or none for its answer).
+struct Step {
+    enum class Kind { First, Send, Reply } kind;
+    QString text;
+    bool success = true;
+    std::optional<PromptExecutionError> error = std::nullopt;
+};
+
+Step first(const QString &text, bool success = true) { return {Step::Kind::First, text, success}; }
+Step send(const QString &input) { return {Step::Kind::Send, input}; }
+Step reply(const QString &text) { return {Step::Kind::Reply, text}; }
+Step failure(const PromptExecutionError &error) { return {Step::Kind::Reply, QString(), false, error}; }
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+Q_DECLARE_METATYPE(QList<Turn>)
+Q_DECLARE_METATYPE(State)
+
+class ResultConversationTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void rules_data();
+    void rules();
+    void transcriptLeavesFailuresOut();
+    void endDropsTheThread();
+};
+
+void ResultConversationTest::rules_data()
+{
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<State>("state");
+    QTest::addColumn<QString>("shown");         // the first block
+    QTest::addColumn<QList<Turn>>("turns");
+    QTest::addColumn<bool>("generating");
+    QTest::addColumn<bool>("canFollowUp");
+    QTest::addColumn<QString>("placeholder");
+    QTest::addColumn<int>("threadTurns");       // -1: no thread
+    QTest::addColumn<QStringList>("sent");      // the follow-ups' prompts
+
+    const QString update = RunOutcomeText::updateRequired(QUrl(kDownload));
+    const QString firstPrompt = "AI: " + kAnswer + "\n\nUser: shorter\n\nAI:";
+
+    QTest::newRow("waiting") << QList<Step>{} << State::Waiting << QString() << QList<Turn>{} << false << false << kWaiting
+                             << -1 << QStringList{};
+    QTest::newRow("first answer") << QList<Step>{first(kAnswer)} << State::Answered << kAnswer << QList<Turn>{} << false << true
+                                  << kContinue << 1 << QStringList{};
+    // Every failure of the popup run leaves nothing to continue from, and says so.
+    const QList<std::pair<const char *, QString>> firstFailures{
+        {"first failure: credits refused", "Insufficient credits: " + kCredits},
+        {"first failure: no connection", "Network error: The backend could not be reached"},
+        {"first failure: generation failed", "Generation failed: HTTP 500"},
+        {"first failure: signed out", "Authentication required: Please sign in to use AI features"},
+        {"first failure: update required", update},
+    };
+    for (const auto &[name, text] : firstFailures)
+        QTest::newRow(name) << QList<Step>{first(text, false)} << State::Failed << text << QList<Turn>{} << false << false
+                            << kNoAnswer << -1 << QStringList{};
+    QTest::newRow("only the first outcome counts")
+        << QList<Step>{first(kAnswer), first("Generation failed: HTTP 500", false)} << State::Answered << kAnswer << QList<Turn>{}
+        << false << true << kContinue << 1 << QStringList{};
+
+    QTest::newRow("follow-up sent") << QList<Step>{first(kAnswer), send("  shorter \n")} << State::Answered << kAnswer
+                                    << QList<Turn>{} << true << false << kContinue << 1 << QStringList{firstPrompt};
+    QTest::newRow("follow-up answered") << QList<Step>{first(kAnswer), send("shorter"), reply(kReply)} << State::Answered
+                                        << kAnswer << QList<Turn>{{Role::User, "shorter"}, {Role::Answer, kReply}} << false
+                                        << true << kContinue << 3 << QStringList{firstPrompt};
+    QTest::newRow("follow-up failed")
+        << QList<Step>{first(kAnswer), send("shorter"), failure(PromptExecutionError::generationFailed("HTTP 500"))}
+        << State::Answered << kAnswer
+        << QList<Turn>{{Role::User, "shorter"}, {Role::Error, "Error: Generation failed: HTTP 500"}} << false << true << kContinue
+        << 1 << QStringList{firstPrompt};
+    QTest::newRow("credits refused on a follow-up")
+        << QList<Step>{first(kAnswer), send("shorter"), failure(PromptExecutionError::insufficientCredits(kCredits))}
+        << State::Answered << kAnswer << QList<Turn>{{Role::User, "shorter"}, {Role::Error, "💳 " + kCredits}} << false << true
+        << kContinue << 1 << QStringList{firstPrompt};
+    QTest::newRow("update required on a follow-up")
+        << QList<Step>{first(kAnswer), send("shorter"), failure(PromptExecutionError::systemError("HTTP 426").updateRequired())}
+        << State::Answered << kAnswer << QList<Turn>{{Role::User, "shorter"}, {Role::Error, update}} << false << true << kContinue
+        << 1 << QStringList{firstPrompt};
+    QTest::newRow("a failed follow-up is not context for the next")
+        << QList<Step>{first(kAnswer), send("longer"), failure(PromptExecutionError::generationFailed("HTTP 500")), send("shorter")}
+        << State::Answered << kAnswer
+        << QList<Turn>{{Role::User, "longer"}, {Role::Error, "Error: Generation failed: HTTP 500"}} << true << false << kContinue << 1
+        << QStringList{"AI: " + kAnswer + "\n\nUser: longer\n\nAI:", firstPrompt};
+
+    QTest::newRow("blank input is not sent") << QList<Step>{first(kAnswer), send(" \n\t ")} << State::Answered << kAnswer
+                                             << QList<Turn>{} << false << true << kContinue << 1 << QStringList{};
+    QTest::newRow("nothing is sent before an answer") << QList<Step>{send("too early")} << State::Waiting << QString()
+                                                      << QList<Turn>{} << false << false << kWaiting << -1 << QStringList{};
+    QTest::newRow("nothing is sent after a failure")
+        << QList<Step>{first("Insufficient credits: " + kCredits, false), send("again")} << State::Failed
+        << "Insufficient credits: " + kCredits << QList<Turn>{} << false << false << kNoAnswer << -1 << QStringList{};
+    QTest::newRow("one follow-up at a time") << QList<Step>{first(kAnswer), send("shorter"), send("and again")}
+                                             << State::Answered << kAnswer << QList<Turn>{} << true << false << kContinue << 1
+                                             << QStringList{firstPrompt};
+}
+
+void ResultConversationTest::rules()
+{
+    QFETCH(QList<Step>, steps);
+    QFETCH(State, state);
+    QFETCH(QString, shown);
+    QFETCH(QList<Turn>, turns);
+    QFETCH(bool, generating);
+    QFETCH(bool, canFollowUp);
+    QFETCH(QString, placeholder);
+    QFETCH(int, threadTurns);
+    QFETCH(QStringList, sent);
+
+    TestEnvironment world;
+    ConversationContextManager conversations;
+    QStringList prompts;
+    Completion<PromptExecutionResult> running;
+    const auto run = [&](const QString &prompt, const QString &model, const QString &threadId, qint64 maxTokens,
+                         Completion<PromptExecutionResult> completion) {
+        QCOMPARE(model, QStringLiteral("gemini-2.5-flash"));
+        QVERIFY(!threadId.isEmpty());
+        QCOMPARE(maxTokens, ResultConversation::followUpMaxTokens);
+        prompts << prompt;
+        running = std::move(completion);
+    };
+    ResultConversation conversation({run, &conversations, QUrl(kDownload)}, QStringLiteral("gemini-2.5-flash"), QString());
+
+    for (const Step &step : steps) {
+        switch (step.kind) {
+        case Step::Kind::First:
+            conversation.deliverFirstAnswer(step.text, step.success);
+            break;
+        case Step::Kind::Send: {
+            // What the send button offers is what a send does.
+            const bool offered = conversation.canSend(step.text);
+            QCOMPARE(conversation.send(step.text), offered);
+            break;
+        }
+        case Step::Kind::Reply: {
+            QVERIFY(running);
+            auto complete = std::exchange(running, nullptr);
+            if (step.error)
+                complete(Result<PromptExecutionResult>::failure(*step.error));
+            else
+                complete(Result<PromptExecutionResult>::success(PromptExecutionResult{step.text}));
+            break;
+        }
+        }
+    }
+
+    QCOMPARE(conversation.state(), state);
+    QCOMPARE(conversation.firstAnswer(), shown);
+    QCOMPARE(conversation.turns(), turns);
+    QCOMPARE(conversation.isGenerating(), generating);
+    QCOMPARE(conversation.canFollowUp(), canFollowUp);
+    QCOMPARE(conversation.canSend(QStringLiteral("more")), canFollowUp);
+    QCOMPARE(conversation.canCopy(), state == State::Answered);
+    QCOMPARE(conversation.followUpPlaceholder(), placeholder);
+    QCOMPARE(prompts, sent);
+    const auto thread = conversations.getContext(conversation.conversationId());
+    QCOMPARE(thread ? int(thread->messages.size()) : -1, threadTurns);
+}
+
+void ResultConversationTest::transcriptLeavesFailuresOut()
+{
+    TestEnvironment world;
+    ConversationContextManager conversations;
+    Completion<PromptExecutionResult> running;
+    const auto run = [&](const QString &, const QString &, const QString &, qint64, Completion<PromptExecutionResult> done) {
+        running = std::move(done);
+    };
+    ResultConversation conversation({run, &conversations, QUrl(kDownload)}, QStringLiteral("gemini-2.5-flash"), QString());
+    conversation.deliverFirstAnswer(kAnswer, true);
+    QCOMPARE(conversation.transcriptText(), "AI Response:\n" + kAnswer + "\n");
+
+    QVERIFY(conversation.send("shorter"));
+    std::exchange(running, nullptr)(Result<PromptExecutionResult>::success(PromptExecutionResult{kReply}));
+    QVERIFY(conversation.send("fails"));
+    std::exchange(running, nullptr)(Result<PromptExecutionResult>::failure(PromptExecutionError::generationFailed("HTTP 500")));
+    QCOMPARE(conversation.transcriptText(), "AI Response:\n" + kAnswer + "\n\nConversation:\nUser: shorter\nAI: " + kReply + "\n");
+}
+
+void ResultConversationTest::endDropsTheThread()
+{
+    TestEnvironment world;
+    ConversationContextManager conversations;
+    // An answer known from the start opens its thread when the window appears.
+    auto conversation = std::make_unique<ResultConversation>(ResultConversation::Services{{}, &conversations, QUrl(kDownload)},
+                                                             QStringLiteral("gemini-2.5-flash"), kAnswer);
+    QCOMPARE(conversation->state(), State::Answered);
+    QVERIFY(conversation->conversationId().isEmpty());
+    conversation->start();
+    const QString thread = conversation->conversationId();
+    QVERIFY(conversations.getContext(thread));
+    conversation->end();
+    QVERIFY(!conversations.getContext(thread));
+    QVERIFY(!conversation->canFollowUp());
+
+    // Going away drops it too.
+    conversation = std::make_unique<ResultConversation>(ResultConversation::Services{{}, &conversations, QUrl(kDownload)},
+                                                        QStringLiteral("gemini-2.5-flash"), QString());
+    conversation->deliverFirstAnswer(kAnswer, true);
+    const QString second = conversation->conversationId();
+    QVERIFY(conversations.getContext(second));
+    conversation.reset();
+    QVERIFY(!conversations.getContext(second));
+}
+
+QTEST_MAIN(ResultConversationTest)
+#include "tst_result_conversation.moc"
