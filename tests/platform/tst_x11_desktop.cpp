@@ -390,6 +390,25 @@ void X11DesktopTest::brokenKeyObserverComesBack()
     QVERIFY(testing::waitUntil([&] { return runs == 1; }));
 }
 
+// The window that owns the clipboard now.
+static Window clipboardOwner()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return None;
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
+    XCloseDisplay(display);
+    return owner;
+}
+
+// The capture hands the copy over at once and puts the user's clipboard back a turn later, once
+// the caller's request is under way: then the clipboard is ours again, no longer the copier's.
+static bool userClipboardPutBack()
+{
+    const Window copier = clipboardOwner();
+    return testing::waitUntil([copier] { return clipboardOwner() != copier; });
+}
+
 void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
 {
     Helper helper("the selected words");
@@ -400,6 +419,7 @@ void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
         QCOMPARE(before.value(format), bytes);
 
     QCOMPARE(testing::await(SelectionService::currentSelection()), QStringLiteral("the selected words"));
+    QVERIFY(userClipboardPutBack());
 
     const auto after = helper.dump();
     for (const auto &[format, bytes] : kOriginalFormats)
@@ -437,6 +457,7 @@ void X11DesktopTest::hotKeyStillHeldCapturesTheSelection()
     keyboard::release("Shift_L");
     keyboard::release("Super_L");
     QCOMPARE(*selection, QStringLiteral("words under the hot key"));
+    QVERIFY(userClipboardPutBack());
     const auto after = helper.dump();
     for (const auto &[format, bytes] : kOriginalFormats)
         QCOMPARE(after.value(format), bytes);
