@@ -117,6 +117,11 @@ QString SelectionService::normalizedLineEnds(QString text)
     return text;
 }
 
+bool SelectionService::isCapturing()
+{
+    return Environment::current().instance<CaptureTurns>()->busy;
+}
+
 QCoro::Task<QString> SelectionService::currentSelection()
 {
     Environment &env = Environment::current();

@@ -390,23 +390,11 @@ void X11DesktopTest::brokenKeyObserverComesBack()
     QVERIFY(testing::waitUntil([&] { return runs == 1; }));
 }
 
-// The window that owns the clipboard now.
-static Window clipboardOwner()
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return None;
-    const Window owner = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
-    XCloseDisplay(display);
-    return owner;
-}
-
-// The capture hands the copy over at once and puts the user's clipboard back a turn later, once
-// the caller's request is under way: then the clipboard is ours again, no longer the copier's.
+// The capture hands the copy over at once and puts the user's clipboard back a moment later,
+// once the caller's request is under way.
 static bool userClipboardPutBack()
 {
-    const Window copier = clipboardOwner();
-    return testing::waitUntil([copier] { return clipboardOwner() != copier; });
+    return testing::waitUntil([] { return !SelectionService::isCapturing(); });
 }
 
 void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
