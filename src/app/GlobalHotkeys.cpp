@@ -14,7 +14,6 @@ GlobalHotkeys::GlobalHotkeys(AppServices &services, QObject *parent)
     Environment &environment = services.environment();
     const Intervals &intervals = environment.intervals;
     m_registrar = new HotkeyRegistrar(services.hotkeys(), services.shortcuts(), services.authContext(),
-                                      services.notifications(),
                                       HotkeyRegistrar::Timing{intervals.hotKeyRegistration,
                                                               intervals.hotKeyRegistrationAfterAuthChange},
                                       this);

@@ -73,6 +73,15 @@ public:
     void beginChanges();
     void endChanges();
 
+    // The user's shortcut list changed where it is edited: asks whoever keeps the hot keys in
+    // step with it to register them anew.
+    void requestRegistration() { Q_EMIT registrationRequested(); }
+
+Q_SIGNALS:
+    void registrationRequested();
+
+public:
+
     void startKeyCapture(CaptureCallback callback);
     void stopKeyCapture();
     bool isKeyCaptureMode() const { return m_captureMode; }

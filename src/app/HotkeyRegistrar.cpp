@@ -5,7 +5,6 @@
 #include "core/Console.h"
 #include "core/Launch.h"
 #include "core/Log.h"
-#include "core/NotificationCenter.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 
 #include <QGuiApplication>
@@ -16,12 +15,11 @@
 namespace vantrel {
 
 HotkeyRegistrar::HotkeyRegistrar(HotkeyManager *hotkeys, CloudShortcutStoreV2 *store, AuthContext *auth,
-                                 NotificationCenter *center, Timing timing, QObject *parent)
+                                 Timing timing, QObject *parent)
     : QObject(parent)
     , m_hotkeys(hotkeys)
     , m_store(store)
     , m_auth(auth)
-    , m_center(center)
     , m_timing(timing)
 {
     m_periodic.setInterval(m_timing.period);
@@ -36,16 +34,13 @@ HotkeyRegistrar::HotkeyRegistrar(HotkeyManager *hotkeys, CloudShortcutStoreV2 *s
 
 HotkeyRegistrar::~HotkeyRegistrar()
 {
-    if (m_center)
-        m_center->removeObserver(this);
 }
 
 void HotkeyRegistrar::setup()
 {
     Console::line(QStringLiteral("AppDelegate: Setting up global hotkeys"));
-    if (m_center) {
-        m_center->observe(Notifications::ShortcutsUpdated, this, [this](const Notification &) { shortcutsUpdated(); });
-    }
+    if (m_hotkeys)
+        connect(m_hotkeys, &HotkeyManager::registrationRequested, this, &HotkeyRegistrar::shortcutsUpdated);
     if (m_auth)
         connect(m_auth, &AuthContext::authenticationChanged, this, &HotkeyRegistrar::authenticationChanged);
     if (qGuiApp) {

@@ -18,7 +18,6 @@ namespace vantrel {
 class AuthContext;
 class CloudShortcutStoreV2;
 class HotkeyManager;
-class NotificationCenter;
 
 // Keeps the system-wide hot keys and key sequences in step with the signed-in user's
 // shortcuts: at launch, periodically while signed in, on every activation, when the
@@ -36,8 +35,8 @@ public:
         std::chrono::milliseconds afterAuthChange{500};   // lets the store follow the new session first
     };
 
-    HotkeyRegistrar(HotkeyManager *hotkeys, CloudShortcutStoreV2 *store, AuthContext *auth, NotificationCenter *center,
-                    Timing timing, QObject *parent = nullptr);
+    HotkeyRegistrar(HotkeyManager *hotkeys, CloudShortcutStoreV2 *store, AuthContext *auth, Timing timing,
+                    QObject *parent = nullptr);
     ~HotkeyRegistrar() override;
 
     void setTrigger(Trigger trigger) { m_trigger = std::move(trigger); }
@@ -68,7 +67,6 @@ private:
     QPointer<HotkeyManager> m_hotkeys;
     QPointer<CloudShortcutStoreV2> m_store;
     QPointer<AuthContext> m_auth;
-    QPointer<NotificationCenter> m_center;
     Timing m_timing;
     Trigger m_trigger;
     QTimer m_periodic;

@@ -86,6 +86,24 @@ QCoro::Task<bool> changeOf(QPointer<Pasteboard> board, qint64 before, QDeadlineT
     co_return board && board->changeCount() != before;
 }
 
+// Puts the user's clipboard back once the caller's work of this turn is under way: the copy is
+// handed over at once, and taking the clipboard back (a few X round trips) never holds up the
+// request that the caller sends with it. The second hop runs after whatever that work posted
+// (the request's own start). The capture keeps its turn until then: no other capture may take
+// the copy for the user's clipboard.
+void putBackLater(QPointer<Pasteboard> board, PasteboardContents previous, QPointer<CaptureTurns> turns)
+{
+    const auto putBack = [board, previous = std::move(previous), turns] {
+        if (board)
+            board->setContents(previous);
+        if (turns) {
+            turns->busy = false;
+            Q_EMIT turns->released();
+        }
+    };
+    QTimer::singleShot(0, turns.data(), [turns, putBack] { QTimer::singleShot(0, turns.data(), putBack); });
+}
+
 QString textOf(const std::optional<PasteboardContents> &contents)
 {
     return contents ? SelectionService::normalizedLineEnds(contents->text().value_or(QString())) : QString();
@@ -97,6 +115,11 @@ QString SelectionService::normalizedLineEnds(QString text)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
+}
+
+bool SelectionService::isCapturing()
+{
+    return Environment::current().instance<CaptureTurns>()->busy;
 }
 
 QCoro::Task<QString> SelectionService::currentSelection()
@@ -120,7 +143,7 @@ QCoro::Task<QString> SelectionService::currentSelection()
     if (!turns || !board || !poster || !focus)
         co_return QString();
     turns->busy = true;
-    const auto releaseTurn = qScopeGuard([turns] {
+    auto releaseTurn = qScopeGuard([turns] {
         if (turns) {
             turns->busy = false;
             Q_EMIT turns->released();
@@ -192,7 +215,8 @@ QCoro::Task<QString> SelectionService::currentSelection()
         if (!selection || !selection->isEmpty())
             break;
     }
-    board->setContents(*previous);
+    releaseTurn.dismiss();
+    putBackLater(board, *previous, turns);
     co_return textOf(selection);
 }
 

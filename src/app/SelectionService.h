@@ -18,6 +18,9 @@ public:
     // Never fails: no selection, no synthetic input, or a clipboard whose owner does not
     // answer gives the empty text. Line ends are "\n".
     static QCoro::Task<QString> currentSelection();
+    // Whether a capture holds the clipboard: from its start until the user's clipboard is back,
+    // which is a moment after currentSelection() has handed its copy over.
+    static bool isCapturing();
 
     // Captured text with "\r\n" and lone "\r" line ends made "\n".
     static QString normalizedLineEnds(QString text);

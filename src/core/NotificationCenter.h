@@ -12,7 +12,6 @@ namespace vantrel {
 
 // The literal names that join the subsystems.
 namespace Notifications {
-inline const QString ShortcutsUpdated = QStringLiteral("VantrelShortcutsUpdated");
 inline const QString ClosePromptHistoryWindow = QStringLiteral("ClosePromptHistoryWindow");
 }
 

@@ -83,8 +83,11 @@ void SelectionServiceTest::selectionIsCopiedAndClipboardRestored()
     desk.poster->onCopy = [&] { desk.board->setContents(copied); };
     QCOMPARE(testing::await(SelectionService::currentSelection()), selection);
     QCOMPARE(desk.poster->keys(), QList<CopyKey>{CopyKey::ControlInsert});
+    // The copy is handed over first; the user's clipboard goes back after what the caller
+    // does on this turn (the request it sends).
+    QCOMPARE(desk.board->contents(), copied);
     // Every format comes back, and an empty clipboard stays empty.
-    QCOMPARE(desk.board->contents(), before);
+    QVERIFY(testing::waitUntil([&] { return desk.board->contents() == before; }));
 }
 
 void SelectionServiceTest::unchangedClipboardMeansNoSelection()
@@ -123,7 +126,7 @@ void SelectionServiceTest::copyIsTakenAsSoonAsItLands()
     QCOMPARE(testing::await(SelectionService::currentSelection()), "answered later");
     QVERIFY(loopRan);
     QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
-    QCOMPARE(desk.board->contents(), richContents);
+    QVERIFY(testing::waitUntil([&] { return desk.board->contents() == richContents; }));
 }
 
 void SelectionServiceTest::clipboardEmptiedBeforeTheCopyIsNoCopy()
@@ -205,7 +208,7 @@ void SelectionServiceTest::overlappingCapturesTakeTurns()
     QCOMPARE(first, "the selection");
     QCOMPARE(second, "the selection");
     QCOMPARE(desk.poster->count(), 2);
-    QCOMPARE(desk.board->contents(), richContents);
+    QVERIFY(testing::waitUntil([&] { return desk.board->contents() == richContents; }));
 }
 
 void SelectionServiceTest::terminals_data()
@@ -263,7 +266,7 @@ void SelectionServiceTest::terminals()
                                          {int(CopyMethod::TerminalKeystroke), {CopyKey::ControlShiftC}},
                                          {int(CopyMethod::CopyKeystroke), {CopyKey::ControlInsert}}};
     QCOMPARE(desk.poster->keys(), sent.value(method));
-    QCOMPARE(desk.board->contents(), richContents);
+    QVERIFY(testing::waitUntil([&] { return desk.board->contents() == richContents; }));
     // A stale PRIMARY is not even read.
     if (method == int(CopyMethod::PrimarySelection))
         QCOMPARE(desk.primary->reads(), ownsPrimary ? 1 : 0);

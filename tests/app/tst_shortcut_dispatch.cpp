@@ -78,8 +78,7 @@ struct Desk {
         userId = testing::signInWithoutShortcuts(world).userId;
 
         registrar = std::make_unique<HotkeyRegistrar>(HotkeyManager::shared(), CloudShortcutStoreV2::shared(),
-                                                      AuthContext::shared(), NotificationCenter::shared(),
-                                                      HotkeyRegistrar::Timing{std::chrono::hours(1), 20ms});
+                                                      AuthContext::shared(), HotkeyRegistrar::Timing{std::chrono::hours(1), 20ms});
         dispatcher = std::make_unique<ShortcutDispatcher>(
             ShortcutDispatcher::Services{AuthContext::shared(), PromptExecutionService::shared(),
                                          CloudShortcutStoreV2::shared(), pasteboard, world.focusReturn()},
@@ -184,15 +183,14 @@ void ShortcutDispatchTest::registrationFollowsItsTriggers()
     Desk desk;
     if (trigger == "periodic")
         desk.registrar = std::make_unique<HotkeyRegistrar>(HotkeyManager::shared(), CloudShortcutStoreV2::shared(),
-                                                           AuthContext::shared(), NotificationCenter::shared(),
-                                                           HotkeyRegistrar::Timing{30ms, 20ms});
+                                                           AuthContext::shared(), HotkeyRegistrar::Timing{30ms, 20ms});
     desk.add("Fix", "⌘+K");
     desk.registrar->setup();
     QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 1; }));
 
     desk.add("Join", "⌘+J");
     if (trigger == "shortcuts")
-        NotificationCenter::shared()->post(Notifications::ShortcutsUpdated);
+        HotkeyManager::shared()->requestRegistration();
     else if (trigger == "authentication")
         testing::AuthStateWriter::signedIn(testing::kTestEmail);
     else if (trigger == "activation")
@@ -233,7 +231,7 @@ void ShortcutDispatchTest::accountChangeGivesThePreviousGrabsBack()
     testing::await(FirebaseAuthManager::shared()->signOut());
     const auto other = testing::signInWithoutShortcuts(desk.world, "other@example.com");
     desk.world.backend().module<StandInShortcuts>().add(other.userId, "Theirs", "⌘+⇧+J");
-    NotificationCenter::shared()->post(Notifications::ShortcutsUpdated);
+    HotkeyManager::shared()->requestRegistration();
     QVERIFY(testing::waitUntil([&] { return desk.grabs() == QList<platform::FakeHotKeyCenter::Combination>{{J, cmd | shift}}; }));
     QCOMPARE(desk.registrar->registeredAccount(), std::optional<QString>("other@example.com"));
 }

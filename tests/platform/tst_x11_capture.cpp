@@ -389,7 +389,8 @@ void X11CaptureTest::pressShortcutKey()
 
 bool X11CaptureTest::waitForCaptures(int count)
 {
-    return testing::waitUntil([&] { return m_captures.size() >= count; }, 10000);
+    // And until the user's clipboard is back, which follows the copy's hand-over a moment later.
+    return testing::waitUntil([&] { return m_captures.size() >= count && !SelectionService::isCapturing(); }, 10000);
 }
 
 bool X11CaptureTest::pressShortcut(int count)

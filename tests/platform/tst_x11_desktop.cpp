@@ -390,6 +390,13 @@ void X11DesktopTest::brokenKeyObserverComesBack()
     QVERIFY(testing::waitUntil([&] { return runs == 1; }));
 }
 
+// The capture hands the copy over at once and puts the user's clipboard back a moment later,
+// once the caller's request is under way.
+static bool userClipboardPutBack()
+{
+    return testing::waitUntil([] { return !SelectionService::isCapturing(); });
+}
+
 void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
 {
     Helper helper("the selected words");
@@ -400,6 +407,7 @@ void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
         QCOMPARE(before.value(format), bytes);
 
     QCOMPARE(testing::await(SelectionService::currentSelection()), QStringLiteral("the selected words"));
+    QVERIFY(userClipboardPutBack());
 
     const auto after = helper.dump();
     for (const auto &[format, bytes] : kOriginalFormats)
@@ -437,6 +445,7 @@ void X11DesktopTest::hotKeyStillHeldCapturesTheSelection()
     keyboard::release("Shift_L");
     keyboard::release("Super_L");
     QCOMPARE(*selection, QStringLiteral("words under the hot key"));
+    QVERIFY(userClipboardPutBack());
     const auto after = helper.dump();
     for (const auto &[format, bytes] : kOriginalFormats)
         QCOMPARE(after.value(format), bytes);

@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 
 #include "app/AppServices.h"
+#include "app/HotkeyManager.h"
 #include "core/NotificationCenter.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/main/ContentView.h"
@@ -35,7 +36,7 @@ public:
         world.backend().overrideRoute("POST", QStringLiteral("/v2/shortcuts/seed-defaults"),
                                       {.status = 200, .body = QByteArray(R"({"success":true,"message":"Default shortcuts seeded","result":{"created":0,"skipped":0,"errors":0}})")});
         user = signInWithoutShortcuts(world).userId;
-        services.notifications->observe(Notifications::ShortcutsUpdated, &observer, [this](const Notification &) { ++updates; });
+        QObject::connect(services.hotkeys, &HotkeyManager::registrationRequested, &observer, [this] { ++updates; });
     }
 
     void add(const QString &name, const QString &keys, const QString &model = QStringLiteral("gemini-2.5-flash"),

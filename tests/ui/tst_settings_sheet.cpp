@@ -54,8 +54,12 @@ struct Settings {
     explicit Settings(bool signIn = true)
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        if (signIn)
+        if (signIn) {
             userId = signInWithoutShortcuts(world).userId;
+            // The store loads the new user's list and counters after a sign-in: that lands
+            // first, or it would replace the list a test stages.
+            waitUntil([this] { return storeSettled(); });
+        }
         owner.resize(900, 800);
         owner.show();
     }
@@ -63,9 +67,14 @@ struct Settings {
     {
         // The store reads its counters after a sign-in; its answer lands before the world goes.
         if (!userId.isEmpty())
-            waitUntil([this] { return world.backend().countOf("GET", QStringLiteral("/v3/analytics/usage")) >= 1 && !services.shortcuts()->isLoading(); });
+            waitUntil([this] { return storeSettled(); });
         QCoreApplication::processEvents();
         QLocale::setDefault(QLocale::c());
+    }
+
+    bool storeSettled()
+    {
+        return world.backend().countOf("GET", QStringLiteral("/v3/analytics/usage")) >= 1 && !services.shortcuts()->isLoading();
     }
 
     // A sheet as the main window opens it.

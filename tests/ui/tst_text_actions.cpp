@@ -1,8 +1,11 @@
+#include "account/FirebaseAuthManager.h"
 #include "app/AppDelegate.h"
+#include "app/AppServices.h"
 #include "app/GlobalHotkeys.h"
 #include "app/ShortcutDispatcher.h"
 #include "core/NotificationCenter.h"
 #include "platform/fake/FakeFocusReturn.h"
+#include "shortcuts/CloudShortcutStoreV2.h"
 #include "platform/fake/FakeHotKeyCenter.h"
 #include "platform/fake/FakeKeyPoster.h"
 #include "platform/fake/FakePasteboard.h"
@@ -11,6 +14,7 @@
 #include "ui/result/FocusableTextField.h"
 #include "ui/result/NonActivatingWindow.h"
 #include "ui/result/ResultWindowPresenter.h"
+#include "AccountTesting.h"
 #include "StandInGeneration.h"
 #include "TextActionRig.h"
 
@@ -49,6 +53,7 @@ private Q_SLOTS:
     void popupRunShowsItsAnswerInTheWindow();
     void newerRunReplacesTheWindow();
     void closingTheWindowGivesTheFocusBack();
+    void answerBeforeTheWindowOpensIsShown();
     void clipboardRunAnimatesTheStatusIcon();
 };
 
@@ -127,6 +132,25 @@ void TextActionsTest::closingTheWindowGivesTheFocusBack()
     QVERIFY(!desk.window());
     // Kept for the next run, closed.
     QVERIFY(window && !window->isOpen());
+}
+
+void TextActionsTest::answerBeforeTheWindowOpensIsShown()
+{
+    // The window opens on the turn after the run asked for it; a run that fails at once (the
+    // session went while the published state still says signed in) reports before that.
+    Desk desk;
+    desk.add("Fix grammar", "⌘+K");
+    QVERIFY(desk.registerAll());
+    const Shortcut shortcut = desk.services().shortcuts()->shortcuts().first();
+    testing::await(FirebaseAuthManager::shared()->signOut());
+    AuthStateWriter::signedIn(kTestEmail);
+    desk.hotkeys()->dispatcher()->trigger(shortcut);
+    QVERIFY(waitUntil([&] { return desk.window() && !desk.window()->content()->firstAnswer().isEmpty(); }));
+    QCOMPARE(desk.results().size(), 1);
+    QVERIFY(desk.window()->content()->firstRunFailed());
+    QCOMPARE(desk.window()->content()->firstAnswer(),
+             QStringLiteral("Authentication required: Please sign in to use AI features"));
+    QVERIFY(desk.steps().isEmpty());
 }
 
 void TextActionsTest::clipboardRunAnimatesTheStatusIcon()

@@ -72,13 +72,31 @@ X11SelectionOwner::~X11SelectionOwner()
 
 std::uint32_t X11SelectionOwner::atom(const char *name) const
 {
-    std::uint32_t value = XCB_ATOM_NONE;
-    auto cookie = xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name);
-    if (auto *reply = xcb_intern_atom_reply(m_connection, cookie, nullptr)) {
-        value = reply->atom;
-        std::free(reply);
+    return atoms({QByteArray(name)}).constFirst();
+}
+
+QList<std::uint32_t> X11SelectionOwner::atoms(const QList<QByteArray> &names) const
+{
+    std::lock_guard lock(m_atomMutex);
+    QList<QByteArray> asked;
+    QList<xcb_intern_atom_cookie_t> cookies;
+    for (const QByteArray &name : names) {
+        if (m_atoms.contains(name) || asked.contains(name))
+            continue;
+        asked.append(name);
+        cookies.append(xcb_intern_atom(m_connection, 0, std::uint16_t(name.size()), name.constData()));
     }
-    return value;
+    for (qsizetype i = 0; i < cookies.size(); ++i) {
+        if (auto *reply = xcb_intern_atom_reply(m_connection, cookies[i], nullptr)) {
+            m_atoms.insert(asked[i], reply->atom);
+            std::free(reply);
+        }
+    }
+    QList<std::uint32_t> out;
+    out.reserve(names.size());
+    for (const QByteArray &name : names)
+        out.append(m_atoms.value(name, XCB_ATOM_NONE));
+    return out;
 }
 
 std::uint32_t X11SelectionOwner::ownerOf(std::uint32_t selection) const
@@ -112,19 +130,28 @@ bool X11SelectionOwner::own(const PasteboardContents &contents)
     const std::uint32_t owner = contents.isEmpty() ? XCB_NONE : m_window;
     // The time the selection is taken at is what TIMESTAMP answers; CurrentTime says nothing.
     const std::uint32_t time = contents.isEmpty() ? XCB_CURRENT_TIME : serverTime();
+    // Every format's atom and its type's, before the lock the owner's thread answers under.
+    QList<QByteArray> names;
+    for (const auto &[format, bytes] : contents.formats) {
+        names.append(format.toLatin1());
+        names.append(contents.types.value(format, format).toLatin1());
+    }
+    const QList<std::uint32_t> interned = atoms(names);
     {
         std::lock_guard lock(m_mutex);
         m_formats.clear();
         m_order.clear();
         m_delivered.clear();
         QList<std::uint32_t> others;
+        qsizetype next = 0;
         for (const auto &[format, bytes] : contents.formats) {
-            const QByteArray name = format.toLatin1();
-            const std::uint32_t target = atom(name.constData());
-            const QString type = contents.types.value(format, format);
+            const QByteArray &name = names.at(next);
+            const std::uint32_t target = interned.at(next);
+            const std::uint32_t type = interned.at(next + 1);
+            next += 2;
             if (!target || m_formats.contains(target) || target == m_timestamp || target == m_targets)
                 continue;
-            m_formats.insert(target, Format{atom(type.toLatin1().constData()), bytes});
+            m_formats.insert(target, Format{type, bytes});
             (isTextFormat(name) ? m_order : others).append(target);
         }
         m_order += others;

@@ -65,6 +65,9 @@ private:
     void answer(const xcb_selection_request_event_t *request);
     void continueTransfer(std::uint32_t window, std::uint32_t property);
     std::uint32_t atom(const char *name) const;
+    // The atoms of all `names` (none where the server gives none), in one round trip for those
+    // not asked for before: an atom never changes while the server runs.
+    QList<std::uint32_t> atoms(const QList<QByteArray> &names) const;
     std::uint32_t ownerOf(std::uint32_t selection) const;
     // The server's time now, told by the owner's thread; CurrentTime when it does not come.
     std::uint32_t serverTime();
@@ -88,6 +91,8 @@ private:
     std::size_t m_chunk = 0;
     std::thread m_thread;
     std::atomic<bool> m_stopping = false;
+    mutable std::mutex m_atomMutex;
+    mutable QHash<QByteArray, std::uint32_t> m_atoms;
     std::mutex m_mutex; // guards everything below up to m_changed
     quint64 m_generation = 0; // grows with each own()
     QHash<std::uint32_t, Format> m_formats;

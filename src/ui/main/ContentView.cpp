@@ -1,5 +1,7 @@
 #include "ui/main/ContentView.h"
 
+#include "app/HotkeyManager.h"
+
 #include "account/AuthContext.h"
 #include "account/SessionSupervisor.h"
 #include "app/AccessibilityService.h"
@@ -298,7 +300,8 @@ void ContentView::registerAllHotkeys()
 {
     Console::line(QStringLiteral("[ContentView] registerAllHotkeys called with %1 shortcuts").arg(m_services.store->shortcuts().size()));
     qCInfo(Log::app(), "Registering all hotkeys…");
-    m_services.notifications->post(Notifications::ShortcutsUpdated);
+    if (m_services.hotkeys)
+        m_services.hotkeys->requestRegistration();
 }
 
 QCoro::Task<void> ContentView::loadExecutionStats()

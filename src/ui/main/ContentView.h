@@ -27,8 +27,8 @@ class SyncErrorBanner;
 // The main window's content while a user is signed in: the header, the counters, the tool
 // row, the sync-error strip and the shortcut table. It shows the store's list and starts the
 // store's operations; the store owns every shortcut and every failure text. A change of the
-// list is announced with "VantrelShortcutsUpdated", and the application delegate registers
-// the hot keys anew.
+// list asks the hot-key manager for a new registration, and the registrar registers the hot
+// keys anew.
 class ContentView : public QWidget
 {
     Q_OBJECT
