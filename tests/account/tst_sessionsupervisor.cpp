@@ -256,7 +256,7 @@ void SessionSupervisorTest::eachEventInEachState()
     QTEST(needed.size() == 1, "signInNeeded");
     QVERIFY(needed.size() <= 1);
     QTEST(manager->isAuthenticated(), "signedInAfter");
-    QCOMPARE(AuthContext::shared()->isAuthenticated(), manager->isAuthenticated());
+    QCOMPARE(testing::service<AuthContext>()->isAuthenticated(), manager->isAuthenticated());
     if (needed.size() == 1)
         QCOMPARE(needed.at(0).at(0).toString(), manager->isAuthenticated() ? QString() : needed.at(0).at(0).toString());
     store->setLocked(false);

@@ -135,7 +135,7 @@ void ExecutionPipelineTest::successfulRunInOrder()
     QCOMPARE(record.value("creditsCharged").toDouble(), double(value.creditsCharged));
     QCOMPARE(record.value("requestId").toString(), QString("gen_1"));
     QCOMPARE(record.value("metadata").toObject(), (QJsonObject{{"requestId", "gen_1"}, {"executionType", "success"}}));
-    QCOMPARE(value.remainingCredits, backend.module<StandInBilling>().wallet(FirebaseAuthManager::shared()->currentUser()->userId).total());
+    QCOMPARE(value.remainingCredits, backend.module<StandInBilling>().wallet(testing::service<FirebaseAuthManager>()->currentUser()->userId).total());
 
     QVERIFY(console.contains("PromptExecutionService: Usage tracking handled by prompt history"));
     QVERIFY(console.contains("📊 PromptExecutionTracker: Tracking successful execution for shortcut: shortcut-1"));
@@ -173,7 +173,7 @@ void ExecutionPipelineTest::failuresStopTheRun_data()
                                       << QStringList{"preflight", "generate"};
     QTest::newRow("blank text") << "blank" << "Generation failed: Invalid response from AI service"
                                 << QStringList{"preflight", "generate"};
-    QTest::newRow("settlement call fails") << "settle:500" << "System error: Unexpected error: AppError - Server error: 500"
+    QTest::newRow("settlement call fails") << "settle:500" << "System error: Unexpected error: Server error: 500"
                                            << QStringList{"preflight", "generate", "settle"};
     QTest::newRow("settlement refused") << "settle-refused" << "Billing error: Settlement failed: Unknown error"
                                         << QStringList{"preflight", "generate", "settle"};
@@ -232,7 +232,7 @@ void ExecutionPipelineTest::paidAnswersAreDelivered()
     QFETCH(RouteOverride, how);
     TestEnvironment world;
     testing::signInTestUser(world);
-    const QString user = FirebaseAuthManager::shared()->currentUser()->userId;
+    const QString user = testing::service<FirebaseAuthManager>()->currentUser()->userId;
     auto &backend = world.backend();
     backend.overrideRoute("POST", route, how);
     backend.clearRequests();
@@ -300,9 +300,9 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
         profile.lastLoginAt = profile.createdAt;
         file.write(QJsonDocument(profile.toJson()).toJson());
     }
-    QVERIFY(UserProfileStore::shared()->currentProfile());
+    QVERIFY(testing::service<UserProfileStore>()->currentProfile());
     QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
-    QVERIFY(!AuthContext::shared()->isAuthenticated());
+    QVERIFY(!testing::service<AuthContext>()->isAuthenticated());
     QFile::remove(profilePath);
 
     // A state that claims a sign-in without a session is refused.
@@ -315,7 +315,7 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
     user.userId = "u";
     user.email = "nokey@example.com";
     testing::adoptStoredSession(world, user);
-    KeychainManager::shared()->clearSession();
+    testing::service<KeychainManager>()->clearSession();
     world.backend().clearRequests();
     QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
     QCOMPARE(steps(world), QStringList{});
