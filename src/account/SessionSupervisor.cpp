@@ -66,9 +66,10 @@ SessionSupervisor::SessionSupervisor(FirebaseAuthManager *manager, KeychainManag
         if (m_checkTimer.isActive())
             m_checkTimer.start();
     });
-    // A sign-out clears the reason; a refusal that signs out gives its own right after.
+    // A sign-out clears the reason; a refusal that signs out gives its own right after. (A
+    // check that only settles the state as signed out is no sign-out: it keeps the reason.)
+    connect(manager, &FirebaseAuthManager::userDataCleared, this, [this] { setSignInReason(QString()); });
     connect(manager, &FirebaseAuthManager::sessionCleared, this, [this] {
-        setSignInReason(QString());
         if (!m_started)
             m_checkTimer.stop();
     });

@@ -8,6 +8,7 @@
 #include "execution/ConversationContextManager.h"
 #include "execution/ExecutionText.h"
 #include "execution/LoadingStateManager.h"
+#include "app/RunOutcomeText.h"
 #include "execution/PromptExecutionService.h"
 #include "history/PromptHistoryManager.h"
 #include "AccountTesting.h"
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void inputChecks_data();
     void inputChecks();
     void signInIsProvedBySessionOnly();
+    void signOutDuringTheRunSaysSo_data();
+    void signOutDuringTheRunSaysSo();
     void missingIdsFallBackToLocalOnes();
     void paidAnswersAreDelivered_data();
     void paidAnswersAreDelivered();
@@ -211,6 +214,41 @@ void ExecutionPipelineTest::failuresStopTheRun()
     QVERIFY2(failureText(result).startsWith(error), qPrintable(failureText(result)));
     QVERIFY2(!failureText(result).contains(QLatin1String("..")), qPrintable(failureText(result)));
     QCOMPARE(::steps(world), steps);
+}
+
+void ExecutionPipelineTest::signOutDuringTheRunSaysSo_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("while the preflight is out") << "/v3/preflight" << QStringList{"preflight"};
+    QTest::newRow("while the answer is generated") << "/v2/ai/generate" << QStringList{"preflight", "generate"};
+}
+
+// The user signs out while a step's request is out: the run stops there, and the result window
+// says why in one sentence, not as a system error.
+void ExecutionPipelineTest::signOutDuringTheRunSaysSo()
+{
+    QFETCH(QString, route);
+    QFETCH(QStringList, steps);
+    TestEnvironment world;
+    testing::signInTestUser(world);
+    auto &backend = world.backend();
+    backend.overrideRoute("POST", route, RouteOverride{.delayMs = 400, .times = 1});
+    backend.clearRequests();
+    std::optional<Result<PromptExecutionResult>> outcome;
+    PromptExecutionService::shared()->executePrompt("Translate this", "gemini-2.5-flash", "shortcut-1", 2048,
+                                                    [&](Result<PromptExecutionResult> r) { outcome = std::move(r); });
+    QVERIFY(testing::waitUntil([&] { return backend.countOf("POST", route) == 1; }));
+    testing::await(testing::service<FirebaseAuthManager>()->signOut());
+    QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }, 15000));
+    QVERIFY(!outcome->isSuccess());
+    const PromptExecutionError error = RunOutcomeText::executionError(outcome->error());
+    QCOMPARE(error.kind(), PromptExecutionError::Kind::SignedOut);
+    const QUrl download(QStringLiteral("https://example.com/download"));
+    QCOMPARE(RunOutcomeText::popupFailure(error, download), PromptExecutionError::signedOutText());
+    QCOMPARE(RunOutcomeText::followUpFailure(error, download), PromptExecutionError::signedOutText());
+    QCOMPARE(::steps(world), steps);
+    QCOMPARE(backend.countOf("POST", "/v2/prompt-history"), 0);
 }
 
 void ExecutionPipelineTest::paidAnswersAreDelivered_data()
