@@ -3,9 +3,9 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
+#include "account/SessionRecovery.h"
 #include "core/AuthorizedRequest.h"
 #include "core/Console.h"
-#include "core/Environment.h"
 #include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/TransportFailure.h"
@@ -86,11 +86,16 @@ QJsonObject ErrorResponse::toJson() const
 
 // ---- APIClient ----
 
-APIClient::APIClient() = default;
-
-APIClient *APIClient::shared()
+APIClient::APIClient(QUrl baseUrl, NetworkMonitor *network, KeychainManager *keychain, QObject *parent)
+    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_network(network), m_keychain(keychain)
 {
-    return Environment::current().instance<APIClient>();
+}
+
+void APIClient::attachSession(FirebaseAuthManager *manager, AuthContext *state, SessionRecovery *recovery)
+{
+    m_manager = manager;
+    m_state = state;
+    m_recovery = recovery;
 }
 
 QString APIClient::typeName(const std::type_info &type)
@@ -145,9 +150,9 @@ void APIClient::printDecodingDiagnostics(Method method, const QString &path, con
 QCoro::Task<std::optional<QString>> APIClient::bearerToken(Method method)
 {
     QPointer<APIClient> self(this);
-    auto *manager = FirebaseAuthManager::shared();
+    QPointer<FirebaseAuthManager> manager = m_manager;
     bool tryStored = false;
-    if (manager->currentUser()) {
+    if (manager && manager->currentUser()) {
         try {
             const QString token = co_await manager->getIdToken();
             co_return token;
@@ -156,11 +161,11 @@ QCoro::Task<std::optional<QString>> APIClient::bearerToken(Method method)
             tryStored = method == Method::Get;
         }
     } else if (method == Method::Get) {
-        tryStored = AuthContext::shared()->isAuthenticated();
+        tryStored = m_state && m_state->isAuthenticated();
     }
-    if (!self || !tryStored)
+    if (!self || !tryStored || !m_keychain)
         co_return std::nullopt;
-    const auto stored = co_await KeychainManager::shared()->loadSession();
+    const auto stored = co_await m_keychain->loadSession();
     if (self && stored && stored->idToken)
         co_return QString(*stored->idToken);
     co_return std::nullopt;
@@ -169,7 +174,7 @@ QCoro::Task<std::optional<QString>> APIClient::bearerToken(Method method)
 QCoro::Task<HttpResponse> APIClient::sendOnce(Method method, const QString &path, const std::optional<QByteArray> &body)
 {
     QPointer<APIClient> self(this);
-    const AuthorizedRequest requests(Environment::current().endpoints.backendBaseUrl);
+    const AuthorizedRequest requests(m_baseUrl);
     const auto token = co_await bearerToken(method);
     if (!self)
         co_return HttpResponse{std::nullopt, {}, {}, TransportError::Cancelled};
@@ -193,7 +198,7 @@ QCoro::Task<HttpResponse> APIClient::sendOnce(Method method, const QString &path
 QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::optional<QByteArray> body, Options options)
 {
     QPointer<APIClient> self(this);
-    if (!AuthorizedRequest(Environment::current().endpoints.backendBaseUrl).url(path))
+    if (!AuthorizedRequest(m_baseUrl).url(path))
         throw TransportFailure(TransportError::InvalidUrl);
 
     for (int attempt = 1;; ++attempt) {
@@ -209,18 +214,21 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
         if (status == 401 && options.recoverOn401) {
             if (attempt > 1)
                 throw APIError::serverError(kAuthenticationFailed);
-            if (method != Method::Delete) {
-                const bool online = co_await NetworkMonitor::shared()->checkInternetConnectivity();
+            if (method != Method::Delete && m_network) {
+                const bool online = co_await m_network->checkInternetConnectivity();
                 if (!self)
                     throw TransportFailure(TransportError::Cancelled);
                 if (!online)
                     throw APIError::networkError(kNoInternet);
             }
-            auto *manager = FirebaseAuthManager::shared();
-            co_await manager->attemptSessionRecovery();
+            // The session's owner restores the stored session (it may hold a newer token) and
+            // asks for the sign-in view when the backend refused it.
+            bool usable = false;
+            if (m_recovery)
+                usable = co_await m_recovery->recoverAfterUnauthorized();
             if (!self)
                 throw TransportFailure(TransportError::Cancelled);
-            if (!FirebaseAuthManager::shared()->isAuthenticated())
+            if (!usable)
                 throw APIError::serverError(kAuthenticationFailed);
             continue;
         }

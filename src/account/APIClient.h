@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <QCoroTask>
 
@@ -15,6 +17,12 @@
 #include <typeinfo>
 
 namespace vantrel {
+
+class AuthContext;
+class FirebaseAuthManager;
+class KeychainManager;
+class NetworkMonitor;
+class SessionRecovery;
 
 // The generic client's failures.
 class APIError : public Error
@@ -69,8 +77,13 @@ class APIClient : public QObject
 {
     Q_OBJECT
 public:
-    APIClient();
-    static APIClient *shared();
+    APIClient(QUrl baseUrl, NetworkMonitor *network, KeychainManager *keychain, QObject *parent = nullptr);
+
+    // The session whose token the requests carry and which recovers after a 401. Given once,
+    // after the session manager is made: the session manager signs in through this client, so
+    // neither can take the other in its constructor. Without it, requests go out without a token
+    // and a 401 is not recovered.
+    void attachSession(FirebaseAuthManager *manager, AuthContext *state, SessionRecovery *recovery);
 
     template<typename Response>
     QCoro::Task<Response> get(const QString &path);
@@ -110,6 +123,13 @@ private:
                                   const QString &error) const;
     void printDecoded(Method method, const QString &path) const;
     static QString typeName(const std::type_info &type);
+
+    QUrl m_baseUrl;
+    QPointer<NetworkMonitor> m_network;
+    QPointer<KeychainManager> m_keychain;
+    QPointer<FirebaseAuthManager> m_manager;
+    QPointer<AuthContext> m_state;
+    SessionRecovery *m_recovery = nullptr;
 };
 
 // ---- templates ----

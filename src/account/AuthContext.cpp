@@ -2,7 +2,6 @@
 
 #include "account/FirebaseAuthManager.h"
 #include "core/Console.h"
-#include "core/Environment.h"
 #include "core/Launch.h"
 
 
@@ -14,11 +13,6 @@ AuthContext::AuthContext(FirebaseAuthManager *manager, QObject *parent)
     connect(manager, &FirebaseAuthManager::sessionAdopted, this,
             [this](const QString &email) { setAuthenticated(email, AuthProvider::Firebase); });
     connect(manager, &FirebaseAuthManager::sessionCleared, this, &AuthContext::setSignedOut);
-}
-
-AuthContext *AuthContext::shared()
-{
-    return Environment::current().instance<AuthContext>();
 }
 
 bool AuthContext::isAuthenticated() const { return m_isAuthenticated; }

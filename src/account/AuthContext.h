@@ -27,7 +27,6 @@ public:
     enum class AuthProvider { None, Firebase };
 
     explicit AuthContext(FirebaseAuthManager *manager, QObject *parent = nullptr);
-    static AuthContext *shared();
 
     bool isAuthenticated() const;
     std::optional<QString> currentUserEmail() const;

@@ -8,7 +8,6 @@
 #include "account/KeychainManager.h"
 #include "account/SessionRestorer.h"
 #include "account/SessionValidator.h"
-#include "core/Environment.h"
 #include "account/UserMigrationManager.h"
 #include "core/Launch.h"
 #include "core/Log.h"
@@ -69,11 +68,6 @@ FirebaseAuthManager::FirebaseAuthManager(KeychainManager *keychain, SessionValid
 
 FirebaseAuthManager::~FirebaseAuthManager() = default;
 
-FirebaseAuthManager *FirebaseAuthManager::shared()
-{
-    return Environment::current().instance<FirebaseAuthManager>();
-}
-
 QString FirebaseAuthManager::sessionExpiredText()
 {
     return QStringLiteral("Your session has expired. Please sign in again.");
@@ -123,6 +117,13 @@ QCoro::Task<QString> FirebaseAuthManager::getIdToken()
     if (!self || !m_currentUser || !m_currentUser->idToken)
         throw FirebaseAuthError::notAuthenticated();
     co_return QString(*m_currentUser->idToken);
+}
+
+QCoro::Task<QString> FirebaseAuthManager::idTokenOf(FirebaseAuthManager *manager)
+{
+    if (!manager)
+        throw FirebaseAuthError::notAuthenticated();
+    co_return co_await manager->getIdToken();
 }
 
 QCoro::Task<QString> FirebaseAuthManager::getIdTokenForNonCriticalOperation()

@@ -53,7 +53,6 @@ public:
     FirebaseAuthManager(KeychainManager *keychain, SessionValidator *validator, UserMigrationManager *migration, APIClient *api,
                         Timings timings, Clock clock, QObject *parent = nullptr);
     ~FirebaseAuthManager() override;
-    static FirebaseAuthManager *shared();
 
     // What the user reads on the sign-in view when a stored session stopped working and the
     // backend gave no reason of its own.
@@ -68,6 +67,9 @@ public:
 
     // The current user's stored ID token; throws FirebaseAuthError(NotAuthenticated).
     QCoro::Task<QString> getIdToken();
+    // The same for a client that may have lost its manager: none is nobody signed in. A plain
+    // pointer: it is used before the first suspension only.
+    static QCoro::Task<QString> idTokenOf(FirebaseAuthManager *manager);
     QCoro::Task<QString> getIdTokenForNonCriticalOperation();
     QCoro::Task<void> attemptSessionRecovery();
     // Adopts the stored session after checking it; never throws. A call made while a

@@ -1,7 +1,6 @@
 #include "account/IDTokenVerifier.h"
 
 #include "account/CryptoLibrary.h"
-#include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
 
@@ -87,25 +86,23 @@ QString IDTokenVerifierError::errorDescription() const
     return QStringLiteral("Invalid JWT format");
 }
 
-IDTokenVerifier::IDTokenVerifier()
+IDTokenVerifier::IDTokenVerifier(QUrl keySet, std::chrono::milliseconds requestTimeout, QSettings *settings, Clock clock,
+                                 QObject *parent)
+    : QObject(parent), m_keySet(std::move(keySet)), m_requestTimeout(requestTimeout), m_clock(std::move(clock))
 {
     const QStringList defaults{QStringLiteral("https://accounts.google.com"), QStringLiteral("accounts.google.com")};
-    m_issuers = Environment::current().settings()->value(QStringLiteral("IDTokenVerifier/acceptedIssuers"), defaults).toStringList();
+    m_issuers = settings ? settings->value(QStringLiteral("IDTokenVerifier/acceptedIssuers"), defaults).toStringList() : defaults;
 }
 
 IDTokenVerifier::~IDTokenVerifier() = default;
 
-IDTokenVerifier *IDTokenVerifier::shared()
-{
-    return Environment::current().instance<IDTokenVerifier>();
-}
 
 QCoro::Task<void> IDTokenVerifier::refreshKeys()
 {
     QPointer<IDTokenVerifier> self(this);
     HttpRequest request;
-    request.url = Environment::current().endpoints.tokenKeySet;
-    request.timeout = Environment::current().intervals.requestTimeout;
+    request.url = m_keySet;
+    request.timeout = m_requestTimeout;
     request.setHeader("Accept", "application/json");
     const HttpResponse response = co_await HttpTransport::send(request);
     if (!self || !response.isSuccess())
@@ -217,7 +214,7 @@ QCoro::Task<IDTokenClaims> IDTokenVerifier::parseAndValidate(const QString &idTo
         throw IDTokenVerifierError(IDTokenVerifierError::InvalidIssuer);
     if (claims.aud != clientId)
         throw IDTokenVerifierError(IDTokenVerifierError::InvalidAudience);
-    const double now = double(Environment::current().now().toMSecsSinceEpoch()) / 1000.0;
+    const double now = double(m_clock().toMSecsSinceEpoch()) / 1000.0;
     if (!(now < claims.exp))
         throw IDTokenVerifierError(IDTokenVerifierError::Expired);
     co_return claims;

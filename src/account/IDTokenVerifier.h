@@ -3,16 +3,22 @@
 #include "core/Error.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <QCoroTask>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QSettings;
 
 namespace vantrel {
 
@@ -61,9 +67,11 @@ class IDTokenVerifier : public QObject
 {
     Q_OBJECT
 public:
-    IDTokenVerifier();
+    using Clock = std::function<QDateTime()>;
+    // The accepted issuers are read from the settings ("IDTokenVerifier/acceptedIssuers").
+    IDTokenVerifier(QUrl keySet, std::chrono::milliseconds requestTimeout, QSettings *settings, Clock clock,
+                    QObject *parent = nullptr);
     ~IDTokenVerifier() override;
-    static IDTokenVerifier *shared();
 
     // The two accepted issuers: the accounts service as an https address and as a bare host.
     QStringList acceptedIssuers() const { return m_issuers; }
@@ -77,6 +85,9 @@ private:
     QCoro::Task<void> refreshKeys();
     bool verifySignature(const QString &keyId, const QByteArray &signingInput, const QByteArray &signature) const;
 
+    QUrl m_keySet;
+    std::chrono::milliseconds m_requestTimeout;
+    Clock m_clock;
     QStringList m_issuers;
     QHash<QString, std::shared_ptr<PublicKey>> m_keys;
 };

@@ -46,11 +46,6 @@ KeychainManager::KeychainManager(platform::SecretStore *store, QSettings *settin
 {
 }
 
-KeychainManager *KeychainManager::shared()
-{
-    return Environment::current().instance<KeychainManager>();
-}
-
 bool KeychainManager::sessionRemovalPending() const
 {
     return removalPending(m_settings);

@@ -48,7 +48,6 @@ public:
     // The secret store holds the item; the settings keep the mark of a removal that did not get
     // through, across runs.
     KeychainManager(platform::SecretStore *store, QSettings *settings, QObject *parent = nullptr);
-    static KeychainManager *shared();
 
     static inline const QString service = QStringLiteral("com.vantrel.app");
     static inline const QString sessionKey = QStringLiteral("firebase_session");

@@ -51,16 +51,24 @@ SessionSupervisor::SessionSupervisor(FirebaseAuthManager *manager, KeychainManag
     // only while a session is adopted.
     connect(manager, &FirebaseAuthManager::sessionAdopted, this, [this] {
         m_signInShown = false;
+        setSignInReason(QString());
         m_checkTimer.start();
     });
     // The sign-in view, once asked for, stays until a session is adopted: asking again says nothing new.
-    connect(this, &SessionSupervisor::signInNeeded, this, [this] { m_signInShown = true; });
+    connect(this, &SessionSupervisor::signInNeeded, this, [this](const QString &reason) {
+        m_signInShown = true;
+        if (!reason.isEmpty())
+            setSignInReason(reason);
+    });
     connect(manager, &FirebaseAuthManager::sessionChecked, this, [this] {
         // A tick left on its old phase would find less than an interval gone, skip, and leave
         // twice the interval between checks.
         if (m_checkTimer.isActive())
             m_checkTimer.start();
     });
+    // A sign-out clears the reason; a refusal that signs out gives its own right after. (A
+    // check that only settles the state as signed out is no sign-out: it keeps the reason.)
+    connect(manager, &FirebaseAuthManager::userDataCleared, this, [this] { setSignInReason(QString()); });
     connect(manager, &FirebaseAuthManager::sessionCleared, this, [this] {
         if (!m_started)
             m_checkTimer.stop();
@@ -72,6 +80,14 @@ SessionSupervisor::SessionSupervisor(FirebaseAuthManager *manager, KeychainManag
 }
 
 SessionSupervisor::~SessionSupervisor() = default;
+
+void SessionSupervisor::setSignInReason(const QString &reason)
+{
+    if (m_signInReason == reason)
+        return;
+    m_signInReason = reason;
+    Q_EMIT signInReasonChanged(reason);
+}
 
 void SessionSupervisor::start()
 {

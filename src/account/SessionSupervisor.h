@@ -40,6 +40,9 @@ class SystemEvents;
 //   without a reason. Offline, an unreachable or failing backend keep the session as it is.
 // - A sign-in or sign-out that happens while a recovery waits (for the keychain's unlock
 //   prompt, say) wins: the recovery neither signs the new session out nor removes it.
+// - What the sign-in view says about why it is shown is signInReason(): the reason of the last
+//   signInNeeded() that gave one, until the session is cleared or adopted again. A user who
+//   simply signed out reads nothing there.
 class SessionSupervisor : public QObject, public SessionRecovery
 {
     Q_OBJECT
@@ -69,6 +72,10 @@ public:
     // Another part found that nobody is signed in where a session was expected.
     void reportSignInRequired();
 
+    // Why the sign-in view is shown: the text of a stored session that stopped working (the
+    // backend's reason, or the session-expired text); empty when there is nothing to say.
+    QString signInReason() const { return m_signInReason; }
+
     bool isSessionCheckScheduled() const { return m_checkTimer.isActive(); }
     bool isRecovering() const { return m_recovering; }
 
@@ -77,6 +84,7 @@ Q_SIGNALS:
     void signInNeeded(const QString &reason);
     // A recovery ended; true when a session is usable.
     void recoveryFinished(bool usable);
+    void signInReasonChanged(const QString &reason);
 
 private:
     void onEvent(Event event);
@@ -90,6 +98,9 @@ private:
     QPointer<KeychainManager> m_keychain;
     QPointer<NetworkMonitor> m_network;
     Policy m_policy;
+    void setSignInReason(const QString &reason);
+
+    QString m_signInReason;
     QTimer m_checkTimer;
     QTimer m_startTimer;
     bool m_started = false;

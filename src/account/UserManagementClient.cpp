@@ -4,7 +4,6 @@
 #include "core/AppError.h"
 #include "core/AuthorizedRequest.h"
 #include "core/Console.h"
-#include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
 #include "core/Launch.h"
@@ -51,19 +50,9 @@ QJsonObject UserManagementClient::DeleteAccountResponse::toJson() const
     return {{"success", success}, {"message", message}, {"deletedDocuments", deletedDocuments}, {"timestamp", timestamp}};
 }
 
-UserManagementClient::UserManagementClient()
-    : UserManagementClient(Environment::current().endpoints.backendBaseUrl)
+UserManagementClient::UserManagementClient(QUrl baseUrl, FirebaseAuthManager *session, QObject *parent)
+    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_session(session)
 {
-}
-
-UserManagementClient::UserManagementClient(QUrl baseUrl)
-    : m_baseUrl(std::move(baseUrl))
-{
-}
-
-UserManagementClient *UserManagementClient::shared()
-{
-    return Environment::current().instance<UserManagementClient>();
 }
 
 namespace {
@@ -77,7 +66,7 @@ bool UserManagementClient::announce()
 {
     Console::line(QStringLiteral("UserManagementClient: Pseudonymizing user account..."));
     Console::line(QStringLiteral("UserManagementClient: Checking authentication state..."));
-    const auto user = FirebaseAuthManager::shared()->currentUser();
+    const auto user = m_session ? m_session->currentUser() : std::nullopt;
     if (!user) {
         Console::line(QStringLiteral("UserManagementClient: No Firebase user - returning authentication error"));
         return false;
@@ -115,7 +104,7 @@ QCoro::Task<UserManagementClient::PseudonymizeAccountResponse> UserManagementCli
     QPointer<UserManagementClient> self(this);
     const AuthorizedRequest requests(m_baseUrl);
     try {
-        const QString token = co_await FirebaseAuthManager::shared()->getIdToken();
+        const QString token = co_await FirebaseAuthManager::idTokenOf(m_session);
         if (!self)
             throw TransportFailure(TransportError::Cancelled);
         Console::line(QStringLiteral("UserManagementClient: Got ID token, making pseudonymization request..."));

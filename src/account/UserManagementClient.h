@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -12,6 +13,8 @@
 #include <variant>
 
 namespace vantrel {
+
+class FirebaseAuthManager;
 
 // Asks the backend to delete (pseudonymize) the signed-in user's account. It changes nothing
 // locally: signing out after a deletion is the caller's work.
@@ -43,9 +46,7 @@ public:
     using Result = std::variant<PseudonymizeAccountResponse, std::exception_ptr>;
     using Completion = std::function<void(const Result &)>;
 
-    UserManagementClient();
-    explicit UserManagementClient(QUrl baseUrl);
-    static UserManagementClient *shared();
+    UserManagementClient(QUrl baseUrl, FirebaseAuthManager *session, QObject *parent = nullptr);
 
     // The completion runs exactly once: at once when nobody is signed in, otherwise later on
     // the main thread.
@@ -59,6 +60,7 @@ private:
     // The request itself; throws the delivered error.
     QCoro::Task<PseudonymizeAccountResponse> perform();
     QUrl m_baseUrl;
+    QPointer<FirebaseAuthManager> m_session;
 };
 
 } // namespace vantrel

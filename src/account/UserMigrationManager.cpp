@@ -3,7 +3,6 @@
 #include "account/APIClient.h"
 #include "account/MigrationRecords.h"
 #include "account/UserProfileStore.h"
-#include "core/Environment.h"
 #include "core/UrlPath.h"
 
 #include <QPointer>
@@ -21,11 +20,9 @@ QString MigrationError::errorDescription() const
     return QStringLiteral("An unknown error occurred during migration");
 }
 
-UserMigrationManager::UserMigrationManager() = default;
-
-UserMigrationManager *UserMigrationManager::shared()
+UserMigrationManager::UserMigrationManager(APIClient *api, UserProfileStore *profiles, QObject *parent)
+    : QObject(parent), m_api(api), m_profiles(profiles)
 {
-    return Environment::current().instance<UserMigrationManager>();
 }
 
 void UserMigrationManager::setStatus(MigrationStatus::Kind kind, const QString &value)
@@ -57,7 +54,7 @@ QCoro::Task<void> UserMigrationManager::checkMigrationStatus()
     QPointer<UserMigrationManager> self(this);
     setChecking(true);
     setError(std::nullopt);
-    const auto profile = UserProfileStore::shared()->currentProfile();
+    const auto profile = m_profiles ? m_profiles->currentProfile() : std::nullopt;
     if (!profile) {
         setStatus(MigrationStatus::Kind::NotNeeded);
         setChecking(false);
@@ -109,15 +106,14 @@ QCoro::Task<void> UserMigrationManager::startMigration(const QString &email, con
 
 QCoro::Task<UserMigrationStatusResponse> UserMigrationManager::requestMigrationStatus(QString legacyGoogleUid)
 {
-    co_return co_await APIClient::shared()->get<UserMigrationStatusResponse>(QStringLiteral("/v2/auth/migration-status/")
+    co_return co_await m_api->get<UserMigrationStatusResponse>(QStringLiteral("/v2/auth/migration-status/")
                                                                              + pathSegment(legacyGoogleUid));
 }
 
 QCoro::Task<LinkLegacyUserResponse> UserMigrationManager::requestLink(LinkLegacyUserRequest body)
 {
     // Presents a password: a 401 is a refusal, not an expired session.
-    co_return co_await APIClient::shared()->post<LinkLegacyUserResponse>(QStringLiteral("/v2/auth/link-legacy"), body,
-                                                                         APIClient::Options{false});
+    co_return co_await m_api->post<LinkLegacyUserResponse>(QStringLiteral("/v2/auth/link-legacy"), body, APIClient::Options{false});
 }
 
 void UserMigrationManager::resetMigrationStatus()

@@ -4,6 +4,7 @@
 #include "core/Error.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -11,6 +12,9 @@
 #include <optional>
 
 namespace vantrel {
+
+class APIClient;
+class UserProfileStore;
 
 class MigrationError : public Error
 {
@@ -42,8 +46,7 @@ public:
         bool operator==(const MigrationStatus &) const = default;
     };
 
-    UserMigrationManager();
-    static UserMigrationManager *shared();
+    UserMigrationManager(APIClient *api, UserProfileStore *profiles, QObject *parent = nullptr);
 
     MigrationStatus migrationStatus() const { return m_status; }
     bool isCheckingMigration() const { return m_isChecking; }
@@ -73,6 +76,8 @@ private:
     void setMigrating(bool value);
     void setError(const std::optional<QString> &value);
 
+    QPointer<APIClient> m_api;
+    QPointer<UserProfileStore> m_profiles;
     MigrationStatus m_status;
     bool m_isChecking = false;
     bool m_isMigrating = false;

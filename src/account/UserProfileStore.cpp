@@ -1,6 +1,5 @@
 #include "account/UserProfileStore.h"
 
-#include "core/Environment.h"
 #include "core/Json.h"
 
 #include <QFile>
@@ -65,10 +64,6 @@ QJsonObject UserProfile::toJson() const
 
 UserProfileStore::UserProfileStore() = default;
 
-UserProfileStore *UserProfileStore::shared()
-{
-    return Environment::current().instance<UserProfileStore>();
-}
 
 QString UserProfileStore::filePath()
 {

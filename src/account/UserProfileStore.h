@@ -34,7 +34,6 @@ class UserProfileStore : public QObject
     Q_OBJECT
 public:
     UserProfileStore();
-    static UserProfileStore *shared();
 
     std::optional<UserProfile> currentProfile();
     static QString filePath();

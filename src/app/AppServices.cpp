@@ -66,26 +66,26 @@ AppServices::AppServices(Environment &env, QObject *parent)
     m_auth = env.existing<FirebaseAuthManager>();
     m_authContext = env.existing<AuthContext>();
     m_session = env.existing<SessionSupervisor>();
-    m_tokenVerifier = env.make<IDTokenVerifier>();
-    m_profileStore = env.make<UserProfileStore>();
-    m_userManagement = env.make<UserManagementClient>(env.endpoints.backendBaseUrl);
+    m_tokenVerifier = env.existing<IDTokenVerifier>();
+    m_profileStore = env.existing<UserProfileStore>();
+    m_userManagement = env.existing<UserManagementClient>();
 
     // billing, history, shortcuts
     m_billing = env.existing<BillingV3Client>();
-    m_legacyBilling = env.make<BillingV2Client>(env.endpoints.backendBaseUrl.toString());
-    m_analytics = env.make<AnalyticsClient>(env.endpoints.backendBaseUrl.toString());
-    m_usageEvents = env.make<UsageEventsClient>(env.endpoints.backendBaseUrl.toString());
+    m_legacyBilling = env.make<BillingV2Client>(env.endpoints.backendBaseUrl.toString(), m_auth);
+    m_analytics = env.make<AnalyticsClient>(env.endpoints.backendBaseUrl.toString(), m_auth);
+    m_usageEvents = env.make<UsageEventsClient>(env.endpoints.backendBaseUrl.toString(), m_auth);
     m_creditCheck = env.make<CreditCheckService>(m_billing, m_authContext);
     m_history = env.make<PromptHistoryManager>(m_apiClient, m_auth);
     m_conversationTracking = env.make<ConversationTrackingService>(m_history, m_auth, m_authContext);
     m_conversationCleanup = env.make<ConversationCleanupService>(m_history, m_auth, m_authContext);
-    m_shortcutsClient = env.make<ShortcutsClientV2>(m_auth);
-    m_shortcuts = env.make<CloudShortcutStoreV2>(m_shortcutsClient);
+    m_shortcutsClient = env.make<ShortcutsClientV2>(m_auth, m_apiClient);
+    m_shortcuts = env.make<CloudShortcutStoreV2>(m_shortcutsClient, m_authContext, m_analytics);
     connect(m_shortcuts, &CloudShortcutStoreV2::signInRequired, m_session, &SessionSupervisor::reportSignInRequired);
 
     // execution
-    m_aiClient = env.make<AIClient>(env.endpoints.backendBaseUrl);
-    m_apiKeys = env.make<APIKeyService>(m_billing);
+    m_aiClient = env.make<AIClient>(env.endpoints.backendBaseUrl, m_auth, m_networkMonitor);
+    m_apiKeys = env.make<APIKeyService>(m_billing, m_auth);
     m_directGeneration = env.make<GeminiAPIService>(m_apiKeys, m_creditCheck);
     m_conversations = env.make<ConversationContextManager>();
     m_loadingState = env.make<LoadingStateManager>();
@@ -104,15 +104,17 @@ void AppServices::composeAccount(Environment &env)
     if (!env.hasInstance<SessionSupervisor>())
         composeSession(env);
     if (!env.hasInstance<BillingV3Client>())
-        env.make<BillingV3Client>(env.endpoints.backendBaseUrl.toString(), env.existing<SessionSupervisor>());
+        env.make<BillingV3Client>(env.endpoints.backendBaseUrl.toString(), env.existing<FirebaseAuthManager>(),
+                                  env.existing<AuthContext>(), env.existing<SessionSupervisor>());
 }
 
 void AppServices::composeSession(Environment &env)
 {
     auto *network = obtain<NetworkMonitor>(env);
-    auto *api = obtain<APIClient>(env);
     auto *keychain = env.make<KeychainManager>(env.platform.secretStore, env.settings());
-    auto *migration = obtain<UserMigrationManager>(env);
+    auto *profiles = obtain<UserProfileStore>(env); // no collaborators: a test may have reached it first
+    auto *api = env.make<APIClient>(env.endpoints.backendBaseUrl, network, keychain);
+    auto *migration = env.make<UserMigrationManager>(api, profiles);
     FirebaseAuthManager::Timings timings;
     timings.sessionCheck = env.intervals.sessionCheck;
     timings.retryFirst = env.intervals.sessionRetryFirst;
@@ -120,13 +122,17 @@ void AppServices::composeSession(Environment &env)
     timings.restorationWait = env.intervals.signalWait;
     auto *validator = new BackendSessionValidator(network, env.endpoints.backendBaseUrl, env.intervals.sessionValidationTimeout);
     auto *auth = env.make<FirebaseAuthManager>(keychain, validator, migration, api, timings, [&env] { return env.now(); });
-    env.make<AuthContext>(auth);
+    auto *state = env.make<AuthContext>(auth);
     SessionSupervisor::Policy policy;
     policy.startDelay = env.intervals.sessionRestoreAfterStart;
     policy.wakeDelay = env.intervals.wakeRecoveryDelay;
     policy.checkInterval = env.intervals.sessionCheck;
     policy.joinWait = env.intervals.signalWait;
-    env.make<SessionSupervisor>(auth, keychain, network, env.platform.systemEvents, policy);
+    auto *supervisor = env.make<SessionSupervisor>(auth, keychain, network, env.platform.systemEvents, policy);
+    // The session manager signs in through the client, so the client learns its session last.
+    api->attachSession(auth, state, supervisor);
+    env.make<UserManagementClient>(env.endpoints.backendBaseUrl, auth);
+    env.make<IDTokenVerifier>(env.endpoints.tokenKeySet, env.intervals.requestTimeout, env.settings(), [&env] { return env.now(); });
 }
 
 void AppServices::start()

@@ -53,6 +53,8 @@ QString RunOutcomeText::followUpFailure(const PromptExecutionError &error, const
         return QStringLiteral("💳 ") + error.message();
     case PromptExecutionError::Kind::SystemError:
         return QStringLiteral("Error: ") + error.message();
+    case PromptExecutionError::Kind::SignedOut:
+        return error.message();
     default:
         return QStringLiteral("Error: ") + error.errorDescription();
     }

@@ -27,7 +27,8 @@ public:
     // A failed popup run: the update notice, else the error's description.
     static QString popupFailure(const PromptExecutionError &error, const QUrl &downloadPage);
     // A failed follow-up: the update notice, "💳 " and the message for missing credits,
-    // "Error: " and the message for a system error, else "Error: " and the description.
+    // "Error: " and the message for a system error, the sentence alone for a run the user's
+    // sign-out stopped, else "Error: " and the description.
     static QString followUpFailure(const PromptExecutionError &error, const QUrl &downloadPage);
 };
 

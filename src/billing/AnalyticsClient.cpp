@@ -93,12 +93,12 @@ QJsonObject Response::toJson() const
 }
 
 AnalyticsClient::AnalyticsClient()
-    : AnalyticsClient(Environment::current().endpoints.backendBaseUrl.toString())
+    : AnalyticsClient(Environment::current().endpoints.backendBaseUrl.toString(), Environment::current().instance<FirebaseAuthManager>())
 {
 }
 
-AnalyticsClient::AnalyticsClient(QString baseURL)
-    : m_baseURL(std::move(baseURL))
+AnalyticsClient::AnalyticsClient(QString baseURL, FirebaseAuthManager *session)
+    : m_baseURL(std::move(baseURL)), m_session(session)
 {
 }
 
@@ -109,7 +109,7 @@ AnalyticsClient *AnalyticsClient::shared()
 
 void AnalyticsClient::getExecutionStats(Completion<ExecutionStats> completion)
 {
-    if (!FirebaseAuthManager::shared()->currentUser()) {
+    if (!m_session || !m_session->currentUser()) {
         Console::line(QStringLiteral("AnalyticsClient: No authenticated user"));
         completion(Result<ExecutionStats>::failure(AppError::authenticationFailed(QStringLiteral("No authenticated user"))));
         return;
@@ -152,7 +152,7 @@ QCoro::Task<void> AnalyticsClient::run(QString baseURL, QString endpoint, QByteA
     QString token;
     std::optional<AppError> failure;
     try {
-        token = co_await FirebaseAuthManager::shared()->getIdToken();
+        token = co_await FirebaseAuthManager::idTokenOf(client ? client->m_session.data() : nullptr);
     } catch (...) {
         failure = requestFailed(errorText(std::current_exception()));
     }

@@ -18,6 +18,8 @@ namespace vantrel {
 // Reads the signed-in user's usage analytics and hands out the two run counters exactly as
 // the backend counts them (the backend alone decides what "today" is). One attempt per call:
 // no token refresh, no retry; a 401 is an ordinary HTTP error.
+class FirebaseAuthManager;
+
 class AnalyticsClient : public QObject
 {
     Q_OBJECT
@@ -68,7 +70,7 @@ public:
 
     // On the environment's backend base URL.
     AnalyticsClient();
-    explicit AnalyticsClient(QString baseURL);
+    AnalyticsClient(QString baseURL, FirebaseAuthManager *session);
     static AnalyticsClient *shared();
 
     // Called on the main thread; returns at once. Without a signed-in user the completion
@@ -85,6 +87,7 @@ private:
                                  QPointer<AnalyticsClient> client, Completion<UsageAnalyticsResponse> completion);
 
     const QString m_baseURL;
+    QPointer<FirebaseAuthManager> m_session;
 };
 
 } // namespace vantrel

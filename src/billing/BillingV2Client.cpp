@@ -22,12 +22,12 @@ const QString billingV2Prefix = QStringLiteral("BillingV2Client: ");
 }
 
 BillingV2Client::BillingV2Client()
-    : BillingV2Client(Environment::current().endpoints.backendBaseUrl.toString())
+    : BillingV2Client(Environment::current().endpoints.backendBaseUrl.toString(), Environment::current().instance<FirebaseAuthManager>())
 {
 }
 
-BillingV2Client::BillingV2Client(QString baseURL)
-    : m_baseURL(std::move(baseURL))
+BillingV2Client::BillingV2Client(QString baseURL, FirebaseAuthManager *session)
+    : m_baseURL(std::move(baseURL)), m_session(session)
 {
 }
 
@@ -81,7 +81,10 @@ QCoro::Task<BillingV2Client::ModelsResponse> BillingV2Client::getModels()
 void BillingV2Client::forceReAuthentication()
 {
     Console::line(billingV2Prefix + QStringLiteral("Forcing re-authentication by signing out"));
-    QTimer::singleShot(0, this, [this] { launch(FirebaseAuthManager::shared()->signOut(), this); });
+    QTimer::singleShot(0, this, [this] {
+        if (m_session)
+            launch(m_session->signOut(), this);
+    });
 }
 
 void BillingV2Client::start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body,
@@ -89,26 +92,26 @@ void BillingV2Client::start(const QString &endpoint, const QByteArray &method, s
 {
     Console::line(billingV2Prefix + QStringLiteral("Making authenticated request to ") + endpoint);
     Console::line(billingV2Prefix + QStringLiteral("Checking authentication state..."));
-    if (!FirebaseAuthManager::shared()->currentUser()) {
+    if (!m_session || !m_session->currentUser()) {
         Console::line(billingV2Prefix + QStringLiteral("No Firebase user - returning authentication error"));
         fail(std::make_exception_ptr(AppError::authenticationFailed(QStringLiteral("Authentication required"))));
         return;
     }
     // The job starts on a later turn of the event loop, so no result arrives inside the call.
-    QTimer::singleShot(0, this, [this, url = m_baseURL, endpoint, method, body = std::move(body), decode = std::move(decode),
+    QTimer::singleShot(0, this, [this, url = m_baseURL, session = m_session, endpoint, method, body = std::move(body), decode = std::move(decode),
                                  fail = std::move(fail)]() mutable {
-        launch(run(url, endpoint, method, std::move(body), std::move(decode), std::move(fail)), this);
+        launch(run(url, session, endpoint, method, std::move(body), std::move(decode), std::move(fail)), this);
     });
 }
 
-QCoro::Task<void> BillingV2Client::run(QString baseURL, QString endpoint, QByteArray method,
+QCoro::Task<void> BillingV2Client::run(QString baseURL, QPointer<FirebaseAuthManager> session, QString endpoint, QByteArray method,
                                        std::optional<BodyEncoder> body, Decoder decode, Failure fail)
 {
     const AuthorizedRequest requests(baseURL);
     std::exception_ptr failure;
     HttpResponse response;
     try {
-        const QString token = co_await FirebaseAuthManager::shared()->getIdToken();
+        const QString token = co_await FirebaseAuthManager::idTokenOf(session);
         std::optional<HttpRequest> request = requests.make(method, endpoint, token);
         if (!request)
             throw AppError::invalidURL();

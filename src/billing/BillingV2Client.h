@@ -19,6 +19,8 @@ namespace vantrel {
 // The older client of the "/v2/billing" endpoints. Unlike the current client it never
 // recovers from a 401, hands every failure on unchanged (only statuses become
 // "Server error: <code>") and prints a line at each step.
+class FirebaseAuthManager;
+
 class BillingV2Client : public QObject
 {
     Q_OBJECT
@@ -36,7 +38,7 @@ public:
 
     // On the environment's backend base URL.
     BillingV2Client();
-    explicit BillingV2Client(QString baseURL);
+    BillingV2Client(QString baseURL, FirebaseAuthManager *session);
     static BillingV2Client *shared();
 
     void preflightCheck(const QString &modelId, qint64 expectedMaxTokens, const QString &shortcutId,
@@ -65,10 +67,11 @@ private:
 
     void start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body, Decoder decode,
                Failure fail);
-    static QCoro::Task<void> run(QString baseURL, QString endpoint, QByteArray method, std::optional<BodyEncoder> body,
-                                 Decoder decode, Failure fail);
+    static QCoro::Task<void> run(QString baseURL, QPointer<FirebaseAuthManager> session, QString endpoint, QByteArray method,
+                                 std::optional<BodyEncoder> body, Decoder decode, Failure fail);
 
     const QString m_baseURL;
+    QPointer<FirebaseAuthManager> m_session;
 };
 
 } // namespace vantrel

@@ -30,8 +30,8 @@ QCoro::Task<HttpResponse> performRequest(const AuthorizedRequest &requests, cons
 
 } // namespace
 
-BillingV3Client::BillingV3Client(QString baseURL, SessionRecovery *recovery)
-    : m_baseURL(std::move(baseURL)), m_recovery(recovery)
+BillingV3Client::BillingV3Client(QString baseURL, FirebaseAuthManager *session, AuthContext *state, SessionRecovery *recovery)
+    : m_baseURL(std::move(baseURL)), m_session(session), m_state(state), m_recovery(recovery)
 {
 }
 
@@ -40,9 +40,9 @@ BillingV3Client *BillingV3Client::shared()
     return Environment::current().instance<BillingV3Client>();
 }
 
-bool BillingV3Client::hasSessionUser()
+bool BillingV3Client::hasSessionUser() const
 {
-    return FirebaseAuthManager::shared()->currentUser().has_value();
+    return m_session && m_session->currentUser().has_value();
 }
 
 AppError BillingV3Client::unableToLoad()
@@ -50,16 +50,17 @@ AppError BillingV3Client::unableToLoad()
     return AppError::network(QStringLiteral("Unable to load billing information. Please try again."));
 }
 
-QCoro::Task<BillingV3Client::Exchange> BillingV3Client::exchange(AuthorizedRequest requests, QString endpoint, QByteArray method,
-                                                                  std::optional<BodyEncoder> body, SessionRecovery *recovery)
+QCoro::Task<BillingV3Client::Exchange> BillingV3Client::exchange(AuthorizedRequest requests, QPointer<FirebaseAuthManager> session,
+                                                                  QString endpoint, QByteArray method, std::optional<BodyEncoder> body,
+                                                                  SessionRecovery *recovery)
 {
     try {
-        QString token = co_await FirebaseAuthManager::shared()->getIdToken();
+        QString token = co_await FirebaseAuthManager::idTokenOf(session);
         HttpResponse response = co_await performRequest(requests, endpoint, method, body, token);
         if (response.status == 401) {
             // One restoration and one re-send; a second 401 is reported, not retried.
             if (recovery && co_await recovery->recoverAfterUnauthorized()) {
-                token = co_await FirebaseAuthManager::shared()->getIdToken();
+                token = co_await FirebaseAuthManager::idTokenOf(session);
                 response = co_await performRequest(requests, endpoint, method, body, token);
             }
         }
@@ -80,7 +81,7 @@ QCoro::Task<BillingV3Client::Exchange> BillingV3Client::exchange(AuthorizedReque
 void BillingV3Client::preflightCheck(const QString &modelId, qint64 expectedMaxTokens, const QString &shortcutId,
                                      Completion<PreflightResponseV3> completion)
 {
-    const auto email = AuthContext::shared()->currentUserEmail();
+    const auto email = m_state ? m_state->currentUserEmail() : std::nullopt;
     if (!email) {
         completion(Result<PreflightResponseV3>::failure(AppError::authenticationFailed(QStringLiteral("Authentication required"))));
         return;
@@ -93,7 +94,7 @@ void BillingV3Client::settleUsage(const QString &sid, const QString &modelId, qi
                                   const QString &requestId, const QString &requestToken,
                                   Completion<SettlementResponseV3> completion)
 {
-    const auto email = AuthContext::shared()->currentUserEmail();
+    const auto email = m_state ? m_state->currentUserEmail() : std::nullopt;
     if (!email) {
         completion(Result<SettlementResponseV3>::failure(AppError::authenticationFailed(QStringLiteral("Authentication required"))));
         return;
@@ -124,7 +125,10 @@ QCoro::Task<BillingV3Client::ModelsResponse> BillingV3Client::getModels()
 
 void BillingV3Client::forceReAuthentication()
 {
-    QTimer::singleShot(0, this, [this] { launch(FirebaseAuthManager::shared()->signOut(), this); });
+    QTimer::singleShot(0, this, [this] {
+        if (m_session)
+            launch(m_session->signOut(), this);
+    });
 }
 
 } // namespace vantrel

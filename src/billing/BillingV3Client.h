@@ -20,6 +20,8 @@
 
 namespace vantrel {
 
+class AuthContext;
+class FirebaseAuthManager;
 class SessionRecovery;
 
 // The client of the credit and billing endpoints. Every request travels one pipeline: it
@@ -46,8 +48,9 @@ public:
     using ModelInfo = billingv3::ModelInfo;
     using ModelsResponse = billingv3::ModelsResponse;
 
-    // A 401 is answered by the session's recovery, then one re-send.
-    BillingV3Client(QString baseURL, SessionRecovery *recovery);
+    // The session gives the token and the signed-in address; a 401 is answered by the
+    // session's recovery, then one re-send.
+    BillingV3Client(QString baseURL, FirebaseAuthManager *session, AuthContext *state, SessionRecovery *recovery);
     static BillingV3Client *shared();
 
     QString baseURL() const { return m_baseURL; }
@@ -93,7 +96,7 @@ private:
         // Sent at once; the completion still never runs inside the call.
         const AuthorizedRequest requests(m_baseURL);
         startNow<Response>(this, std::move(completion), [this, requests, endpoint, method, body = std::move(body)](Completion<Response> done) {
-            launch(deliver<Response>(exchange(requests, endpoint, method, body, m_recovery), std::move(done)), this);
+            launch(deliver<Response>(exchange(requests, m_session, endpoint, method, body, m_recovery), std::move(done)), this);
         });
     }
 
@@ -122,13 +125,15 @@ private:
         return [record = std::move(record)] { return Json::serialize(record.toJson()); };
     }
 
-    static bool hasSessionUser();
+    bool hasSessionUser() const;
     static AppError unableToLoad();
     // An unusable address fails as a request without an answer would.
-    static QCoro::Task<Exchange> exchange(AuthorizedRequest requests, QString endpoint, QByteArray method,
-                                          std::optional<BodyEncoder> body, SessionRecovery *recovery);
+    static QCoro::Task<Exchange> exchange(AuthorizedRequest requests, QPointer<FirebaseAuthManager> session, QString endpoint,
+                                          QByteArray method, std::optional<BodyEncoder> body, SessionRecovery *recovery);
 
     const QString m_baseURL;
+    QPointer<FirebaseAuthManager> m_session;
+    QPointer<AuthContext> m_state;
     SessionRecovery *m_recovery;
 };
 

@@ -37,7 +37,7 @@ QString defaultDecimal(double value)
 }
 
 CreditCheckService::CreditCheckService()
-    : CreditCheckService(BillingV3Client::shared(), AuthContext::shared())
+    : CreditCheckService(BillingV3Client::shared(), Environment::current().instance<AuthContext>())
 {
 }
 

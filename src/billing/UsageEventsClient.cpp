@@ -97,12 +97,12 @@ QJsonObject UsageEventResponse::toJson() const
 }
 
 UsageEventsClient::UsageEventsClient()
-    : UsageEventsClient(Environment::current().endpoints.backendBaseUrl.toString())
+    : UsageEventsClient(Environment::current().endpoints.backendBaseUrl.toString(), Environment::current().instance<FirebaseAuthManager>())
 {
 }
 
-UsageEventsClient::UsageEventsClient(QString baseURL)
-    : m_baseURL(std::move(baseURL))
+UsageEventsClient::UsageEventsClient(QString baseURL, FirebaseAuthManager *session)
+    : m_baseURL(std::move(baseURL)), m_session(session)
 {
 }
 
@@ -131,7 +131,7 @@ void UsageEventsClient::getUsageEvents(qint64 limit, qint64 offset, Completion<U
 void UsageEventsClient::start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body,
                               Decoder decode, Failure fail)
 {
-    const auto user = FirebaseAuthManager::shared()->currentUser();
+    const auto user = m_session ? m_session->currentUser() : std::nullopt;
     if (!user) {
         Console::line(QStringLiteral("UsageEventsClient: No Firebase user - returning authentication error"));
         fail(std::make_exception_ptr(AppError::authenticationFailed(QStringLiteral("Authentication required"))));
@@ -159,7 +159,7 @@ QCoro::Task<void> UsageEventsClient::run(QString baseURL, QString endpoint, QByt
     QString token;
     bool haveToken = false;
     try {
-        token = co_await FirebaseAuthManager::shared()->getIdToken();
+        token = co_await FirebaseAuthManager::idTokenOf(client ? client->m_session.data() : nullptr);
         haveToken = true;
     } catch (...) {
         Console::line(QStringLiteral("UsageEventsClient: Failed to get ID token: ") + errorText(std::current_exception()));

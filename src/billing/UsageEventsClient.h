@@ -20,6 +20,8 @@ namespace vantrel {
 // Reads the account's usage log page by page and can post one debit event. One attempt per
 // call: no token refresh, no retry; a 401 is an ordinary HTTP error. A missing session or
 // token is an AppError::authenticationFailed, every other failure an AppError::backendError.
+class FirebaseAuthManager;
+
 class UsageEventsClient : public QObject
 {
     Q_OBJECT
@@ -76,7 +78,7 @@ public:
 
     // On the environment's backend base URL.
     UsageEventsClient();
-    explicit UsageEventsClient(QString baseURL);
+    UsageEventsClient(QString baseURL, FirebaseAuthManager *session);
     static UsageEventsClient *shared();
 
     // Called on the main thread; return at once. Without a signed-in user the completion runs
@@ -104,6 +106,7 @@ private:
                                  QPointer<UsageEventsClient> client, Decoder decode, Failure fail);
 
     const QString m_baseURL;
+    QPointer<FirebaseAuthManager> m_session;
 };
 
 } // namespace vantrel

@@ -5,14 +5,14 @@
 
 namespace vantrel::WalletAPI {
 
-QCoro::Task<BillingV3Client::WalletStatusV3> fetchWalletStatus()
+QCoro::Task<BillingV3Client::WalletStatusV3> fetchWalletStatus(APIClient *api)
 {
     const QString path = QStringLiteral("/v3/wallet");
     Console::line(QStringLiteral("🔍 [WalletAPI] Starting fetchWalletStatus"));
     Console::line(QStringLiteral("🔍 [WalletAPI] Calling APIClient.get with path: ") + path);
     std::exception_ptr failure;
     try {
-        const auto status = co_await APIClient::shared()->get<BillingV3Client::WalletStatusV3>(path);
+        const auto status = co_await api->get<BillingV3Client::WalletStatusV3>(path);
         Console::line(QStringLiteral("✅ [WalletAPI] Success! Got status: ") + status.describe());
         co_return status;
     } catch (...) {

@@ -122,12 +122,13 @@ QJsonObject AIClient::AIResponse::toJson() const
 }
 
 AIClient::AIClient()
-    : AIClient(Environment::current().endpoints.backendBaseUrl)
+    : AIClient(Environment::current().endpoints.backendBaseUrl, Environment::current().instance<FirebaseAuthManager>(),
+               NetworkMonitor::shared())
 {
 }
 
-AIClient::AIClient(QUrl baseUrl)
-    : m_baseUrl(std::move(baseUrl))
+AIClient::AIClient(QUrl baseUrl, FirebaseAuthManager *session, NetworkMonitor *network)
+    : m_baseUrl(std::move(baseUrl)), m_session(session), m_network(network)
 {
 }
 
@@ -165,11 +166,14 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
     Console::line(QStringLiteral("AIClient: Making authenticated request to ") + endpoint);
     Console::line(QStringLiteral("AIClient: Checking authentication state..."));
 
-    auto *auth = FirebaseAuthManager::shared();
-    const std::optional<FirebaseUser> user = auth->currentUser();
+    const QPointer<FirebaseAuthManager> auth = m_session;
+    const QPointer<NetworkMonitor> network = m_network;
+    const std::optional<FirebaseUser> user = auth ? auth->currentUser() : std::nullopt;
     if (!user) {
         Console::line(QStringLiteral("AIClient: No Firebase user - checking network connectivity"));
-        const bool online = co_await NetworkMonitor::shared()->checkInternetConnectivity();
+        bool online = true;
+        if (network)
+            online = co_await network->checkInternetConnectivity();
         if (online)
             throw AppError::authenticationFailed(QStringLiteral("Authentication required"));
         throw AppError::network(noConnectionText);
@@ -179,7 +183,7 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
     // A failing status is the answer's verdict, reported without the request-failure line.
     std::optional<AppError> statusFailure;
     try {
-        const QString token = co_await auth->getIdToken();
+        const QString token = co_await FirebaseAuthManager::idTokenOf(auth);
 
         std::optional<HttpRequest> request = requests.make(method, endpoint, token);
         if (!request)

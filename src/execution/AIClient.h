@@ -4,6 +4,7 @@
 #include "core/Error.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -16,6 +17,9 @@ namespace vantrel {
 
 // Sends one prompt to the backend's generation endpoint with the signed-in user's token.
 // It meters nothing and never restores a session or repeats a request.
+class FirebaseAuthManager;
+class NetworkMonitor;
+
 class AIClient
 {
 public:
@@ -75,7 +79,8 @@ public:
     };
 
     AIClient();
-    explicit AIClient(QUrl baseUrl);
+    // The session gives the token; the network monitor tells a missing session from no connection.
+    AIClient(QUrl baseUrl, FirebaseAuthManager *session, NetworkMonitor *network);
     static AIClient *shared();
 
     QUrl baseURL() const { return m_baseUrl; }
@@ -94,6 +99,8 @@ private:
     QCoro::Task<GenerateResponse> makeAuthenticatedRequest(QString endpoint, QByteArray method, GenerateRequest body);
 
     QUrl m_baseUrl;
+    QPointer<FirebaseAuthManager> m_session;
+    QPointer<NetworkMonitor> m_network;
 };
 
 } // namespace vantrel

@@ -19,23 +19,18 @@ struct APIKeyResponse {
     QJsonObject toJson() const { return {{"apiKey", apiKey}}; }
 };
 
-QString currentUserId()
-{
-    const auto user = FirebaseAuthManager::shared()->currentUser();
-    return user ? user->userId : QString();
-}
 }
 
 APIKeyService::APIKeyService()
-    : APIKeyService(BillingV3Client::shared())
+    : APIKeyService(BillingV3Client::shared(), Environment::current().instance<FirebaseAuthManager>())
 {
 }
 
-APIKeyService::APIKeyService(BillingV3Client *billingClient)
-    : m_billingClient(billingClient)
+APIKeyService::APIKeyService(BillingV3Client *billingClient, FirebaseAuthManager *session)
+    : m_billingClient(billingClient), m_session(session)
 {
     // A secret must not outlive the session it was handed to.
-    auto *auth = FirebaseAuthManager::shared();
+    auto *auth = session;
     connect(auth, &FirebaseAuthManager::isAuthenticatedChanged, this, [this](bool signedIn) {
         if (!signedIn)
             clearCache();
@@ -46,6 +41,12 @@ APIKeyService::APIKeyService(BillingV3Client *billingClient)
 APIKeyService *APIKeyService::shared()
 {
     return Environment::current().instance<APIKeyService>();
+}
+
+QString APIKeyService::currentUserId() const
+{
+    const auto user = m_session ? m_session->currentUser() : std::nullopt;
+    return user ? user->userId : QString();
 }
 
 void APIKeyService::clearCache()

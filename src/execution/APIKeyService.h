@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -10,6 +11,7 @@
 namespace vantrel {
 
 class BillingV3Client;
+class FirebaseAuthManager;
 
 // Supplies the key for the direct generation client: fetched from the backend when first
 // needed and kept in memory only, until sign-out or the end of the process. The key never
@@ -19,7 +21,7 @@ class APIKeyService : public QObject
     Q_OBJECT
 public:
     APIKeyService();
-    explicit APIKeyService(BillingV3Client *billingClient);
+    APIKeyService(BillingV3Client *billingClient, FirebaseAuthManager *session);
     static APIKeyService *shared();
 
     // Throws the billing client's AppError unchanged.
@@ -29,10 +31,12 @@ public:
 
 private:
     void forgetKeyOfOtherUser();
+    QString currentUserId() const;
 
     std::optional<QString> m_cachedAPIKey;
     QString m_keyOwner; // the user id the cached key was fetched for
     BillingV3Client *m_billingClient;
+    QPointer<FirebaseAuthManager> m_session;
 };
 
 } // namespace vantrel

@@ -12,7 +12,8 @@ QString PromptExecutionError::errorDescription() const
     case Kind::SettlementFailed: return QStringLiteral("Settlement failed: ") + m_message;
     case Kind::BillingError: return QStringLiteral("Billing error: ") + m_message;
     case Kind::SystemError: return QStringLiteral("System error: ") + m_message;
-    case Kind::NetworkError: return m_message;
+    case Kind::NetworkError:
+    case Kind::SignedOut: return m_message;
     }
     return m_message;
 }

@@ -21,6 +21,8 @@ public:
         // A step's request got no answer from the backend; the message is the transport's own
         // text, the whole description.
         NetworkError,
+        // The user signed out while the run was under way; the message is the whole description.
+        SignedOut,
     };
 
     PromptExecutionError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
@@ -32,6 +34,8 @@ public:
     static PromptExecutionError billingError(const QString &m) { return {Kind::BillingError, m}; }
     static PromptExecutionError systemError(const QString &m) { return {Kind::SystemError, m}; }
     static PromptExecutionError networkError(const QString &m) { return {Kind::NetworkError, m}; }
+    static PromptExecutionError signedOut() { return {Kind::SignedOut, signedOutText()}; }
+    static QString signedOutText() { return QStringLiteral("This request was stopped because you signed out."); }
 
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }

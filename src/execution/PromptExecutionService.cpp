@@ -10,7 +10,6 @@
 #include "core/Launch.h"
 #include "core/Log.h"
 #include "execution/AIClient.h"
-#include "execution/ErrorTypeName.h"
 #include "execution/ExecutionText.h"
 #include "execution/LoadingStateManager.h"
 #include "execution/PromptExecutionTracker.h"
@@ -70,9 +69,23 @@ PromptExecutionError asExecutionError(const std::exception_ptr &error)
         return e;
     } catch (...) {
     }
-    return withCause(PromptExecutionError::systemError(QStringLiteral("Unexpected error: ") + errorTypeName(error)
-                                                       + QStringLiteral(" - ") + errorText(error)),
-                     error);
+    // The user reads what went wrong, never the name of the type that carried it.
+    return withCause(PromptExecutionError::systemError(QStringLiteral("Unexpected error: ") + errorText(error)), error);
+}
+
+// A step refused for want of a session, once nobody is signed in any more: the user signed out
+// while the run was under way.
+bool endedBySignOut(const std::exception_ptr &cause, const FirebaseAuthManager *session)
+{
+    if (session && session->currentUser())
+        return false;
+    try {
+        std::rethrow_exception(cause);
+    } catch (const AppError &e) {
+        return e.kind() == AppError::Kind::AuthenticationFailed;
+    } catch (...) {
+    }
+    return false;
 }
 
 // Every collaborator is made before this service and destroyed after it, so while the service
@@ -106,8 +119,8 @@ struct PromptExecutionService::GenerationResult {
 PromptExecutionService::PromptExecutionService()
     : m_aiClient(AIClient::shared())
     , m_billingClient(BillingV3Client::shared())
-    , m_authManager(FirebaseAuthManager::shared())
-    , m_authContext(AuthContext::shared())
+    , m_authManager(Environment::current().instance<FirebaseAuthManager>())
+    , m_authContext(Environment::current().instance<AuthContext>())
 {
     // Made now so it outlives this service.
     PromptExecutionTracker::shared();
@@ -237,6 +250,8 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
         preflight = co_await awaitCompletion<PreflightResponse>(start);
     } catch (...) {
         ensureStillRunning(self);
+        if (endedBySignOut(std::current_exception(), m_authManager))
+            throw PromptExecutionError::signedOut();
         throw preflightFailure(std::current_exception());
     }
     if (preflight->status != billingv3::PreflightStatusV3::ok)
@@ -259,6 +274,8 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
         } catch (...) {
             ensureStillRunning(self);
             const std::exception_ptr cause = std::current_exception();
+            if (endedBySignOut(cause, m_authManager))
+                throw PromptExecutionError::signedOut();
             throw withCause(PromptExecutionError::generationFailed(errorText(cause)), cause);
         }
         ensureStillRunning(self);
@@ -288,8 +305,12 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
     try {
         settlement = co_await awaitCompletion<SettlementResponse>(settle);
     } catch (const AppError &e) {
-        if (!e.isOutcomeUnknown())
+        if (!e.isOutcomeUnknown()) {
+            ensureStillRunning(self);
+            if (endedBySignOut(std::current_exception(), m_authManager))
+                throw PromptExecutionError::signedOut();
             throw;
+        }
         unknownSettlement = e;
     }
     ensureStillRunning(self);

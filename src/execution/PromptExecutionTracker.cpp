@@ -78,7 +78,7 @@ QCoro::Task<void> PromptTrackingContext::trackCanceled() const
 }
 
 PromptExecutionTracker::PromptExecutionTracker()
-    : PromptExecutionTracker(PromptHistoryManager::shared(), FirebaseAuthManager::shared())
+    : PromptExecutionTracker(PromptHistoryManager::shared(), Environment::current().instance<FirebaseAuthManager>())
 {
 }
 

@@ -25,7 +25,7 @@ const QString done = QStringLiteral("✅");
 }
 
 ConversationCleanupService::ConversationCleanupService()
-    : ConversationCleanupService(PromptHistoryManager::shared(), FirebaseAuthManager::shared(), AuthContext::shared())
+    : ConversationCleanupService(PromptHistoryManager::shared(), Environment::current().instance<FirebaseAuthManager>(), Environment::current().instance<AuthContext>())
 {
 }
 

@@ -25,7 +25,7 @@ void trackingLine(const QString &emoji, const QString &text)
 }
 
 ConversationTrackingService::ConversationTrackingService()
-    : ConversationTrackingService(PromptHistoryManager::shared(), FirebaseAuthManager::shared(), AuthContext::shared())
+    : ConversationTrackingService(PromptHistoryManager::shared(), Environment::current().instance<FirebaseAuthManager>(), Environment::current().instance<AuthContext>())
 {
 }
 

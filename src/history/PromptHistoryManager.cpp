@@ -68,7 +68,7 @@ qint64 truncatedMean(const QList<qint64> &values)
 }
 
 PromptHistoryManager::PromptHistoryManager()
-    : PromptHistoryManager(APIClient::shared(), FirebaseAuthManager::shared())
+    : PromptHistoryManager(Environment::current().instance<APIClient>(), Environment::current().instance<FirebaseAuthManager>())
 {
 }
 

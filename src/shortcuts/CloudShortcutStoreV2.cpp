@@ -80,12 +80,13 @@ double CloudShortcutStoreV2::MigrationProgress::percentage() const
 }
 
 CloudShortcutStoreV2::CloudShortcutStoreV2()
-    : CloudShortcutStoreV2(ShortcutsClientV2::shared(), AnalyticsClient::shared())
+    : CloudShortcutStoreV2(ShortcutsClientV2::shared(), Environment::current().instance<AuthContext>(), AnalyticsClient::shared())
 {
 }
 
-CloudShortcutStoreV2::CloudShortcutStoreV2(ShortcutsClientV2 *client, AnalyticsClient *analytics)
+CloudShortcutStoreV2::CloudShortcutStoreV2(ShortcutsClientV2 *client, AuthContext *auth, AnalyticsClient *analytics)
     : m_client(client)
+    , m_auth(auth)
     , m_counters(new ActionCounters(analytics ? analytics : AnalyticsClient::shared(), this))
     , m_pending(new PendingShortcutAdditions(client, this))
 {
@@ -99,7 +100,7 @@ CloudShortcutStoreV2::CloudShortcutStoreV2(ShortcutsClientV2 *client, AnalyticsC
         Q_EMIT totalActionsChanged(value);
     });
     m_counters->load();
-    connect(AuthContext::shared(), &AuthContext::isAuthenticatedChanged, this, &CloudShortcutStoreV2::onAuthenticationAssigned);
+    connect(auth, &AuthContext::isAuthenticatedChanged, this, &CloudShortcutStoreV2::onAuthenticationAssigned);
 }
 
 void CloudShortcutStoreV2::start()
@@ -107,7 +108,7 @@ void CloudShortcutStoreV2::start()
     if (m_syncTimer)
         return;
     // The current authentication state first, then every assignment (connected above).
-    onAuthenticationAssigned(AuthContext::shared()->isAuthenticated());
+    onAuthenticationAssigned(m_auth->isAuthenticated());
     startPeriodicSync();
 }
 
@@ -209,7 +210,7 @@ QCoro::Task<void> CloudShortcutStoreV2::signedInJob()
 QCoro::Task<void> CloudShortcutStoreV2::handleAuthentication()
 {
     QPointer<CloudShortcutStoreV2> self(this);
-    AuthContext *auth = AuthContext::shared();
+    AuthContext *auth = m_auth;
     storeDebug(QStringLiteral("handleAuthentication called"));
     storeDebug(QStringLiteral("AuthContext.isAuthenticated: %1").arg(boolText(auth->isAuthenticated())));
     storeDebug(QStringLiteral("AuthContext.currentUserEmail: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
@@ -276,7 +277,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
         setSyncError(std::nullopt);
     }
 
-    AuthContext *auth = AuthContext::shared();
+    AuthContext *auth = m_auth;
     const std::optional<QString> email = auth->currentUserEmail();
     if (!auth->isAuthenticated() || !email) {
         storeError(QStringLiteral("User not authenticated - authentication required"));
@@ -296,8 +297,8 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
             return true;
         if (operationsMark && self->m_listOperationsStarted != *operationsMark)
             return true;
-        AuthContext *now = AuthContext::shared();
-        return self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
+        AuthContext *now = self->m_auth;
+        return !now || self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
     };
 
     QList<ShortcutV2> list;
@@ -330,8 +331,8 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     // told from one that never arrived.
     // A named local: g++ 12 may destroy a temporary inside a co_await expression twice.
     std::function<bool()> sessionEnded = [self, epoch, email] {
-        AuthContext *now = AuthContext::shared();
-        return !self || self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
+        AuthContext *now = self ? self->m_auth.data() : nullptr;
+        return !self || !now || self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
     };
     const PendingShortcutAdditions::Outcome pending = co_await m_pending->settle(*email, list, sessionEnded);
     if (stale()) {
@@ -418,7 +419,7 @@ void CloudShortcutStoreV2::applyRefreshFailure(const std::exception_ptr &failure
 
 void CloudShortcutStoreV2::addShortcut(const Shortcut &shortcut)
 {
-    AuthContext *auth = AuthContext::shared();
+    AuthContext *auth = m_auth;
     storeDebug(QStringLiteral("Adding shortcut: %1").arg(Log::priv(shortcut.name)));
     storeDebug(QStringLiteral("Auth status: %1").arg(boolText(auth->isAuthenticated())));
     storeDebug(QStringLiteral("User email: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
@@ -428,9 +429,9 @@ void CloudShortcutStoreV2::addShortcut(const Shortcut &shortcut)
 QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
 {
     QPointer<CloudShortcutStoreV2> self(this);
-    const std::optional<QString> email = AuthContext::shared()->currentUserEmail();
+    const std::optional<QString> email = m_auth->currentUserEmail();
     const quint64 epoch = m_sessionEpoch;
-    const ShortcutV2 converted = toShortcutV2(shortcut);
+    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()));
     storeDebug(QStringLiteral("Converted to ShortcutV2: %1").arg(Log::priv(converted.name)));
     storeDebug(QStringLiteral("Making createShortcut request..."));
 
@@ -448,7 +449,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
               .arg(created ? QStringLiteral("success(%1)").arg(Log::priv(created->name)) : QStringLiteral("failure(%1)").arg(describe(failure))));
 
     // The account it was made under is no longer the one on show: its list is not touched.
-    const bool sessionEnded = m_sessionEpoch != epoch || AuthContext::shared()->currentUserEmail() != email;
+    const bool sessionEnded = m_sessionEpoch != epoch || m_auth->currentUserEmail() != email;
     if (created) {
         info(QStringLiteral("Successfully created shortcut: %1").arg(Log::priv(created->name)));
         if (sessionEnded)
@@ -482,7 +483,7 @@ void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
 QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
 {
     QPointer<CloudShortcutStoreV2> self(this);
-    const std::optional<QString> email = AuthContext::shared()->currentUserEmail();
+    const std::optional<QString> email = m_auth->currentUserEmail();
     // The backend never received it: the change stays local until the creation goes out.
     if (email && m_pending->replace(*email, shortcut)) {
         QList<Shortcut> list = m_shortcuts;
@@ -495,7 +496,7 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
         co_return;
     }
 
-    const ShortcutV2 converted = toShortcutV2(shortcut);
+    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()));
     std::optional<ShortcutV2> updated;
     std::exception_ptr failure;
     try {
@@ -531,7 +532,7 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     const QString id = shortcut.id;
-    const std::optional<QString> email = AuthContext::shared()->currentUserEmail();
+    const std::optional<QString> email = m_auth->currentUserEmail();
     const bool localOnly = email && m_pending->contains(*email, id);
     if (localOnly) {
         m_pending->remove(*email, id);

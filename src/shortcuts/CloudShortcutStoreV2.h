@@ -19,6 +19,7 @@
 namespace vantrel {
 
 class ActionCounters;
+class AuthContext;
 class AnalyticsClient;
 class PendingShortcutAdditions;
 
@@ -64,7 +65,7 @@ public:
     static const QString sessionExpiredText;
 
     CloudShortcutStoreV2();
-    explicit CloudShortcutStoreV2(ShortcutsClientV2 *client, AnalyticsClient *analytics = nullptr);
+    CloudShortcutStoreV2(ShortcutsClientV2 *client, AuthContext *auth, AnalyticsClient *analytics = nullptr);
     ~CloudShortcutStoreV2() override;
     static CloudShortcutStoreV2 *shared();
 
@@ -169,6 +170,7 @@ private:
     void saveShortcutsLocally();
 
     QPointer<ShortcutsClientV2> m_client;
+    QPointer<AuthContext> m_auth;
     QList<Shortcut> m_shortcuts;
     QList<ShortcutV2> m_cloudShortcuts;
     bool m_isLoading = false;

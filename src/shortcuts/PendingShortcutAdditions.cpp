@@ -130,7 +130,7 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         std::optional<ShortcutV2> created;
         std::exception_ptr failure;
         try {
-            CreateShortcutRequest request = CreateShortcutRequest::from(toShortcutV2(p));
+            CreateShortcutRequest request = CreateShortcutRequest::from(toShortcutV2(p, email));
             created = co_await client->createShortcut(std::move(request));
         } catch (...) {
             failure = std::current_exception();
@@ -159,7 +159,7 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         }
         if (!(*current == p) && !sessionEnded()) {
             try {
-                UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(*current));
+                UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(*current, email));
                 created = co_await client->updateShortcut(created->id, std::move(request));
             } catch (...) {
             }

@@ -1,6 +1,5 @@
 #include "shortcuts/ShortcutV2.h"
 
-#include "account/AuthContext.h"
 #include "core/Environment.h"
 #include "core/IsoDate.h"
 #include "core/Json.h"
@@ -128,11 +127,11 @@ std::pair<qint64, qint64> ShortcutV2::parseKeyComboString(const QString &text)
     return {0, mask};
 }
 
-ShortcutV2 toShortcutV2(const Shortcut &shortcut)
+ShortcutV2 toShortcutV2(const Shortcut &shortcut, const QString &userEmail)
 {
     ShortcutV2 r;
     r.id = shortcut.id;
-    r.userEmail = AuthContext::shared()->currentUserEmail().value_or(QString());
+    r.userEmail = userEmail;
     r.name = shortcut.name;
     r.keyCombo = shortcut.keySequence.value_or(QString());
     r.promptTemplate = shortcut.promptTemplate;
@@ -146,12 +145,12 @@ ShortcutV2 toShortcutV2(const Shortcut &shortcut)
     return r;
 }
 
-QList<ShortcutV2> toShortcutV2s(const QList<Shortcut> &shortcuts)
+QList<ShortcutV2> toShortcutV2s(const QList<Shortcut> &shortcuts, const QString &userEmail)
 {
     QList<ShortcutV2> out;
     out.reserve(shortcuts.size());
     for (const Shortcut &s : shortcuts)
-        out.append(toShortcutV2(s));
+        out.append(toShortcutV2(s, userEmail));
     return out;
 }
 

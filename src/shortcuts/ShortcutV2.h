@@ -54,9 +54,10 @@ struct ShortcutV2 {
     static std::pair<qint64, qint64> parseKeyComboString(const QString &text);
 };
 
-// Needs the signed-in user's e-mail and the clock: call it on the main thread.
-ShortcutV2 toShortcutV2(const Shortcut &shortcut);
-QList<ShortcutV2> toShortcutV2s(const QList<Shortcut> &shortcuts);
+// The record of the signed-in user's shortcut (empty address: nobody signed in), stamped with
+// the environment's clock: call it on the main thread.
+ShortcutV2 toShortcutV2(const Shortcut &shortcut, const QString &userEmail = QString());
+QList<ShortcutV2> toShortcutV2s(const QList<Shortcut> &shortcuts, const QString &userEmail = QString());
 QList<Shortcut> toLegacyShortcuts(const QList<ShortcutV2> &records);
 
 // A time stamp as text: ISO 8601 in UTC with three fraction digits and "Z".

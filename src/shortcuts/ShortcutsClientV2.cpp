@@ -93,12 +93,12 @@ QCoro::Task<void> deliver(QCoro::Task<T> task, ShortcutsClientV2::Completion<T> 
 } // namespace
 
 ShortcutsClientV2::ShortcutsClientV2()
-    : ShortcutsClientV2(FirebaseAuthManager::shared())
+    : ShortcutsClientV2(Environment::current().instance<FirebaseAuthManager>(), Environment::current().instance<APIClient>())
 {
 }
 
-ShortcutsClientV2::ShortcutsClientV2(FirebaseAuthManager *auth)
-    : m_baseURL(Environment::current().endpoints.backendBaseUrl), m_auth(auth)
+ShortcutsClientV2::ShortcutsClientV2(FirebaseAuthManager *auth, APIClient *api)
+    : m_baseURL(Environment::current().endpoints.backendBaseUrl), m_auth(auth), m_api(api)
 {
     if (auth)
         connect(auth, &FirebaseAuthManager::userSignedIn, this, [this] { launch(seedDefaultShortcutsIfNeeded(), this); });
@@ -116,7 +116,7 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
     QPointer<ShortcutsClientV2> self(this);
     bool reissue = false;
     for (;;) {
-        const QString token = co_await FirebaseAuthManager::shared()->getIdToken();
+        const QString token = co_await FirebaseAuthManager::idTokenOf(m_auth);
         say(QStringLiteral("makeAuthenticatedRequest - endpoint: ") + endpoint);
         say(QStringLiteral("makeAuthenticatedRequest - method: ") + QString::fromLatin1(method));
         if (token.isEmpty()) {
@@ -171,7 +171,7 @@ QCoro::Task<void> ShortcutsClientV2::retryRequestWithTokenRefresh()
         say(QStringLiteral("Attempting token refresh (retry %1/3)").arg(retryCount + 1));
         QString token;
         try {
-            token = co_await FirebaseAuthManager::shared()->getIdToken();
+            token = co_await FirebaseAuthManager::idTokenOf(m_auth);
         } catch (const Error &e) {
             say(QStringLiteral("Token refresh error: ") + e.errorDescription());
             throw;
@@ -267,13 +267,13 @@ QCoro::Task<BackendMigrationStatus> ShortcutsClientV2::checkMigrationStatus()
 
 QCoro::Task<void> ShortcutsClientV2::seedDefaultShortcutsIfNeeded()
 {
-    if (!m_auth || !m_auth->currentUser())
+    if (!m_auth || !m_auth->currentUser() || !m_api)
         co_return;
     const auto seeded = [](const QString &line) { qCInfo(Log::auth()).noquote() << line; };
     const auto failed = [](const QString &line) { qCCritical(Log::auth()).noquote() << line; };
     try {
-        const auto answer = co_await APIClient::shared()->post<SeedDefaultsResponse>(QStringLiteral("/v2/shortcuts/seed-defaults"),
-                                                                                    EmptyRequest{});
+        QPointer<APIClient> api = m_api;
+        const auto answer = co_await api->post<SeedDefaultsResponse>(QStringLiteral("/v2/shortcuts/seed-defaults"), EmptyRequest{});
         if (answer.success)
             seeded(QStringLiteral("Default shortcuts seeded successfully: %1 created, %2 skipped")
                        .arg(answer.result.created)

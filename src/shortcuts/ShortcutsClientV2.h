@@ -20,6 +20,7 @@
 
 namespace vantrel {
 
+class APIClient;
 class FirebaseAuthManager;
 
 // Client of the backend's shortcut endpoints under "/v2/shortcuts". Every operation is one
@@ -79,7 +80,7 @@ public:
 
     ShortcutsClientV2();
     // Seeds the default shortcuts each time a user signs in or up with the session manager.
-    explicit ShortcutsClientV2(FirebaseAuthManager *auth);
+    ShortcutsClientV2(FirebaseAuthManager *auth, APIClient *api);
     static ShortcutsClientV2 *shared();
 
     QUrl baseURL() const { return m_baseURL; }
@@ -118,6 +119,7 @@ private:
 
     QUrl m_baseURL;
     QPointer<FirebaseAuthManager> m_auth;
+    QPointer<APIClient> m_api;
 };
 
 } // namespace vantrel

@@ -50,7 +50,7 @@ void installThing(StandInBackend &backend)
 // description with its kind.
 QString outcome(const QByteArray &method)
 {
-    auto *client = APIClient::shared();
+    auto *client = testing::service<APIClient>();
     try {
         if (method == "GET")
             return await(client->get<Thing>(kPath)).value;
@@ -173,7 +173,7 @@ void APIClientTest::bearerFallbackForGet()
 {
     TestEnvironment world;
     installThing(world.backend());
-    KeychainManager::shared()->storeSession(FirebaseUser{"u1", "a@example.com", {}, true, QStringLiteral("stored-token"), {}});
+    testing::service<KeychainManager>()->storeSession(FirebaseUser{"u1", "a@example.com", {}, true, QStringLiteral("stored-token"), {}});
 
     // Nobody signed in anywhere: no header, whatever the keychain holds.
     outcome("GET");
@@ -219,7 +219,7 @@ void APIClientTest::recoveryAfter401()
     QCOMPARE(world.backend().countOf(method, kPath), requests);
     // One recovery: one restoration, one token check.
     QCOMPARE(world.backend().requestsTo("GET", "/v2/auth/validate").size() >= 1, true);
-    QVERIFY(FirebaseAuthManager::shared()->isAuthenticated());
+    QVERIFY(testing::service<FirebaseAuthManager>()->isAuthenticated());
 }
 
 void APIClientTest::recoveryOffline()
@@ -315,7 +315,7 @@ void APIClientTest::encodingFailureSendsNothing()
     TestEnvironment world;
     installThing(world.backend());
     try {
-        await(APIClient::shared()->post<Thing>(kPath, Measurement{std::nan("")}));
+        await(testing::service<APIClient>()->post<Thing>(kPath, Measurement{std::nan("")}));
         QFAIL("expected an encoding error");
     } catch (const APIError &e) {
         QCOMPARE(e.kind(), APIError::Kind::EncodingError);

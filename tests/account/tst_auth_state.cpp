@@ -28,7 +28,7 @@ struct Posted {
     QObject context;
     explicit Posted(TestEnvironment &world)
     {
-        QObject::connect(AuthContext::shared(), &AuthContext::authenticationChanged, &context,
+        QObject::connect(testing::service<AuthContext>(), &AuthContext::authenticationChanged, &context,
                          [this] { names.append(AuthenticationChanged); });
         QObject::connect(sessionSupervisor(), &SessionSupervisor::signInNeeded, &context,
                          [this] { names.append(SignInNeeded); });
@@ -86,11 +86,11 @@ private Q_SLOTS:
 void AuthStateTest::followsTheSessionManager()
 {
     TestEnvironment world;
-    auto *auth = AuthContext::shared();
+    auto *auth = testing::service<AuthContext>();
     QCOMPARE(auth->tokenStatus(), QStringLiteral("Unknown"));
     Posted posted(world);
     QSignalSpy spy(auth, &AuthContext::isAuthenticatedChanged);
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     // Every write announces, also one that changes nothing.
     manager->confirmSignedOut();
     manager->confirmSignedOut();
@@ -117,16 +117,16 @@ void AuthStateTest::startCheckWithoutUser()
         Posted posted(world);
         ConsoleCapture console;
         await(sessionSupervisor()->checkAtStart());
-        QCOMPARE(AuthContext::shared()->tokenStatus(), QStringLiteral("Needs sign-in"));
+        QCOMPARE(testing::service<AuthContext>()->tokenStatus(), QStringLiteral("Needs sign-in"));
         QCOMPARE(posted.names, QStringList{AuthenticationChanged});
         QVERIFY(console.contains(QStringLiteral("[AuthContext] No authentication found - setting signed out")));
     }
     // A stored session is restored and marks the state signed in.
     TestEnvironment world;
     const QString userId = world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
-    await(KeychainManager::shared()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}}));
+    await(testing::service<KeychainManager>()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}}));
     await(sessionSupervisor()->checkAtStart());
-    QCOMPARE(AuthContext::shared()->currentUserEmail(), std::optional<QString>(kTestEmail));
+    QCOMPARE(testing::service<AuthContext>()->currentUserEmail(), std::optional<QString>(kTestEmail));
 }
 
 void AuthStateTest::startCheckWithUser()
@@ -139,7 +139,7 @@ void AuthStateTest::startCheckWithUser()
     Posted posted(world);
     await(sessionSupervisor()->checkAtStart());
     // The token in memory is all the start check asks for.
-    QVERIFY(AuthContext::shared()->isAuthenticated());
+    QVERIFY(testing::service<AuthContext>()->isAuthenticated());
     QVERIFY(posted.names.isEmpty());
     QCOMPARE(validations(world), 0);
 }
@@ -149,15 +149,15 @@ void AuthStateTest::startCheckWithTokenlessUserAndNothingStored()
     TestEnvironment world;
     signInTestUser(world);
     // A current user without a token and nothing in the keychain: no token can be had.
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     FirebaseUser tokenless = *manager->currentUser();
     tokenless.idToken.reset();
     adoptStoredSession(world, tokenless);
-    await(KeychainManager::shared()->clearSession());
+    await(testing::service<KeychainManager>()->clearSession());
     Posted posted(world);
     ConsoleCapture console;
     await(sessionSupervisor()->checkAtStart());
-    QVERIFY(!AuthContext::shared()->isAuthenticated());
+    QVERIFY(!testing::service<AuthContext>()->isAuthenticated());
     QCOMPARE(posted.names, (QStringList{AuthenticationChanged, SignInNeeded}));
     QVERIFY(console.contains(QStringLiteral("[AuthContext] Session restoration failed - signing out")));
 }
@@ -168,11 +168,11 @@ void AuthStateTest::forceReAuthentication()
     signInTestUser(world);
     Posted posted(world);
     ConsoleCapture console;
-    AuthContext::shared()->forceReAuthentication();
+    testing::service<AuthContext>()->forceReAuthentication();
     QCOMPARE(console.lines().value(0), QStringLiteral("[AuthContext] Forcing re-authentication"));
     QVERIFY(waitUntil([&] { return posted.names.size() == 2; }));
     QCOMPARE(posted.names, (QStringList{AuthenticationChanged, AuthenticationChanged}));
-    QVERIFY(waitUntil([] { return !await(KeychainManager::shared()->loadSession()).has_value(); }));
+    QVERIFY(waitUntil([] { return !await(testing::service<KeychainManager>()->loadSession()).has_value(); }));
 }
 
 void AuthStateTest::periodicCheckIsSpaced()
@@ -187,7 +187,7 @@ void AuthStateTest::periodicCheckIsSpaced()
     QTest::qWait(200);
     QCOMPARE(validations(world), 0); // the clock stands still: less than one interval since the adoption
     now = now.addMSecs(50);
-    QVERIFY(waitUntil([&] { return FirebaseAuthManager::shared()->lastSessionCheck() == now; }));
+    QVERIFY(waitUntil([&] { return testing::service<FirebaseAuthManager>()->lastSessionCheck() == now; }));
     QVERIFY(validations(world) >= 1);
 }
 
@@ -208,7 +208,7 @@ void AuthStateTest::oneSessionCheckAtATime()
     now = now.addSecs(60);
     QVERIFY(waitUntil([&] { return validations(world) >= 1; }));
     world.systemEvents()->simulateBecameActive();
-    QVERIFY(waitUntil([&] { return FirebaseAuthManager::shared()->lastSessionCheck() == now; }));
+    QVERIFY(waitUntil([&] { return testing::service<FirebaseAuthManager>()->lastSessionCheck() == now; }));
     QCOMPARE(validations(world), 1);
 }
 
@@ -219,7 +219,7 @@ void AuthStateTest::periodicCheckAsksOnce()
     QDateTime now = QDateTime::currentDateTimeUtc();
     world.env().clock = [&now] { return now; };
     signInTestUser(world);
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     sessionSupervisor()->start();
     world.backend().clearRequests();
     now = now.addSecs(60);
@@ -234,13 +234,13 @@ void AuthStateTest::deletedAccountStaysGone()
 {
     TestEnvironment world;
     signInTestUser(world);
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     world.backend().clearRequests();
     manager->forgetDeletedAccount();
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->currentUser());
-    QVERIFY(!AuthContext::shared()->isAuthenticated());
-    QVERIFY(!await(KeychainManager::shared()->loadSession()).has_value());
+    QVERIFY(!testing::service<AuthContext>()->isAuthenticated());
+    QVERIFY(!await(testing::service<KeychainManager>()->loadSession()).has_value());
     // Nothing is asked of the backend, and no later trigger brings the account back.
     world.systemEvents()->simulateBecameActive();
     world.systemEvents()->simulateWake();

@@ -33,7 +33,7 @@ struct Posted {
     QObject context;
     explicit Posted(TestEnvironment &world)
     {
-        QObject::connect(AuthContext::shared(), &AuthContext::authenticationChanged, &context,
+        QObject::connect(testing::service<AuthContext>(), &AuthContext::authenticationChanged, &context,
                          [this] { names.append(AuthenticationChanged); });
         QObject::connect(sessionSupervisor(), &SessionSupervisor::signInNeeded, &context,
                          [this] { names.append(SignInNeeded); });
@@ -45,7 +45,7 @@ FirebaseUser storeKnownSession(TestEnvironment &world, const QString &email = kT
 {
     const QString userId = world.backend().module<StandInAccounts>().createAccount(email, kTestPassword);
     FirebaseUser user{userId, email, QStringLiteral("Tess"), true, world.backend().issueToken(userId), QStringLiteral("refresh")};
-    KeychainManager::shared()->storeSession(user);
+    testing::service<KeychainManager>()->storeSession(user);
     return user;
 }
 
@@ -94,7 +94,7 @@ void SessionTest::tokenWithoutUser()
 {
     TestEnvironment world;
     try {
-        await(FirebaseAuthManager::shared()->getIdToken());
+        await(testing::service<FirebaseAuthManager>()->getIdToken());
         QFAIL("expected NotAuthenticated");
     } catch (const FirebaseAuthError &e) {
         QCOMPARE(e.kind(), FirebaseAuthError::Kind::NotAuthenticated);
@@ -111,17 +111,17 @@ void SessionTest::tokenIsReturnedAsStored()
     world.backend().clearRequests();
     // Handing the token out must not consume the one in memory.
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(await(FirebaseAuthManager::shared()->getIdToken()), *user.idToken);
-        QCOMPARE(await(FirebaseAuthManager::shared()->getIdTokenForNonCriticalOperation()), *user.idToken);
+        QCOMPARE(await(testing::service<FirebaseAuthManager>()->getIdToken()), *user.idToken);
+        QCOMPARE(await(testing::service<FirebaseAuthManager>()->getIdTokenForNonCriticalOperation()), *user.idToken);
     }
-    QCOMPARE(FirebaseAuthManager::shared()->currentUser()->idToken, user.idToken);
+    QCOMPARE(testing::service<FirebaseAuthManager>()->currentUser()->idToken, user.idToken);
     QVERIFY(world.backend().requests().isEmpty());
 }
 
 void SessionTest::restoreWithoutStoredSession()
 {
     TestEnvironment world;
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     QCOMPARE(await(manager->restoreSession()), false);
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->isRefreshing());
@@ -132,11 +132,11 @@ void SessionTest::restoreValidSession()
     TestEnvironment world;
     const FirebaseUser stored = storeKnownSession(world);
     Posted posted(world);
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     QCOMPARE(await(manager->restoreSession()), true);
     QVERIFY(manager->isAuthenticated());
     QCOMPARE(manager->currentUser(), std::optional<FirebaseUser>(stored));
-    QCOMPARE(AuthContext::shared()->currentUserEmail(), std::optional<QString>(stored.email));
+    QCOMPARE(testing::service<AuthContext>()->currentUserEmail(), std::optional<QString>(stored.email));
     QCOMPARE(posted.names, QStringList{AuthenticationChanged});
     QCOMPARE(validations(world), 1);
     QVERIFY(sessionSupervisor()->isSessionCheckScheduled());
@@ -148,9 +148,9 @@ void SessionTest::restoreEmailMismatchClearsStoredSession()
     TestEnvironment world;
     const FirebaseUser current = signInTestUser(world);
     storeKnownSession(world, QStringLiteral("Tester@example.com")); // another letter case is another user
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     QCOMPARE(await(manager->restoreSession()), false);
-    QVERIFY(!await(KeychainManager::shared()->loadSession()).has_value());
+    QVERIFY(!await(testing::service<KeychainManager>()->loadSession()).has_value());
     QCOMPARE(manager->currentUser(), std::optional<FirebaseUser>(current));
     QVERIFY(manager->isAuthenticated());
 }
@@ -161,8 +161,8 @@ void SessionTest::restoreOfflineAdoptsWithoutValidation()
     goOffline(world);
     storeKnownSession(world);
     world.backend().clearRequests();
-    QCOMPARE(await(FirebaseAuthManager::shared()->restoreSession()), true);
-    QVERIFY(FirebaseAuthManager::shared()->isAuthenticated());
+    QCOMPARE(await(testing::service<FirebaseAuthManager>()->restoreSession()), true);
+    QVERIFY(testing::service<FirebaseAuthManager>()->isAuthenticated());
     QCOMPARE(validations(world), 0);
 }
 
@@ -182,8 +182,8 @@ void SessionTest::restoreRetries()
     TestEnvironment world;
     storeKnownSession(world);
     world.backend().module<StandInAccounts>().scriptedValidations = answers;
-    QCOMPARE(await(FirebaseAuthManager::shared()->restoreSession()), true);
-    QVERIFY(FirebaseAuthManager::shared()->isAuthenticated());
+    QCOMPARE(await(testing::service<FirebaseAuthManager>()->restoreSession()), true);
+    QVERIFY(testing::service<FirebaseAuthManager>()->isAuthenticated());
     QCOMPARE(validations(world), attempts);
 }
 
@@ -193,7 +193,7 @@ void SessionTest::rejectedTokenIsNotAdopted()
     const FirebaseUser stored = storeKnownSession(world);
     world.backend().revokeToken(*stored.idToken);
     Posted posted(world);
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     QCOMPARE(await(manager->restoreSession()), false);
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->currentUser());
@@ -201,7 +201,7 @@ void SessionTest::rejectedTokenIsNotAdopted()
     // token will never be taken again) and the user is asked to sign in.
     QCOMPARE(validations(world), 1);
     QCOMPARE(posted.names, QStringList{SignInNeeded});
-    QVERIFY(waitUntil([] { return !await(KeychainManager::shared()->loadSession()).has_value(); }));
+    QVERIFY(waitUntil([] { return !await(testing::service<KeychainManager>()->loadSession()).has_value(); }));
     QCOMPARE(await(manager->restoreSession()), false);
     QCOMPARE(validations(world), 1);
 
@@ -219,11 +219,11 @@ void SessionTest::rejectedTokenSignsOutSignedInUser()
     const FirebaseUser user = signInTestUser(world);
     world.backend().revokeTokensOf(user.userId);
     Posted posted(world);
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     QCOMPARE(await(manager->restoreSession()), false);
     QVERIFY(!manager->isAuthenticated());
-    QVERIFY(!AuthContext::shared()->isAuthenticated());
-    QVERIFY(!await(KeychainManager::shared()->loadSession()).has_value());
+    QVERIFY(!testing::service<AuthContext>()->isAuthenticated());
+    QVERIFY(!await(testing::service<KeychainManager>()->loadSession()).has_value());
     QCOMPARE(posted.names, (QStringList{AuthenticationChanged, SignInNeeded}));
 }
 
@@ -231,7 +231,7 @@ void SessionTest::concurrentRestorationsShareOne()
 {
     TestEnvironment world;
     storeKnownSession(world);
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     ConsoleCapture console;
     std::optional<bool> first, second;
     auto run = [](FirebaseAuthManager *m, std::optional<bool> &out) -> QCoro::Task<void> { out = co_await m->restoreSession(); };
@@ -261,7 +261,7 @@ void SessionTest::failedRestorationFreesTheNext()
     auto *store = world.env().adopt(new BreakableStore);
     world.env().platform.secretStore = store;
     storeKnownSession(world);
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     store->broken = true;
     QCOMPARE(await(manager->restoreSession()), false);
     QVERIFY(!manager->isRefreshing());
@@ -301,7 +301,7 @@ void SessionTest::restorationOvertakenBySessionChange()
     world.backend().module<StandInAccounts>().createAccount(other, kTestPassword);
     world.backend().overrideRoute("GET", "/v2/auth/validate", RouteOverride{validationStatus, QByteArray("{}"), 300});
     Posted posted(world);
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     std::optional<bool> restored;
     auto run = [](FirebaseAuthManager *m, std::optional<bool> &out) -> QCoro::Task<void> { out = co_await m->restoreSession(); };
     auto task = run(manager, restored);
@@ -313,7 +313,7 @@ void SessionTest::restorationOvertakenBySessionChange()
     QCOMPARE(*restored, result);
     QCOMPARE(manager->isAuthenticated(), !finalEmail.isEmpty());
     QCOMPARE(manager->currentUser() ? manager->currentUser()->email : QString(), finalEmail);
-    const auto stored = await(KeychainManager::shared()->loadSession());
+    const auto stored = await(testing::service<KeychainManager>()->loadSession());
     QCOMPARE(stored ? stored->email : QString(), finalEmail);
     QVERIFY(!posted.names.contains(SignInNeeded));
 }
@@ -325,13 +325,13 @@ void SessionTest::signOutClearsEverything()
     PromptHistoryManager::shared(); // history listens for the sign-out
     Posted posted(world);
     ConsoleCapture console;
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     QSignalSpy loading(manager, &FirebaseAuthManager::isLoadingChanged);
     await(manager->signOut());
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->currentUser());
     QVERIFY(!sessionSupervisor()->isSessionCheckScheduled());
-    QVERIFY(!await(KeychainManager::shared()->loadSession()).has_value());
+    QVERIFY(!await(testing::service<KeychainManager>()->loadSession()).has_value());
     QCOMPARE(posted.names, QStringList{AuthenticationChanged});
     QVERIFY(console.contains(QStringLiteral("📚 PromptHistoryManager: Clearing all cached data")));
     QCOMPARE(loading.size(), 2);
@@ -342,16 +342,16 @@ void SessionTest::signOutClearsEverything()
 void SessionTest::restartRestoresStoredSession()
 {
     TestEnvironment world;
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
     await(manager->signIn(kTestEmail, kTestPassword));
     const auto signedIn = manager->currentUser();
     QVERIFY(signedIn);
 
     // The next run: a new manager finds the session in the keychain and checks it.
-    FirebaseAuthManager restarted(KeychainManager::shared(),
+    FirebaseAuthManager restarted(testing::service<KeychainManager>(),
                                   new BackendSessionValidator(NetworkMonitor::shared(), world.env().endpoints.backendBaseUrl, 2s),
-                                  nullptr, APIClient::shared(), {}, [] { return QDateTime::currentDateTimeUtc(); });
+                                  nullptr, testing::service<APIClient>(), {}, [] { return QDateTime::currentDateTimeUtc(); });
     QVERIFY(!restarted.isAuthenticated());
     QCOMPARE(await(restarted.restoreSession()), true);
     QCOMPARE(restarted.currentUser(), signedIn);

@@ -125,6 +125,8 @@ private Q_SLOTS:
     void signInWhileStartCheckWaitsForTheKeychain_data();
     void signInWhileStartCheckWaitsForTheKeychain();
     void signInOverAnotherStoredAccountWhileTheKeychainWaits();
+    void reasonForTheSignInView_data();
+    void reasonForTheSignInView();
 };
 
 void SessionSupervisorTest::eachEventInEachState_data()
@@ -256,9 +258,12 @@ void SessionSupervisorTest::eachEventInEachState()
     QTEST(needed.size() == 1, "signInNeeded");
     QVERIFY(needed.size() <= 1);
     QTEST(manager->isAuthenticated(), "signedInAfter");
-    QCOMPARE(AuthContext::shared()->isAuthenticated(), manager->isAuthenticated());
+    QCOMPARE(testing::service<AuthContext>()->isAuthenticated(), manager->isAuthenticated());
+    // The sign-in view says why it is shown only when the backend refused the stored session.
+    const bool refused = needed.size() == 1 && state == State::StoredRejected;
+    QCOMPARE(supervisor->signInReason(), refused ? FirebaseAuthManager::sessionExpiredText() : QString());
     if (needed.size() == 1)
-        QCOMPARE(needed.at(0).at(0).toString(), manager->isAuthenticated() ? QString() : needed.at(0).at(0).toString());
+        QCOMPARE(needed.at(0).at(0).toString(), supervisor->signInReason());
     store->setLocked(false);
     QFETCH(bool, storedAfter);
     QVERIFY2(waitUntil([&] { return store->contains(KeychainManager::service, KeychainManager::sessionKey) == storedAfter; }),
@@ -342,6 +347,54 @@ void SessionSupervisorTest::signInOverAnotherStoredAccountWhileTheKeychainWaits(
         return stored && stored->email == kTestEmail;
     }));
     QVERIFY(!root.keychain()->sessionNotKept());
+}
+
+void SessionSupervisorTest::reasonForTheSignInView_data()
+{
+    QTest::addColumn<QString>("story");
+    QTest::addColumn<QString>("reason");
+    const QString expired = FirebaseAuthManager::sessionExpiredText();
+    QTest::newRow("stored session refused at the start") << "refused at start" << expired;
+    QTest::newRow("session in use refused on activation") << "refused while signed in" << expired;
+    QTest::newRow("the user signed out") << "signed out" << QString();
+    QTest::newRow("refused, then signed in again") << "refused, signed in" << QString();
+    QTest::newRow("refused, then signed out") << "refused, signed out" << QString();
+}
+
+// What the sign-in view reads about why it is shown: the refusal of a stored session, until the
+// user signs in or out; a plain sign-out says nothing.
+void SessionSupervisorTest::reasonForTheSignInView()
+{
+    QFETCH(QString, story);
+    QFETCH(QString, reason);
+    TestEnvironment world;
+    AppServices &root = world.services();
+    auto *supervisor = root.session();
+    QSignalSpy changed(supervisor, &SessionSupervisor::signInReasonChanged);
+    const FirebaseUser record = signInWithoutShortcuts(world);
+    QVERIFY(waitUntil([&] { return !supervisor->isRecovering() && !root.auth()->isRefreshing(); }));
+    if (story == "signed out") {
+        await(root.auth()->signOut());
+    } else if (story == "refused at start") {
+        await(root.auth()->signOut());
+        QVERIFY(await(root.keychain()->storeSession(record)));
+        world.backend().revokeTokensOf(record.userId);
+        await(supervisor->checkAtStart());
+    } else {
+        world.backend().revokeTokensOf(record.userId);
+        world.systemEvents()->simulateBecameActive();
+        QVERIFY(waitUntil([&] { return !supervisor->signInReason().isEmpty(); }));
+        if (story == "refused, signed in") {
+            signInWithoutShortcuts(world);
+            QVERIFY(root.auth()->isAuthenticated());
+        } else if (story == "refused, signed out") {
+            await(root.auth()->signOut());
+        }
+    }
+    QVERIFY(waitUntil([&] { return !supervisor->isRecovering(); }));
+    QCOMPARE(supervisor->signInReason(), reason);
+    if (!changed.isEmpty())
+        QCOMPARE(changed.last().at(0).toString(), reason);
 }
 
 QTEST_GUILESS_MAIN(SessionSupervisorTest)

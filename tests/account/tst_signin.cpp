@@ -28,7 +28,7 @@ QString failureOf(Call call)
         await(call());
         return {};
     } catch (const Error &) {
-        return FirebaseAuthManager::shared()->errorMessage().value_or(QStringLiteral("<none>"));
+        return testing::service<FirebaseAuthManager>()->errorMessage().value_or(QStringLiteral("<none>"));
     }
 }
 
@@ -111,8 +111,8 @@ void SignInTest::signUpAdoptsStoresAndSeeds()
     QCOMPARE(user->name, std::optional<QString>(QStringLiteral("Nia")));
     QVERIFY(manager->isAuthenticated());
     QVERIFY(!manager->errorMessage());
-    QCOMPARE(await(KeychainManager::shared()->loadSession()), user);
-    QCOMPARE(AuthContext::shared()->currentUserEmail(), std::optional<QString>(user->email));
+    QCOMPARE(await(testing::service<KeychainManager>()->loadSession()), user);
+    QCOMPARE(testing::service<AuthContext>()->currentUserEmail(), std::optional<QString>(user->email));
     QCOMPARE(loading.size(), 2);
     QVERIFY(waitUntil([&] { return world.backend().countOf("POST", "/v2/shortcuts/seed-defaults") == 1; }));
     QCOMPARE(world.backend().requestsTo("POST", "/v2/shortcuts/seed-defaults").first().bearer(), user->idToken->toUtf8());
@@ -139,7 +139,7 @@ void SignInTest::signUpRefusals()
     QFETCH(int, requests);
     TestEnvironment world;
     world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     QCOMPARE(failureOf([&] { return manager->signUp(email, password); }), text);
     QVERIFY(!manager->isLoading());
     QVERIFY(!manager->isAuthenticated());
@@ -168,7 +168,7 @@ void SignInTest::signInFailureTexts()
     QFETCH(QString, text);
     TestEnvironment world;
     world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"), RouteOverride{status, body});
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, QStringLiteral("short")); }), text);
     QVERIFY(!manager->isLoading());
     QVERIFY(!manager->isAuthenticated());
@@ -181,12 +181,12 @@ void SignInTest::refusedSignInNeverAdoptsStoredUser()
     // through a session recovery, nor send the password a second time.
     TestEnvironment world;
     const QString userId = world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
-    KeychainManager::shared()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
-    auto *manager = FirebaseAuthManager::shared();
+    testing::service<KeychainManager>()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
+    auto *manager = testing::service<FirebaseAuthManager>();
     QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, QStringLiteral("Wrong1234")); }),
              QStringLiteral("Invalid email or password. Please try again."));
     QVERIFY(!manager->isAuthenticated());
-    QVERIFY(!AuthContext::shared()->isAuthenticated());
+    QVERIFY(!testing::service<AuthContext>()->isAuthenticated());
     QCOMPARE(world.backend().countOf("POST", "/v2/auth/signin"), 1);
     QCOMPARE(world.backend().countOf("GET", "/v2/auth/validate"), 0);
 }
@@ -200,14 +200,14 @@ void SignInTest::refusalWithSuccessFalse()
                                   RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}, {"user", user}, {"message", "Account locked"}}).toJson()});
     world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signup"),
                                   RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}, {"user", user}, {"message", "Sign-ups are closed"}}).toJson()});
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Account locked"));
     QCOMPARE(failureOf([&] { return manager->signUp(QStringLiteral("b@example.com"), kTestPassword); }), QStringLiteral("Sign-ups are closed"));
     world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"),
                                   RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}}).toJson()});
     QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Sign-in failed. Please try again."));
     QVERIFY(!manager->isAuthenticated());
-    QVERIFY(!await(KeychainManager::shared()->loadSession()).has_value());
+    QVERIFY(!await(testing::service<KeychainManager>()->loadSession()).has_value());
 }
 
 void SignInTest::switchingUserClearsPreviousSession()
@@ -217,15 +217,15 @@ void SignInTest::switchingUserClearsPreviousSession()
     PromptHistoryManager::shared(); // history listens for the switch
     QStringList posted;
     QObject context;
-    QObject::connect(AuthContext::shared(), &AuthContext::authenticationChanged, &context, [&] {
-        posted.append(AuthContext::shared()->isAuthenticated() ? QStringLiteral("in") : QStringLiteral("out"));
+    QObject::connect(testing::service<AuthContext>(), &AuthContext::authenticationChanged, &context, [&] {
+        posted.append(testing::service<AuthContext>()->isAuthenticated() ? QStringLiteral("in") : QStringLiteral("out"));
     });
     ConsoleCapture console;
     // The same address in another letter case is another user.
     const FirebaseUser second = signInTestUser(world, QStringLiteral("Tester@example.com"));
     QCOMPARE(posted, (QStringList{"out", "in"}));
     QVERIFY(console.contains(QStringLiteral("📚 PromptHistoryManager: Clearing all cached data")));
-    QCOMPARE(await(KeychainManager::shared()->loadSession()), std::optional<FirebaseUser>(second));
+    QCOMPARE(await(testing::service<KeychainManager>()->loadSession()), std::optional<FirebaseUser>(second));
 
     // Signing in again as the current user clears nothing.
     console.clear();
@@ -238,7 +238,7 @@ void SignInTest::switchingUserClearsPreviousSession()
 void SignInTest::passwordReset()
 {
     TestEnvironment world;
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     await(manager->sendPasswordReset(kTestEmail));
     QCOMPARE(world.backend().module<StandInAccounts>().passwordResets, QStringList{kTestEmail});
     QVERIFY(!manager->isLoading());

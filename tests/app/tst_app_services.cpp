@@ -35,7 +35,7 @@ void AppServicesTest::makingTheGraphStartsNothing()
     services.keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
 
     // shared() hands out the root's instances.
-    QCOMPARE(FirebaseAuthManager::shared(), services.auth());
+    QCOMPARE(testing::service<FirebaseAuthManager>(), services.auth());
     QCOMPARE(CloudShortcutStoreV2::shared(), services.shortcuts());
     QCOMPARE(HotkeyManager::shared(), services.hotkeys());
 

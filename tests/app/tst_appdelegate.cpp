@@ -71,10 +71,10 @@ struct Shell {
         const QString token = world.backend().issueToken(userId);
         if (stored == Stored::Rejected)
             world.backend().revokeToken(token);
-        KeychainManager::shared()->storeSession({userId, kEmail, std::nullopt, true, token, QStringLiteral("refresh")});
+        testing::service<KeychainManager>()->storeSession({userId, kEmail, std::nullopt, true, token, QStringLiteral("refresh")});
     }
-    bool hasStoredSession() { return await(KeychainManager::shared()->loadSession()).has_value(); }
-    bool signedIn() { return AuthContext::shared()->isAuthenticated(); }
+    bool hasStoredSession() { return await(testing::service<KeychainManager>()->loadSession()).has_value(); }
+    bool signedIn() { return testing::service<AuthContext>()->isAuthenticated(); }
     // The desktop has no network: the backend cannot be reached either.
     void goOffline()
     {

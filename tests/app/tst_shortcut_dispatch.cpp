@@ -78,9 +78,9 @@ struct Desk {
         userId = testing::signInWithoutShortcuts(world).userId;
 
         registrar = std::make_unique<HotkeyRegistrar>(HotkeyManager::shared(), CloudShortcutStoreV2::shared(),
-                                                      AuthContext::shared(), HotkeyRegistrar::Timing{std::chrono::hours(1), 20ms});
+                                                      testing::service<AuthContext>(), HotkeyRegistrar::Timing{std::chrono::hours(1), 20ms});
         dispatcher = std::make_unique<ShortcutDispatcher>(
-            ShortcutDispatcher::Services{AuthContext::shared(), PromptExecutionService::shared(),
+            ShortcutDispatcher::Services{testing::service<AuthContext>(), PromptExecutionService::shared(),
                                          CloudShortcutStoreV2::shared(), pasteboard, world.focusReturn()},
             [] { return SelectionService::currentSelection(); }, [] { return kNow; }, env.endpoints.downloadPage);
         registrar->setTrigger([this](const Shortcut &s) { dispatcher->trigger(s); });
@@ -183,7 +183,7 @@ void ShortcutDispatchTest::registrationFollowsItsTriggers()
     Desk desk;
     if (trigger == "periodic")
         desk.registrar = std::make_unique<HotkeyRegistrar>(HotkeyManager::shared(), CloudShortcutStoreV2::shared(),
-                                                           AuthContext::shared(), HotkeyRegistrar::Timing{30ms, 20ms});
+                                                           testing::service<AuthContext>(), HotkeyRegistrar::Timing{30ms, 20ms});
     desk.add("Fix", "⌘+K");
     desk.registrar->setup();
     QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 1; }));
@@ -209,8 +209,8 @@ void ShortcutDispatchTest::signOutGivesEveryGrabBackAtOnce()
     const QString chain = CloudShortcutStoreV2::shared()->shortcuts().at(1).id;
     QVERIFY(HotkeyManager::shared()->hasSequence(chain));
 
-    testing::await(FirebaseAuthManager::shared()->signOut());
-    QVERIFY(!AuthContext::shared()->isAuthenticated());
+    testing::await(testing::service<FirebaseAuthManager>()->signOut());
+    QVERIFY(!testing::service<AuthContext>()->isAuthenticated());
     // At once, not only after the delayed pass.
     QVERIFY(desk.grabs().isEmpty());
     QVERIFY(!HotkeyManager::shared()->hasSequence(chain));
@@ -228,7 +228,7 @@ void ShortcutDispatchTest::accountChangeGivesThePreviousGrabsBack()
     desk.registrar->setup();
     QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 1; }));
 
-    testing::await(FirebaseAuthManager::shared()->signOut());
+    testing::await(testing::service<FirebaseAuthManager>()->signOut());
     const auto other = testing::signInWithoutShortcuts(desk.world, "other@example.com");
     desk.world.backend().module<StandInShortcuts>().add(other.userId, "Theirs", "⌘+⇧+J");
     HotkeyManager::shared()->requestRegistration();
@@ -376,11 +376,11 @@ void ShortcutDispatchTest::signedOutPressSendsNothing()
     desk.add("Fix", "⌘+K");
     QVERIFY(desk.registerAll());
     // Signed out by the state, while the session manager still holds its user.
-    QVERIFY(FirebaseAuthManager::shared()->currentUser());
+    QVERIFY(testing::service<FirebaseAuthManager>()->currentUser());
     testing::AuthStateWriter::signedOut();
     Shortcut shortcut = CloudShortcutStoreV2::shared()->shortcuts().first();
     testing::await(desk.dispatcher->executeShortcut(shortcut));
-    QVERIFY(!AuthContext::shared()->isAuthenticated());
+    QVERIFY(!testing::service<AuthContext>()->isAuthenticated());
     QCOMPARE(desk.poster->count(), 0);
     QVERIFY(desk.windows.isEmpty());
     QVERIFY(steps(desk.world.backend()).isEmpty());

@@ -132,7 +132,7 @@ void AnalyticsClientTest::tokenFailureIsABackendError()
     FirebaseUser user = signInTestUser(world);
     user.idToken.reset();
     adoptStoredSession(world, user);
-    KeychainManager::shared()->clearSession();
+    testing::service<KeychainManager>()->clearSession();
     world.backend().clearRequests();
     const auto out = requestStats();
     const auto [kind, text] = failureOf(*out->result);
@@ -145,7 +145,7 @@ void AnalyticsClientTest::awaitedCallEndsWhenItsClientGoes()
 {
     TestEnvironment world;
     signInTestUser(world);
-    auto *client = new AnalyticsClient(world.env().endpoints.backendBaseUrl.toString());
+    auto *client = new AnalyticsClient(world.env().endpoints.backendBaseUrl.toString(), testing::service<FirebaseAuthManager>());
     QCoro::Task<Stats> pending = client->getExecutionStats();
     // The request is under way; its client goes before it answers (as at shutdown).
     delete client;

@@ -339,7 +339,7 @@ void BillingClientTest::transportFailures()
         base = QStringLiteral("http://127.0.0.1:port/vantrel-api");
     else
         base = QStringLiteral("http://billing.invalid/vantrel-api");
-    V3 client(base, nullptr);
+    V3 client(base, testing::service<FirebaseAuthManager>(), testing::service<AuthContext>(), nullptr);
     auto delivered = wallet(&client);
     QCOMPARE(describe(delivered->result), expected);
     QCOMPARE(kindOf(*delivered->result), AppError::Kind::Network);
@@ -366,7 +366,7 @@ void BillingClientTest::unauthorizedIsRestoredOnce()
     TestEnvironment world;
     signInTestUser(world);
     if (!sessionStored)
-        KeychainManager::shared()->clearSession();
+        testing::service<KeychainManager>()->clearSession();
     world.backend().clearRequests();
     // Each wallet request gets the next scripted status (set as it arrives, before it is
     // answered); after the script, the real answer.
@@ -391,7 +391,7 @@ void BillingClientTest::reSendCarriesTheRestoredToken()
     const QString fresh = world.backend().issueToken(user.userId);
     world.backend().revokeToken(*user.idToken);
     user.idToken = fresh;
-    KeychainManager::shared()->storeSession(user);
+    testing::service<KeychainManager>()->storeSession(user);
     world.backend().clearRequests();
 
     auto delivered = wallet();
@@ -408,7 +408,7 @@ void BillingClientTest::missingTokenIsReported()
     FirebaseUser user = signInTestUser(world);
     user.idToken.reset();
     adoptStoredSession(world, user);
-    KeychainManager::shared()->clearSession();
+    testing::service<KeychainManager>()->clearSession();
     world.backend().clearRequests();
     auto delivered = wallet();
     QCOMPARE(describe(delivered->result), QStringLiteral("Unable to load billing information. Please try again."));
@@ -462,9 +462,9 @@ void BillingClientTest::forceReAuthenticationReturnsAtOnce()
     TestEnvironment world;
     signInTestUser(world);
     V3::shared()->forceReAuthentication();
-    QVERIFY(FirebaseAuthManager::shared()->currentUser());
-    QVERIFY(waitUntil([] { return !FirebaseAuthManager::shared()->currentUser(); }));
-    QVERIFY(!AuthContext::shared()->isAuthenticated());
+    QVERIFY(testing::service<FirebaseAuthManager>()->currentUser());
+    QVERIFY(waitUntil([] { return !testing::service<FirebaseAuthManager>()->currentUser(); }));
+    QVERIFY(!testing::service<AuthContext>()->isAuthenticated());
 }
 
 void BillingClientTest::walletPathsDifferInSuccessRule()
@@ -474,7 +474,7 @@ void BillingClientTest::walletPathsDifferInSuccessRule()
     world.backend().module<StandInBilling>().wallet(user.userId).permanent = 7;
     ConsoleCapture console;
 
-    const auto viaApi = await(WalletAPI::fetchWalletStatus());
+    const auto viaApi = await(WalletAPI::fetchWalletStatus(testing::service<APIClient>()));
     QCOMPARE(viaApi.total_credits, 107);
     const auto ownLines = [&console] { return console.lines().filter(QStringLiteral("[WalletAPI] ")); };
     QCOMPARE(ownLines().size(), 3);
@@ -488,7 +488,7 @@ void BillingClientTest::walletPathsDifferInSuccessRule()
     world.backend().overrideRoute("GET", walletRoute, RouteOverride{.status = 201, .body = Json::serialize(viaApi.toJson())});
     QCOMPARE(await(V3::shared()->getWalletStatus()), viaApi);
     console.clear();
-    QVERIFY_THROWS_EXCEPTION(APIError, await(WalletAPI::fetchWalletStatus()));
+    QVERIFY_THROWS_EXCEPTION(APIError, await(WalletAPI::fetchWalletStatus(testing::service<APIClient>())));
     QCOMPARE(ownLines().size(), 3);
     QVERIFY(ownLines()[2].startsWith(QStringLiteral("❌ [WalletAPI] Failed with error: ")));
 }

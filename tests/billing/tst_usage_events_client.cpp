@@ -168,7 +168,7 @@ void UsageEventsClientTest::tokenFailureIsAnAuthenticationFailure()
     FirebaseUser user = signInTestUser(world);
     user.idToken.reset();
     adoptStoredSession(world, user);
-    KeychainManager::shared()->clearSession();
+    testing::service<KeychainManager>()->clearSession();
     world.backend().clearRequests();
     ConsoleCapture console;
     const auto out = page(50, 0);

@@ -29,7 +29,7 @@ QString signIn(TestEnvironment &world, bool withToken = true)
     if (withToken)
         user.idToken = token;
     adoptStoredSession(world, user);
-    KeychainManager::shared()->clearSession();
+    testing::service<KeychainManager>()->clearSession();
     world.backend().clearRequests();
     return token;
 }
@@ -249,7 +249,7 @@ void AIClientTest::transportFailures()
         world.backend().overrideRoute("POST", route, RouteOverride{std::nullopt, std::nullopt, 1500});
     if (drop)
         world.backend().overrideRoute("POST", route, RouteOverride{std::nullopt, std::nullopt, 0, true});
-    AIClient client = base.isEmpty() ? AIClient() : AIClient(QUrl(base));
+    AIClient client = base.isEmpty() ? AIClient() : AIClient(QUrl(base), testing::service<FirebaseAuthManager>(), NetworkMonitor::shared());
     const auto outcome = generate(client, "x");
     QTEST(errorText(outcome.error()), "error");
 }

@@ -104,7 +104,7 @@ void DirectGenerationTest::keyIsFetchedOnceAndForgottenAtSignOut()
     testing::await(service->getGeminiAPIKey());
     QCOMPARE(d.world.backend().countOf("GET", keyRoute), 2);
 
-    testing::await(FirebaseAuthManager::shared()->signOut());
+    testing::await(testing::service<FirebaseAuthManager>()->signOut());
     QVERIFY(!service->hasCachedKey());
     QCOMPARE(fetchKeyError(), QString("Authentication required"));
     QCOMPARE(d.world.backend().countOf("GET", keyRoute), 2);

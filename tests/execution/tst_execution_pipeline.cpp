@@ -8,6 +8,7 @@
 #include "execution/ConversationContextManager.h"
 #include "execution/ExecutionText.h"
 #include "execution/LoadingStateManager.h"
+#include "app/RunOutcomeText.h"
 #include "execution/PromptExecutionService.h"
 #include "history/PromptHistoryManager.h"
 #include "AccountTesting.h"
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void inputChecks_data();
     void inputChecks();
     void signInIsProvedBySessionOnly();
+    void signOutDuringTheRunSaysSo_data();
+    void signOutDuringTheRunSaysSo();
     void missingIdsFallBackToLocalOnes();
     void paidAnswersAreDelivered_data();
     void paidAnswersAreDelivered();
@@ -135,7 +138,7 @@ void ExecutionPipelineTest::successfulRunInOrder()
     QCOMPARE(record.value("creditsCharged").toDouble(), double(value.creditsCharged));
     QCOMPARE(record.value("requestId").toString(), QString("gen_1"));
     QCOMPARE(record.value("metadata").toObject(), (QJsonObject{{"requestId", "gen_1"}, {"executionType", "success"}}));
-    QCOMPARE(value.remainingCredits, backend.module<StandInBilling>().wallet(FirebaseAuthManager::shared()->currentUser()->userId).total());
+    QCOMPARE(value.remainingCredits, backend.module<StandInBilling>().wallet(testing::service<FirebaseAuthManager>()->currentUser()->userId).total());
 
     QVERIFY(console.contains("PromptExecutionService: Usage tracking handled by prompt history"));
     QVERIFY(console.contains("📊 PromptExecutionTracker: Tracking successful execution for shortcut: shortcut-1"));
@@ -173,7 +176,7 @@ void ExecutionPipelineTest::failuresStopTheRun_data()
                                       << QStringList{"preflight", "generate"};
     QTest::newRow("blank text") << "blank" << "Generation failed: Invalid response from AI service"
                                 << QStringList{"preflight", "generate"};
-    QTest::newRow("settlement call fails") << "settle:500" << "System error: Unexpected error: AppError - Server error: 500"
+    QTest::newRow("settlement call fails") << "settle:500" << "System error: Unexpected error: Server error: 500"
                                            << QStringList{"preflight", "generate", "settle"};
     QTest::newRow("settlement refused") << "settle-refused" << "Billing error: Settlement failed: Unknown error"
                                         << QStringList{"preflight", "generate", "settle"};
@@ -213,6 +216,41 @@ void ExecutionPipelineTest::failuresStopTheRun()
     QCOMPARE(::steps(world), steps);
 }
 
+void ExecutionPipelineTest::signOutDuringTheRunSaysSo_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("while the preflight is out") << "/v3/preflight" << QStringList{"preflight"};
+    QTest::newRow("while the answer is generated") << "/v2/ai/generate" << QStringList{"preflight", "generate"};
+}
+
+// The user signs out while a step's request is out: the run stops there, and the result window
+// says why in one sentence, not as a system error.
+void ExecutionPipelineTest::signOutDuringTheRunSaysSo()
+{
+    QFETCH(QString, route);
+    QFETCH(QStringList, steps);
+    TestEnvironment world;
+    testing::signInTestUser(world);
+    auto &backend = world.backend();
+    backend.overrideRoute("POST", route, RouteOverride{.delayMs = 400, .times = 1});
+    backend.clearRequests();
+    std::optional<Result<PromptExecutionResult>> outcome;
+    PromptExecutionService::shared()->executePrompt("Translate this", "gemini-2.5-flash", "shortcut-1", 2048,
+                                                    [&](Result<PromptExecutionResult> r) { outcome = std::move(r); });
+    QVERIFY(testing::waitUntil([&] { return backend.countOf("POST", route) == 1; }));
+    testing::await(testing::service<FirebaseAuthManager>()->signOut());
+    QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }, 15000));
+    QVERIFY(!outcome->isSuccess());
+    const PromptExecutionError error = RunOutcomeText::executionError(outcome->error());
+    QCOMPARE(error.kind(), PromptExecutionError::Kind::SignedOut);
+    const QUrl download(QStringLiteral("https://example.com/download"));
+    QCOMPARE(RunOutcomeText::popupFailure(error, download), PromptExecutionError::signedOutText());
+    QCOMPARE(RunOutcomeText::followUpFailure(error, download), PromptExecutionError::signedOutText());
+    QCOMPARE(::steps(world), steps);
+    QCOMPARE(backend.countOf("POST", "/v2/prompt-history"), 0);
+}
+
 void ExecutionPipelineTest::paidAnswersAreDelivered_data()
 {
     QTest::addColumn<QString>("route");
@@ -232,7 +270,7 @@ void ExecutionPipelineTest::paidAnswersAreDelivered()
     QFETCH(RouteOverride, how);
     TestEnvironment world;
     testing::signInTestUser(world);
-    const QString user = FirebaseAuthManager::shared()->currentUser()->userId;
+    const QString user = testing::service<FirebaseAuthManager>()->currentUser()->userId;
     auto &backend = world.backend();
     backend.overrideRoute("POST", route, how);
     backend.clearRequests();
@@ -300,9 +338,9 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
         profile.lastLoginAt = profile.createdAt;
         file.write(QJsonDocument(profile.toJson()).toJson());
     }
-    QVERIFY(UserProfileStore::shared()->currentProfile());
+    QVERIFY(testing::service<UserProfileStore>()->currentProfile());
     QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
-    QVERIFY(!AuthContext::shared()->isAuthenticated());
+    QVERIFY(!testing::service<AuthContext>()->isAuthenticated());
     QFile::remove(profilePath);
 
     // A state that claims a sign-in without a session is refused.
@@ -315,7 +353,7 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
     user.userId = "u";
     user.email = "nokey@example.com";
     testing::adoptStoredSession(world, user);
-    KeychainManager::shared()->clearSession();
+    testing::service<KeychainManager>()->clearSession();
     world.backend().clearRequests();
     QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
     QCOMPARE(steps(world), QStringList{});

@@ -50,7 +50,7 @@ void signIn(TestEnvironment &world)
     user.email = "ann@example.com";
     user.idToken = token;
     adoptStoredSession(world, user);
-    KeychainManager::shared()->clearSession();
+    testing::service<KeychainManager>()->clearSession();
 }
 
 } // namespace

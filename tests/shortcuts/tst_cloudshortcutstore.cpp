@@ -28,13 +28,13 @@ QString signIn(TestEnvironment &world, const QString &userId, const QString &ema
     user.email = email;
     user.idToken = token;
     adoptStoredSession(world, user);
-    KeychainManager::shared()->clearSession();
+    testing::service<KeychainManager>()->clearSession();
     return token;
 }
 
 void signOut()
 {
-    await(FirebaseAuthManager::shared()->signOut());
+    await(testing::service<FirebaseAuthManager>()->signOut());
 }
 
 Shortcut newShortcut(const QString &name, const QString &keys = QStringLiteral("⌘+⇧+N"))
@@ -220,10 +220,10 @@ void CloudShortcutStoreTest::refreshFailures()
         world.backend().overrideRoute("GET", "/v2/shortcuts", drop);
     } else if (status == -1) {
         // The session in memory loses its token, and nothing is stored to recover one from.
-        FirebaseUser tokenless = *FirebaseAuthManager::shared()->currentUser();
+        FirebaseUser tokenless = *testing::service<FirebaseAuthManager>()->currentUser();
         tokenless.idToken.reset();
         adoptStoredSession(world, tokenless);
-        KeychainManager::shared()->clearSession();
+        testing::service<KeychainManager>()->clearSession();
         // The store takes the adoption for a sign-in and refreshes: that refresh ends first.
         QVERIFY(waitUntil([&] { return store->syncError() == std::optional<QString>(Store::sessionExpiredText) && !store->isLoading(); }));
     } else {

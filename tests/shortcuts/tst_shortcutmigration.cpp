@@ -27,7 +27,7 @@ void signIn(TestEnvironment &world)
     user.email = "ann@example.com";
     user.idToken = token;
     adoptStoredSession(world, user);
-    KeychainManager::shared()->clearSession();
+    testing::service<KeychainManager>()->clearSession();
 }
 
 Shortcut local(const QString &name, const std::optional<QString> &keys, const QString &action = QStringLiteral("popup"))

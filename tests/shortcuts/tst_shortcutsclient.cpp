@@ -28,7 +28,7 @@ QString signIn(TestEnvironment &world, const QString &userId, const QString &ema
     user.email = email;
     user.idToken = token;
     adoptStoredSession(world, user);
-    KeychainManager::shared()->clearSession();
+    testing::service<KeychainManager>()->clearSession();
     world.backend().clearRequests();
     return token;
 }
@@ -36,10 +36,10 @@ QString signIn(TestEnvironment &world, const QString &userId, const QString &ema
 // The session in memory carries another token; nothing is left in the keychain to recover.
 void setStoredToken(TestEnvironment &world, const QString &token)
 {
-    auto user = FirebaseAuthManager::shared()->currentUser();
+    auto user = testing::service<FirebaseAuthManager>()->currentUser();
     user->idToken = token;
     adoptStoredSession(world, *user);
-    KeychainManager::shared()->clearSession();
+    testing::service<KeychainManager>()->clearSession();
 }
 
 CreateShortcutRequest request(const QString &name)

@@ -34,7 +34,7 @@ FirebaseUser signInTestUser(TestEnvironment &world, const QString &email, const 
     if (!accounts.hasAccount(email))
         accounts.createAccount(email, password);
     settleNetworkMonitor();
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     await(manager->signIn(email, password));
     const auto user = manager->currentUser();
     if (!user)
@@ -59,10 +59,10 @@ FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email
 FirebaseUser adoptStoredSession(TestEnvironment &world, const FirebaseUser &record)
 {
     settleNetworkMonitor();
-    await(KeychainManager::shared()->storeSession(record));
+    await(testing::service<KeychainManager>()->storeSession(record));
     const QString validate = QStringLiteral("/v2/auth/validate");
     world.backend().overrideRoute("GET", validate, {200, QByteArray(R"({"valid":true})")});
-    auto *manager = FirebaseAuthManager::shared();
+    auto *manager = testing::service<FirebaseAuthManager>();
     const bool restored = await(manager->restoreSession());
     world.backend().clearOverride("GET", validate);
     const auto user = manager->currentUser();
@@ -78,12 +78,12 @@ SessionSupervisor *sessionSupervisor()
 
 void AuthStateWriter::signedIn(const QString &email)
 {
-    AuthContext::shared()->setAuthenticated(email, AuthContext::AuthProvider::Firebase);
+    testing::service<AuthContext>()->setAuthenticated(email, AuthContext::AuthProvider::Firebase);
 }
 
 void AuthStateWriter::signedOut()
 {
-    AuthContext::shared()->setSignedOut();
+    testing::service<AuthContext>()->setSignedOut();
 }
 
 } // namespace vantrel::testing

@@ -101,6 +101,14 @@ private:
     platform::FakeFloatingPanels *m_floatingPanels = nullptr;
 };
 
+// The current environment's service of this type. The session's services (and their clients)
+// come from the composition root, wired as the application wires them.
+template<typename T>
+T *service()
+{
+    return Environment::current().instance<T>();
+}
+
 // Thrown by await() when the task outlives its deadline.
 class AwaitTimedOut : public std::runtime_error
 {

@@ -4,6 +4,7 @@
 
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
+#include "account/SessionSupervisor.h"
 #include "app/AppServices.h"
 #include "ui/account/BrandedHeader.h"
 #include "ui/account/CapsuleButton.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QVariantAnimation>
 #include <QTest>
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void failedSignInLeavesTheFocusOnTheButton();
     void sloganRotatesOnOneTimer();
     void sloganCrossFades();
+    void saysWhyItIsShown();
 };
 
 void SignInViewTest::submitFollowsTheForm_data()
@@ -426,6 +429,40 @@ void SignInViewTest::sloganCrossFades()
     const QImage last = label->grab().toImage();
     QCOMPARE(last, settled.grab().toImage());
     QVERIFY(middle != last);
+}
+
+// A stored session that stopped working is explained above the form, as plain text the keyboard
+// and a screen reader reach; a sign-in takes the explanation away.
+void SignInViewTest::saysWhyItIsShown()
+{
+    TestEnvironment world;
+    AppServices &services = world.services();
+    EmailPasswordAuthView view{{services.auth(), world.env().endpoints.loginPage, std::chrono::milliseconds(3000),
+                                services.keychain(), services.session()}};
+    view.resize(760, 900);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QCOMPARE(view.shownReason(), QString());
+    QVERIFY(!view.reasonLabel()->isVisible());
+
+    // The backend's own words may hold markup: they are shown as they are.
+    const QString reason = QStringLiteral("<b>Your session ended</b> on another device.");
+    Q_EMIT services.session()->signInNeeded(reason);
+    QCOMPARE(view.shownReason(), reason);
+    QLabel *label = view.reasonLabel();
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->accessibleName(), reason);
+    QVERIFY(!label->accessibleDescription().isEmpty());
+    // One step back from the first field (the saved sign-in line is hidden), and on again.
+    QCOMPARE(QApplication::focusWidget(), view.emailField()->edit());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), label);
+    QTest::keyClick(label, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), view.emailField()->edit());
+
+    signInWithoutShortcuts(world);
+    QCOMPARE(view.shownReason(), QString());
 }
 
 QTEST_MAIN(SignInViewTest)

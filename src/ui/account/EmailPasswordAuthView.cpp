@@ -2,6 +2,7 @@
 
 #include "account/CredentialRules.h"
 #include "account/FirebaseAuthManager.h"
+#include "account/SessionSupervisor.h"
 #include "core/Launch.h"
 #include "ui/UrlOpener.h"
 #include "ui/account/BrandedHeader.h"
@@ -81,6 +82,23 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
                        static_cast<QWidget *>(m_confirm), static_cast<QWidget *>(m_requirements)})
         formLayout->addWidget(w);
     auto *card = new GlassCard(form, content);
+
+    // Why the form is shown, when a stored session stopped working. The keyboard stops on it
+    // and a screen reader reads it, as it does the form's fields.
+    m_reasonRow = new QWidget(content);
+    m_reasonText = new TokenLabel(QString(), &Palette::orange, TypeScale::system(15), m_reasonRow);
+    m_reasonText->setWordWrap(true);
+    m_reasonText->setAlignment(Qt::AlignCenter);
+    m_reasonText->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    m_reasonText->setFocusPolicy(Qt::TabFocus);
+    m_reasonText->setAccessibleDescription(QStringLiteral("Why you are asked to sign in"));
+    auto *reasonLayout = new QHBoxLayout(m_reasonRow);
+    reasonLayout->setContentsMargins(0, 0, 0, 0);
+    reasonLayout->setSpacing(6);
+    reasonLayout->addStretch(1);
+    reasonLayout->addWidget(new SymbolView("clock"_sym, &Palette::orange, 14, m_reasonRow));
+    reasonLayout->addWidget(m_reasonText, 0);
+    reasonLayout->addStretch(1);
     m_savedSignIn = new SavedSignInNotice(services.keychain, services.session, content);
 
     m_errorRow = new QWidget(content);
@@ -105,6 +123,7 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     column->setContentsMargins(0, 32, 0, 32);
     column->setSpacing(22);
     column->addWidget(m_header);
+    column->addWidget(m_reasonRow);
     column->addWidget(m_savedSignIn);
     column->addWidget(card);
     column->addWidget(m_errorRow);
@@ -140,10 +159,10 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     layout->addWidget(scroll);
 
     // The keyboard goes through the page as the eye reads it, top to bottom: the header's way
-    // back, the saved sign-in's Retry, the fields, then the buttons under them. The hidden
+    // back, why the form is shown, the saved sign-in's Retry, the fields, then the buttons under them. The hidden
     // controls of the other mode (and a hidden saved sign-in line) drop out of the chain by
     // themselves; the first field has the focus when the form opens.
-    const QList<QWidget *> tabChain{m_header->backButton(), m_savedSignIn->retryButton(), m_email->edit(), m_name->edit(),
+    const QList<QWidget *> tabChain{m_header->backButton(), m_reasonText, m_savedSignIn->retryButton(), m_email->edit(), m_name->edit(),
                                     m_password->edit(), m_confirm->edit(), m_backToSignIn, m_submit, m_modeSwitch, m_forgot};
     for (qsizetype i = 1; i < tabChain.size(); ++i)
         setTabOrder(tabChain[i - 1], tabChain[i]);
@@ -166,8 +185,31 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
         connect(m_auth, &FirebaseAuthManager::isLoadingChanged, this, &EmailPasswordAuthView::showManagerState);
         connect(m_auth, &FirebaseAuthManager::errorMessageChanged, this, &EmailPasswordAuthView::showManagerState);
     }
+    QPointer<SessionSupervisor> session = services.session;
+    if (session)
+        connect(session, &SessionSupervisor::signInReasonChanged, this, &EmailPasswordAuthView::showReason);
+    showReason(session ? session->signInReason() : QString());
     setSignUp(false);
     showManagerState();
+}
+
+void EmailPasswordAuthView::showReason(const QString &reason)
+{
+    m_reasonText->setText(reason);
+    m_reasonText->setAccessibleName(reason);
+    // A wrapped label asks for little width: give it its line, up to the column's width.
+    m_reasonText->setMinimumWidth(qMin(TextFit::width(m_reasonText->font(), reason) + 2, contentWidth - 40));
+    m_reasonRow->setVisible(!reason.isEmpty());
+}
+
+QString EmailPasswordAuthView::shownReason() const
+{
+    return m_reasonRow->isHidden() ? QString() : m_reasonText->text();
+}
+
+QLabel *EmailPasswordAuthView::reasonLabel() const
+{
+    return m_reasonText;
 }
 
 void EmailPasswordAuthView::setSignUp(bool signUp)

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+class QLabel;
+
 namespace vantrel {
 
 class BrandedHeader;
@@ -58,6 +60,9 @@ public:
     QString shownError() const;
     // The line about the saved sign-in (it could not be read, or no keyring keeps one).
     SavedSignInNotice *savedSignInNotice() const { return m_savedSignIn; }
+    // Why the view is shown (a stored session stopped working); empty when nothing is said.
+    QString shownReason() const;
+    QLabel *reasonLabel() const;
 
 Q_SIGNALS:
     // A sign-in or sign-up went through.
@@ -74,6 +79,7 @@ private:
     void clearForm();
     void refresh();
     void showManagerState();
+    void showReason(const QString &reason);
     void submit();
 
     QPointer<FirebaseAuthManager> m_auth;
@@ -88,6 +94,8 @@ private:
     CredentialField *m_password;
     CredentialField *m_confirm;
     PasswordRequirementsView *m_requirements;
+    QWidget *m_reasonRow;
+    TokenLabel *m_reasonText;
     SavedSignInNotice *m_savedSignIn;
     QWidget *m_errorRow;
     TokenLabel *m_errorText;

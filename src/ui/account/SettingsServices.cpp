@@ -18,7 +18,7 @@ SettingsServices SettingsServices::from(AppServices &app)
     s.userManagement = app.userManagement();
     s.notifications = app.notifications();
     s.accessibility = app.accessibility();
-    s.fetchWallet = [] { return WalletAPI::fetchWalletStatus(); };
+    s.fetchWallet = [api = app.apiClient()] { return WalletAPI::fetchWalletStatus(api); };
     s.dashboardPage = env.endpoints.dashboardPage;
     s.webAppDashboard = env.endpoints.webAppDashboard;
     s.version = env.applicationVersion;
