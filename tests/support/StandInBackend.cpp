@@ -248,6 +248,13 @@ bool StandInBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket
         socket->abort();
         return true;
     }
+    // Marked on the socket: a connection that answered once is a kept-alive one from then on.
+    static const char *const answeredOnce = "vantrelAnsweredOnce";
+    if (socket->property(answeredOnce).toBool() && m_closesReused) {
+        socket->abort();
+        return true;
+    }
+    socket->setProperty(answeredOnce, true);
     RecordedRequest rec;
     rec.method = methodName(request.method());
     rec.target = request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
@@ -300,8 +307,11 @@ bool StandInBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket
                 resetConnection(socket);
                 return true;
             }
+            if (how.actBeforeAnswer)
+                route.handler(rec, params);
             if (how.status || how.body) {
                 StandInReply reply = StandInReply::raw(how.body.value_or(QByteArray()), how.status.value_or(200));
+                reply.headers += how.headers;
                 respond(request, socket, reply, how.delayMs);
                 return true;
             }
