@@ -352,7 +352,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     QObject::connect(reply, &QIODevice::readyRead, &timer, [reply, limit, overLimit, &body, &tooLarge] {
         if (tooLarge)
             return;
-        body += reply->read(limit + 1 - body.size());
+        // Only what is there: read(n) sets aside n bytes before it reads.
+        body += reply->read(std::min(reply->bytesAvailable(), limit + 1 - body.size()));
         if (body.size() > limit)
             overLimit();
     });
