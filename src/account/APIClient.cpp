@@ -10,6 +10,7 @@
 #include "core/NetworkMonitor.h"
 #include "core/TransportFailure.h"
 #include "core/TypeName.h"
+#include "core/UserFacingText.h"
 #include "core/Utf8Text.h"
 #include "core/VersionManager.h"
 
@@ -195,7 +196,7 @@ QCoro::Task<HttpResponse> APIClient::sendOnce(Method method, const QString &path
     co_return co_await HttpTransport::send(*request);
 }
 
-QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::optional<QByteArray> body, Options options)
+QCoro::Task<HttpResponse> APIClient::send(Method method, QString path, std::optional<QByteArray> body, Options options)
 {
     QPointer<APIClient> self(this);
     if (!AuthorizedRequest(m_baseUrl).url(path))
@@ -209,7 +210,7 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
             throw TransportFailure(response.error);
         const int status = *response.status;
         if (isSuccess(method, status))
-            co_return response.body;
+            co_return response;
 
         if (status == 401 && options.recoverOn401) {
             if (attempt > 1)
@@ -234,11 +235,16 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
         }
         if (status == 401 || method == Method::Get)
             throw APIError::httpError(status);
+        // The backend's message reaches the user cleaned; one with nothing readable left (or
+        // with markup) leaves the status alone.
+        std::optional<QString> message;
         try {
-            throw APIError::serverError(ErrorResponse::fromJson(Json::parseObject(response.body)).message);
+            message = UserFacingText::backendText(ErrorResponse::fromJson(Json::parseObject(response.body)).message);
         } catch (const JsonDecodeError &) {
-            throw APIError::httpError(status);
         }
+        if (!message)
+            throw APIError::httpError(status);
+        throw APIError::serverError(*message);
     }
 }
 

@@ -110,11 +110,11 @@ private:
     template<typename Body>
     static QByteArray encodeBody(const Body &body);
     template<typename Response>
-    Response decodeAnswer(Method method, const QString &path, const QByteArray &body) const;
+    Response decodeAnswer(Method method, const QString &path, const HttpResponse &answer) const;
 
-    // Sends the request (with the one recovery and re-send after a 401) and returns the body of
-    // a success answer; throws APIError or TransportFailure.
-    QCoro::Task<QByteArray> send(Method method, QString path, std::optional<QByteArray> body, Options options);
+    // Sends the request (with the one recovery and re-send after a 401) and returns a success
+    // answer; throws APIError or TransportFailure.
+    QCoro::Task<HttpResponse> send(Method method, QString path, std::optional<QByteArray> body, Options options);
     QCoro::Task<HttpResponse> sendOnce(Method method, const QString &path, const std::optional<QByteArray> &body);
     QCoro::Task<std::optional<QString>> bearerToken(Method method);
     static bool isEmptyAnswer(const QByteArray &body);
@@ -145,8 +145,17 @@ QByteArray APIClient::encodeBody(const Body &body)
 }
 
 template<typename Response>
-Response APIClient::decodeAnswer(Method method, const QString &path, const QByteArray &body) const
+Response APIClient::decodeAnswer(Method method, const QString &path, const HttpResponse &answer) const
 {
+    const QByteArray &body = answer.body;
+    // A record that can stand for "no content" takes an empty 204 answer; any other empty
+    // answer still fails to decode.
+    if constexpr (requires { Response::noContent(); }) {
+        if (answer.status == 204 && isEmptyAnswer(body)) {
+            printDecoded(method, path);
+            return Response::noContent();
+        }
+    }
     if constexpr (std::is_same_v<Response, EmptyResponse>) {
         // Nothing to read: an empty 2xx answer (204) is success, any JSON text is accepted.
         if (isEmptyAnswer(body) || isAnyJson(body)) {
@@ -168,7 +177,7 @@ template<typename Response>
 QCoro::Task<Response> APIClient::get(const QString &path)
 {
     const QString p = path;
-    const QByteArray answer = co_await send(Method::Get, p, std::nullopt, Options{});
+    const HttpResponse answer = co_await send(Method::Get, p, std::nullopt, Options{});
     co_return decodeAnswer<Response>(Method::Get, p, answer);
 }
 
@@ -183,7 +192,7 @@ QCoro::Task<Response> APIClient::post(const QString &path, const Body &body, Opt
 {
     const QString p = path;
     const QByteArray bytes = encodeBody(body);
-    const QByteArray answer = co_await send(Method::Post, p, bytes, options);
+    const HttpResponse answer = co_await send(Method::Post, p, bytes, options);
     co_return decodeAnswer<Response>(Method::Post, p, answer);
 }
 
@@ -192,7 +201,7 @@ QCoro::Task<Response> APIClient::put(const QString &path, const Body &body)
 {
     const QString p = path;
     const QByteArray bytes = encodeBody(body);
-    const QByteArray answer = co_await send(Method::Put, p, bytes, Options{});
+    const HttpResponse answer = co_await send(Method::Put, p, bytes, Options{});
     co_return decodeAnswer<Response>(Method::Put, p, answer);
 }
 
@@ -200,7 +209,7 @@ template<typename Response>
 QCoro::Task<Response> APIClient::del(const QString &path)
 {
     const QString p = path;
-    const QByteArray answer = co_await send(Method::Delete, p, std::nullopt, Options{});
+    const HttpResponse answer = co_await send(Method::Delete, p, std::nullopt, Options{});
     co_return decodeAnswer<Response>(Method::Delete, p, answer);
 }
 

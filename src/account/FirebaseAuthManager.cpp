@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "core/SignalWait.h"
 #include "core/TypeName.h"
+#include "core/UserFacingText.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -44,6 +45,12 @@ void logSignInFailure(const Error &error)
         authError(QStringLiteral("Decoding error details: ") + Log::priv(api->message()));
         authError(QStringLiteral("Decoding error localized: ") + Log::priv(api->errorDescription()));
     }
+}
+
+// The backend's reason for refusing, as the user may read it.
+std::optional<QString> refusal(const std::optional<QString> &message)
+{
+    return message ? UserFacingText::backendText(*message) : std::nullopt;
 }
 
 } // namespace
@@ -228,7 +235,13 @@ void FirebaseAuthManager::noteSessionCheck()
 
 bool FirebaseAuthManager::isSessionCheckDue() const
 {
-    return !m_lastSessionCheck.isValid() || m_lastSessionCheck.msecsTo(m_clock()) >= m_timings.sessionCheck.count();
+    // A clock set back (by hand, by time synchronisation) reads earlier than the last check: that
+    // counts as due, and the next interval is measured from the check it brings. Measured as a
+    // plain difference it would hold the check off for as long as the clock was set back.
+    if (!m_lastSessionCheck.isValid())
+        return true;
+    const qint64 elapsed = m_lastSessionCheck.msecsTo(m_clock());
+    return elapsed < 0 || elapsed >= m_timings.sessionCheck.count();
 }
 
 void FirebaseAuthManager::clearSession()
@@ -346,7 +359,7 @@ QCoro::Task<void> FirebaseAuthManager::signUp(const QString &email, const QStrin
             co_return;
         // A refusal with "success": false signs nobody in.
         if (!answer.success || !answer.user)
-            throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError, answer.message.value_or(CredentialRules::signUpRefusedText()));
+            throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError, refusal(answer.message).value_or(CredentialRules::signUpRefusedText()));
         co_await setAuthenticatedUser(*answer.user);
         if (self)
             setIsLoading(false);
@@ -372,7 +385,7 @@ QCoro::Task<void> FirebaseAuthManager::signIn(const QString &email, const QStrin
         if (!self)
             co_return;
         if (!answer.success || !answer.user)
-            throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError, answer.message.value_or(CredentialRules::signInRefusedText()));
+            throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError, refusal(answer.message).value_or(CredentialRules::signInRefusedText()));
         authInfo(QStringLiteral("Sign-in successful, storing session"));
         co_await setAuthenticatedUser(*answer.user);
         if (self)

@@ -4,6 +4,7 @@
 #include "core/Environment.h"
 #include "core/Json.h"
 #include "core/Log.h"
+#include "core/SettingsWrite.h"
 #include "platform/SecretStore.h"
 
 #include <QPointer>
@@ -28,16 +29,16 @@ bool removalPending(const QSettings *settings)
 }
 
 // Written through at once: the application may quit (or be ended) while the removal waits for
-// an unlock prompt.
-void setRemovalPending(QSettings *settings, bool pending)
+// an unlock prompt. False when the settings file could not be written.
+bool setRemovalPending(QSettings *settings, bool pending)
 {
     if (!settings || removalPending(settings) == pending)
-        return;
+        return true;
     if (pending)
         settings->setValue(kRemovalPendingKey, true);
     else
         settings->remove(kRemovalPendingKey);
-    settings->sync();
+    return SettingsWrite::commit(*settings);
 }
 }
 
@@ -65,6 +66,14 @@ void KeychainManager::setSessionNotKept(bool notKept)
         return;
     m_sessionNotKept = notKept;
     Q_EMIT sessionNotKeptChanged();
+}
+
+void KeychainManager::setRemovalMarkNotSaved(bool notSaved)
+{
+    if (notSaved == m_removalMarkNotSaved)
+        return;
+    m_removalMarkNotSaved = notSaved;
+    Q_EMIT readProblemChanged();
 }
 
 void KeychainManager::keychainAnswered()
@@ -107,8 +116,10 @@ QCoro::Task<bool> KeychainManager::storeSession(const FirebaseUser &user)
         co_return false;
     }
     // The item a pending removal was after is replaced; a removal asked for since still follows.
-    if (ticket == m_writesAsked)
+    if (ticket == m_writesAsked) {
         setRemovalPending(settings, false);
+        setRemovalMarkNotSaved(false);
+    }
     keychainAnswered();
     setSessionNotKept(false);
     co_return true;
@@ -168,8 +179,11 @@ QCoro::Task<void> KeychainManager::clearSession()
     QPointer<QSettings> settings = m_settings;
     const quint64 ticket = ++m_writesAsked;
     // Marked before the keychain is asked: the removal may wait for an unlock prompt that the
-    // user dismisses, or the application may end first.
-    setRemovalPending(settings, true);
+    // user dismisses, or the application may end first. A mark the settings file did not take
+    // lasts for this run only: told with the removal's failure, which would not stick. (It stays
+    // told until the removal gets through: a mark already held in memory is not written again.)
+    if (!setRemovalPending(settings, true))
+        setRemovalMarkNotSaved(true);
     co_await m_queue.turn();
     const TaskQueue::Turn turn(&m_queue);
     if (!self || !secrets)
@@ -190,6 +204,7 @@ QCoro::Task<void> KeychainManager::removeSession(platform::SecretStore *secrets,
         // A store or removal asked for since then runs after this one and settles the mark.
         if (ticket == m_writesAsked)
             setRemovalPending(mark, false);
+        setRemovalMarkNotSaved(false);
         keychainAnswered();
         break;
     case Status::Locked:

@@ -65,6 +65,10 @@ public:
     bool sessionRemovalPending() const;
     // The last store of a session failed.
     bool sessionNotKept() const { return m_sessionNotKept; }
+    // The settings file did not take the mark of the removal asked for last: while the removal
+    // has not got through, the next start finds the saved sign-in and signs the user back in.
+    // Changes are announced with readProblemChanged().
+    bool removalMarkNotSaved() const { return m_removalMarkNotSaved; }
 
     // Once the user dismissed the unlock prompt, reads answer Unreadable (or NotRemoved) without
     // asking the keychain again (no prompt at every periodic check) until the user asks for one
@@ -78,6 +82,7 @@ Q_SIGNALS:
 private:
     void setReadProblem(ReadProblem problem);
     void setSessionNotKept(bool notKept);
+    void setRemovalMarkNotSaved(bool notSaved);
     // A call reached the keychain and it answered normally.
     void keychainAnswered();
     // Holding the queue's turn: removes the item; ticket is m_writesAsked when the caller asked.
@@ -90,6 +95,7 @@ private:
     quint64 m_writesAsked = 0;
     ReadProblem m_readProblem = ReadProblem::None;
     bool m_sessionNotKept = false;
+    bool m_removalMarkNotSaved = false;
     bool m_holdReads = false;
 };
 

@@ -9,6 +9,7 @@
 #include "core/Launch.h"
 #include "core/Log.h"
 #include "core/TransportFailure.h"
+#include "core/UserFacingText.h"
 
 #include <QPointer>
 
@@ -129,8 +130,8 @@ QCoro::Task<UserManagementClient::PseudonymizeAccountResponse> UserManagementCli
         if (!record.success) {
             // A refusal must not read as a deletion: the caller would sign out and drop the
             // local session of an account that still exists.
-            throw AppError::backendError(record.message.isEmpty() ? QStringLiteral("Account deletion failed. Please try again.")
-                                                                  : record.message);
+            throw AppError::backendError(
+                UserFacingText::backendText(record.message).value_or(QStringLiteral("Account deletion failed. Please try again.")));
         }
         Console::line(QStringLiteral("UserManagementClient: Account pseudonymization successful: ") + record.message);
         Console::line(QStringLiteral("UserManagementClient: Updated %1 documents").arg(record.updatedDocuments));

@@ -53,6 +53,12 @@ AppError AuthorizedRequest::transportError(TransportError error)
     case TransportError::CannotConnect:
     case TransportError::CannotFindHost:
         return failure(QStringLiteral("Cannot connect to server. Please try again later."));
+    // Each says what failed.
+    case TransportError::InsecureUrl:
+    case TransportError::TlsFailed:
+    case TransportError::AnswerTooLarge:
+    case TransportError::DamagedAnswer:
+        return failure(Transport::description(error));
     default:
         break;
     }

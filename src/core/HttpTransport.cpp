@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ QString description(TransportError error)
         return {};
     case TransportError::InvalidUrl:
         return QStringLiteral("unsupported URL");
+    case TransportError::InsecureUrl:
+        return QStringLiteral("The server address is not secure (it must begin with https), so nothing was sent.");
     case TransportError::NotConnected:
         return QStringLiteral("The Internet connection appears to be offline.");
     case TransportError::ConnectionLost:
@@ -34,6 +37,12 @@ QString description(TransportError error)
         return QStringLiteral("A server with the specified hostname could not be found.");
     case TransportError::CannotConnect:
         return QStringLiteral("Could not connect to the server.");
+    case TransportError::TlsFailed:
+        return QStringLiteral("A secure connection to the server could not be made, so nothing was sent.");
+    case TransportError::AnswerTooLarge:
+        return QStringLiteral("The server's answer was too large to read.");
+    case TransportError::DamagedAnswer:
+        return QStringLiteral("The server's answer broke off or arrived damaged.");
     case TransportError::Cancelled:
         return QStringLiteral("cancelled");
     case TransportError::Other:
@@ -63,14 +72,19 @@ bool mayHaveArrived(TransportError error)
     switch (error) {
     case TransportError::ConnectionLost:
     case TransportError::TimedOut:
+    case TransportError::AnswerTooLarge:
+    case TransportError::DamagedAnswer:
     case TransportError::Cancelled:
     case TransportError::Other:
         return true;
     case TransportError::None:
     case TransportError::InvalidUrl:
+    case TransportError::InsecureUrl:
     case TransportError::NotConnected:
     case TransportError::CannotFindHost:
     case TransportError::CannotConnect:
+    // Qt writes the request only once the handshake has succeeded.
+    case TransportError::TlsFailed:
         break;
     }
     return false;
@@ -78,26 +92,31 @@ bool mayHaveArrived(TransportError error)
 
 bool isAcceptableUrl(const QUrl &url)
 {
+    return urlProblem(url) == TransportError::None;
+}
+
+TransportError urlProblem(const QUrl &url)
+{
     if (!url.isValid() || url.host().isEmpty())
-        return false;
+        return TransportError::InvalidUrl;
     // QUrl decodes "%2E" back to "." and the network stack then resolves dot segments, so an
     // id of "." or ".." would move a request to another endpoint: such a URL is never sent.
     const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
     for (const QString &segment : segments) {
         const QString decoded = QUrl::fromPercentEncoding(segment.toLatin1());
         if (decoded == QLatin1String(".") || decoded == QLatin1String(".."))
-            return false;
+            return TransportError::InvalidUrl;
     }
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
-        return true;
+        return TransportError::None;
     if (scheme != QLatin1String("http"))
-        return false;
+        return TransportError::InvalidUrl;
     const QString host = url.host();
     if (host == QLatin1String("localhost"))
-        return true;
+        return TransportError::None;
     const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return !address.isNull() && address.isLoopback() ? TransportError::None : TransportError::InsecureUrl;
 }
 
 } // namespace Transport
@@ -129,8 +148,40 @@ TransportError classify(QNetworkReply::NetworkError error, bool timedOut)
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
         return TransportError::NotConnected;
+    case QNetworkReply::SslHandshakeFailedError:
+        return TransportError::TlsFailed;
     default:
         return TransportError::Other;
+    }
+}
+
+// Whether a reply that has a status was read whole. Qt also sets an error for every 4xx and 5xx
+// status, and those answers are complete (as far as their status goes). Beside any other status,
+// an error means the body broke off or would not decompress ("unknown content").
+bool isWholeAnswer(int status, QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::NoError)
+        return true;
+    if (status < 400)
+        return false;
+    switch (error) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentReSendError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -224,8 +275,8 @@ QByteArray HttpRequest::header(const QByteArray &name) const
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
 {
     HttpResponse response;
-    if (!Transport::isAcceptableUrl(request.url)) {
-        response.error = TransportError::InvalidUrl;
+    if (const TransportError problem = Transport::urlProblem(request.url); problem != TransportError::None) {
+        response.error = problem;
         co_return response;
     }
 
@@ -233,6 +284,9 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     for (const auto &h : request.headers)
         nreq.setRawHeader(h.first, h.second);
     nreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // See the class comment: an idle connection is closed by us before any server would.
+    nreq.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute,
+                      HttpTransport::idleConnectionLifetimeSeconds);
 
     // A chain resumed while its environment is torn down (by the end of a reply it awaited)
     // may try another request: there is no network to send it on, and never another one.
@@ -266,21 +320,59 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     if (request.timeout.count() > 0)
         timer.start(request.timeout);
 
+    // The body is taken as it arrives (decompressed), so an answer that outgrows the limit is
+    // stopped there instead of being held whole; a length announced beyond it stops it at once.
+    QByteArray body;
+    bool tooLarge = false;
+    const qint64 limit = request.maxAnswerBytes;
+    const auto overLimit = [&tooLarge, reply] {
+        tooLarge = true;
+        reply->abort();
+    };
+    // The timer, a local, is the context: nothing of this frame is touched once it is gone.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, [reply, limit, overLimit] {
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > limit)
+            overLimit();
+    });
+    QObject::connect(reply, &QIODevice::readyRead, &timer, [reply, limit, overLimit, &body, &tooLarge] {
+        if (tooLarge)
+            return;
+        // Only what is there: read(n) sets aside n bytes before it reads.
+        body += reply->read(std::min(reply->bytesAvailable(), limit + 1 - body.size()));
+        if (body.size() > limit)
+            overLimit();
+    });
+
     QPointer<QNetworkReply> guard(reply);
     ReplyWait wait{reply, {}, {}};
     co_await ReplyEnd{&wait};
     timer.stop();
+    // Freed after the reply, its child.
     if (!guard) {
         response.error = TransportError::Cancelled;
         co_return response;
     }
+    QObject::disconnect(reply, nullptr, &timer, nullptr);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !timedOut) {
+    if (tooLarge) {
+        response.error = TransportError::AnswerTooLarge;
+    } else if (status.isValid() && !timedOut && isWholeAnswer(status.toInt(), reply->error())) {
         response.status = status.toInt();
-        response.body = reply->readAll();
-        for (const auto &pair : reply->rawHeaderPairs())
-            response.headers.insert(pair.first.toLower(), pair.second);
+        body += reply->readAll();
+        if (body.size() > limit) {
+            response.status.reset();
+            response.error = TransportError::AnswerTooLarge;
+        } else {
+            response.body = std::move(body);
+            for (const auto &pair : reply->rawHeaderPairs())
+                response.headers.insert(pair.first.toLower(), pair.second);
+        }
+    } else if (status.isValid() && !timedOut) {
+        // The status came, the whole body did not: the server acted, its answer cannot be read.
+        response.error = TransportError::DamagedAnswer;
     } else {
         response.error = classify(reply->error(), timedOut);
     }

@@ -17,12 +17,16 @@ namespace vantrel {
 // Why a request got no HTTP answer.
 enum class TransportError {
     None,
-    InvalidUrl,      // not sent: malformed, or plain http to a host that is not loopback
+    InvalidUrl,      // not sent: malformed
+    InsecureUrl,     // not sent: plain http to a host that is not loopback
     NotConnected,
     ConnectionLost,  // also a connection the server dropped: the server may have acted on the request
     TimedOut,
     CannotFindHost,
     CannotConnect,
+    TlsFailed,       // no secure connection (handshake or certificate): the request was never sent
+    AnswerTooLarge,  // the answer outgrew HttpRequest::maxAnswerBytes and was cut off
+    DamagedAnswer,   // the answer began (a status arrived) but its body broke off or was corrupt
     Cancelled,
     Other,
 };
@@ -38,6 +42,12 @@ QString userText(TransportError error);
 bool mayHaveArrived(TransportError error);
 // http(s) with a host, no "." or ".." path segment; plain http only for loopback hosts.
 bool isAcceptableUrl(const QUrl &url);
+// Why a URL is not sent: None, InvalidUrl or InsecureUrl.
+TransportError urlProblem(const QUrl &url);
+// The largest answer read, counted after decompression: many times the longest real one (a
+// generated text, a page of 50 history records with long prompts runs to a few megabytes), far
+// below what would exhaust memory. A longer answer fails with AnswerTooLarge.
+inline constexpr qint64 maxAnswerBytes = 64 * 1024 * 1024;
 }
 
 struct HttpRequest {
@@ -46,6 +56,7 @@ struct HttpRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     milliseconds timeout = 60s;
+    qint64 maxAnswerBytes = Transport::maxAnswerBytes;
 
     // Replaces an earlier header of the same name, compared without regard to case.
     HttpRequest &setHeader(const QByteArray &name, const QByteArray &value);
@@ -64,12 +75,24 @@ struct HttpResponse {
 };
 
 // The one place that puts a request on the wire. Every backend client builds on it, so the
-// time-out, redirect, error-mapping and reply-lifetime rules hold everywhere. A request other
-// than GET and HEAD is put on the wire once: when its answer is lost the outcome is unknown,
-// and any further attempt is the caller's, in a form the backend can recognise.
+// time-out, redirect, error-mapping, answer-size and reply-lifetime rules hold everywhere. A
+// request other than GET and HEAD is put on the wire once: when its answer is lost the outcome
+// is unknown, and any further attempt is the caller's, in a form the backend can recognise.
+//
+// Such a request must never be written on a connection in the moment its server closes it for
+// having been idle too long (its keep-alive time): it is lost unread, and the client cannot tell
+// that from a request the server read and acted on before the connection broke, so it could not
+// safely send it again. So we close a connection ourselves once it has been idle for a second,
+// shorter than any common server's keep-alive time (two seconds and up), and a request goes out
+// either on a connection that carried another within the second or on a new one. The exchanges
+// of one run follow each other at once and still share their connection; a run after a pause
+// opens a new one. (A connection of its own for every write would cost a handshake on each.)
+// Reads that meet a closing connection Qt sends again by itself, which is safe for them.
 class HttpTransport
 {
 public:
+    static constexpr int idleConnectionLifetimeSeconds = 1;
+
     static QCoro::Task<HttpResponse> send(HttpRequest request);
 };
 

@@ -37,7 +37,12 @@ std::optional<QDateTime> parse(const QString &text)
     QDateTime dt(date, time, Qt::OffsetFromUTC, offsetSeconds);
     if (!dt.isValid())
         return std::nullopt;
-    return dt.toUTC();
+    // Only what can be written back: an offset can carry a date near either end of the years
+    // into year 0 or 10000, which has no four-digit form.
+    const QDateTime utc = dt.toUTC();
+    if (utc.date().year() < 1 || utc.date().year() > 9999)
+        return std::nullopt;
+    return utc;
 }
 
 std::optional<QDateTime> parseWithoutFraction(const QString &text)

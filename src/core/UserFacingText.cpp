@@ -42,7 +42,56 @@ QString shortened(const QString &line)
     return line.left(finder.position()).trimmed() + QStringLiteral("…");
 }
 
+// Invisible characters that change how the text around them is ordered or shown.
+bool isHiddenFormat(char32_t c)
+{
+    // Joiners stay: emoji sequences need them. Tag characters stay too: flags are made of them.
+    if (c == 0x200C || c == 0x200D || (c >= 0xE0020 && c <= 0xE007F))
+        return false;
+    return QChar::category(c) == QChar::Other_Format;
+}
+
+// Control characters become spaces (a NUL or a line break still separates words); direction
+// marks and overrides, other invisible format characters and lone surrogates go.
+QString withoutHiddenCharacters(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            if (!isHiddenFormat(code)) {
+                out.append(c);
+                out.append(text.at(i + 1));
+            }
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            continue;
+        if (c.category() == QChar::Other_Control) {
+            out.append(QLatin1Char(' '));
+            continue;
+        }
+        if (isHiddenFormat(c.unicode()))
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
 } // namespace
+
+std::optional<QString> backendText(const QString &text)
+{
+    // One line: line breaks and runs of white space become single spaces.
+    const QString line = withoutHiddenCharacters(text).simplified();
+    static const QRegularExpression markup(QStringLiteral("<\\s*[A-Za-z!/?]"));
+    if (line.isEmpty() || markup.match(line).hasMatch())
+        return std::nullopt;
+    return shortened(line);
+}
 
 std::optional<QString> serverMessage(const QByteArray &body)
 {
@@ -53,12 +102,7 @@ std::optional<QString> serverMessage(const QByteArray &body)
     const auto message = messageField(document.object());
     if (!message)
         return std::nullopt;
-    // One line: line breaks and runs of white space become single spaces.
-    const QString line = message->simplified();
-    static const QRegularExpression markup(QStringLiteral("<\\s*[A-Za-z!/?]"));
-    if (line.isEmpty() || markup.match(line).hasMatch())
-        return std::nullopt;
-    return shortened(line);
+    return backendText(*message);
 }
 
 } // namespace vantrel::UserFacingText

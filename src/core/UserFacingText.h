@@ -14,11 +14,18 @@ namespace UserFacingText {
 QString sentence(const QString &text);
 
 // What a server's error body may show the user: the message of the backend's error body
-// ({"error": …, "message": …}) or of the nested form ({"error": {"message": …}}), on one line
-// and at most maxCharacters long. Nothing for any other body (HTML pages, plain text, other
-// JSON), for an empty message and for one that carries markup: the caller then shows the
-// status alone.
+// ({"error": …, "message": …}) or of the nested form ({"error": {"message": …}}), cleaned as
+// backendText() cleans it. Nothing for any other body (HTML pages, plain text, other JSON):
+// the caller then shows the status alone.
 std::optional<QString> serverMessage(const QByteArray &body);
+
+// A text that came from a server, as a user may read it: one line (line breaks and runs of
+// white space become single spaces), at most maxCharacters long, without control characters
+// (NUL, ESC, …), without the invisible marks that change the direction of what follows (a
+// right-to-left override can make "exe.txt" read "txt.exe"), and without lone surrogates.
+// Nothing when nothing readable is left or the text carries markup: the caller then shows its
+// own text or the status alone. Every backend text a user sees goes through here.
+std::optional<QString> backendText(const QString &text);
 inline constexpr qsizetype maxCharacters = 160;
 }
 

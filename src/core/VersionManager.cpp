@@ -6,10 +6,19 @@
 #include "core/HttpTransport.h"
 #include "core/IsoDate.h"
 #include "core/Json.h"
+#include "core/UserFacingText.h"
 
 #include <QPointer>
 
 namespace vantrel {
+
+namespace {
+// The backend's own words for the update notice, as a user may read them.
+std::optional<QString> updateNoticeText(const std::optional<QString> &message)
+{
+    return message ? UserFacingText::backendText(*message) : std::nullopt;
+}
+} // namespace
 
 struct VersionManager::CheckOutcome {
     enum class Failure { None, NetworkIssue, NetworkError, Other };
@@ -178,7 +187,7 @@ void VersionManager::handleVersionCheckResult(const VersionCheckResult &result)
         setIsUpdateRequired(true);
         setIsInGracePeriod(false);
         setUpdateInfo(UpdateInfo{minimum, latest, updateUrl,
-                                 result.message.value_or(QStringLiteral("Please update to the latest version to continue using Vantrel.")),
+                                 updateNoticeText(result.message).value_or(QStringLiteral("Please update to the latest version to continue using Vantrel.")),
                                  result.gracePeriodEnd});
         logVersionEvent(QStringLiteral("version_blocked"),
                         {{"current_version", currentVersion()}, {"minimum_version", minimum}, {"latest_version", latest}});
@@ -204,7 +213,7 @@ void VersionManager::handleVersionCheckResult(const VersionCheckResult &result)
                       .arg(IsoDate::format(now), IsoDate::format(*end), m_isInGracePeriod ? QStringLiteral("true") : QStringLiteral("false")));
     if (m_isInGracePeriod) {
         setUpdateInfo(UpdateInfo{minimum, latest, updateUrl,
-                                 result.message.value_or(QStringLiteral("Please update to the latest version soon.")),
+                                 updateNoticeText(result.message).value_or(QStringLiteral("Please update to the latest version soon.")),
                                  result.gracePeriodEnd});
         logVersionEvent(QStringLiteral("version_grace"), {{"current_version", currentVersion()},
                                                           {"minimum_version", minimum},

@@ -27,6 +27,7 @@ using SettlementResponse = BillingV3Client::SettlementResponseV3;
 
 // HTTP 426: the backend no longer serves this version of the application.
 constexpr int upgradeRequiredStatus = 426;
+constexpr int gatewayTimeoutStatus = 504;
 
 // The error of a step, marked when the backend refused that step for the application's version.
 PromptExecutionError withCause(const PromptExecutionError &error, const std::exception_ptr &cause)
@@ -305,7 +306,9 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
     try {
         settlement = co_await awaitCompletion<SettlementResponse>(settle);
     } catch (const AppError &e) {
-        if (!e.isOutcomeUnknown()) {
+        // A gateway that gave up waiting (504) tells nothing of what the backend did behind it:
+        // the settlement is as unknown as one whose answer was lost.
+        if (!e.isOutcomeUnknown() && e.httpStatus() != gatewayTimeoutStatus) {
             ensureStillRunning(self);
             if (endedBySignOut(std::current_exception(), m_authManager))
                 throw PromptExecutionError::signedOut();

@@ -265,9 +265,16 @@ QCoro::Task<void> PromptHistoryManager::dropRecord(QString id, bool hide)
     QString failureText;
     try {
         if (hide)
-            co_await m_apiClient->put<EmptyResponse>(path + QStringLiteral("/hide"), EmptyRequest{});
+            co_await m_apiClient->put<HideRecordResponse>(path + QStringLiteral("/hide"), EmptyRequest{});
         else
             co_await m_apiClient->del<EmptyResponse>(path);
+    } catch (const APIError &e) {
+        failure = std::current_exception();
+        // An answer that does not confirm the hiding leaves the record where it is: dropped
+        // now, it would come back with the next page.
+        failureText = hide && e.kind() == APIError::Kind::DecodingError
+            ? QStringLiteral("The server's answer did not confirm it; the record is kept.")
+            : e.errorDescription();
     } catch (...) {
         failure = std::current_exception();
         failureText = currentDescription();

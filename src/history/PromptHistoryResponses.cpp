@@ -26,4 +26,11 @@ QJsonObject DistinctShortcutsResponse::toJson() const
     return {{QStringLiteral("shortcutIds"), QJsonArray::fromStringList(shortcutIds)}};
 }
 
+HideRecordResponse HideRecordResponse::fromJson(const QJsonObject &object)
+{
+    if (object.value(QLatin1String("success")) == QJsonValue(false))
+        throw JsonDecodeError(QStringLiteral("The server refused to remove the record"));
+    return {};
+}
+
 } // namespace vantrel

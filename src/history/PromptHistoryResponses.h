@@ -20,4 +20,11 @@ struct DistinctShortcutsResponse {
     QJsonObject toJson() const;
 };
 
+// The answer to hiding a record: a JSON object that does not say "success": false, or an empty
+// 204. Anything else (an empty 200, a list, text) does not confirm that the record was hidden.
+struct HideRecordResponse {
+    static HideRecordResponse noContent() { return {}; }
+    static HideRecordResponse fromJson(const QJsonObject &object);
+};
+
 } // namespace vantrel

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/SignalWait.h"
+#include "core/SettingsWrite.h"
 #include "core/UserFacingText.h"
 #include "shortcuts/ActionCounters.h"
 #include "shortcuts/LocalShortcutMigration.h"
@@ -464,13 +465,19 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
 
     storeError(QStringLiteral("Error creating shortcut: %1").arg(describe(failure)));
     // Kept for the account it was made under, so the next refresh keeps it and retries it.
-    if (email)
-        m_pending->add(*email, shortcut);
+    const bool pendingKept = !email || m_pending->add(*email, shortcut);
     if (sessionEnded)
         co_return;
     setShortcuts(m_shortcuts + QList<Shortcut>{shortcut});
     setLastSyncTime(Environment::current().now());
-    saveShortcutsLocally();
+    const bool listKept = saveShortcutsLocally();
+    if (!pendingKept || !listKept) {
+        // On show for this run only: the next start would not have it, nor send it.
+        storeError(QStringLiteral("Could not save shortcut locally either, total shortcuts: %1").arg(m_shortcuts.size()));
+        setSyncError(QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: ")
+                     + describe(failure));
+        co_return;
+    }
     storeError(QStringLiteral("Saved shortcut locally as fallback, total shortcuts: %1").arg(m_shortcuts.size()));
     setSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + describe(failure));
 }
@@ -571,19 +578,25 @@ void CloudShortcutStoreV2::deleteAt(const QList<int> &positions)
 
 // Local copy and migration -----------------------------------------------------------------
 
-void CloudShortcutStoreV2::saveShortcutsLocally()
+bool CloudShortcutStoreV2::saveShortcutsLocally()
 {
     try {
         // Every write rewrites the settings file: a reload that found the list as it was
         // writes nothing.
         const QByteArray encoded = ShortcutList::encode(m_shortcuts);
         if (storeSettings().value(shortcutsKey).toByteArray() == encoded)
-            return;
+            return true;
         storeSettings().setValue(shortcutsKey, encoded);
+        if (!SettingsWrite::commit(storeSettings())) {
+            storeError(QStringLiteral("Error saving shortcuts locally: the settings file cannot be written"));
+            return false;
+        }
         storeDebug(QStringLiteral("Saved %1 shortcuts to local storage").arg(m_shortcuts.size()));
+        return true;
     } catch (const std::exception &e) {
         storeError(QStringLiteral("Error saving shortcuts locally: %1").arg(QString::fromUtf8(e.what())));
     }
+    return false;
 }
 
 QString CloudShortcutStoreV2::migrationId(const Shortcut &shortcut)

@@ -167,7 +167,8 @@ private:
     // A quiet reload assigns only a text that differs from the one shown.
     void publishSyncError(const std::optional<QString> &value, Reload reload);
 
-    void saveShortcutsLocally();
+    // False when the settings file could not be written.
+    bool saveShortcutsLocally();
 
     QPointer<ShortcutsClientV2> m_client;
     QPointer<AuthContext> m_auth;

@@ -3,6 +3,7 @@
 #include "core/Environment.h"
 #include "core/Json.h"
 #include "core/Log.h"
+#include "core/SettingsWrite.h"
 #include "shortcuts/ShortcutRequests.h"
 #include "shortcuts/ShortcutsClientV2.h"
 
@@ -45,9 +46,9 @@ bool PendingShortcutAdditions::contains(const QString &email, const QString &id)
     return std::any_of(pending.cbegin(), pending.cend(), [&](const Shortcut &s) { return s.id == id; });
 }
 
-void PendingShortcutAdditions::add(const QString &email, const Shortcut &shortcut)
+bool PendingShortcutAdditions::add(const QString &email, const Shortcut &shortcut)
 {
-    store(email, of(email) + QList<Shortcut>{shortcut});
+    return store(email, of(email) + QList<Shortcut>{shortcut});
 }
 
 bool PendingShortcutAdditions::replace(const QString &email, const Shortcut &shortcut)
@@ -72,7 +73,7 @@ void PendingShortcutAdditions::remove(const QString &email, const QString &id)
         store(email, pending);
 }
 
-void PendingShortcutAdditions::store(const QString &email, const QList<Shortcut> &pending)
+bool PendingShortcutAdditions::store(const QString &email, const QList<Shortcut> &pending)
 {
     QJsonObject all = QJsonDocument::fromJson(additionsSettings().value(pendingKey).toByteArray()).object();
     if (pending.isEmpty())
@@ -83,6 +84,7 @@ void PendingShortcutAdditions::store(const QString &email, const QList<Shortcut>
         additionsSettings().remove(pendingKey);
     else
         additionsSettings().setValue(pendingKey, Json::serialize(all));
+    return SettingsWrite::commit(additionsSettings());
 }
 
 void PendingShortcutAdditions::adoptLost(const QString &email, const QList<ShortcutV2> &loaded)

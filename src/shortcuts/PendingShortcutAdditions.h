@@ -28,7 +28,8 @@ public:
 
     QList<Shortcut> of(const QString &email) const;
     bool contains(const QString &email, const QString &id) const;
-    void add(const QString &email, const Shortcut &shortcut);
+    // False when the settings file could not be written: the addition lasts for this run only.
+    bool add(const QString &email, const Shortcut &shortcut);
     // The pending entry with the shortcut's id becomes the shortcut; false when there is none.
     bool replace(const QString &email, const Shortcut &shortcut);
     void remove(const QString &email, const QString &id);
@@ -43,7 +44,7 @@ public:
     QCoro::Task<Outcome> settle(QString email, QList<ShortcutV2> loaded, std::function<bool()> sessionEnded);
 
 private:
-    void store(const QString &email, const QList<Shortcut> &pending);
+    bool store(const QString &email, const QList<Shortcut> &pending);
     void adoptLost(const QString &email, const QList<ShortcutV2> &loaded);
 
     QPointer<ShortcutsClientV2> m_client;

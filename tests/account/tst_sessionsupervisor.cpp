@@ -127,6 +127,7 @@ private Q_SLOTS:
     void signInOverAnotherStoredAccountWhileTheKeychainWaits();
     void reasonForTheSignInView_data();
     void reasonForTheSignInView();
+    void periodicCheckOutlastsAClockSetBack();
 };
 
 void SessionSupervisorTest::eachEventInEachState_data()
@@ -395,6 +396,34 @@ void SessionSupervisorTest::reasonForTheSignInView()
     QCOMPARE(supervisor->signInReason(), reason);
     if (!changed.isEmpty())
         QCOMPARE(changed.last().at(0).toString(), reason);
+}
+
+// The wall clock set back an hour (by hand, or by time synchronisation) must not hold the
+// periodic check off for that hour. The test clock stands still otherwise: only the jump can
+// make a check due.
+void SessionSupervisorTest::periodicCheckOutlastsAClockSetBack()
+{
+    TestEnvironment world;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    world.env().clock = [&now] { return now; };
+    world.env().intervals.sessionCheck = 50ms;
+    AppServices &root = world.services();
+    auto *monitor = root.networkMonitor();
+    monitor->start();
+    QVERIFY(waitUntil([monitor] { return monitor->isConnected(); }));
+    signInWithoutShortcuts(world);
+    auto *supervisor = root.session();
+    QVERIFY(waitUntil([&] { return !supervisor->isRecovering() && !root.auth()->isRefreshing(); }));
+    supervisor->start();
+    world.backend().clearRequests();
+    auto *manager = root.auth();
+    now = now.addSecs(-3600);
+    QVERIFY2(waitUntil([&] { return manager->lastSessionCheck() == now; }), "the periodic check stopped");
+    QVERIFY(tokenChecks(world) >= 1);
+    // And it keeps its pace from there.
+    now = now.addMSecs(60);
+    QVERIFY(waitUntil([&] { return manager->lastSessionCheck() == now; }));
+    QVERIFY(tokenChecks(world) >= 2);
 }
 
 QTEST_GUILESS_MAIN(SessionSupervisorTest)

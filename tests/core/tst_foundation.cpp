@@ -5,9 +5,11 @@
 #include "core/IsoDate.h"
 #include "core/Json.h"
 #include "core/NotificationCenter.h"
+#include "core/UserFacingText.h"
 #include "core/Utf8Text.h"
 #include "TestEnvironment.h"
 
+#include <QJsonDocument>
 #include <QTest>
 #include <QTimeZone>
 
@@ -32,6 +34,8 @@ private Q_SLOTS:
     void authorizedRequests();
     void utf8Text_data();
     void utf8Text();
+    void backendTextIsCleaned_data();
+    void backendTextIsCleaned();
 };
 
 void FoundationTest::appErrorDescriptions_data()
@@ -112,6 +116,11 @@ void FoundationTest::isoDateParsing_data()
     QTest::newRow("no zone") << "2025-03-01T00:00:00" << false << qint64(0);
     QTest::newRow("space") << "2025-03-01 00:00:00Z" << false << qint64(0);
     QTest::newRow("month 13") << "2025-13-01T00:00:00Z" << false << qint64(0);
+    // Valid where written, but year 0 or 10000 once in UTC: no four-digit form to write back.
+    QTest::newRow("year 1, offset east") << "0001-01-01T00:30:00+01:00" << false << qint64(0);
+    QTest::newRow("year 9999, offset west") << "9999-12-31T23:30:00-01:00" << false << qint64(0);
+    QTest::newRow("year 1, zulu") << "0001-01-01T00:00:00Z" << true << qint64(-62135596800000);
+    QTest::newRow("year 9999, zulu") << "9999-12-31T23:59:59Z" << true << qint64(253402300799000);
     QTest::newRow("empty") << "" << false << qint64(0);
 }
 
@@ -121,8 +130,11 @@ void FoundationTest::isoDateParsing()
     QFETCH(bool, valid);
     const auto parsed = IsoDate::parse(text);
     QCOMPARE(parsed.has_value(), valid);
-    if (valid)
+    if (valid) {
         QTEST(parsed->toMSecsSinceEpoch(), "msecsSinceEpoch");
+        // Whatever is read can be written back and read again as the same moment.
+        QCOMPARE(IsoDate::parse(IsoDate::formatWithMilliseconds(*parsed)), parsed);
+    }
 }
 
 void FoundationTest::isoDateFormatting()
@@ -195,6 +207,7 @@ void FoundationTest::urlsThatAreNeverSent()
     QTEST(Transport::isAcceptableUrl(url), "sendable");
     QCOMPARE(isUsablePathSegment(id), id.size() > 2 || (id != "." && id != ".."));
     QVERIFY(!Transport::isAcceptableUrl(QUrl(QStringLiteral("http://example.com/vantrel-api"))));
+    QCOMPARE(Transport::urlProblem(QUrl(QStringLiteral("http://example.com/vantrel-api"))), TransportError::InsecureUrl);
     QVERIFY(Transport::isAcceptableUrl(QUrl(QStringLiteral("http://127.0.0.1:1/vantrel-api"))));
 }
 
@@ -282,6 +295,36 @@ void FoundationTest::utf8Text()
     QCOMPARE(text.has_value(), isText);
     if (text)
         QCOMPARE(text->toUtf8(), bytes);
+}
+
+void FoundationTest::backendTextIsCleaned_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown"); // a null string: nothing is shown
+    const QChar rlo(0x202E), lrm(0x200E), isolate(0x2066), bom(0xFEFF);
+    QTest::newRow("plain") << "Email already in use" << "Email already in use";
+    QTest::newRow("lines and runs of space") << "Two\r\nlines\t and  more " << "Two lines and more";
+    QTest::newRow("NUL and escape") << QStringLiteral("a") + QChar(0) + QStringLiteral("b\x1b[2Jc") << "a b [2Jc";
+    QTest::newRow("direction override") << QStringLiteral("file ") + rlo + QStringLiteral("txt.exe") << "file txt.exe";
+    QTest::newRow("marks and isolates") << lrm + QStringLiteral("a") + isolate + QStringLiteral("b") + bom << "ab";
+    QTest::newRow("lone surrogates") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00) << "ab";
+    QTest::newRow("emoji sequence kept") << QStringLiteral("ok 👩‍💻") << QStringLiteral("ok 👩‍💻");
+    QTest::newRow("link markup") << "Go <a href=\"x\">here</a>" << QString();
+    QTest::newRow("only control characters") << QStringLiteral("\x01\x02 ") + rlo << QString();
+    QTest::newRow("long") << QString(700, QLatin1Char('w')) << QString(159, QLatin1Char('w')) + QChar(0x2026);
+}
+
+void FoundationTest::backendTextIsCleaned()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    const auto cleaned = UserFacingText::backendText(text);
+    QCOMPARE(cleaned.has_value(), !shown.isNull());
+    if (cleaned)
+        QCOMPARE(*cleaned, shown);
+    // The error body's message goes the same way.
+    const QByteArray body = QJsonDocument(QJsonObject{{"error", "e"}, {"message", text}}).toJson();
+    QCOMPARE(UserFacingText::serverMessage(body), cleaned);
 }
 
 QTEST_GUILESS_MAIN(FoundationTest)

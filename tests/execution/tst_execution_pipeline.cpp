@@ -258,6 +258,9 @@ void ExecutionPipelineTest::paidAnswersAreDelivered_data()
     // The backend settles, then the connection is reset before any answer byte.
     QTest::newRow("settlement answer lost") << "/v3/settle" << RouteOverride{.resetAfterHandling = true};
     QTest::newRow("settlement answer unreadable") << "/v3/settle" << RouteOverride{200, QByteArray("<html>Bad Gateway</html>")};
+    // The backend settles and debits, then a gateway in front of it gives up waiting.
+    QTest::newRow("settlement gateway time-out")
+        << "/v3/settle" << RouteOverride{.status = 504, .body = QByteArray("<html>504 Gateway Time-out</html>"), .actBeforeAnswer = true};
     // The history record is stored, then the connection is reset: the run is not affected.
     QTest::newRow("history answer lost") << "/v2/prompt-history" << RouteOverride{.resetAfterHandling = true};
 }
@@ -281,7 +284,7 @@ void ExecutionPipelineTest::paidAnswersAreDelivered()
     QCOMPARE(result.value().text, StandInGeneration::answerFor(prompt));
     QCOMPARE(backend.countOf("POST", "/v3/settle"), 1);
     QCOMPARE(backend.countOf("POST", "/v2/prompt-history"), 1);
-    if (how.resetAfterHandling) {
+    if (how.resetAfterHandling || how.actBeforeAnswer) {
         // The backend acted exactly once.
         const auto &runs = backend.module<StandInBilling>().runs;
         QCOMPARE(std::count_if(runs.cbegin(), runs.cend(), [](const StandInBilling::Run &r) { return r.settled; }), 1);

@@ -16,6 +16,8 @@
 using namespace vantrel;
 using namespace vantrel::testing;
 
+Q_DECLARE_METATYPE(vantrel::testing::RouteOverride)
+
 namespace {
 const QString listPattern = QStringLiteral("/v2/prompt-history");
 
@@ -89,6 +91,8 @@ private Q_SLOTS:
     void emptySuccessBodiesCountAsSuccess_data();
     void emptySuccessBodiesCountAsSuccess();
     void failedDeletionKeepsTheRecord();
+    void unconfirmedHideKeepsTheRecord_data();
+    void unconfirmedHideKeepsTheRecord();
     void deleteAllEmptiesTheList();
     void deleteAllDuringALoad();
     void statisticsAndShortcuts();
@@ -395,7 +399,6 @@ void HistoryManagerTest::emptySuccessBodiesCountAsSuccess_data()
     QTest::addColumn<bool>("hide");
     QTest::newRow("delete 200") << 200 << false;
     QTest::newRow("delete 204") << 204 << false;
-    QTest::newRow("hide 200") << 200 << true;
     QTest::newRow("hide 204") << 204 << true;
 }
 
@@ -439,6 +442,42 @@ void HistoryManagerTest::failedDeletionKeepsTheRecord()
     QCOMPARE(expectThrow<PromptHistoryError>(history->removeRecord(history->records().first())).kind(),
              PromptHistoryError::Kind::DeletionFailed);
     QCOMPARE(history->records().size(), 2);
+}
+
+void HistoryManagerTest::unconfirmedHideKeepsTheRecord_data()
+{
+    QTest::addColumn<RouteOverride>("how");
+    QTest::addColumn<QString>("reason");
+    const QString unconfirmed = QStringLiteral("The server's answer did not confirm it; the record is kept.");
+    QTest::newRow("empty 200") << answer(200, QByteArray()) << unconfirmed;
+    QTest::newRow("a list") << answer(200, QByteArray("[]")) << unconfirmed;
+    QTest::newRow("refused") << answer(200, QByteArray(R"({"success":false})")) << unconfirmed;
+    RouteOverride badGzip = answer(200, QByteArray("not compressed"));
+    badGzip.headers = {{"Content-Encoding", "gzip"}};
+    QTest::newRow("bad gzip") << badGzip << QStringLiteral("The server's answer broke off or arrived damaged.");
+}
+
+// A success status whose answer does not say the record was hidden: dropped from the list, it
+// would come back with the next page. The record stays and the user reads why.
+void HistoryManagerTest::unconfirmedHideKeepsTheRecord()
+{
+    QFETCH(RouteOverride, how);
+    QFETCH(QString, reason);
+    TestEnvironment world;
+    const QString user = signIn(world);
+    seed(world, user, 2);
+    auto *history = PromptHistoryManager::shared();
+    await(history->loadHistory({}));
+    world.backend().overrideRoute("PUT", listPattern + "/:id/hide", how);
+    const auto e = expectThrow<PromptHistoryError>(history->removeRecord(history->records().first()));
+    QCOMPARE(e.kind(), PromptHistoryError::Kind::DeletionFailed);
+    QCOMPARE(e.errorDescription(), QStringLiteral("Failed to delete record: ") + reason);
+    QCOMPARE(history->records().size(), 2);
+    QCOMPARE(history->totalCount(), 2);
+    // A plain confirmation still hides it.
+    world.backend().clearOverrides();
+    await(history->removeRecord(history->records().first()));
+    QCOMPARE(history->records().size(), 1);
 }
 
 void HistoryManagerTest::deleteAllEmptiesTheList()

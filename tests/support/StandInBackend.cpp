@@ -10,6 +10,7 @@
 
 #include "core/Environment.h"
 
+#include <QDateTime>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
@@ -248,6 +249,15 @@ bool StandInBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket
         socket->abort();
         return true;
     }
+    // Marked on the socket: when the connection last received a request.
+    static const char *const lastRequestAt = "vantrelLastRequestAt";
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QVariant last = socket->property(lastRequestAt);
+    socket->setProperty(lastRequestAt, now);
+    if (m_keepAlive.count() > 0 && last.isValid() && now - last.toLongLong() >= m_keepAlive.count()) {
+        socket->abort();
+        return true;
+    }
     RecordedRequest rec;
     rec.method = methodName(request.method());
     rec.target = request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
@@ -300,8 +310,11 @@ bool StandInBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket
                 resetConnection(socket);
                 return true;
             }
+            if (how.actBeforeAnswer)
+                route.handler(rec, params);
             if (how.status || how.body) {
                 StandInReply reply = StandInReply::raw(how.body.value_or(QByteArray()), how.status.value_or(200));
+                reply.headers += how.headers;
                 respond(request, socket, reply, how.delayMs);
                 return true;
             }

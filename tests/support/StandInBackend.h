@@ -58,6 +58,11 @@ struct RouteOverride {
     // The route acts on the request as usual, then the connection is reset before any answer
     // byte: the client cannot know whether the request was carried out.
     bool resetAfterHandling = false;
+    // The route acts on the request as usual, then status/body replace its answer: a gateway
+    // that gave up waiting (504) after the backend had carried the request out.
+    bool actBeforeAnswer = false;
+    // Sent with a status/body answer (a "Content-Encoding" the body does not match, …).
+    QList<QPair<QByteArray, QByteArray>> headers{};
 };
 
 class StandInBackend;
@@ -102,6 +107,11 @@ public:
     void clearOverride(const QByteArray &method, const QString &pattern);
     // An outage: every connection is dropped without an answer (nothing is recorded).
     void setUnreachable(bool unreachable) { m_unreachable = unreachable; }
+    // A server that closes a connection once it has been idle for keepAlive, in the moment the
+    // client writes its next request on it: a request that arrives keepAlive or more after the
+    // connection's previous one is dropped unread (nothing is recorded, nothing is done) and the connection closed. Zero
+    // keeps connections open for ever.
+    void setKeepAliveTime(std::chrono::milliseconds keepAlive) { m_keepAlive = keepAlive; }
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &pathPrefix) const;
@@ -159,6 +169,7 @@ private:
 
     quint16 m_port = 0;
     bool m_unreachable = false;
+    std::chrono::milliseconds m_keepAlive{0};
     std::vector<Route> m_routes;
     QHash<QString, RouteOverride> m_overrides;
     QList<RecordedRequest> m_requests;

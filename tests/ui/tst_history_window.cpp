@@ -48,6 +48,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QMessageBox>
 #include <QTest>
 
 #include <ctime>
@@ -505,6 +506,20 @@ void HistoryWindowTest::hidingActsOnTheRunShownInTheRow()
         const QStringList lines = console.lines();
         return std::any_of(lines.begin(), lines.end(), [](const QString &l) { return l.startsWith("Failed to remove record: "); });
     }));
+    QCOMPARE(f.shownIds(), (QStringList{c, a}));
+    // ... and the window says why, as it does when the answer does not confirm the hiding.
+    const auto alertText = [&] {
+        QMessageBox *box = f.view->window()->findChild<QMessageBox *>();
+        return box && box->isVisible() ? box->text() : QString();
+    };
+    QVERIFY(waitUntil([&] { return alertText() == QStringLiteral("Failed to delete record: HTTP error: 500"); }));
+    f.view->window()->findChild<QMessageBox *>()->accept();
+    QVERIFY(waitUntil([&] { return alertText().isEmpty(); }));
+    refuse.status = 200;
+    refuse.body = QByteArray("[]");
+    f.world.backend().overrideRoute("PUT", QStringLiteral("/v2/prompt-history/:id/hide"), refuse);
+    QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, {}, f.table()->removeButtonRect(0).center());
+    QVERIFY(waitUntil([&] { return alertText().contains(QStringLiteral("did not confirm it; the record is kept")); }));
     QCOMPARE(f.shownIds(), (QStringList{c, a}));
 }
 

@@ -124,6 +124,9 @@ private Q_SLOTS:
 void SettingsSheetTest::opensOnGeneralAndRebuildsTabs()
 {
     Settings s;
+    // The list the store asked for at the sign-in lands first: arriving later, it would replace
+    // the one set here.
+    QVERIFY(waitUntil([&] { return s.services.shortcuts()->lastSyncTime().has_value() && !s.services.shortcuts()->isLoading(); }));
     s.services.shortcuts()->setShortcuts({Shortcut(), Shortcut()});
     ModernSettingsView *sheet = s.open();
     QCOMPARE(sheet->windowModality(), Qt::WindowModal);

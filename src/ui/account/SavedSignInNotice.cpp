@@ -23,6 +23,12 @@ QString SavedSignInNotice::notRemovedText()
     return QStringLiteral("Your saved sign-in could not be removed from the keyring yet.");
 }
 
+QString SavedSignInNotice::notRemovedNotMarkedText()
+{
+    return QStringLiteral("Your saved sign-in could not be removed from the keyring, and the settings could not be saved: "
+                          "your sign-out may not stick, and you may be signed in again when Vantrel starts.");
+}
+
 QString SavedSignInNotice::noKeychainText()
 {
     return QStringLiteral("No keyring found: your sign-in will not be remembered on this computer.");
@@ -72,7 +78,7 @@ void SavedSignInNotice::refresh()
         m_text->setText(noKeychainText());
         break;
     case KeychainManager::ReadProblem::NotRemoved:
-        m_text->setText(notRemovedText());
+        m_text->setText(m_keychain->removalMarkNotSaved() ? notRemovedNotMarkedText() : notRemovedText());
         break;
     }
     setVisible(problem != KeychainManager::ReadProblem::None);

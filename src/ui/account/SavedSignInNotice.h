@@ -25,6 +25,8 @@ public:
 
     static QString unreadableText();
     static QString notRemovedText();
+    // As notRemovedText(), when the settings could not remember the removal for the next start.
+    static QString notRemovedNotMarkedText();
     static QString noKeychainText();
 
 private:

@@ -1,5 +1,6 @@
 #include "ui/history/PromptHistoryViewV2.h"
 #include "ui/design/PageScrollArea.h"
+#include "ui/AlertPresenter.h"
 
 #include "ui/history/EmptyStateView.h"
 #include "ui/history/ErrorView.h"
@@ -25,6 +26,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -48,13 +50,16 @@ QCoro::Task<std::optional<QStringList>> distinctShortcuts(PromptHistoryManager *
     co_return std::nullopt;
 }
 
-// Hides one run; a refusal leaves the row and is said on the console.
-QCoro::Task<void> hideRun(PromptHistoryManager *history, PromptHistoryRecord record)
+// Hides one run; a failure leaves the row, and the user is told why in an alert on the window.
+QCoro::Task<void> hideRun(PromptHistoryManager *history, PromptHistoryRecord record, QPointer<QWidget> view)
 {
     try {
         co_await history->removeRecord(std::move(record));
     } catch (...) {
-        Console::line(QStringLiteral("Failed to remove record: ") + errorText(std::current_exception()));
+        const QString reason = errorText(std::current_exception());
+        Console::line(QStringLiteral("Failed to remove record: ") + reason);
+        if (view)
+            AlertPresenter::present(view, QStringLiteral("Could Not Remove Run"), reason);
     }
 }
 
@@ -250,7 +255,7 @@ void PromptHistoryViewV2::removeRecord(const QString &id)
     const auto it = std::find_if(records.begin(), records.end(), [&id](const PromptHistoryRecord &r) { return r.id == id; });
     if (it == records.end())
         return;
-    launch(hideRun(history, *it), this);
+    launch(hideRun(history, *it, QPointer<QWidget>(this)), this);
 }
 
 void PromptHistoryViewV2::showDetail(const QString &recordId)
