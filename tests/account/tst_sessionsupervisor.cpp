@@ -317,6 +317,10 @@ void SessionSupervisorTest::signInWhileStartCheckWaitsForTheKeychain()
     QVERIFY(root.authContext()->isAuthenticated());
     QCOMPARE(root.authContext()->currentUserEmail(), std::optional<QString>(kTestEmail));
     QCOMPARE(needed.size(), 0);
+    // The sign-in's own keychain write queued behind the start check's read: a read queues behind
+    // it in turn, so the test ends only once the write has run.
+    held->setLocked(false);
+    await(root.keychain()->loadSession());
 }
 
 // Another account was stored; while the keychain waits for its unlock, the user signs in with
