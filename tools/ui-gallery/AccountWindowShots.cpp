@@ -7,9 +7,12 @@
 #include "TestEnvironment.h"
 
 #include "account/FirebaseAuthManager.h"
+#include "account/KeychainManager.h"
+#include "account/SessionSupervisor.h"
 #include "app/AppServices.h"
 #include "core/Environment.h"
 #include "core/IsoDate.h"
+#include "platform/fake/FakeSystemEvents.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/account/GracePeriodBanner.h"
 #include "ui/account/ModernGeneralTabView.h"
@@ -122,6 +125,23 @@ bool signInShots(Shooter &shots)
                                      {"message", "This version of Vantrel is no longer supported. Install the latest version to keep using your shortcuts."}};
     await(gate->performVersionCheck());
     return shots.shoot(&root, QStringLiteral("update-required"));
+}
+
+// The sign-in view after the backend stopped accepting the stored session: it says why.
+bool expiredSessionShot(Shooter &shots)
+{
+    TestEnvironment world;
+    AppServices &services = world.services();
+    const Environment &env = world.env();
+    const FirebaseUser user = signInWithoutShortcuts(world);
+    world.backend().revokeTokensOf(user.userId);
+    world.systemEvents()->simulateBecameActive();
+    waitUntil([&] { return !services.session()->signInReason().isEmpty(); });
+    EmailPasswordAuthView view({services.auth(), env.endpoints.loginPage, env.intervals.sloganRotation,
+                                services.keychain(), services.session()});
+    view.resize(900, 860);
+    view.show();
+    return shots.shoot(&view, QStringLiteral("signin-expired"));
 }
 
 QJsonObject usageEvent(int i, const QString &shortcutId, const QDateTime &at)
@@ -243,7 +263,7 @@ int writeAccountWindowShots(const QString &dir, const QString &theme)
             Environment::install(std::make_unique<Environment>());
     });
     Shooter shots(dir, theme);
-    if (signInShots(shots))
+    if (signInShots(shots) && expiredSessionShot(shots))
         settingsShots(shots);
     return shots.result();
 }
