@@ -5,6 +5,7 @@
 #include "core/HttpTransport.h"
 #include "core/Log.h"
 #include "core/NetworkMonitor.h"
+#include "core/UserFacingText.h"
 #include "core/Utf8Text.h"
 
 namespace vantrel {
@@ -43,8 +44,10 @@ QCoro::Task<SessionValidator::Verdict> BackendSessionValidator::validate(std::op
         authError(QStringLiteral("❌ No token provided for validation"));
         co_return Verdict::Invalid;
     }
-    // Everything this needs is taken now: nothing below touches `this` after a suspension.
+    // Everything this needs is taken now: below, `this` is only touched through `self`.
+    QPointer<BackendSessionValidator> self(this);
     QPointer<NetworkMonitor> network = m_network;
+    m_refusalReason.clear();
     const HttpRequest request = tokenCheck(m_backendBaseUrl, m_timeout, *token);
 
     authInfo(QStringLiteral("🔐 Validating stored authentication token..."));
@@ -81,8 +84,13 @@ QCoro::Task<SessionValidator::Verdict> BackendSessionValidator::validate(std::op
     authError(QStringLiteral("❌ Token validation failed - HTTP %1").arg(status));
     if (const auto text = utf8Text(response.body))
         authError(QStringLiteral("Response: ") + Log::priv(*text));
-    if (status == 401 || status == 403)
+    if (status == 401 || status == 403) {
+        // The backend's own words, when it gave any, tell the user more than our general text.
+        if (self)
+            if (const auto message = UserFacingText::serverMessage(response.body))
+                self->m_refusalReason = UserFacingText::sentence(*message);
         co_return Verdict::Rejected;
+    }
     co_return Verdict::Invalid;
 }
 

@@ -22,11 +22,13 @@ public:
 
     QCoro::Task<bool> hasInternet() override;
     QCoro::Task<Verdict> validate(std::optional<QString> token) override;
+    QString refusalReason() const override { return m_refusalReason; }
 
 private:
     QPointer<NetworkMonitor> m_network;
     QUrl m_backendBaseUrl;
     std::chrono::milliseconds m_timeout;
+    QString m_refusalReason;
 };
 
 } // namespace vantrel

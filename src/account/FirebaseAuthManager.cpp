@@ -189,8 +189,11 @@ QCoro::Task<bool> FirebaseAuthManager::restoreSession(bool quietWhenNothingStore
             result = self && m_isAuthenticated;
             break;
         case SessionRestorer::Outcome::Rejected:
-            if (self)
-                co_await dropRejectedSession(validator ? validator->refusalReason() : QString());
+            if (self) {
+                // Not a conditional inside the co_await: GCC destroys such temporaries twice.
+                const QString reason = validator ? validator->refusalReason() : QString();
+                co_await dropRejectedSession(reason);
+            }
             break;
         case SessionRestorer::Outcome::NothingStored:
         case SessionRestorer::Outcome::OtherUser:
@@ -331,10 +334,12 @@ QCoro::Task<FirebaseAuthManager::SessionCheck> FirebaseAuthManager::validateCurr
     case SessionValidator::Verdict::Valid:
         noteSessionCheck();
         co_return SessionCheck::Confirmed;
-    case SessionValidator::Verdict::Rejected:
+    case SessionValidator::Verdict::Rejected: {
         // The stored copy carries the same token: no restoration could bring a usable one.
-        co_await dropRejectedSession(validator ? validator->refusalReason() : QString());
+        const QString reason = validator ? validator->refusalReason() : QString();
+        co_await dropRejectedSession(reason);
         co_return SessionCheck::Rejected;
+    }
     case SessionValidator::Verdict::Invalid:
         break;
     }

@@ -105,6 +105,9 @@ private:
     }
 };
 
+// What the stand-in says when it refuses a token, as the sign-in view shows it.
+const QString kBackendRefusal = QStringLiteral("Invalid or expired token.");
+
 FirebaseUser storedRecord(TestEnvironment &world, const QString &email)
 {
     auto &accounts = world.backend().module<StandInAccounts>();
@@ -262,7 +265,7 @@ void SessionSupervisorTest::eachEventInEachState()
     QCOMPARE(testing::service<AuthContext>()->isAuthenticated(), manager->isAuthenticated());
     // The sign-in view says why it is shown only when the backend refused the stored session.
     const bool refused = needed.size() == 1 && state == State::StoredRejected;
-    QCOMPARE(supervisor->signInReason(), refused ? FirebaseAuthManager::sessionExpiredText() : QString());
+    QCOMPARE(supervisor->signInReason(), refused ? kBackendRefusal : QString());
     if (needed.size() == 1)
         QCOMPARE(needed.at(0).at(0).toString(), supervisor->signInReason());
     store->setLocked(false);
@@ -358,26 +361,35 @@ void SessionSupervisorTest::reasonForTheSignInView_data()
 {
     QTest::addColumn<QString>("story");
     QTest::addColumn<QString>("reason");
+    const QString words = kBackendRefusal;
     const QString expired = FirebaseAuthManager::sessionExpiredText();
-    QTest::newRow("stored session refused at the start") << "refused at start" << expired;
-    QTest::newRow("session in use refused on activation") << "refused while signed in" << expired;
+    QTest::newRow("stored session refused at the start") << "refused at start" << words;
+    QTest::newRow("session in use refused on activation") << "refused while signed in" << words;
+    QTest::newRow("refused at the start without a word") << "refused at start, no words" << expired;
+    QTest::newRow("refused on activation without a word") << "refused while signed in, no words" << expired;
     QTest::newRow("the user signed out") << "signed out" << QString();
     QTest::newRow("refused, then signed in again") << "refused, signed in" << QString();
     QTest::newRow("refused, then signed out") << "refused, signed out" << QString();
 }
 
-// What the sign-in view reads about why it is shown: the refusal of a stored session, until the
-// user signs in or out; a plain sign-out says nothing.
+// What the sign-in view reads about why it is shown: the backend's words with the refusal of a
+// stored session (our own text when it gave none), until the user signs in or out; a plain
+// sign-out says nothing.
 void SessionSupervisorTest::reasonForTheSignInView()
 {
     QFETCH(QString, story);
     QFETCH(QString, reason);
     TestEnvironment world;
+    const bool wordless = story.endsWith(QLatin1String(", no words"));
+    if (wordless)
+        story.chop(qstrlen(", no words"));
     AppServices &root = world.services();
     auto *supervisor = root.session();
     QSignalSpy changed(supervisor, &SessionSupervisor::signInReasonChanged);
     const FirebaseUser record = signInWithoutShortcuts(world);
     QVERIFY(waitUntil([&] { return !supervisor->isRecovering() && !root.auth()->isRefreshing(); }));
+    if (wordless)
+        world.backend().overrideRoute("GET", QStringLiteral("/v2/auth/validate"), RouteOverride{401, QByteArray()});
     if (story == "signed out") {
         await(root.auth()->signOut());
     } else if (story == "refused at start") {
