@@ -67,6 +67,13 @@ void DesignTokensTest::statusColoursStayLegibleOnEitherTheme()
         const QPalette p = themePalette(dark);
         for (const QColor &c : {Palette::good(p), Palette::info(p), Palette::warn(p), Palette::danger(p)})
             QVERIFY2(contrast(c, Palette::bg(p)) >= 3.0, qPrintable(c.name()));
+        // Words at body size need 4.5:1, on the window and on a card or field alike.
+        for (const QColor &background : {Palette::bg(p), Palette::surface(p)}) {
+            for (const QColor &c : {Palette::textSecondary(p), Palette::warnText(p), Palette::danger(p)}) {
+                const QColor seen = Palette::over(c, background);
+                QVERIFY2(contrast(seen, background) >= 4.5, qPrintable(seen.name() + " on " + background.name()));
+            }
+        }
     }
 }
 

@@ -86,7 +86,7 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     // Why the form is shown, when a stored session stopped working. The keyboard stops on it
     // and a screen reader reads it, as it does the form's fields.
     m_reasonRow = new QWidget(content);
-    m_reasonText = new TokenLabel(QString(), &Palette::orange, TypeScale::system(15), m_reasonRow);
+    m_reasonText = new TokenLabel(QString(), &Palette::warnText, TypeScale::system(15), m_reasonRow);
     m_reasonText->setWordWrap(true);
     m_reasonText->setAlignment(Qt::AlignCenter);
     m_reasonText->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);

@@ -38,7 +38,7 @@ SavedSignInNotice::SavedSignInNotice(KeychainManager *keychain, SessionSuperviso
     : QWidget(parent)
     , m_keychain(keychain)
     , m_session(session)
-    , m_text(new TokenLabel(QString(), &Palette::orange, TypeScale::system(15), this))
+    , m_text(new TokenLabel(QString(), &Palette::warnText, TypeScale::system(15), this))
     , m_retry(new CapsuleButton(QStringLiteral("Retry"), "arrow.clockwise"_sym, 14, 6, this))
 {
     m_text->setWordWrap(true);

@@ -29,7 +29,7 @@ SignInNotKeptBanner::SignInNotKeptBanner(KeychainManager *keychain, QWidget *par
     detail->setWordWrap(true);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new TokenLabel(titleText(), &Palette::orange, TypeScale::weighted(TypeScale::caption(), QFont::Medium), this));
+    texts->addWidget(new TokenLabel(titleText(), &Palette::warnText, TypeScale::weighted(TypeScale::caption(), QFont::Medium), this));
     texts->addWidget(detail);
     QHBoxLayout *layout = row();
     layout->setContentsMargins(14, 10, 14, 10);

@@ -57,7 +57,8 @@ QColor Palette::textPrimary(const QPalette &p) { return p.color(QPalette::Active
 
 QColor Palette::textSecondary(const QPalette &p)
 {
-    return withOpacity(textPrimary(p), isDark(p) ? 0.55 : 0.6);
+    // As light as secondary text may be and still read at 4.5:1 on the window.
+    return withOpacity(textPrimary(p), isDark(p) ? 0.55 : 0.66);
 }
 
 QColor Palette::rowZebra(const QPalette &p) { return withOpacity(surface(p), 0.03); }
@@ -69,6 +70,7 @@ QColor Palette::good(const QPalette &p) { return green(p); }
 QColor Palette::info(const QPalette &p) { return blue(p); }
 QColor Palette::warn(const QPalette &p) { return orange(p); }
 QColor Palette::danger(const QPalette &p) { return red(p); }
+QColor Palette::warnText(const QPalette &p) { return pick(p, 0xa84300, 0xffa348); }
 
 QColor Palette::blue(const QPalette &p) { return pick(p, 0x1c71d8, 0x3d8fe8); }
 QColor Palette::green(const QPalette &p) { return pick(p, 0x1f8a4c, 0x4fd18b); }

@@ -28,6 +28,9 @@ public:
     static QColor info(const QPalette &p = QGuiApplication::palette());
     static QColor warn(const QPalette &p = QGuiApplication::palette());
     static QColor danger(const QPalette &p = QGuiApplication::palette());
+    // warn() for words: on light palettes a deeper orange, which reads at 4.5:1 on the window
+    // as body-size text must (the hue itself is for symbols and tints).
+    static QColor warnText(const QPalette &p = QGuiApplication::palette());
     // A strong red to fill under white text (error toasts), the same on light and dark.
     static QColor dangerFill(const QPalette &p = QGuiApplication::palette());
     // surface() at 3 % opacity: the tint of every other table row.

@@ -257,7 +257,7 @@ QWidget *AddShortcutView::buildKeyboardShortcut()
     auto *badgeRow = new QHBoxLayout;
     auto *badge = new TintedBox(&Palette::orange, 10, m_currentKeyBlock);
     badge->row()->setContentsMargins(18, 9, 18, 9);
-    m_currentKey = new TokenLabel(QString(), &Palette::orange, TypeScale::weighted(TypeScale::system(16), QFont::DemiBold), badge);
+    m_currentKey = new TokenLabel(QString(), &Palette::warnText, TypeScale::weighted(TypeScale::system(16), QFont::DemiBold), badge);
     badge->row()->addWidget(m_currentKey);
     badgeRow->addWidget(badge);
     badgeRow->addStretch(1);

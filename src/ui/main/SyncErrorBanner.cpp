@@ -21,7 +21,7 @@ constexpr int bannerIconSize = 16;
 
 SyncErrorBanner::SyncErrorBanner(QWidget *parent)
     : QWidget(parent)
-    , m_text(new TokenLabel(QString(), &Palette::orange, TypeScale::caption(), this))
+    , m_text(new TokenLabel(QString(), &Palette::warnText, TypeScale::caption(), this))
     , m_icon(new QLabel(this))
     , m_retry(new CompactButton(tr("Retry"), CompactButton::Kind::Bordered, this))
     , m_reauthenticate(new CompactButton(tr("Re-authenticate"), CompactButton::Kind::Bordered, this))
