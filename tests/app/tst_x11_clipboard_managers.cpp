@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace vantrel;
@@ -54,7 +55,8 @@ QString clipboardText()
 class Manager
 {
 public:
-    Manager(const QString &program, bool needsTray)
+    Manager(const QString &program, bool needsTray, bool polls)
+        : m_polls(polls)
     {
         if (needsTray)
             m_tray = std::make_unique<desktop::TrayHost>();
@@ -75,19 +77,38 @@ public:
     {
         for (int attempt = 0; attempt < 10; ++attempt) {
             const QByteArray probe = "probe " + QByteArray::number(attempt);
-            {
-                platform::X11SelectionOwner owner("CLIPBOARD");
-                if (!owner.own({{{"UTF8_STRING", probe}}, {}}))
-                    return false;
-                QTest::qWait(lookMs);
-            }
+            auto owner = std::make_unique<platform::X11SelectionOwner>("CLIPBOARD");
+            if (!owner->own({{{"UTF8_STRING", probe}}, {}}))
+                return false;
+            QTest::qWait(lookMs);
+            whileOwnerGoes([&] {
+                owner.reset();
+                return true;
+            });
             if (testing::waitUntil([&] { return clipboardText().toUtf8() == probe; }, lookMs + 1000))
                 return true;
         }
         return false;
     }
+    // The clipboard's owner goes (`go`, which says whether it did) with this manager's view of it
+    // settled. A manager that polls asks the owner for its text through GTK, which waits 30 s for
+    // an answer that an owner going away never gives: a poll caught in flight would hold the
+    // manager up for that long (seen under load), and a user does not quit mid-poll every time.
+    // The manager is held still meanwhile; the owner answers its last question before ours, so
+    // the manager's next poll finds the owner gone.
+    bool whileOwnerGoes(const std::function<bool()> &go)
+    {
+        if (!m_polls)
+            return go();
+        m_process->pause();
+        clipboardText();
+        const bool gone = go();
+        m_process->resume();
+        return gone;
+    }
 
 private:
+    bool m_polls;
     std::unique_ptr<desktop::TrayHost> m_tray;
     std::unique_ptr<desktop::ForeignApp> m_process;
 };
@@ -137,12 +158,14 @@ void X11ClipboardManagersTest::clipboardOutlivesQuitting_data()
     QTest::addColumn<bool>("needsTray");
     // How long it takes to have seen a change of the clipboard.
     QTest::addColumn<int>("lookMs");
+    // Whether it asks the clipboard's owner for its text every so often.
+    QTest::addColumn<bool>("polls");
     // Takes the CLIPBOARD_MANAGER selection, copies every change, never answers SAVE_TARGETS.
-    QTest::newRow("xfce4-clipman") << "xfce4-clipman" << true << 250;
+    QTest::newRow("xfce4-clipman") << "xfce4-clipman" << true << 250 << false;
     // Look at the clipboard's text twice a second and put it back when the clipboard empties.
-    QTest::newRow("parcellite") << "parcellite" << false << 1000;
+    QTest::newRow("parcellite") << "parcellite" << false << 1000 << true;
     // Debian's "clipit" only says that it is retired; the program itself is "clipit.real".
-    QTest::newRow("clipit") << "clipit.real" << false << 1000;
+    QTest::newRow("clipit") << "clipit.real" << false << 1000 << true;
 }
 
 void X11ClipboardManagersTest::clipboardOutlivesQuitting()
@@ -150,9 +173,10 @@ void X11ClipboardManagersTest::clipboardOutlivesQuitting()
     QFETCH(QString, program);
     QFETCH(bool, needsTray);
     QFETCH(int, lookMs);
+    QFETCH(bool, polls);
     if (QStandardPaths::findExecutable(program).isEmpty())
         QFAIL(qPrintable(program + " is not installed (scripts/install-deps installs it)"));
-    Manager manager(program, needsTray);
+    Manager manager(program, needsTray, polls);
     // A manager that keeps not even the test's own clipboard cannot tell anything about ours
     // (xfce4-clipman on a heavily loaded machine misses short-lived owners).
     if (!manager.keepsClipboards(lookMs))
@@ -166,8 +190,10 @@ void X11ClipboardManagersTest::clipboardOutlivesQuitting()
         QVERIFY(copyInGtk());
         QTest::qWait(lookMs);
         const unsigned long owner = desktop::selectionOwner("CLIPBOARD");
-        earlier.reset();
-        QVERIFY(desktop::waitForOwnerChange("CLIPBOARD", owner));
+        QVERIFY(manager.whileOwnerGoes([&] {
+            earlier.reset();
+            return desktop::waitForOwnerChange("CLIPBOARD", owner);
+        }));
         QVERIFY(testing::waitUntil([] { return desktop::selectionOwner("CLIPBOARD") != 0; }, 5000));
         keptOfGtk = desktop::selectionTargets();
     }
@@ -199,10 +225,14 @@ void X11ClipboardManagersTest::clipboardOutlivesQuitting()
     QTest::qWait(lookMs);
 
     QElapsedTimer quitting;
-    quitting.start();
-    app.terminate();
-    QVERIFY(app.waitForExit(10000));
-    const qint64 quitMs = quitting.elapsed();
+    qint64 quitMs = 0;
+    QVERIFY(manager.whileOwnerGoes([&] {
+        quitting.start();
+        app.terminate();
+        const bool exited = app.waitForExit(10000);
+        quitMs = quitting.elapsed();
+        return exited;
+    }));
     qInfo("%s: quitting took %lld ms", qPrintable(program), quitMs);
     QCOMPARE(app.exitCode(), 0);
     // Nobody waits on a manager that never answers for longer than its copy takes.

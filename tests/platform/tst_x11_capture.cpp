@@ -341,11 +341,6 @@ void X11CaptureTest::startWorld()
 {
     m_world.reset();
     m_world = std::make_unique<testing::TestEnvironment>(false, testing::Desktop::X11);
-    // The desktop's own timings: these tests are about real applications' pace.
-    const Intervals desktop;
-    m_world->env().intervals.selectionCopyDeadline = desktop.selectionCopyDeadline;
-    m_world->env().intervals.selectionSnapshotDeadline = desktop.selectionSnapshotDeadline;
-    m_world->env().intervals.selectionLateCopyWatch = desktop.selectionLateCopyWatch;
     registerCaptureShortcut();
 }
 

@@ -37,8 +37,9 @@ qsizetype waitForPrompts(const StandInBackend &backend, AppProcess &app, qsizety
     QElapsedTimer quiet;
     quiet.start();
     waitUntil([&] {
-        if (promptsSent(backend).size() != sent) {
-            sent = promptsSent(backend).size();
+        const qsizetype now = backend.countOf("POST", QStringLiteral("/v2/ai/generate"));
+        if (now != sent) {
+            sent = now;
             quiet.restart();
         }
         // A press too many (a repeat of a held key, say) would follow soon after the last one.

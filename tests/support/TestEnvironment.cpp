@@ -93,6 +93,12 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
     m_env->platform.systemEvents = m_systemEvents;
     if (desktop == Desktop::X11) {
         platform::DesktopLayers::installInput(*m_env);
+        // Real applications hand the clipboard over at their own pace, slower still on a loaded
+        // machine: the desktop's deadlines, not the fakes' short ones.
+        const Intervals desktopPace;
+        m_env->intervals.selectionCopyDeadline = desktopPace.selectionCopyDeadline;
+        m_env->intervals.selectionSnapshotDeadline = desktopPace.selectionSnapshotDeadline;
+        m_env->intervals.selectionLateCopyWatch = desktopPace.selectionLateCopyWatch;
     } else {
         m_hotKeys = m_env->adopt(new platform::FakeHotKeyCenter());
         m_env->platform.hotKeys = m_hotKeys;

@@ -41,7 +41,8 @@ class MemorySecretStore;
 namespace vantrel::testing {
 
 // Which desktop a test runs against: fakes for every layer, or (the tst_x11_* programs) the real
-// X11 input layers. Keyring, network path and sleep events stay fakes either way.
+// X11 input layers, with the desktop's own clipboard deadlines. Keyring, network path and sleep
+// events stay fakes either way.
 enum class Desktop { Fakes, X11 };
 
 // One test's world: a fresh environment (temporary settings, short intervals, fake desktop

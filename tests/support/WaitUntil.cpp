@@ -11,9 +11,10 @@ bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     // The loop sleeps in the dispatcher until something happens, so an event is checked for as
     // soon as it is handled; the tick wakes it for conditions that change without an event of
-    // this process (another process's window, a file).
+    // this process (another process's window, a file). Every 10 ms: soon enough for them, and
+    // seldom enough that a waiting test leaves the cores to the processes it waits on.
     QTimer tick;
-    tick.start(2);
+    tick.start(10);
     while (!predicate()) {
         if (deadline.hasExpired())
             return false;
