@@ -19,6 +19,7 @@
 #include <QLoggingCategory>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -65,6 +66,15 @@ bool addStages(const std::vector<double> &marksUs, double endUs, std::array<std:
     return true;
 }
 
+// CPU time of the whole process (every thread: the stand-in's, the network thread's), which
+// a loaded machine does not stretch the way it stretches wall time.
+double processCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1000.0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -105,6 +115,9 @@ int main(int argc, char **argv)
     std::vector<double> pipelineUs;
     std::vector<double> floorUs;
     std::vector<double> refreshUs;
+    std::vector<double> pipelineCpuUs;
+    std::vector<double> floorCpuUs;
+    std::vector<double> runRatios;
     pipelineUs.reserve(size_t(runs));
     floorUs.reserve(size_t(runs));
     refreshUs.reserve(size_t(runs));
@@ -112,6 +125,7 @@ int main(int argc, char **argv)
     // Interleaved, so both see the same growth of the stand-in's stored history.
     for (int i = 0; i < runs; ++i) {
         if (runPipeline) {
+            const double cpuBefore = processCpuUs();
             clock.start();
             try {
                 QCoro::waitFor(service->execute(prompt, model, shortcutId, 2048));
@@ -121,11 +135,13 @@ int main(int argc, char **argv)
             }
             const double us = clock.nowUs();
             pipelineUs.push_back(us);
+            pipelineCpuUs.push_back(processCpuUs() - cpuBefore);
             addStages(clock.marksUs, us, pipelineStages);
         }
         if (!runFloor)
             continue;
 
+        const double floorCpuBefore = processCpuUs();
         clock.start();
         QCoro::waitFor(floor.run());
         const double runUs = clock.nowUs();
@@ -137,6 +153,9 @@ int main(int argc, char **argv)
         QCoro::waitFor(floor.refresh());
         const double listUs = clock.nowUs();
         refreshUs.push_back(listUs);
+        floorCpuUs.push_back(processCpuUs() - floorCpuBefore);
+        if (runPipeline)
+            runRatios.push_back(pipelineUs.back() / (runUs + listUs));
         for (double mark : clock.marksUs)
             marks.push_back(runUs + mark);
         addStages(marks, runUs + listUs, floorStages);
@@ -153,6 +172,9 @@ int main(int argc, char **argv)
     const double withRefresh = bare + median(refreshUs);
     std::printf("list refresh:      %.1f us (median of the history service's follow-up GET)\n", median(refreshUs));
     std::printf("ratio incl. refresh: %.2fx (pipeline vs floor + list refresh)\n", pipeline / withRefresh);
+    std::printf("  median of the runs' own ratios: %.2fx\n", median(runRatios));
+    std::printf("  process CPU per run: pipeline %.1f us, floor + list refresh %.1f us, ratio %.2fx\n",
+                median(pipelineCpuUs), median(floorCpuUs), median(pipelineCpuUs) / median(floorCpuUs));
     std::printf("\nstage medians (us)                         pipeline     floor   difference\n");
     for (size_t i = 0; i < stageCount; ++i) {
         const double road = median(pipelineStages[i]);
