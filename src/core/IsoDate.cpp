@@ -12,10 +12,61 @@ const QRegularExpression &pattern()
         R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(Z|([+-])(\d{2}):(\d{2}))$)"));
     return re;
 }
+
+// The digits at [from, from + count) as a number; -1 when one of them is not an ASCII digit.
+int digitsAt(const QString &text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The form the backend writes, in UTC ("2025-03-01T00:00:00Z", "…T00:00:00.123Z"), read
+// without the pattern: every record of a history page holds one. Any other text is left to
+// the pattern (nullopt); a date or time that does not exist is refused here, as the
+// pattern's reading refuses it.
+std::optional<std::optional<QDateTime>> parseUtc(const QString &text)
+{
+    const qsizetype n = text.size();
+    if (n < 20 || text.at(n - 1) != QLatin1Char('Z') || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
+        || text.at(10) != QLatin1Char('T') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+        return std::nullopt;
+    int msec = 0;
+    if (n > 20) {
+        if (n == 21 || text.at(19) != QLatin1Char('.'))
+            return std::nullopt;
+        // Milliseconds are the first three digits of the fraction, padded with zeros.
+        const qsizetype digits = n - 21;
+        for (qsizetype i = 20; i < n - 1; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+        }
+        msec = digitsAt(text, 20, std::min<qsizetype>(digits, 3));
+        for (qsizetype i = digits; i < 3; ++i)
+            msec *= 10;
+    }
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2), second = digitsAt(text, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, msec);
+    if (!date.isValid() || !time.isValid())
+        return std::optional<QDateTime>();
+    return std::optional<QDateTime>(QDateTime(date, time, Qt::UTC));
+}
 }
 
 std::optional<QDateTime> parse(const QString &text)
 {
+    if (const auto utc = parseUtc(text))
+        return *utc;
     const auto m = pattern().match(text);
     if (!m.hasMatch())
         return std::nullopt;

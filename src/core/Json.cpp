@@ -96,10 +96,21 @@ JsonReader::JsonReader(QJsonObject object, QString context)
 {
 }
 
+std::optional<QJsonValue> JsonReader::present(const QString &key) const
+{
+    // One search per field: a page of records reads each of its fields once.
+    const auto it = m_object.constFind(key);
+    if (it == m_object.constEnd())
+        return std::nullopt;
+    QJsonValue value = *it;
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    return value;
+}
+
 bool JsonReader::has(const QString &key) const
 {
-    const auto it = m_object.constFind(key);
-    return it != m_object.constEnd() && !it->isNull() && !it->isUndefined();
+    return present(key).has_value();
 }
 
 bool JsonReader::contains(const QString &key) const
@@ -115,44 +126,28 @@ void JsonReader::fail(const QString &key, const QString &expected) const
 
 QJsonValue JsonReader::required(const QString &key) const
 {
-    if (!has(key))
+    std::optional<QJsonValue> v = present(key);
+    if (!v)
         fail(key, QStringLiteral("a value, found none"));
-    return m_object.value(key);
+    return std::move(*v);
 }
 
-QString JsonReader::string(const QString &key) const
+QString JsonReader::stringValue(const QString &key, const QJsonValue &v) const
 {
-    const QJsonValue v = required(key);
     if (!v.isString())
         fail(key, QStringLiteral("a string"));
     return v.toString();
 }
 
-std::optional<QString> JsonReader::optString(const QString &key) const
+bool JsonReader::booleanValue(const QString &key, const QJsonValue &v) const
 {
-    if (!has(key))
-        return std::nullopt;
-    return string(key);
-}
-
-bool JsonReader::boolean(const QString &key) const
-{
-    const QJsonValue v = required(key);
     if (!v.isBool())
         fail(key, QStringLiteral("a boolean"));
     return v.toBool();
 }
 
-std::optional<bool> JsonReader::optBool(const QString &key) const
+qint64 JsonReader::int64Value(const QString &key, const QJsonValue &v, qint64 min, qint64 max) const
 {
-    if (!has(key))
-        return std::nullopt;
-    return boolean(key);
-}
-
-qint64 JsonReader::int64(const QString &key, qint64 min, qint64 max) const
-{
-    const QJsonValue v = required(key);
     if (!v.isDouble())
         fail(key, QStringLiteral("an integer"));
     qint64 n = 0;
@@ -171,11 +166,83 @@ qint64 JsonReader::int64(const QString &key, qint64 min, qint64 max) const
     return n;
 }
 
+double JsonReader::numberValue(const QString &key, const QJsonValue &v) const
+{
+    if (!v.isDouble() || !std::isfinite(v.toDouble()))
+        fail(key, QStringLiteral("a number"));
+    return v.toDouble();
+}
+
+QDateTime JsonReader::dateValue(const QString &key, const QJsonValue &v) const
+{
+    const auto parsed = IsoDate::parse(stringValue(key, v));
+    if (!parsed)
+        fail(key, QStringLiteral("an ISO 8601 date"));
+    return *parsed;
+}
+
+QJsonObject JsonReader::objectValue(const QString &key, const QJsonValue &v) const
+{
+    if (!v.isObject())
+        fail(key, QStringLiteral("an object"));
+    return v.toObject();
+}
+
+QJsonArray JsonReader::arrayValue(const QString &key, const QJsonValue &v) const
+{
+    if (!v.isArray())
+        fail(key, QStringLiteral("an array"));
+    return v.toArray();
+}
+
+QStringList JsonReader::stringListValue(const QString &key, const QJsonValue &v) const
+{
+    QStringList out;
+    for (const auto &element : arrayValue(key, v)) {
+        if (!element.isString())
+            fail(key, QStringLiteral("an array of strings"));
+        out.append(element.toString());
+    }
+    return out;
+}
+
+QString JsonReader::string(const QString &key) const
+{
+    return stringValue(key, required(key));
+}
+
+std::optional<QString> JsonReader::optString(const QString &key) const
+{
+    const auto v = present(key);
+    if (!v)
+        return std::nullopt;
+    return stringValue(key, *v);
+}
+
+bool JsonReader::boolean(const QString &key) const
+{
+    return booleanValue(key, required(key));
+}
+
+std::optional<bool> JsonReader::optBool(const QString &key) const
+{
+    const auto v = present(key);
+    if (!v)
+        return std::nullopt;
+    return booleanValue(key, *v);
+}
+
+qint64 JsonReader::int64(const QString &key, qint64 min, qint64 max) const
+{
+    return int64Value(key, required(key), min, max);
+}
+
 std::optional<qint64> JsonReader::optInt64(const QString &key, qint64 min, qint64 max) const
 {
-    if (!has(key))
+    const auto v = present(key);
+    if (!v)
         return std::nullopt;
-    return int64(key, min, max);
+    return int64Value(key, *v, min, max);
 }
 
 int JsonReader::int32(const QString &key) const
@@ -185,87 +252,75 @@ int JsonReader::int32(const QString &key) const
 
 std::optional<int> JsonReader::optInt32(const QString &key) const
 {
-    if (!has(key))
+    const auto v = present(key);
+    if (!v)
         return std::nullopt;
-    return int32(key);
+    return int(int64Value(key, *v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 double JsonReader::number(const QString &key) const
 {
-    const QJsonValue v = required(key);
-    if (!v.isDouble() || !std::isfinite(v.toDouble()))
-        fail(key, QStringLiteral("a number"));
-    return v.toDouble();
+    return numberValue(key, required(key));
 }
 
 std::optional<double> JsonReader::optNumber(const QString &key) const
 {
-    if (!has(key))
+    const auto v = present(key);
+    if (!v)
         return std::nullopt;
-    return number(key);
+    return numberValue(key, *v);
 }
 
 QDateTime JsonReader::date(const QString &key) const
 {
-    const auto parsed = IsoDate::parse(string(key));
-    if (!parsed)
-        fail(key, QStringLiteral("an ISO 8601 date"));
-    return *parsed;
+    return dateValue(key, required(key));
 }
 
 std::optional<QDateTime> JsonReader::optDate(const QString &key) const
 {
-    if (!has(key))
+    const auto v = present(key);
+    if (!v)
         return std::nullopt;
-    return date(key);
+    return dateValue(key, *v);
 }
 
 QJsonObject JsonReader::obj(const QString &key) const
 {
-    const QJsonValue v = required(key);
-    if (!v.isObject())
-        fail(key, QStringLiteral("an object"));
-    return v.toObject();
+    return objectValue(key, required(key));
 }
 
 std::optional<QJsonObject> JsonReader::optObj(const QString &key) const
 {
-    if (!has(key))
+    const auto v = present(key);
+    if (!v)
         return std::nullopt;
-    return obj(key);
+    return objectValue(key, *v);
 }
 
 QJsonArray JsonReader::array(const QString &key) const
 {
-    const QJsonValue v = required(key);
-    if (!v.isArray())
-        fail(key, QStringLiteral("an array"));
-    return v.toArray();
+    return arrayValue(key, required(key));
 }
 
 std::optional<QJsonArray> JsonReader::optArray(const QString &key) const
 {
-    if (!has(key))
+    const auto v = present(key);
+    if (!v)
         return std::nullopt;
-    return array(key);
+    return arrayValue(key, *v);
 }
 
 QStringList JsonReader::stringList(const QString &key) const
 {
-    QStringList out;
-    for (const auto &v : array(key)) {
-        if (!v.isString())
-            fail(key, QStringLiteral("an array of strings"));
-        out.append(v.toString());
-    }
-    return out;
+    return stringListValue(key, required(key));
 }
 
 std::optional<QStringList> JsonReader::optStringList(const QString &key) const
 {
-    if (!has(key))
+    const auto v = present(key);
+    if (!v)
         return std::nullopt;
-    return stringList(key);
+    return stringListValue(key, *v);
 }
 
 QString JsonReader::enumRaw(const QString &key, const QStringList &rawValues) const

@@ -89,6 +89,7 @@ public:
     {
         QList<T> out;
         const QJsonArray a = array(key);
+        out.reserve(a.size());
         for (const auto &v : a) {
             if (!v.isObject())
                 fail(key, QStringLiteral("an array of objects"));
@@ -100,7 +101,17 @@ public:
     [[noreturn]] void fail(const QString &key, const QString &expected) const;
 
 private:
+    // The value under the key when it is there and not null.
+    std::optional<QJsonValue> present(const QString &key) const;
     QJsonValue required(const QString &key) const;
+    QString stringValue(const QString &key, const QJsonValue &v) const;
+    bool booleanValue(const QString &key, const QJsonValue &v) const;
+    qint64 int64Value(const QString &key, const QJsonValue &v, qint64 min, qint64 max) const;
+    double numberValue(const QString &key, const QJsonValue &v) const;
+    QDateTime dateValue(const QString &key, const QJsonValue &v) const;
+    QJsonObject objectValue(const QString &key, const QJsonValue &v) const;
+    QJsonArray arrayValue(const QString &key, const QJsonValue &v) const;
+    QStringList stringListValue(const QString &key, const QJsonValue &v) const;
 
     QJsonObject m_object;
     QString m_context;

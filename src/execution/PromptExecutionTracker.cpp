@@ -123,8 +123,8 @@ QCoro::Task<void> PromptExecutionTracker::trackSuccess(QString shortcutId, std::
 
     Console::line(trackerPrefix + QStringLiteral("Request creditsCharged: ") + ExecutionText::doubleText(*record.creditsCharged));
     Console::line(trackerPrefix + QStringLiteral("Request creditsCharged type: Optional<Double>"));
-    // The record holds the selected text and the answer.
-    Console::line(trackerPrefix + QStringLiteral("Request JSON: ") + Log::priv(requestJson(record)));
+    // The record holds the selected text and the answer: it is encoded only to be shown.
+    Console::line(trackerPrefix + QStringLiteral("Request JSON: ") + Log::privOf([&record] { return requestJson(record); }));
     co_await trackExecution(record);
 }
 

@@ -28,7 +28,8 @@ void readRunFields(const JsonReader &r, Run &out)
     out.shortcutName = r.optString(QStringLiteral("shortcutName"));
     out.inputText = r.string(QStringLiteral("inputText"));
     out.outputText = r.string(QStringLiteral("outputText"));
-    out.status = *PromptStatuses::fromRawValue(r.enumRaw(QStringLiteral("status"), PromptStatuses::rawValues()));
+    static const QStringList statuses = PromptStatuses::rawValues();
+    out.status = *PromptStatuses::fromRawValue(r.enumRaw(QStringLiteral("status"), statuses));
     out.errorMessage = r.optString(QStringLiteral("errorMessage"));
     out.model = r.string(QStringLiteral("model"));
     out.tokensInput = r.optInt64(QStringLiteral("tokensInput"));

@@ -17,7 +17,8 @@ PromptHistoryRecord PromptHistoryRecord::fromJson(const QJsonObject &object)
     HistoryJson::readRunFields(r, out);
     out.createdAt = r.date(QStringLiteral("createdAt"));
     out.appVersion = r.string(QStringLiteral("appVersion"));
-    out.platform = *Platforms::fromRawValue(r.enumRaw(QStringLiteral("platform"), Platforms::rawValues()));
+    static const QStringList platforms = Platforms::rawValues();
+    out.platform = *Platforms::fromRawValue(r.enumRaw(QStringLiteral("platform"), platforms));
     return out;
 }
 

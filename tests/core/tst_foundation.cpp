@@ -122,6 +122,17 @@ void FoundationTest::isoDateParsing_data()
     QTest::newRow("year 1, zulu") << "0001-01-01T00:00:00Z" << true << qint64(-62135596800000);
     QTest::newRow("year 9999, zulu") << "9999-12-31T23:59:59Z" << true << qint64(253402300799000);
     QTest::newRow("empty") << "" << false << qint64(0);
+    QTest::newRow("tenths") << "2025-03-01T00:00:00.5Z" << true << qint64(1740787200500);
+    QTest::newRow("hundredths") << "2025-03-01T00:00:00.05Z" << true << qint64(1740787200050);
+    QTest::newRow("empty fraction") << "2025-03-01T00:00:00.Z" << false << qint64(0);
+    QTest::newRow("letter in fraction") << "2025-03-01T00:00:00.1a3Z" << false << qint64(0);
+    QTest::newRow("february 30") << "2025-02-30T00:00:00Z" << false << qint64(0);
+    QTest::newRow("hour 24") << "2025-03-01T24:00:00Z" << false << qint64(0);
+    QTest::newRow("second 60") << "2025-03-01T23:59:60Z" << false << qint64(0);
+    QTest::newRow("year 0") << "0000-01-01T00:00:00Z" << false << qint64(0);
+    QTest::newRow("other digits") << QString::fromUtf8("٢٠٢٥-03-01T00:00:00Z") << false << qint64(0);
+    QTest::newRow("lower-case zone") << "2025-03-01T00:00:00z" << false << qint64(0);
+    QTest::newRow("sign in year") << "+025-03-01T00:00:00Z" << false << qint64(0);
 }
 
 void FoundationTest::isoDateParsing()
@@ -132,6 +143,7 @@ void FoundationTest::isoDateParsing()
     QCOMPARE(parsed.has_value(), valid);
     if (valid) {
         QTEST(parsed->toMSecsSinceEpoch(), "msecsSinceEpoch");
+        QCOMPARE(parsed->timeSpec(), Qt::UTC);
         // Whatever is read can be written back and read again as the same moment.
         QCOMPARE(IsoDate::parse(IsoDate::formatWithMilliseconds(*parsed)), parsed);
     }

@@ -12,12 +12,14 @@
 #include "execution/PromptExecutionService.h"
 #include "history/PromptHistoryManager.h"
 #include "AccountTesting.h"
+#include "DebugLogging.h"
 #include "MessageCapture.h"
 #include "StandInBilling.h"
 #include "StandInGeneration.h"
 #include "StandInHistory.h"
 #include "TestEnvironment.h"
 
+#include <QJsonDocument>
 #include <QTest>
 #include <QStandardPaths>
 
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void cancelHidesIndicatorOnly();
     void followUpCarriesThreadContext();
     void textForms();
+    void recordShownWithDebugLogging();
 };
 
 void ExecutionPipelineTest::successfulRunInOrder()
@@ -144,6 +147,7 @@ void ExecutionPipelineTest::successfulRunInOrder()
     QVERIFY(console.contains("📊 PromptExecutionTracker: Tracking successful execution for shortcut: shortcut-1"));
     QVERIFY(console.contains(QStringLiteral("📊 PromptExecutionTracker: Credits charged: %1.0").arg(value.creditsCharged)));
     QVERIFY(console.contains("📊 PromptExecutionTracker: Request creditsCharged type: Optional<Double>"));
+    QVERIFY(console.contains("📊 PromptExecutionTracker: Request JSON: <private>"));
     QVERIFY(console.contains("📊 PromptExecutionTracker: Successfully tracked execution with ID: "));
 
     // Without debug logging no line carries the user's text, the answer or the e-mail address.
@@ -485,4 +489,24 @@ void ExecutionPipelineTest::textForms()
 }
 
 QTEST_GUILESS_MAIN(ExecutionPipelineTest)
+// With debug logging on, the tracker's line shows the record as it was sent.
+void ExecutionPipelineTest::recordShownWithDebugLogging()
+{
+    TestEnvironment world;
+    testing::signInTestUser(world);
+    testing::DebugLogging debug;
+    ConsoleCapture console;
+    const auto result = run(QStringLiteral("Summarise this text, please."), "gemini-2.5-flash", "shortcut-1", 2048);
+    QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
+
+    const QString prefix = QStringLiteral("📊 PromptExecutionTracker: Request JSON: ");
+    QStringList shown;
+    for (const QString &line : console.lines())
+        if (line.startsWith(prefix))
+            shown.append(line.mid(prefix.size()));
+    QCOMPARE(shown.size(), 1);
+    const QJsonObject sent = world.backend().requestsTo("POST", "/v2/prompt-history").first().json();
+    QCOMPARE(QJsonDocument::fromJson(shown.first().toUtf8()).object(), sent);
+}
+
 #include "tst_execution_pipeline.moc"
