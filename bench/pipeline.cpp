@@ -4,6 +4,7 @@
 //
 // Usage: bench_pipeline [runs]   (default 500)
 
+#include "app/AppServices.h"
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "execution/PromptExecutionService.h"
@@ -43,7 +44,7 @@ int main(int argc, char **argv)
     floor.bearer = user.idToken.value_or(QString()).toUtf8();
     floor.email = user.email.toUtf8();
 
-    auto *service = PromptExecutionService::shared();
+    auto *service = world.services().execution();
     // Warm up both paths (connections, first allocations).
     for (int i = 0; i < 5; ++i) {
         QCoro::waitFor(service->execute(prompt, model, shortcutId, 2048));

@@ -92,11 +92,6 @@ QJsonObject Response::toJson() const
             {"totalShortcutsExecuted", totalShortcutsExecuted}};
 }
 
-AnalyticsClient::AnalyticsClient()
-    : AnalyticsClient(Environment::current().endpoints.backendBaseUrl.toString(), Environment::current().instance<FirebaseAuthManager>())
-{
-}
-
 AnalyticsClient::AnalyticsClient(QString baseURL, FirebaseAuthManager *session)
     : m_baseURL(std::move(baseURL)), m_session(session)
 {

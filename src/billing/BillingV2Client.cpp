@@ -21,11 +21,6 @@ namespace {
 const QString billingV2Prefix = QStringLiteral("BillingV2Client: ");
 }
 
-BillingV2Client::BillingV2Client()
-    : BillingV2Client(Environment::current().endpoints.backendBaseUrl.toString(), Environment::current().instance<FirebaseAuthManager>())
-{
-}
-
 BillingV2Client::BillingV2Client(QString baseURL, FirebaseAuthManager *session)
     : m_baseURL(std::move(baseURL)), m_session(session)
 {

@@ -96,11 +96,6 @@ QJsonObject UsageEventResponse::toJson() const
     return {{"success", success}, {"eventId", eventId}, {"message", message}};
 }
 
-UsageEventsClient::UsageEventsClient()
-    : UsageEventsClient(Environment::current().endpoints.backendBaseUrl.toString(), Environment::current().instance<FirebaseAuthManager>())
-{
-}
-
 UsageEventsClient::UsageEventsClient(QString baseURL, FirebaseAuthManager *session)
     : m_baseURL(std::move(baseURL)), m_session(session)
 {

@@ -4,7 +4,6 @@
 #include "core/AppError.h"
 #include "core/AuthorizedRequest.h"
 #include "core/Console.h"
-#include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
 #include "core/Launch.h"
@@ -121,20 +120,9 @@ QJsonObject AIClient::AIResponse::toJson() const
     return {{"content", content}, {"model", model}, {"usage", usage.toJson()}};
 }
 
-AIClient::AIClient()
-    : AIClient(Environment::current().endpoints.backendBaseUrl, Environment::current().instance<FirebaseAuthManager>(),
-               NetworkMonitor::shared())
-{
-}
-
 AIClient::AIClient(QUrl baseUrl, FirebaseAuthManager *session, NetworkMonitor *network)
     : m_baseUrl(std::move(baseUrl)), m_session(session), m_network(network)
 {
-}
-
-AIClient *AIClient::shared()
-{
-    return Environment::current().instance<AIClient>();
 }
 
 void AIClient::generate(const QString &prompt, const QString &model, std::optional<qint64> maxTokens,
