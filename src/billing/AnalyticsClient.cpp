@@ -180,7 +180,8 @@ QCoro::Task<void> AnalyticsClient::run(QString baseURL, QString endpoint, QByteA
     try {
         finish(Result<UsageAnalyticsResponse>::success(UsageAnalyticsResponse::fromJson(Json::parseObject(response.body))));
     } catch (const JsonDecodeError &e) {
-        finish(Result<UsageAnalyticsResponse>::failure(requestFailed(e.message())));
+        Console::line(QStringLiteral("AnalyticsClient: Decoding error: ") + e.message());
+        finish(Result<UsageAnalyticsResponse>::failure(requestFailed(e.userText())));
     }
 }
 

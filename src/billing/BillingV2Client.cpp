@@ -120,7 +120,7 @@ QCoro::Task<void> BillingV2Client::run(QString baseURL, QPointer<FirebaseAuthMan
         failure = std::current_exception();
     }
     if (failure) {
-        Console::line(billingV2Prefix + QStringLiteral("Request failed: ") + errorText(failure));
+        Console::line(billingV2Prefix + QStringLiteral("Request failed: ") + errorDetail(failure));
         fail(failure);
         co_return;
     }
@@ -138,7 +138,7 @@ QCoro::Task<void> BillingV2Client::run(QString baseURL, QPointer<FirebaseAuthMan
         failure = std::current_exception();
     }
     if (failure) {
-        Console::line(billingV2Prefix + QStringLiteral("Request failed: ") + errorText(failure));
+        Console::line(billingV2Prefix + QStringLiteral("Request failed: ") + errorDetail(failure));
         fail(failure);
         co_return;
     }

@@ -195,7 +195,7 @@ QCoro::Task<void> UsageEventsClient::run(QString baseURL, QString endpoint, QByt
         deliver = decode(response.body);
     } catch (const JsonDecodeError &e) {
         Console::line(QStringLiteral("UsageEventsClient: Decoding error: ") + e.message());
-        failWith(AppError::backendError(QStringLiteral("Failed to decode response: ") + e.message()));
+        failWith(AppError::backendError(QStringLiteral("Failed to decode response: ") + e.userText()));
         co_return;
     }
     post(std::move(deliver));

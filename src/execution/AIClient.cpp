@@ -200,13 +200,14 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
         } else {
             if (const auto text = utf8Text(response.body))
                 Console::line(QStringLiteral("AIClient: Raw response: ") + Log::priv(*text));
-            QJsonObject object;
+            std::optional<GenerateResponse> answer;
             try {
-                object = Json::parseObject(response.body);
+                answer = GenerateResponse::fromJson(Json::parseObject(response.body));
             } catch (const JsonDecodeError &e) {
-                throw DecodingError(e.message());
+                Console::line(QStringLiteral("AIClient: Decoding error: ") + e.message());
+                throw DecodingError(e.userText());
             }
-            co_return GenerateResponse::fromJson(object);
+            co_return *answer;
         }
     } catch (const Error &e) {
         Console::line(QStringLiteral("AIClient: Request failed: ") + e.errorDescription());

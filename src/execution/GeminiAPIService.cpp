@@ -3,6 +3,7 @@
 #include "billing/CreditCheckService.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Log.h"
 #include "core/Launch.h"
 #include "core/UrlPath.h"
 #include "core/UserFacingText.h"
@@ -202,7 +203,8 @@ QCoro::Task<GeminiResponse> GeminiAPIService::generateContentAsync(QString promp
     try {
         co_return parseGeminiResponse(ApiResponse::fromJson(Json::parseObject(response.body)));
     } catch (const JsonDecodeError &e) {
-        throw invalidResponse(QStringLiteral("Failed to parse response: ") + e.message());
+        qCWarning(Log::network(), "GeminiAPIService: the answer could not be read: %s", qPrintable(e.message()));
+        throw invalidResponse(QStringLiteral("Failed to parse response: ") + e.userText());
     } catch (const GeminiError &e) {
         throw invalidResponse(QStringLiteral("Failed to parse response: ") + e.errorDescription());
     }
