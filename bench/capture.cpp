@@ -8,6 +8,7 @@
 //   ./scripts/with-test-session build/bench/bench_capture [runs]   (default 40)
 
 #include "app/HotkeyManager.h"
+#include "app/AppServices.h"
 #include "app/SelectionService.h"
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/Pasteboard.h"
@@ -281,11 +282,12 @@ int main(int argc, char **argv)
     });
     std::optional<QString> captured;
     qint64 capturedAtNs = -1;
+    SelectionService *selection = world.services().selection();
     HotkeyManager::shared()->registerShortcut({"bench", 40, 256 | 512, "⌘+⇧+K"}, [&] {
-        [](std::optional<QString> *out, qint64 *at, const QElapsedTimer *c) -> QCoro::Task<> {
-            *out = co_await SelectionService::currentSelection();
+        [](SelectionService *from, std::optional<QString> *out, qint64 *at, const QElapsedTimer *c) -> QCoro::Task<> {
+            *out = co_await from->currentSelection();
             *at = c->nsecsElapsed();
-        }(&captured, &capturedAtNs, &clock);
+        }(selection, &captured, &capturedAtNs, &clock);
     });
 
     std::vector<double> total;

@@ -6,6 +6,7 @@
 // Usage: bench_pipeline [runs] [pipeline|floor]   (default 500 runs of both; naming one side
 // runs only that one, for a profiler)
 
+#include "app/AppServices.h"
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "execution/PromptExecutionService.h"
@@ -95,7 +96,7 @@ int main(int argc, char **argv)
     floor.bearer = user.idToken.value_or(QString()).toUtf8();
     floor.email = user.email.toUtf8();
 
-    auto *service = PromptExecutionService::shared();
+    auto *service = world.services().execution();
     // Warm up both paths (connections, first allocations).
     for (int i = 0; i < 5; ++i) {
         QCoro::waitFor(service->execute(prompt, model, shortcutId, 2048));

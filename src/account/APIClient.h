@@ -169,7 +169,7 @@ Response APIClient::decodeAnswer(Method method, const QString &path, const HttpR
         return value;
     } catch (const JsonDecodeError &e) {
         printDecodingDiagnostics(method, path, body, typeName(typeid(Response)), e.message());
-        throw APIError::decodingError(e.message());
+        throw APIError::decodingError(e.userText());
     }
 }
 

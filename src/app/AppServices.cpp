@@ -12,6 +12,7 @@
 #include "account/UserProfileStore.h"
 #include "app/AccessibilityService.h"
 #include "app/HotkeyManager.h"
+#include "app/SelectionService.h"
 #include "billing/AnalyticsClient.h"
 #include "billing/BillingV2Client.h"
 #include "billing/BillingV3Client.h"
@@ -86,15 +87,26 @@ AppServices::AppServices(Environment &env, QObject *parent)
     // execution
     m_aiClient = env.make<AIClient>(env.endpoints.backendBaseUrl, m_auth, m_networkMonitor);
     m_apiKeys = env.make<APIKeyService>(m_billing, m_auth);
-    m_directGeneration = env.make<GeminiAPIService>(m_apiKeys, m_creditCheck);
-    m_conversations = env.make<ConversationContextManager>();
-    m_loadingState = env.make<LoadingStateManager>();
-    m_executionTracker = env.make<PromptExecutionTracker>(m_history, m_auth);
-    m_execution = env.make<PromptExecutionService>();
+    m_directGeneration =
+        env.make<GeminiAPIService>(env.endpoints.generativeVendorBase, env.intervals.requestTimeout, m_apiKeys, m_creditCheck);
+    const auto clock = [&env] { return env.now(); };
+    m_conversations = env.make<ConversationContextManager>(clock, env.intervals.conversationCleanup);
+    m_loadingState = env.make<LoadingStateManager>(
+        clock, LoadingStateManager::Timing{env.intervals.loadingShowDelay, env.intervals.loadingMinimumDisplay});
+    m_executionTracker = env.make<PromptExecutionTracker>(m_history, m_auth, clock);
+    m_execution = env.make<PromptExecutionService>(
+        PromptExecutionService::Collaborators{m_aiClient, m_billing, m_auth, m_authContext, m_executionTracker, m_loadingState},
+        clock);
 
     // desktop
     m_accessibility = env.make<AccessibilityService>();
     m_hotkeys = env.make<HotkeyManager>();
+    const Intervals &intervals = env.intervals;
+    m_selection = env.make<SelectionService>(
+        SelectionService::Layers{env.platform.pasteboard, env.platform.primarySelection, env.platform.keyPoster,
+                                 env.platform.windowFocus},
+        SelectionService::Timing{intervals.selectionSnapshotDeadline, intervals.selectionCopyDeadline,
+                                 intervals.selectionLateCopyWatch, intervals.signalWait});
 }
 
 AppServices::~AppServices() = default;

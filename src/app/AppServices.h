@@ -36,6 +36,7 @@ class PromptExecutionTracker;
 class PromptExecutionService;
 class AccessibilityService;
 class HotkeyManager;
+class SelectionService;
 
 // The composition root. Over an installed environment whose desktop layers are set, it makes
 // every service once, from the bottom layer up, hands each its collaborators, and start() sets
@@ -97,6 +98,7 @@ public:
     // desktop
     AccessibilityService *accessibility() const { return m_accessibility; }
     HotkeyManager *hotkeys() const { return m_hotkeys; }
+    SelectionService *selection() const { return m_selection; }
 
 private:
     static void composeSession(Environment &env);
@@ -135,6 +137,7 @@ private:
     PromptExecutionService *m_execution = nullptr;
     AccessibilityService *m_accessibility = nullptr;
     HotkeyManager *m_hotkeys = nullptr;
+    SelectionService *m_selection = nullptr;
 };
 
 } // namespace vantrel

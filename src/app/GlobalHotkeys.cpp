@@ -24,7 +24,8 @@ GlobalHotkeys::GlobalHotkeys(AppServices &services, QObject *parent)
     dispatch.pasteboard = environment.platform.pasteboard;
     dispatch.focusReturn = environment.platform.focusReturn;
     m_dispatcher = new ShortcutDispatcher(
-        dispatch, [] { return SelectionService::currentSelection(); }, [&environment] { return environment.now(); },
+        dispatch, [selection = services.selection()] { return selection->currentSelection(); },
+        [&environment] { return environment.now(); },
         environment.endpoints.downloadPage, this);
     m_registrar->setTrigger([dispatcher = m_dispatcher](const Shortcut &shortcut) { dispatcher->trigger(shortcut); });
 }

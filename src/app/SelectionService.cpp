@@ -13,6 +13,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <functional>
+
 namespace vantrel {
 
 using platform::CopyMethod;
@@ -20,26 +22,6 @@ using platform::Pasteboard;
 using platform::PasteboardContents;
 
 namespace {
-Pasteboard *pasteboard(Environment &env)
-{
-    return PlatformLayers::required(env.platform.pasteboard, "pasteboard");
-}
-
-Pasteboard *primarySelection(Environment &env)
-{
-    return PlatformLayers::required(env.platform.primarySelection, "primary selection");
-}
-
-platform::KeyPoster *keyPoster(Environment &env)
-{
-    return PlatformLayers::required(env.platform.keyPoster, "key poster");
-}
-
-platform::WindowFocus *windowFocus(Environment &env)
-{
-    return PlatformLayers::required(env.platform.windowFocus, "window focus");
-}
-
 // A copy that lands after the capture gave up would leave the selection on the user's
 // clipboard for good: the first change within the watch puts their clipboard back.
 class LateCopyWatch : public QObject
@@ -63,20 +45,6 @@ private:
     PasteboardContents m_previous;
 };
 
-// Captures take turns. Overlapping ones would take each other's copied selection for the
-// user's clipboard, and read the clipboard that the other one put back as their selection.
-class CaptureTurns : public QObject
-{
-    Q_OBJECT
-public:
-    bool busy = false;
-    // A capture of its own takes a fresh snapshot and puts that back, late copy or not.
-    QPointer<LateCopyWatch> lateCopyWatch;
-
-Q_SIGNALS:
-    void released();
-};
-
 // Waits until the counter moves past `before` or the deadline passes; true when it moved.
 QCoro::Task<bool> changeOf(QPointer<Pasteboard> board, qint64 before, QDeadlineTimer deadline)
 {
@@ -91,17 +59,15 @@ QCoro::Task<bool> changeOf(QPointer<Pasteboard> board, qint64 before, QDeadlineT
 // request that the caller sends with it. The second hop runs after whatever that work posted
 // (the request's own start). The capture keeps its turn until then: no other capture may take
 // the copy for the user's clipboard.
-void putBackLater(QPointer<Pasteboard> board, PasteboardContents previous, QPointer<CaptureTurns> turns)
+void putBackLater(QPointer<Pasteboard> board, PasteboardContents previous, SelectionService *service,
+                  std::function<void()> releaseTurn)
 {
-    const auto putBack = [board, previous = std::move(previous), turns] {
+    const auto putBack = [board, previous = std::move(previous), releaseTurn = std::move(releaseTurn)] {
         if (board)
             board->setContents(previous);
-        if (turns) {
-            turns->busy = false;
-            Q_EMIT turns->released();
-        }
+        releaseTurn();
     };
-    QTimer::singleShot(0, turns.data(), [turns, putBack] { QTimer::singleShot(0, turns.data(), putBack); });
+    QTimer::singleShot(0, service, [service, putBack] { QTimer::singleShot(0, service, putBack); });
 }
 
 QString textOf(const std::optional<PasteboardContents> &contents)
@@ -117,39 +83,46 @@ QString SelectionService::normalizedLineEnds(QString text)
     return text;
 }
 
-bool SelectionService::isCapturing()
+SelectionService::SelectionService(Layers layers, Timing timing, QObject *parent)
+    : QObject(parent)
+    , m_layers(layers)
+    , m_timing(timing)
 {
-    return Environment::current().instance<CaptureTurns>()->busy;
+}
+
+SelectionService::~SelectionService() = default;
+
+void SelectionService::releaseTurn()
+{
+    m_busy = false;
+    Q_EMIT turnReleased();
 }
 
 QCoro::Task<QString> SelectionService::currentSelection()
 {
-    Environment &env = Environment::current();
-    QPointer<Pasteboard> board = pasteboard(env);
-    QPointer<Pasteboard> primary = primarySelection(env);
-    QPointer<platform::KeyPoster> poster = keyPoster(env);
-    QPointer<platform::WindowFocus> focus = windowFocus(env);
-    const Intervals intervals = env.intervals;
+    QPointer<SelectionService> self(this);
+    QPointer<Pasteboard> board = PlatformLayers::required(m_layers.pasteboard, "pasteboard");
+    QPointer<Pasteboard> primary = PlatformLayers::required(m_layers.primarySelection, "primary selection");
+    QPointer<platform::KeyPoster> poster = PlatformLayers::required(m_layers.keyPoster, "key poster");
+    QPointer<platform::WindowFocus> focus = PlatformLayers::required(m_layers.windowFocus, "window focus");
+    const Timing timing = m_timing;
     // The window in front at the press is the one to copy from, and the only one the copy
     // keystroke may reach: the user can move on while a slow clipboard holds the capture up.
     const std::optional<platform::WindowFocus::WindowClass> windowClass = focus ? focus->focusedWindowClass() : std::nullopt;
     const quint64 window = focus ? focus->focusedWindow() : 0;
 
-    QPointer<CaptureTurns> turns = env.instance<CaptureTurns>();
-    while (turns && turns->busy) {
-        if (!co_await waitForSignal(turns.data(), &CaptureTurns::released, intervals.signalWait))
+    while (self && self->m_busy) {
+        if (!co_await waitForSignal(self.data(), &SelectionService::turnReleased, timing.turnWait))
             co_return QString();
     }
-    if (!turns || !board || !poster || !focus)
+    if (!self || !board || !poster || !focus)
         co_return QString();
-    turns->busy = true;
-    auto releaseTurn = qScopeGuard([turns] {
-        if (turns) {
-            turns->busy = false;
-            Q_EMIT turns->released();
-        }
+    m_busy = true;
+    auto releaseTurn = qScopeGuard([self] {
+        if (self)
+            self->releaseTurn();
     });
-    delete turns->lateCopyWatch;
+    delete m_lateCopyWatch;
 
     const CopyMethod method = platform::TerminalTable::copyMethodFor(windowClass);
     if (method == CopyMethod::PrimarySelection) {
@@ -159,11 +132,11 @@ QCoro::Task<QString> SelectionService::currentSelection()
         if (!primary || !focus->focusedWindowOwnsPrimary())
             co_return QString();
         // A highlight the user clicked away is no selection, though the terminal still owns it.
-        if (!co_await focus->primaryStillShown(intervals.selectionCopyDeadline) || !primary) {
+        if (!co_await focus->primaryStillShown(timing.copyDeadline) || !primary) {
             qCInfo(Log::app) << "SelectionService: the terminal's selection is older than the last click; nothing is taken";
             co_return QString();
         }
-        const std::optional<PasteboardContents> selection = co_await primary->readTextContents(intervals.selectionCopyDeadline);
+        const std::optional<PasteboardContents> selection = co_await primary->readTextContents(timing.copyDeadline);
         if (!selection)
             qCInfo(Log::app) << "SelectionService: the terminal did not hand over its selection in time";
         co_return textOf(selection);
@@ -171,8 +144,8 @@ QCoro::Task<QString> SelectionService::currentSelection()
 
     // An owner that cannot hand over the user's clipboard now could not take it back either:
     // copy nothing, change nothing.
-    const std::optional<PasteboardContents> previous = co_await board->readContents(intervals.selectionSnapshotDeadline);
-    if (!board || !poster || !turns)
+    const std::optional<PasteboardContents> previous = co_await board->readContents(timing.snapshotDeadline);
+    if (!board || !poster || !self)
         co_return QString();
     if (!previous) {
         qCInfo(Log::app) << "SelectionService: the clipboard's owner does not answer; nothing is copied";
@@ -192,23 +165,23 @@ QCoro::Task<QString> SelectionService::currentSelection()
     }
 
     // The front application copies in its own time: take the copy as soon as it lands.
-    const QDeadlineTimer copyDeadline(intervals.selectionCopyDeadline);
+    const QDeadlineTimer copyDeadline(timing.copyDeadline);
     qint64 seen = before;
     std::optional<PasteboardContents> selection;
     for (;;) {
         const bool copied = co_await changeOf(board, seen, copyDeadline);
-        if (!board || !turns)
+        if (!board || !self)
             co_return QString();
         // An unchanged clipboard means nothing was selected: what it holds was copied earlier
         // (possibly a password) and is not the selection.
         if (!copied) {
             qCInfo(Log::app) << "SelectionService: no copy came; nothing was selected";
-            turns->lateCopyWatch = new LateCopyWatch(board, *previous, intervals.selectionLateCopyWatch);
+            self->m_lateCopyWatch = new LateCopyWatch(board, *previous, timing.lateCopyWatch);
             co_return QString();
         }
         seen = board->changeCount();
-        selection = co_await board->readTextContents(intervals.selectionSnapshotDeadline);
-        if (!board || !turns)
+        selection = co_await board->readTextContents(timing.snapshotDeadline);
+        if (!board || !self)
             co_return QString();
         // A clipboard that emptied (its owner went away; the notice of it can come after the
         // keystroke) is no copy: the copy is still to come.
@@ -216,7 +189,10 @@ QCoro::Task<QString> SelectionService::currentSelection()
             break;
     }
     releaseTurn.dismiss();
-    putBackLater(board, *previous, turns);
+    putBackLater(board, *previous, self.data(), [self] {
+        if (self)
+            self->releaseTurn();
+    });
     co_return textOf(selection);
 }
 

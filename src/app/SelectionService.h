@@ -1,29 +1,74 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
 
+#include <chrono>
+
 namespace vantrel {
+
+namespace platform {
+class KeyPoster;
+class Pasteboard;
+class WindowFocus;
+}
 
 // The text selected in the application in front, copied the way a user would: the copy
 // keystroke that application understands, a wait for its copy, the clipboard read, and the
 // user's clipboard put back whole. In a terminal without a copy key the selection that
 // follows the mouse is read instead, when that terminal holds it.
-class SelectionService
+class SelectionService : public QObject
 {
+    Q_OBJECT
 public:
-    SelectionService() = delete;
+    // The desktop layers a capture works with; a capture without any of them is a wiring fault.
+    struct Layers {
+        platform::Pasteboard *pasteboard = nullptr;
+        platform::Pasteboard *primarySelection = nullptr;
+        platform::KeyPoster *keyPoster = nullptr;
+        platform::WindowFocus *windowFocus = nullptr;
+    };
+    struct Timing {
+        // Reading the user's clipboard before the copy: an owner slower than this is taken as hung.
+        std::chrono::milliseconds snapshotDeadline;
+        // The copy lands within this after the keystroke, and a copy later than this one is
+        // undone for copyWatch after.
+        std::chrono::milliseconds copyDeadline;
+        std::chrono::milliseconds lateCopyWatch;
+        // The longest a capture waits for the one before it.
+        std::chrono::milliseconds turnWait;
+    };
+
+    SelectionService(Layers layers, Timing timing, QObject *parent = nullptr);
+    ~SelectionService() override;
 
     // Never fails: no selection, no synthetic input, or a clipboard whose owner does not
     // answer gives the empty text. Line ends are "\n".
-    static QCoro::Task<QString> currentSelection();
+    QCoro::Task<QString> currentSelection();
     // Whether a capture holds the clipboard: from its start until the user's clipboard is back,
     // which is a moment after currentSelection() has handed its copy over.
-    static bool isCapturing();
+    bool isCapturing() const { return m_busy; }
 
     // Captured text with "\r\n" and lone "\r" line ends made "\n".
     static QString normalizedLineEnds(QString text);
+
+Q_SIGNALS:
+    // A capture gave its turn back.
+    void turnReleased();
+
+private:
+    void releaseTurn();
+
+    Layers m_layers;
+    Timing m_timing;
+    // Captures take turns. Overlapping ones would take each other's copied selection for the
+    // user's clipboard, and read the clipboard that the other one put back as their selection.
+    bool m_busy = false;
+    // A capture of its own takes a fresh snapshot and puts that back, late copy or not.
+    QPointer<QObject> m_lateCopyWatch;
 };
 
 } // namespace vantrel

@@ -92,11 +92,6 @@ QJsonObject Response::toJson() const
             {"totalShortcutsExecuted", totalShortcutsExecuted}};
 }
 
-AnalyticsClient::AnalyticsClient()
-    : AnalyticsClient(Environment::current().endpoints.backendBaseUrl.toString(), Environment::current().instance<FirebaseAuthManager>())
-{
-}
-
 AnalyticsClient::AnalyticsClient(QString baseURL, FirebaseAuthManager *session)
     : m_baseURL(std::move(baseURL)), m_session(session)
 {
@@ -185,7 +180,8 @@ QCoro::Task<void> AnalyticsClient::run(QString baseURL, QString endpoint, QByteA
     try {
         finish(Result<UsageAnalyticsResponse>::success(UsageAnalyticsResponse::fromJson(Json::parseObject(response.body))));
     } catch (const JsonDecodeError &e) {
-        finish(Result<UsageAnalyticsResponse>::failure(requestFailed(e.message())));
+        Console::line(QStringLiteral("AnalyticsClient: Decoding error: ") + e.message());
+        finish(Result<UsageAnalyticsResponse>::failure(requestFailed(e.userText())));
     }
 }
 

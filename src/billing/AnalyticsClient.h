@@ -68,8 +68,7 @@ public:
         bool operator==(const UsageAnalyticsResponse &) const = default;
     };
 
-    // On the environment's backend base URL.
-    AnalyticsClient();
+    // On the given backend base URL.
     AnalyticsClient(QString baseURL, FirebaseAuthManager *session);
     static AnalyticsClient *shared();
 

@@ -21,11 +21,6 @@ namespace {
 const QString billingV2Prefix = QStringLiteral("BillingV2Client: ");
 }
 
-BillingV2Client::BillingV2Client()
-    : BillingV2Client(Environment::current().endpoints.backendBaseUrl.toString(), Environment::current().instance<FirebaseAuthManager>())
-{
-}
-
 BillingV2Client::BillingV2Client(QString baseURL, FirebaseAuthManager *session)
     : m_baseURL(std::move(baseURL)), m_session(session)
 {
@@ -125,7 +120,7 @@ QCoro::Task<void> BillingV2Client::run(QString baseURL, QPointer<FirebaseAuthMan
         failure = std::current_exception();
     }
     if (failure) {
-        Console::line(billingV2Prefix + QStringLiteral("Request failed: ") + errorText(failure));
+        Console::line(billingV2Prefix + QStringLiteral("Request failed: ") + errorDetail(failure));
         fail(failure);
         co_return;
     }
@@ -143,7 +138,7 @@ QCoro::Task<void> BillingV2Client::run(QString baseURL, QPointer<FirebaseAuthMan
         failure = std::current_exception();
     }
     if (failure) {
-        Console::line(billingV2Prefix + QStringLiteral("Request failed: ") + errorText(failure));
+        Console::line(billingV2Prefix + QStringLiteral("Request failed: ") + errorDetail(failure));
         fail(failure);
         co_return;
     }

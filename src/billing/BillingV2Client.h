@@ -36,8 +36,7 @@ public:
     using ModelInfo = billingv2::ModelInfo;
     using ModelsResponse = billingv2::ModelsResponse;
 
-    // On the environment's backend base URL.
-    BillingV2Client();
+    // On the given backend base URL.
     BillingV2Client(QString baseURL, FirebaseAuthManager *session);
     static BillingV2Client *shared();
 

@@ -36,11 +36,6 @@ QString defaultDecimal(double value)
 
 }
 
-CreditCheckService::CreditCheckService()
-    : CreditCheckService(BillingV3Client::shared(), Environment::current().instance<AuthContext>())
-{
-}
-
 CreditCheckService::CreditCheckService(BillingV3Client *billingClient, AuthContext *authContext)
     : m_billingClient(billingClient)
     , m_authContext(authContext)

@@ -21,8 +21,7 @@ class CreditCheckService : public QObject
 {
     Q_OBJECT
 public:
-    // With the shared billing client and authentication state.
-    CreditCheckService();
+    // Asks the billing client, for the user the authentication state names.
     CreditCheckService(BillingV3Client *billingClient, AuthContext *authContext);
     static CreditCheckService *shared();
 

@@ -96,11 +96,6 @@ QJsonObject UsageEventResponse::toJson() const
     return {{"success", success}, {"eventId", eventId}, {"message", message}};
 }
 
-UsageEventsClient::UsageEventsClient()
-    : UsageEventsClient(Environment::current().endpoints.backendBaseUrl.toString(), Environment::current().instance<FirebaseAuthManager>())
-{
-}
-
 UsageEventsClient::UsageEventsClient(QString baseURL, FirebaseAuthManager *session)
     : m_baseURL(std::move(baseURL)), m_session(session)
 {
@@ -200,7 +195,7 @@ QCoro::Task<void> UsageEventsClient::run(QString baseURL, QString endpoint, QByt
         deliver = decode(response.body);
     } catch (const JsonDecodeError &e) {
         Console::line(QStringLiteral("UsageEventsClient: Decoding error: ") + e.message());
-        failWith(AppError::backendError(QStringLiteral("Failed to decode response: ") + e.message()));
+        failWith(AppError::backendError(QStringLiteral("Failed to decode response: ") + e.userText()));
         co_return;
     }
     post(std::move(deliver));

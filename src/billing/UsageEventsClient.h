@@ -76,8 +76,7 @@ public:
         bool operator==(const UsageEventResponse &) const = default;
     };
 
-    // On the environment's backend base URL.
-    UsageEventsClient();
+    // On the given backend base URL.
     UsageEventsClient(QString baseURL, FirebaseAuthManager *session);
     static UsageEventsClient *shared();
 

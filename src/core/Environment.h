@@ -160,10 +160,10 @@ public:
     QSettings *settings();
     void setSettingsFile(const QString &path);
 
-    // Builds the services that take their collaborators in their constructors. A test
-    // environment sets it, so the first such service a test reaches comes with its
-    // collaborators, wired as the composition root wires them.
-    std::function<void()> composeRoot;
+    // Builds the service of the given type, one that takes its collaborators in its
+    // constructor, with whatever it needs. A test environment sets it, so the first such
+    // service a test reaches comes with its collaborators, wired as the composition root wires them.
+    std::function<void(std::type_index)> composeRoot;
 
     // The process-wide instance of a service type. A service that takes its collaborators in
     // its constructor exists only once the composition root made it; any other is made on
@@ -182,7 +182,7 @@ public:
         } else {
             if (composeRoot && !m_composing) {
                 m_composing = true;
-                composeRoot();
+                composeRoot(std::type_index(typeid(T)));
                 m_composing = false;
                 if (T *found = existing<T>())
                     return found;

@@ -19,8 +19,10 @@ private:
     mutable QByteArray m_what;
 };
 
-// The text an error shows: its description for our own errors, else what() of the exception;
-// empty for no error.
+// The text an error shows: its description for our own errors, a plain sentence for an answer
+// that could not be read, else what() of the exception; empty for no error.
 QString errorText(const std::exception_ptr &error);
+// The same for the console, where an answer that could not be read names the field that failed.
+QString errorDetail(const std::exception_ptr &error);
 
 } // namespace vantrel

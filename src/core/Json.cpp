@@ -14,6 +14,11 @@ JsonDecodeError::JsonDecodeError(const QString &message)
 {
 }
 
+QString JsonDecodeError::userText()
+{
+    return QStringLiteral("The data couldn't be read because it isn't in the correct format.");
+}
+
 JsonEncodeError::JsonEncodeError(const QString &message)
     : std::runtime_error(message.toStdString())
 {
@@ -27,7 +32,7 @@ QJsonDocument parseDocument(const QByteArray &body)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        throw JsonDecodeError(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
+        throw JsonDecodeError(JsonDecodeError::userText());
     return doc;
 }
 }

@@ -14,12 +14,15 @@
 
 namespace vantrel {
 
-// A body or a field that does not have the form a record requires.
+// A body or a field that does not have the form a record requires. message() names the field
+// and what it should have held, for the console; a user reads userText(), which names none of
+// our records.
 class JsonDecodeError : public std::runtime_error
 {
 public:
     explicit JsonDecodeError(const QString &message);
     QString message() const { return QString::fromUtf8(what()); }
+    static QString userText();
 };
 
 // A value that JSON cannot carry (NaN, infinity).

@@ -4,7 +4,6 @@
 #include "core/AppError.h"
 #include "core/AuthorizedRequest.h"
 #include "core/Console.h"
-#include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
 #include "core/Launch.h"
@@ -121,20 +120,9 @@ QJsonObject AIClient::AIResponse::toJson() const
     return {{"content", content}, {"model", model}, {"usage", usage.toJson()}};
 }
 
-AIClient::AIClient()
-    : AIClient(Environment::current().endpoints.backendBaseUrl, Environment::current().instance<FirebaseAuthManager>(),
-               NetworkMonitor::shared())
-{
-}
-
 AIClient::AIClient(QUrl baseUrl, FirebaseAuthManager *session, NetworkMonitor *network)
     : m_baseUrl(std::move(baseUrl)), m_session(session), m_network(network)
 {
-}
-
-AIClient *AIClient::shared()
-{
-    return Environment::current().instance<AIClient>();
 }
 
 void AIClient::generate(const QString &prompt, const QString &model, std::optional<qint64> maxTokens,
@@ -212,13 +200,14 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
         } else {
             if (const auto text = utf8Text(response.body))
                 Console::line(QStringLiteral("AIClient: Raw response: ") + Log::priv(*text));
-            QJsonObject object;
+            std::optional<GenerateResponse> answer;
             try {
-                object = Json::parseObject(response.body);
+                answer = GenerateResponse::fromJson(Json::parseObject(response.body));
             } catch (const JsonDecodeError &e) {
-                throw DecodingError(e.message());
+                Console::line(QStringLiteral("AIClient: Decoding error: ") + e.message());
+                throw DecodingError(e.userText());
             }
-            co_return GenerateResponse::fromJson(object);
+            co_return *answer;
         }
     } catch (const Error &e) {
         Console::line(QStringLiteral("AIClient: Request failed: ") + e.errorDescription());

@@ -78,10 +78,8 @@ public:
         QString m_description;
     };
 
-    AIClient();
     // The session gives the token; the network monitor tells a missing session from no connection.
     AIClient(QUrl baseUrl, FirebaseAuthManager *session, NetworkMonitor *network);
-    static AIClient *shared();
 
     QUrl baseURL() const { return m_baseUrl; }
 

@@ -2,7 +2,6 @@
 
 #include "account/FirebaseAuthManager.h"
 #include "billing/BillingV3Client.h"
-#include "core/Environment.h"
 #include "core/Json.h"
 
 #include <QPointer>
@@ -21,11 +20,6 @@ struct APIKeyResponse {
 
 }
 
-APIKeyService::APIKeyService()
-    : APIKeyService(BillingV3Client::shared(), Environment::current().instance<FirebaseAuthManager>())
-{
-}
-
 APIKeyService::APIKeyService(BillingV3Client *billingClient, FirebaseAuthManager *session)
     : m_billingClient(billingClient), m_session(session)
 {
@@ -36,11 +30,6 @@ APIKeyService::APIKeyService(BillingV3Client *billingClient, FirebaseAuthManager
             clearCache();
     });
     connect(auth, &FirebaseAuthManager::currentUserChanged, this, [this] { forgetKeyOfOtherUser(); });
-}
-
-APIKeyService *APIKeyService::shared()
-{
-    return Environment::current().instance<APIKeyService>();
 }
 
 QString APIKeyService::currentUserId() const

@@ -20,9 +20,7 @@ class APIKeyService : public QObject
 {
     Q_OBJECT
 public:
-    APIKeyService();
     APIKeyService(BillingV3Client *billingClient, FirebaseAuthManager *session);
-    static APIKeyService *shared();
 
     // Throws the billing client's AppError unchanged.
     QCoro::Task<QString> getGeminiAPIKey();

@@ -1,6 +1,5 @@
 #include "execution/ConversationContext.h"
 
-#include "core/Environment.h"
 
 namespace vantrel {
 
@@ -32,21 +31,21 @@ QList<ConversationType> allCases()
 } // namespace ConversationTypes
 
 ConversationContext ConversationContext::make(const QString &id, ConversationType type, const QString &modelName,
-                                              const std::optional<QString> &initialContent)
+                                              const std::optional<QString> &initialContent, const QDateTime &now)
 {
     ConversationContext c;
     c.id = id;
     c.type = type;
     c.modelName = modelName;
     c.initialContent = initialContent;
-    c.createdAt = Environment::current().now();
+    c.createdAt = now;
     c.lastActivity = c.createdAt;
     return c;
 }
 
-void ConversationContext::updateActivity()
+void ConversationContext::updateActivity(const QDateTime &now)
 {
-    lastActivity = Environment::current().now();
+    lastActivity = now;
 }
 
 } // namespace vantrel

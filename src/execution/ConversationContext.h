@@ -29,8 +29,8 @@ struct ConversationContext {
     QDateTime lastActivity;
 
     static ConversationContext make(const QString &id, ConversationType type, const QString &modelName,
-                                    const std::optional<QString> &initialContent);
-    void updateActivity();
+                                    const std::optional<QString> &initialContent, const QDateTime &now);
+    void updateActivity(const QDateTime &now);
 };
 
 } // namespace vantrel

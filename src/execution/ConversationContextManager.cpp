@@ -1,7 +1,6 @@
 #include "execution/ConversationContextManager.h"
 
 #include "core/Console.h"
-#include "core/Environment.h"
 #include "core/Json.h"
 #include "core/Log.h"
 #include "execution/ExecutionText.h"
@@ -25,9 +24,10 @@ void notFound(const QString &id)
 }
 }
 
-ConversationContextManager::ConversationContextManager()
+ConversationContextManager::ConversationContextManager(Clock clock, std::chrono::milliseconds cleanupInterval)
+    : m_clock(std::move(clock))
 {
-    m_cleanupTimer.setInterval(Environment::current().intervals.conversationCleanup);
+    m_cleanupTimer.setInterval(cleanupInterval);
     connect(&m_cleanupTimer, &QTimer::timeout, this, [this] {
         QMetaObject::invokeMethod(this, [this] { cleanupOldConversations(); }, Qt::QueuedConnection);
     });
@@ -40,14 +40,9 @@ void ConversationContextManager::start()
 
 ConversationContextManager::~ConversationContextManager() = default;
 
-ConversationContextManager *ConversationContextManager::shared()
+QString ConversationContextManager::generateConversationId(ConversationType type) const
 {
-    return Environment::current().instance<ConversationContextManager>();
-}
-
-QString ConversationContextManager::generateConversationId(ConversationType type)
-{
-    const qint64 seconds = Environment::current().now().toSecsSinceEpoch();
+    const qint64 seconds = m_clock().toSecsSinceEpoch();
     return ConversationTypes::rawValue(type) + QLatin1Char('-') + QString::number(seconds) + QLatin1Char('-')
         + ExecutionText::newUuid().left(8);
 }
@@ -56,7 +51,7 @@ QString ConversationContextManager::createConversation(ConversationType type, co
                                                        const QString &modelName)
 {
     const QString id = generateConversationId(type);
-    m_conversationContexts.insert(id, ConversationContext::make(id, type, modelName, initialContent));
+    m_conversationContexts.insert(id, ConversationContext::make(id, type, modelName, initialContent, m_clock()));
     Console::line(contextPrefix + QStringLiteral("Created conversation %1 of type %2").arg(id, ConversationTypes::rawValue(type)));
     return id;
 }
@@ -69,8 +64,9 @@ void ConversationContextManager::addMessage(const QString &conversationId, const
         return;
     }
     ConversationContext context = *it;
-    context.messages.append(ConversationMessage::make(content, isUser));
-    context.updateActivity();
+    const QDateTime now = m_clock();
+    context.messages.append(ConversationMessage::make(content, isUser, now));
+    context.updateActivity(now);
     *it = context;
     Console::line(contextPrefix + QStringLiteral("Added %1 message to conversation %2")
                                .arg(isUser ? QStringLiteral("user") : QStringLiteral("AI"), conversationId));
@@ -123,7 +119,7 @@ QVariantMap ConversationContextManager::getConversationStats() const
 
 void ConversationContextManager::cleanupOldConversations()
 {
-    const QDateTime cutoff = Environment::current().now().addSecs(-idleLimitSeconds);
+    const QDateTime cutoff = m_clock().addSecs(-idleLimitSeconds);
     QStringList idle;
     for (auto it = m_conversationContexts.cbegin(); it != m_conversationContexts.cend(); ++it)
         if (it->lastActivity < cutoff)
@@ -141,7 +137,7 @@ QString ConversationContextManager::buildContext(const QString &conversationId, 
         notFound(conversationId);
         return currentUserMessage;
     }
-    it->updateActivity();
+    it->updateActivity(m_clock());
     const QList<ConversationMessage> all = it->messages;
     const QList<ConversationMessage> selected = assembleLast10Messages(all, currentUserMessage);
 

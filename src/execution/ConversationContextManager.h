@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace vantrel {
@@ -18,9 +20,11 @@ class ConversationContextManager : public QObject
 {
     Q_OBJECT
 public:
-    ConversationContextManager();
+    using Clock = std::function<QDateTime()>;
+
+    // The clock stamps turns and measures idleness; the clean-up runs every cleanupInterval.
+    ConversationContextManager(Clock clock, std::chrono::milliseconds cleanupInterval);
     ~ConversationContextManager() override;
-    static ConversationContextManager *shared();
     // Forgets idle conversations every interval from now on.
     void start();
 
@@ -48,9 +52,10 @@ public:
                                                              const QString &currentUserMessage);
     static std::optional<QList<ConversationMessage>> detectQuotedContent(const QString &message,
                                                                           const QList<ConversationMessage> &messages);
-    static QString generateConversationId(ConversationType type);
+    QString generateConversationId(ConversationType type) const;
 
 private:
+    Clock m_clock;
     QMap<QString, ConversationContext> m_conversationContexts;
     QTimer m_cleanupTimer;
 };

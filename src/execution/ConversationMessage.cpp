@@ -1,15 +1,14 @@
 #include "execution/ConversationMessage.h"
 
-#include "core/Environment.h"
 #include "core/IsoDate.h"
 #include "core/Json.h"
 #include "execution/ExecutionText.h"
 
 namespace vantrel {
 
-ConversationMessage ConversationMessage::make(const QString &content, bool isUser)
+ConversationMessage ConversationMessage::make(const QString &content, bool isUser, const QDateTime &at)
 {
-    return {ExecutionText::newUuid(), content, isUser, Environment::current().now()};
+    return {ExecutionText::newUuid(), content, isUser, at};
 }
 
 ConversationMessage ConversationMessage::fromJson(const QJsonObject &object)

@@ -13,8 +13,8 @@ struct ConversationMessage {
     bool isUser = false;
     QDateTime timestamp;
 
-    // A new turn: a fresh upper-case UUID and the current time.
-    static ConversationMessage make(const QString &content, bool isUser);
+    // A new turn made at `at`, with a fresh upper-case UUID.
+    static ConversationMessage make(const QString &content, bool isUser, const QDateTime &at);
 
     static ConversationMessage fromJson(const QJsonObject &object); // throws JsonDecodeError
     QJsonObject toJson() const;

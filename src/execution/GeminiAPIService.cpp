@@ -1,9 +1,9 @@
 #include "execution/GeminiAPIService.h"
 
 #include "billing/CreditCheckService.h"
-#include "core/Environment.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
+#include "core/Log.h"
 #include "core/Launch.h"
 #include "core/UrlPath.h"
 #include "core/UserFacingText.h"
@@ -111,21 +111,13 @@ QString GeminiError::errorDescription() const
     return m_message;
 }
 
-GeminiAPIService::GeminiAPIService()
-    : GeminiAPIService(APIKeyService::shared(), CreditCheckService::shared())
-{
-}
-
-GeminiAPIService::GeminiAPIService(APIKeyService *apiKeyService, CreditCheckService *creditCheckService)
-    : m_baseURL(Environment::current().endpoints.generativeVendorBase)
+GeminiAPIService::GeminiAPIService(QUrl baseUrl, std::chrono::milliseconds requestTimeout, APIKeyService *apiKeyService,
+                                   CreditCheckService *creditCheckService)
+    : m_baseURL(std::move(baseUrl))
+    , m_requestTimeout(requestTimeout)
     , m_apiKeyService(apiKeyService)
     , m_creditCheckService(creditCheckService)
 {
-}
-
-GeminiAPIService *GeminiAPIService::shared()
-{
-    return Environment::current().instance<GeminiAPIService>();
 }
 
 void GeminiAPIService::generateContent(const QString &prompt, const QString &model, qint64 maxTokens,
@@ -170,9 +162,9 @@ QCoro::Task<void> GeminiAPIService::run(QString prompt, QString model, qint64 ma
 
 QCoro::Task<GeminiResponse> GeminiAPIService::generateContentAsync(QString prompt, QString model, qint64 maxTokens)
 {
-    // Everything from this service and the environment is taken before the first wait.
+    // Everything from this service is taken before the first wait.
     const QUrl base = m_baseURL;
-    const milliseconds timeout = Environment::current().intervals.requestTimeout;
+    const std::chrono::milliseconds timeout = m_requestTimeout;
     APIKeyService *keys = m_apiKeyService;
     const QString key = co_await keys->getGeminiAPIKey();
 
@@ -211,7 +203,8 @@ QCoro::Task<GeminiResponse> GeminiAPIService::generateContentAsync(QString promp
     try {
         co_return parseGeminiResponse(ApiResponse::fromJson(Json::parseObject(response.body)));
     } catch (const JsonDecodeError &e) {
-        throw invalidResponse(QStringLiteral("Failed to parse response: ") + e.message());
+        qCWarning(Log::network(), "GeminiAPIService: the answer could not be read: %s", qPrintable(e.message()));
+        throw invalidResponse(QStringLiteral("Failed to parse response: ") + e.userText());
     } catch (const GeminiError &e) {
         throw invalidResponse(QStringLiteral("Failed to parse response: ") + e.errorDescription());
     }

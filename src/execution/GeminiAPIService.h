@@ -9,6 +9,8 @@
 
 #include <QCoroTask>
 
+#include <chrono>
+
 namespace vantrel {
 
 class APIKeyService;
@@ -44,9 +46,9 @@ class GeminiAPIService : public QObject
 {
     Q_OBJECT
 public:
-    GeminiAPIService();
-    GeminiAPIService(APIKeyService *apiKeyService, CreditCheckService *creditCheckService);
-    static GeminiAPIService *shared();
+    // baseUrl is the vendor's API root; requestTimeout bounds each generation request.
+    GeminiAPIService(QUrl baseUrl, std::chrono::milliseconds requestTimeout, APIKeyService *apiKeyService,
+                     CreditCheckService *creditCheckService);
 
     // The completion is called exactly once, on a later turn of the event loop.
     void generateContent(const QString &prompt, const QString &model, qint64 maxTokens, const QString &shortcutId,
@@ -60,6 +62,7 @@ private:
                           Completion<GeminiResponse> completion);
 
     QUrl m_baseURL;
+    std::chrono::milliseconds m_requestTimeout;
     APIKeyService *m_apiKeyService;
     CreditCheckService *m_creditCheckService;
 };

@@ -1,7 +1,6 @@
 #include "execution/LoadingStateManager.h"
 
 #include "core/Console.h"
-#include "core/Environment.h"
 
 #include <QStringList>
 
@@ -34,14 +33,13 @@ QString mapText(const QList<QPair<QString, QString>> &pairs)
 }
 }
 
-LoadingStateManager::LoadingStateManager() = default;
+LoadingStateManager::LoadingStateManager(Clock clock, Timing timing)
+    : m_clock(std::move(clock))
+    , m_timing(timing)
+{
+}
 
 LoadingStateManager::~LoadingStateManager() = default;
-
-LoadingStateManager *LoadingStateManager::shared()
-{
-    return Environment::current().instance<LoadingStateManager>();
-}
 
 QTimer *LoadingStateManager::schedule(std::chrono::milliseconds interval,
                                       void (LoadingStateManager::*action)(const QString &), const QString &requestId)
@@ -66,7 +64,7 @@ void LoadingStateManager::cancel(QPointer<QTimer> timer)
 
 qint64 LoadingStateManager::latencyMs(const LoadingState &state) const
 {
-    return state.startTime.msecsTo(Environment::current().now());
+    return state.startTime.msecsTo(m_clock());
 }
 
 void LoadingStateManager::startLoading(const QString &requestId, const QString &shortcutType, const QString &modelId)
@@ -77,7 +75,7 @@ void LoadingStateManager::startLoading(const QString &requestId, const QString &
     state.requestId = requestId;
     state.shortcutType = shortcutType;
     state.modelId = modelId;
-    state.startTime = Environment::current().now();
+    state.startTime = m_clock();
     m_loadingStates.insert(requestId, state);
     Q_EMIT loadingStatesChanged();
     m_activeRequests.insert(requestId);
@@ -85,8 +83,7 @@ void LoadingStateManager::startLoading(const QString &requestId, const QString &
     Console::line(loadingPrefix + QStringLiteral("Added to active requests. Total active: %1").arg(m_activeRequests.size()));
 
     // A pending delay of an earlier registration is replaced but keeps running.
-    m_loadingDelays.insert(requestId, schedule(Environment::current().intervals.loadingShowDelay,
-                                               &LoadingStateManager::showLoadingAfterDelay, requestId));
+    m_loadingDelays.insert(requestId, schedule(m_timing.showDelay, &LoadingStateManager::showLoadingAfterDelay, requestId));
 
     Console::line(QStringLiteral("Analytics: request_started - ")
                   + mapText({{QStringLiteral("requestId"), quoted(requestId)},
@@ -113,8 +110,7 @@ void LoadingStateManager::showLoading(const QString &requestId)
     Console::line(loadingPrefix + QStringLiteral("Active requests: ") + setText(m_activeRequests));
     const QStringList keys = m_loadingStates.keys();
     Console::line(loadingPrefix + QStringLiteral("Loading states: ") + setText(QSet<QString>(keys.begin(), keys.end())));
-    m_minimumDisplayTimers.insert(requestId, schedule(Environment::current().intervals.loadingMinimumDisplay,
-                                                      &LoadingStateManager::markMinimumDisplayComplete, requestId));
+    m_minimumDisplayTimers.insert(requestId, schedule(m_timing.minimumDisplay, &LoadingStateManager::markMinimumDisplayComplete, requestId));
 }
 
 void LoadingStateManager::markMinimumDisplayComplete(const QString &requestId)
@@ -136,8 +132,7 @@ void LoadingStateManager::finishLoading(const QString &requestId, bool success)
 
     if (state.isVisible && !state.hasShownMinimum) {
         // The hide timer replaces the minimum-display timer, which still fires and only marks.
-        m_minimumDisplayTimers.insert(requestId, schedule(Environment::current().intervals.loadingMinimumDisplay,
-                                                          &LoadingStateManager::hideLoading, requestId));
+        m_minimumDisplayTimers.insert(requestId, schedule(m_timing.minimumDisplay, &LoadingStateManager::hideLoading, requestId));
     } else {
         hideLoading(requestId);
     }

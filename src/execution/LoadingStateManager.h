@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace vantrel {
@@ -29,9 +31,15 @@ public:
         bool hasShownMinimum = false;
     };
 
-    LoadingStateManager();
+    using Clock = std::function<QDateTime()>;
+    struct Timing {
+        std::chrono::milliseconds showDelay;
+        std::chrono::milliseconds minimumDisplay;
+    };
+
+    // The clock times each run's latency.
+    LoadingStateManager(Clock clock, Timing timing);
     ~LoadingStateManager() override;
-    static LoadingStateManager *shared();
 
     QSet<QString> activeRequests() const { return m_activeRequests; }
     QMap<QString, LoadingState> loadingStates() const { return m_loadingStates; }
@@ -58,6 +66,8 @@ private:
     static void cancel(QPointer<QTimer> timer);
     qint64 latencyMs(const LoadingState &state) const;
 
+    Clock m_clock;
+    Timing m_timing;
     QSet<QString> m_activeRequests;
     QMap<QString, LoadingState> m_loadingStates;
     QMap<QString, QPointer<QTimer>> m_loadingDelays;

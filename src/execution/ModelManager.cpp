@@ -7,9 +7,9 @@
 
 namespace vantrel {
 
-ModelManager::ModelManager(QObject *parent)
+ModelManager::ModelManager(BillingV3Client *billingClient, QObject *parent)
     : QObject(parent)
-    , m_billingClient(BillingV3Client::shared())
+    , m_billingClient(billingClient)
 {
     loadDefaultModel();
 }

@@ -23,7 +23,8 @@ class ModelManager : public QObject
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
 public:
-    explicit ModelManager(QObject *parent = nullptr);
+    // The catalogue comes from the billing client.
+    explicit ModelManager(BillingV3Client *billingClient, QObject *parent = nullptr);
     ~ModelManager() override;
 
     QList<ModelInfo> availableModels() const { return m_availableModels; }

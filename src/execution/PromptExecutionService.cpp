@@ -5,7 +5,6 @@
 #include "billing/BillingV3Client.h"
 #include "core/AppError.h"
 #include "core/Console.h"
-#include "core/Environment.h"
 #include "core/Json.h"
 #include "core/Launch.h"
 #include "core/Log.h"
@@ -117,20 +116,15 @@ struct PromptExecutionService::GenerationResult {
     QString requestId;
 };
 
-PromptExecutionService::PromptExecutionService()
-    : m_aiClient(AIClient::shared())
-    , m_billingClient(BillingV3Client::shared())
-    , m_authManager(Environment::current().instance<FirebaseAuthManager>())
-    , m_authContext(Environment::current().instance<AuthContext>())
+PromptExecutionService::PromptExecutionService(Collaborators collaborators, Clock clock)
+    : m_aiClient(collaborators.aiClient)
+    , m_billingClient(collaborators.billing)
+    , m_authManager(collaborators.session)
+    , m_authContext(collaborators.authState)
+    , m_tracker(collaborators.tracker)
+    , m_loadingState(collaborators.loadingState)
+    , m_clock(std::move(clock))
 {
-    // Made now so it outlives this service.
-    PromptExecutionTracker::shared();
-    LoadingStateManager::shared();
-}
-
-PromptExecutionService *PromptExecutionService::shared()
-{
-    return Environment::current().instance<PromptExecutionService>();
 }
 
 QString PromptExecutionService::normalizeModelId(const QString &modelId)
@@ -140,9 +134,9 @@ QString PromptExecutionService::normalizeModelId(const QString &modelId)
     return modelId;
 }
 
-QString PromptExecutionService::loadingStateId(const QString &shortcutId)
+QString PromptExecutionService::loadingStateId(const QString &shortcutId) const
 {
-    return shortcutId + QLatin1Char('_') + ExecutionText::secondsSinceEpoch(Environment::current().now());
+    return shortcutId + QLatin1Char('_') + ExecutionText::secondsSinceEpoch(m_clock());
 }
 
 void PromptExecutionService::executePromptWithLoading(const QString &prompt, const QString &model, const QString &shortcutId,
@@ -151,11 +145,14 @@ void PromptExecutionService::executePromptWithLoading(const QString &prompt, con
                                                       Completion<PromptExecutionResult> completion)
 {
     const QString loadingId = requestId.value_or(loadingStateId(shortcutId));
-    LoadingStateManager::shared()->startLoading(loadingId, shortcutType, model);
+    m_loadingState->startLoading(loadingId, shortcutType, model);
+    // The loading state outlives this service; a completion after the application tore its
+    // services down finds it gone.
+    QPointer<LoadingStateManager> loadingState = m_loadingState;
     executePrompt(prompt, model, shortcutId, maxTokens,
-                  [loadingId, completion = std::move(completion)](Result<PromptExecutionResult> result) {
-                      if (Environment::hasCurrent())
-                          LoadingStateManager::shared()->finishLoading(loadingId, result.isSuccess());
+                  [loadingState, loadingId, completion = std::move(completion)](Result<PromptExecutionResult> result) {
+                      if (loadingState)
+                          loadingState->finishLoading(loadingId, result.isSuccess());
                       completion(std::move(result));
                   });
 }
@@ -173,7 +170,7 @@ void PromptExecutionService::executePrompt(const QString &prompt, const QString 
 
 void PromptExecutionService::cancelRequest(const QString &requestId)
 {
-    LoadingStateManager::shared()->cancelLoading(requestId);
+    m_loadingState->cancelLoading(requestId);
 }
 
 QCoro::Task<PromptExecutionResult> PromptExecutionService::execute(QString prompt, QString model, QString shortcutId,
@@ -234,7 +231,7 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
     QPointer<PromptExecutionService> self(this);
     AIClient *aiClient = m_aiClient;
     BillingV3Client *billing = m_billingClient;
-    PromptExecutionTracker *tracker = PromptExecutionTracker::shared();
+    PromptExecutionTracker *tracker = m_tracker;
 
     validateInput(prompt, model, shortcutId);
     co_await ensureAuthenticated();

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace vantrel {
@@ -16,6 +17,8 @@ class AIClient;
 class AuthContext;
 class BillingV3Client;
 class FirebaseAuthManager;
+class LoadingStateManager;
+class PromptExecutionTracker;
 
 // What a successful run returns. requestId is the generation's id (the backend's, or
 // "local_" and a UUID), not the id of the caller's loading state.
@@ -35,8 +38,19 @@ class PromptExecutionService : public QObject
 {
     Q_OBJECT
 public:
-    PromptExecutionService();
-    static PromptExecutionService *shared();
+    using Clock = std::function<QDateTime()>;
+
+    // What a run works with. Each is made before this service and outlives it.
+    struct Collaborators {
+        AIClient *aiClient = nullptr;
+        BillingV3Client *billing = nullptr;
+        FirebaseAuthManager *session = nullptr;
+        AuthContext *authState = nullptr;
+        PromptExecutionTracker *tracker = nullptr;
+        LoadingStateManager *loadingState = nullptr;
+    };
+
+    PromptExecutionService(Collaborators collaborators, Clock clock);
 
     // The completion is called exactly once, on a later turn of the event loop, with the
     // result or a PromptExecutionError.
@@ -53,7 +67,7 @@ public:
     // The model id that goes to the generation request.
     static QString normalizeModelId(const QString &modelId);
     // The id of a loading state when the caller gives none.
-    static QString loadingStateId(const QString &shortcutId);
+    QString loadingStateId(const QString &shortcutId) const;
 
 private:
     struct GenerationResult;
@@ -66,6 +80,9 @@ private:
     BillingV3Client *m_billingClient;
     FirebaseAuthManager *m_authManager;
     AuthContext *m_authContext;
+    PromptExecutionTracker *m_tracker;
+    LoadingStateManager *m_loadingState;
+    Clock m_clock;
 };
 
 } // namespace vantrel

@@ -3,7 +3,6 @@
 #include "account/FirebaseAuthManager.h"
 #include "billing/Result.h"
 #include "core/Console.h"
-#include "core/Environment.h"
 #include "core/Json.h"
 #include "core/Log.h"
 #include "core/Utf8Text.h"
@@ -53,53 +52,42 @@ QString requestJson(const CreatePromptHistoryRequest &record)
 QCoro::Task<void> PromptTrackingContext::trackSuccess(QString outputText, qint64 tokensInput, qint64 tokensOutput,
                                                       double creditsCharged) const
 {
-    const qint64 durationMs = startTime.msecsTo(Environment::current().now());
     const PromptTrackingContext self = *this;
+    const qint64 durationMs = startTime.msecsTo(self.tracker->now());
     const std::optional<QString> requestId = self.requestId;
-    co_await PromptExecutionTracker::shared()->trackSuccess(self.shortcutId, self.shortcutName, self.inputText, outputText,
-                                                            self.model, tokensInput, tokensOutput, creditsCharged,
-                                                            durationMs, requestId);
+    co_await self.tracker->trackSuccess(self.shortcutId, self.shortcutName, self.inputText, outputText, self.model,
+                                        tokensInput, tokensOutput, creditsCharged, durationMs, requestId);
 }
 
 QCoro::Task<void> PromptTrackingContext::trackError(QString errorMessage) const
 {
     const PromptTrackingContext self = *this;
     const std::optional<QString> requestId = self.requestId;
-    co_await PromptExecutionTracker::shared()->trackError(self.shortcutId, self.shortcutName, self.inputText, errorMessage,
-                                                          self.model, requestId);
+    co_await self.tracker->trackError(self.shortcutId, self.shortcutName, self.inputText, errorMessage, self.model,
+                                      requestId);
 }
 
 QCoro::Task<void> PromptTrackingContext::trackCanceled() const
 {
     const PromptTrackingContext self = *this;
     const std::optional<QString> requestId = self.requestId;
-    co_await PromptExecutionTracker::shared()->trackCanceled(self.shortcutId, self.shortcutName, self.inputText, self.model,
-                                                             requestId);
+    co_await self.tracker->trackCanceled(self.shortcutId, self.shortcutName, self.inputText, self.model, requestId);
 }
 
-PromptExecutionTracker::PromptExecutionTracker()
-    : PromptExecutionTracker(PromptHistoryManager::shared(), Environment::current().instance<FirebaseAuthManager>())
-{
-}
-
-PromptExecutionTracker::PromptExecutionTracker(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager)
+PromptExecutionTracker::PromptExecutionTracker(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager,
+                                               Clock clock)
     : m_historyManager(historyManager)
     , m_authManager(authManager)
+    , m_clock(std::move(clock))
 {
-}
-
-PromptExecutionTracker *PromptExecutionTracker::shared()
-{
-    return Environment::current().instance<PromptExecutionTracker>();
 }
 
 PromptTrackingContext PromptExecutionTracker::createTrackingContext(const QString &shortcutId,
                                                                     const std::optional<QString> &shortcutName,
                                                                     const QString &inputText, const QString &model,
-                                                                    const std::optional<QString> &requestId) const
+                                                                    const std::optional<QString> &requestId)
 {
-    return {shortcutId, shortcutName, inputText, model, requestId.value_or(ExecutionText::newUuid()),
-            Environment::current().now()};
+    return {this, shortcutId, shortcutName, inputText, model, requestId.value_or(ExecutionText::newUuid()), m_clock()};
 }
 
 QCoro::Task<void> PromptExecutionTracker::trackSuccess(QString shortcutId, std::optional<QString> shortcutName,

@@ -7,15 +7,19 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace vantrel {
 
 class FirebaseAuthManager;
+class PromptExecutionTracker;
 class PromptHistoryManager;
 
-// Remembers a run's identity from its start so its outcome can be logged later.
+// Remembers a run's identity from its start so its outcome can be logged later, by the
+// tracker that made it.
 struct PromptTrackingContext {
+    PromptExecutionTracker *tracker = nullptr;
     QString shortcutId;
     std::optional<QString> shortcutName;
     QString inputText;
@@ -33,9 +37,13 @@ struct PromptTrackingContext {
 class PromptExecutionTracker
 {
 public:
-    PromptExecutionTracker();
-    PromptExecutionTracker(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager);
-    static PromptExecutionTracker *shared();
+    using Clock = std::function<QDateTime()>;
+
+    // Records go to the history service while the session manager has a user; the clock
+    // stamps a tracking context's start.
+    PromptExecutionTracker(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager, Clock clock);
+
+    QDateTime now() const { return m_clock(); }
 
     QCoro::Task<void> trackSuccess(QString shortcutId, std::optional<QString> shortcutName, QString inputText,
                                    QString outputText, QString model, qint64 tokensInput, qint64 tokensOutput,
@@ -46,13 +54,14 @@ public:
                                     QString model, std::optional<QString> requestId);
     PromptTrackingContext createTrackingContext(const QString &shortcutId, const std::optional<QString> &shortcutName,
                                                 const QString &inputText, const QString &model,
-                                                const std::optional<QString> &requestId) const;
+                                                const std::optional<QString> &requestId);
 
 private:
     QCoro::Task<void> trackExecution(CreatePromptHistoryRequest request);
 
     PromptHistoryManager *m_historyManager;
     FirebaseAuthManager *m_authManager;
+    Clock m_clock;
 };
 
 } // namespace vantrel

@@ -24,11 +24,6 @@ const QString broom = QStringLiteral("🧹");
 const QString done = QStringLiteral("✅");
 }
 
-ConversationCleanupService::ConversationCleanupService()
-    : ConversationCleanupService(PromptHistoryManager::shared(), Environment::current().instance<FirebaseAuthManager>(), Environment::current().instance<AuthContext>())
-{
-}
-
 ConversationCleanupService::ConversationCleanupService(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager,
              AuthContext *authContext)
     : m_historyManager(historyManager)

@@ -20,7 +20,6 @@ class ConversationCleanupService : public QObject
 {
     Q_OBJECT
 public:
-    ConversationCleanupService();
     ConversationCleanupService(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager, AuthContext *authContext);
     static ConversationCleanupService *shared();
 

@@ -24,11 +24,6 @@ void trackingLine(const QString &emoji, const QString &text)
 
 }
 
-ConversationTrackingService::ConversationTrackingService()
-    : ConversationTrackingService(PromptHistoryManager::shared(), Environment::current().instance<FirebaseAuthManager>(), Environment::current().instance<AuthContext>())
-{
-}
-
 ConversationTrackingService::ConversationTrackingService(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager,
              AuthContext *authContext)
     : m_historyManager(historyManager)

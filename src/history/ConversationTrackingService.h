@@ -19,7 +19,6 @@ class ConversationTrackingService : public QObject
 {
     Q_OBJECT
 public:
-    ConversationTrackingService();
     ConversationTrackingService(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager, AuthContext *authContext);
     static ConversationTrackingService *shared();
 

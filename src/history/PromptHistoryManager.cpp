@@ -67,11 +67,6 @@ qint64 truncatedMean(const QList<qint64> &values)
 }
 }
 
-PromptHistoryManager::PromptHistoryManager()
-    : PromptHistoryManager(Environment::current().instance<APIClient>(), Environment::current().instance<FirebaseAuthManager>())
-{
-}
-
 PromptHistoryManager::PromptHistoryManager(APIClient *apiClient, FirebaseAuthManager *authManager)
     : m_apiClient(apiClient)
     , m_authManager(authManager)

@@ -31,7 +31,6 @@ class PromptHistoryManager : public QObject
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
     Q_PROPERTY(qint64 totalCount READ totalCount NOTIFY totalCountChanged)
 public:
-    PromptHistoryManager();
     PromptHistoryManager(APIClient *apiClient, FirebaseAuthManager *authManager);
     static PromptHistoryManager *shared();
 

@@ -80,15 +80,10 @@ double CloudShortcutStoreV2::MigrationProgress::percentage() const
     return double(completed) / double(total) * 100.0;
 }
 
-CloudShortcutStoreV2::CloudShortcutStoreV2()
-    : CloudShortcutStoreV2(ShortcutsClientV2::shared(), Environment::current().instance<AuthContext>(), AnalyticsClient::shared())
-{
-}
-
 CloudShortcutStoreV2::CloudShortcutStoreV2(ShortcutsClientV2 *client, AuthContext *auth, AnalyticsClient *analytics)
     : m_client(client)
     , m_auth(auth)
-    , m_counters(new ActionCounters(analytics ? analytics : AnalyticsClient::shared(), this))
+    , m_counters(new ActionCounters(analytics, this))
     , m_pending(new PendingShortcutAdditions(client, this))
 {
     // The counters publish as the store's own properties.

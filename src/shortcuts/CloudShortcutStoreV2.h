@@ -64,8 +64,7 @@ public:
     static const QString refreshSignedOutText;
     static const QString sessionExpiredText;
 
-    CloudShortcutStoreV2();
-    CloudShortcutStoreV2(ShortcutsClientV2 *client, AuthContext *auth, AnalyticsClient *analytics = nullptr);
+    CloudShortcutStoreV2(ShortcutsClientV2 *client, AuthContext *auth, AnalyticsClient *analytics);
     ~CloudShortcutStoreV2() override;
     static CloudShortcutStoreV2 *shared();
 

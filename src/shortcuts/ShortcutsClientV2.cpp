@@ -92,11 +92,6 @@ QCoro::Task<void> deliver(QCoro::Task<T> task, ShortcutsClientV2::Completion<T> 
 
 } // namespace
 
-ShortcutsClientV2::ShortcutsClientV2()
-    : ShortcutsClientV2(Environment::current().instance<FirebaseAuthManager>(), Environment::current().instance<APIClient>())
-{
-}
-
 ShortcutsClientV2::ShortcutsClientV2(FirebaseAuthManager *auth, APIClient *api)
     : m_baseURL(Environment::current().endpoints.backendBaseUrl), m_auth(auth), m_api(api)
 {

@@ -78,7 +78,6 @@ public:
         TransportError m_error;
     };
 
-    ShortcutsClientV2();
     // Seeds the default shortcuts each time a user signs in or up with the session manager.
     ShortcutsClientV2(FirebaseAuthManager *auth, APIClient *api);
     static ShortcutsClientV2 *shared();

@@ -124,7 +124,7 @@ void APIClientTest::statusesAndBodies_data()
     QTest::newRow("DELETE 200 {}") << QByteArray("DELETE") << 200 << QByteArray("{}") << "empty";
     QTest::newRow("DELETE 204 empty body") << QByteArray("DELETE") << 204 << QByteArray() << "empty";
     QTest::newRow("DELETE 200 not json") << QByteArray("DELETE") << 200 << QByteArray("nope") << apiError(K::DecodingError, "Decoding error: The data couldn't be read because it isn't in the correct format.");
-    QTest::newRow("POST 200 missing field") << QByteArray("POST") << 200 << QByteArray("{}") << apiError(K::DecodingError, "Decoding error: Field \"value\": expected a string");
+    QTest::newRow("POST 200 missing field") << QByteArray("POST") << 200 << QByteArray("{}") << apiError(K::DecodingError, "Decoding error: The data couldn't be read because it isn't in the correct format.");
 }
 
 void APIClientTest::statusesAndBodies()
@@ -136,11 +136,7 @@ void APIClientTest::statusesAndBodies()
     TestEnvironment world;
     installThing(world.backend());
     world.backend().overrideRoute(method, kPath, RouteOverride{status, body});
-    const QString got = outcome(method);
-    if (expected.contains(QLatin1String("Field")))
-        QVERIFY2(got.startsWith(apiError(APIError::Kind::DecodingError, "Decoding error: ")), qPrintable(got));
-    else
-        QCOMPARE(got, expected);
+    QCOMPARE(outcome(method), expected);
     QCOMPARE(world.backend().countOf(method, kPath), 1);
 }
 

@@ -6,13 +6,19 @@
 #include "account/UserMigrationManager.h"
 #include "app/RunOutcomeText.h"
 #include "core/AppError.h"
+#include "core/Console.h"
 #include "core/Json.h"
 #include "core/TransportFailure.h"
 #include "execution/GeminiAPIService.h"
 #include "execution/PromptExecutionError.h"
 #include "history/PromptHistoryError.h"
+#include "history/PromptHistoryListResponse.h"
+#include "history/PromptHistoryManager.h"
 #include "shortcuts/ShortcutsV2Error.h"
+#include "AccountTesting.h"
+#include "TestEnvironment.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <stdexcept>
@@ -31,10 +37,32 @@ const QStringList internalNames{
     QStringLiteral("runtime_error"),
 };
 
+// A field of one of our records as a decoding failure names it ("PromptHistoryListResponse.records").
+const QRegularExpression recordField(QStringLiteral("\\b[A-Z][A-Za-z0-9]+\\.[A-Za-z_]+"));
+
 template<typename E>
 std::exception_ptr raised(const E &error)
 {
     return std::make_exception_ptr(error);
+}
+
+// The failure of a record's decoding, as a client meets it on an answer that lacks a field.
+std::exception_ptr unreadableRecord()
+{
+    try {
+        PromptHistoryListResponse::fromJson(QJsonObject{{"records", 5}});
+    } catch (...) {
+        return std::current_exception();
+    }
+    return raised(std::runtime_error("the record decoded"));
+}
+
+void verifyNamesNoType(const QString &text)
+{
+    QVERIFY(!text.trimmed().isEmpty());
+    for (const QString &name : internalNames)
+        QVERIFY2(!text.contains(name), qPrintable(text));
+    QVERIFY2(!text.contains(recordField), qPrintable(text));
 }
 
 struct Case {
@@ -79,6 +107,7 @@ QList<Case> everyError()
     for (int k = int(TransportError::InvalidUrl); k <= int(TransportError::Other); ++k)
         cases.append({"TransportFailure " + QByteArray::number(k), raised(TransportFailure(TransportError(k)))});
     cases.append({"JsonDecodeError", raised(JsonDecodeError(m))});
+    cases.append({"a record that cannot be read", unreadableRecord()});
     cases.append({"JsonEncodeError", raised(JsonEncodeError(m))});
     cases.append({"a standard exception", raised(std::runtime_error("Something went wrong"))});
     cases.append({"not an exception at all", std::make_exception_ptr(42)});
@@ -95,6 +124,7 @@ class ErrorTextsTest : public QObject
 private Q_SLOTS:
     void noTextNamesAType_data();
     void noTextNamesAType();
+    void unreadableAnswerNamesNoRecord();
 };
 
 void ErrorTextsTest::noTextNamesAType_data()
@@ -112,10 +142,26 @@ void ErrorTextsTest::noTextNamesAType()
     const QStringList texts{errorText(error), RunOutcomeText::popupFailure(asRun, download),
                             RunOutcomeText::followUpFailure(asRun, download)};
     for (const QString &text : texts) {
-        QVERIFY(!text.trimmed().isEmpty());
-        for (const QString &name : internalNames)
-            QVERIFY2(!text.contains(name), qPrintable(text));
+        verifyNamesNoType(text);
+        if (QTest::currentTestFailed())
+            return;
     }
+}
+
+// The history window's list, answered with a body that lacks the form of a list: the user reads
+// a plain sentence, the console keeps which field failed.
+void ErrorTextsTest::unreadableAnswerNamesNoRecord()
+{
+    testing::TestEnvironment world;
+    testing::signInTestUser(world);
+    world.backend().overrideRoute("GET", "/v2/prompt-history", testing::RouteOverride{200, QByteArray(R"({"records":5})")});
+    ConsoleCapture console;
+    auto *history = testing::service<PromptHistoryManager>();
+    testing::await(history->loadHistory(PromptHistoryFilters{}));
+    QVERIFY(history->error() && history->errorDescription());
+    verifyNamesNoType(*history->errorDescription());
+    verifyNamesNoType(errorText(history->error()));
+    QVERIFY2(console.contains(QStringLiteral("\"PromptHistoryListResponse.records\"")), qPrintable(console.lines().join('\n')));
 }
 
 QTEST_GUILESS_MAIN(ErrorTextsTest)

@@ -80,9 +80,9 @@ struct Desk {
         registrar = std::make_unique<HotkeyRegistrar>(HotkeyManager::shared(), CloudShortcutStoreV2::shared(),
                                                       testing::service<AuthContext>(), HotkeyRegistrar::Timing{std::chrono::hours(1), 20ms});
         dispatcher = std::make_unique<ShortcutDispatcher>(
-            ShortcutDispatcher::Services{testing::service<AuthContext>(), PromptExecutionService::shared(),
+            ShortcutDispatcher::Services{testing::service<AuthContext>(), testing::service<PromptExecutionService>(),
                                          CloudShortcutStoreV2::shared(), pasteboard, world.focusReturn()},
-            [] { return SelectionService::currentSelection(); }, [] { return kNow; }, env.endpoints.downloadPage);
+            [] { return testing::service<SelectionService>()->currentSelection(); }, [] { return kNow; }, env.endpoints.downloadPage);
         registrar->setTrigger([this](const Shortcut &s) { dispatcher->trigger(s); });
         QObject::connect(dispatcher.get(), &ShortcutDispatcher::resultWindowRequested, &observer,
                          [this](const QString &, const QString &, const QString &id) {

@@ -97,8 +97,8 @@ void AnalyticsClientTest::failures_data()
     QTest::newRow("500") << RouteOverride{.status = 500} << "HTTP error: 500" << "AnalyticsClient: HTTP error: 500";
     const QByteArray partial = R"({"totalCreditsUsed":1,"totalTokensIn":1,"totalTokensOut":1,"shortcuts":[],"shortcutsExecutedToday":2,"totalShortcutsExecuted":3})";
     QTest::newRow("a key missing") << RouteOverride{.status = 200, .body = partial}
-                                   << "Request failed: Field \"UsageAnalyticsResponse.dailyConsumption\": expected a value, found none"
-                                   << "AnalyticsClient: Error: ";
+                                   << "Request failed: The data couldn't be read because it isn't in the correct format."
+                                   << "AnalyticsClient: Decoding error: Field \"UsageAnalyticsResponse.dailyConsumption\": expected a value, found none";
     QTest::newRow("not json") << RouteOverride{.status = 200, .body = QByteArray("nope")}
                               << "Request failed: The data couldn't be read because it isn't in the correct format."
                               << "AnalyticsClient: Error: ";

@@ -135,8 +135,8 @@ void UsageEventsClientTest::failures_data()
     const QByteArray lacking = R"({"events":[{"id":"e","event_type":"debit","status":"debited"}],"total":1,"has_more":false})";
     QTest::newRow("event lacks created_at")
         << RouteOverride{.status = 200, .body = lacking}
-        << "Failed to decode response: Field \"UsageEvent.created_at\": expected a value, found none"
-        << "UsageEventsClient: Decoding error: ";
+        << "Failed to decode response: The data couldn't be read because it isn't in the correct format."
+        << "UsageEventsClient: Decoding error: Field \"UsageEvent.created_at\": expected a value, found none";
     QTest::newRow("empty body") << RouteOverride{.status = 200, .body = QByteArray()}
                                 << "Failed to decode response: The data couldn't be read because it isn't in the correct format."
                                 << "UsageEventsClient: Decoding error: ";

@@ -4,6 +4,7 @@
 #include "core/AppError.h"
 #include "core/Console.h"
 #include "core/NetworkMonitor.h"
+#include "app/AppServices.h"
 #include "execution/AIClient.h"
 #include "platform/fake/FakePathMonitor.h"
 #include "DebugLogging.h"
@@ -75,7 +76,7 @@ void AIClientTest::sendsPromptWithTokenAndVersionHeaders()
     testing::DebugLogging clear; // compares whole lines, user values included
     const QString token = signIn(world);
     ConsoleCapture console;
-    AIClient client;
+    AIClient &client = *world.services().aiClient();
     const auto outcome = generate(client, "Hello there");
     QVERIFY2(outcome.isSuccess(), qPrintable(errorText(outcome.error())));
     QCOMPARE(outcome.value().text, StandInGeneration::answerFor("Hello there"));
@@ -101,7 +102,7 @@ void AIClientTest::optionalFieldsAreLeftOut()
 {
     TestEnvironment world;
     signIn(world);
-    AIClient client;
+    AIClient &client = *world.services().aiClient();
     QVERIFY(generate(client, "a", std::nullopt, std::nullopt).isSuccess());
     QVERIFY(generate(client, "b", 10, 0.5).isSuccess());
     const auto requests = world.backend().requestsTo("POST", route);
@@ -133,7 +134,7 @@ void AIClientTest::signedOut()
     // Let both path reports land before a probe waits for the first one.
     QTest::qWait(20);
     QCOMPARE(monitor->isConnected(), online);
-    AIClient client;
+    AIClient &client = *world.services().aiClient();
     const auto outcome = generate(client, "x");
     QVERIFY(!outcome.isSuccess());
     QTEST(errorText(outcome.error()), "text");
@@ -144,7 +145,7 @@ void AIClientTest::missingTokenSendsNothing()
 {
     TestEnvironment world;
     signIn(world, false);
-    AIClient client;
+    AIClient &client = *world.services().aiClient();
     const auto outcome = generate(client, "x");
     QCOMPARE(errorText(outcome.error()), QString("User is not authenticated"));
     QCOMPARE(world.backend().countOf("POST", route), 0);
@@ -169,7 +170,7 @@ void AIClientTest::statusJudgement()
     testing::DebugLogging clear; // compares whole lines, user values included
     signIn(world);
     world.backend().overrideRoute("POST", route, RouteOverride{status, QByteArray(R"({"text":"ok"})")});
-    AIClient client;
+    AIClient &client = *world.services().aiClient();
     ConsoleCapture console;
     const auto outcome = generate(client, "x");
     QCOMPARE(errorText(outcome.error()), error);
@@ -211,7 +212,7 @@ void AIClientTest::answerDecoding()
     TestEnvironment world;
     signIn(world);
     world.backend().overrideRoute("POST", route, RouteOverride{200, body});
-    AIClient client;
+    AIClient &client = *world.services().aiClient();
     const auto outcome = generate(client, "x");
     QCOMPARE(errorText(outcome.error()), error);
     if (error.isEmpty()) {
@@ -249,7 +250,8 @@ void AIClientTest::transportFailures()
         world.backend().overrideRoute("POST", route, RouteOverride{std::nullopt, std::nullopt, 1500});
     if (drop)
         world.backend().overrideRoute("POST", route, RouteOverride{std::nullopt, std::nullopt, 0, true});
-    AIClient client = base.isEmpty() ? AIClient() : AIClient(QUrl(base), testing::service<FirebaseAuthManager>(), NetworkMonitor::shared());
+    AIClient client(base.isEmpty() ? world.env().endpoints.backendBaseUrl : QUrl(base), testing::service<FirebaseAuthManager>(),
+                    NetworkMonitor::shared());
     const auto outcome = generate(client, "x");
     QTEST(errorText(outcome.error()), "error");
 }

@@ -1,4 +1,5 @@
 #include "account/FirebaseAuthManager.h"
+#include "billing/CreditCheckService.h"
 #include "core/Console.h"
 #include "execution/APIKeyService.h"
 #include "execution/GeminiAPIService.h"
@@ -21,7 +22,7 @@ const QString keyRoute = QStringLiteral("/v2/api-key/gemini");
 QString fetchKeyError()
 {
     try {
-        testing::await(APIKeyService::shared()->getGeminiAPIKey());
+        testing::await(testing::service<APIKeyService>()->getGeminiAPIKey());
     } catch (const Error &e) {
         return e.errorDescription();
     }
@@ -59,7 +60,7 @@ struct Direct {
     Result<GeminiResponse> generate(const QString &prompt, const QString &model = "gemini-2.5-flash", qint64 maxTokens = 8192)
     {
         std::optional<Result<GeminiResponse>> outcome;
-        GeminiAPIService::shared()->generateContent(prompt, model, maxTokens, "shortcut-1",
+        testing::service<GeminiAPIService>()->generateContent(prompt, model, maxTokens, "shortcut-1",
                                                     [&](Result<GeminiResponse> r) { outcome = std::move(r); });
         if (outcome)
             return Result<GeminiResponse>::failure(std::runtime_error("completion ran inside the call"));
@@ -95,7 +96,7 @@ private Q_SLOTS:
 void DirectGenerationTest::keyIsFetchedOnceAndForgottenAtSignOut()
 {
     Direct d;
-    auto *service = APIKeyService::shared();
+    auto *service = testing::service<APIKeyService>();
     // Every answer from the cache is the key itself: handing it out must not use it up.
     for (int call = 0; call < 3; ++call)
         QCOMPARE(testing::await(service->getGeminiAPIKey()), d.key);
@@ -129,8 +130,8 @@ void DirectGenerationTest::keyFetchFailures()
     Direct d;
     d.world.backend().overrideRoute("GET", keyRoute, RouteOverride{status, body, 0, false, 1});
     QCOMPARE(fetchKeyError(), error);
-    QCOMPARE(APIKeyService::shared()->hasCachedKey(), error.isEmpty());
-    testing::await(APIKeyService::shared()->getGeminiAPIKey());
+    QCOMPARE(testing::service<APIKeyService>()->hasCachedKey(), error.isEmpty());
+    testing::await(testing::service<APIKeyService>()->getGeminiAPIKey());
     QCOMPARE(d.world.backend().countOf("GET", keyRoute), error.isEmpty() ? 1 : 2);
 }
 
@@ -266,8 +267,8 @@ void DirectGenerationTest::keyNeverLeaks()
     QVERIFY(text.startsWith("API error: API error (400): "));
     QVERIFY(!text.contains(d.key));
     // A transport failure names no address either.
-    d.world.env().endpoints.generativeVendorBase = QUrl(QStringLiteral("http://127.0.0.1:9/v1beta"));
-    GeminiAPIService closed;
+    GeminiAPIService closed(QUrl(QStringLiteral("http://127.0.0.1:9/v1beta")), d.world.env().intervals.requestTimeout,
+                            testing::service<APIKeyService>(), testing::service<CreditCheckService>());
     std::optional<Result<GeminiResponse>> outcome;
     closed.generateContent("x", "gemini-2.5-flash", 10, "s", [&](Result<GeminiResponse> r) { outcome = std::move(r); });
     QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }));
@@ -284,7 +285,7 @@ void DirectGenerationTest::unusableAddressFailsThroughCompletion()
     world.env().endpoints.generativeVendorBase = QUrl(QStringLiteral("http://vendor.example.com/v1beta"));
     testing::signInTestUser(world);
     std::optional<Result<GeminiResponse>> outcome;
-    GeminiAPIService::shared()->generateContent("x", "gemini-2.5-flash", 10, "s", [&](Result<GeminiResponse> r) { outcome = std::move(r); });
+    testing::service<GeminiAPIService>()->generateContent("x", "gemini-2.5-flash", 10, "s", [&](Result<GeminiResponse> r) { outcome = std::move(r); });
     QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }));
     QVERIFY(errorText(outcome->error()).startsWith("Invalid request: "));
 }

@@ -46,7 +46,7 @@ Result<PromptExecutionResult> run(const QString &prompt, const QString &model = 
 {
     std::optional<Result<PromptExecutionResult>> outcome;
     int calls = 0;
-    PromptExecutionService::shared()->executePrompt(prompt, model, shortcutId, maxTokens, [&](Result<PromptExecutionResult> r) {
+    testing::service<PromptExecutionService>()->executePrompt(prompt, model, shortcutId, maxTokens, [&](Result<PromptExecutionResult> r) {
         ++calls;
         outcome = std::move(r);
     });
@@ -240,7 +240,7 @@ void ExecutionPipelineTest::signOutDuringTheRunSaysSo()
     backend.overrideRoute("POST", route, RouteOverride{.delayMs = 400, .times = 1});
     backend.clearRequests();
     std::optional<Result<PromptExecutionResult>> outcome;
-    PromptExecutionService::shared()->executePrompt("Translate this", "gemini-2.5-flash", "shortcut-1", 2048,
+    testing::service<PromptExecutionService>()->executePrompt("Translate this", "gemini-2.5-flash", "shortcut-1", 2048,
                                                     [&](Result<PromptExecutionResult> r) { outcome = std::move(r); });
     QVERIFY(testing::waitUntil([&] { return backend.countOf("POST", route) == 1; }));
     testing::await(testing::service<FirebaseAuthManager>()->signOut());
@@ -409,9 +409,9 @@ void ExecutionPipelineTest::loadingStateFollowsTheRun()
     world.env().intervals.loadingMinimumDisplay = 1000ms;
     listModel(world, "gemini-pro");
     world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{std::nullopt, std::nullopt, 100});
-    auto *loading = LoadingStateManager::shared();
+    auto *loading = testing::service<LoadingStateManager>();
     std::optional<Result<PromptExecutionResult>> outcome;
-    PromptExecutionService::shared()->executePromptWithLoading("hello", "gemini-pro", "s1", 2048, "popup", QString("req-1"),
+    testing::service<PromptExecutionService>()->executePromptWithLoading("hello", "gemini-pro", "s1", 2048, "popup", QString("req-1"),
                                                                [&](Result<PromptExecutionResult> r) {
                                                                    QVERIFY(!loading->activeRequests().contains("never"));
                                                                    outcome = std::move(r);
@@ -427,7 +427,7 @@ void ExecutionPipelineTest::loadingStateFollowsTheRun()
     // A failing run finishes its state too; without an id it is made from the shortcut and time.
     std::optional<Result<PromptExecutionResult>> failed;
     ConsoleCapture console;
-    PromptExecutionService::shared()->executePromptWithLoading("  ", "m", "s2", 2048, "clipboard", std::nullopt,
+    testing::service<PromptExecutionService>()->executePromptWithLoading("  ", "m", "s2", 2048, "clipboard", std::nullopt,
                                                                [&](Result<PromptExecutionResult> r) { failed = std::move(r); });
     QVERIFY(testing::waitUntil([&] { return failed.has_value(); }));
     QVERIFY(loading->activeRequests().isEmpty());
@@ -442,12 +442,12 @@ void ExecutionPipelineTest::cancelHidesIndicatorOnly()
     testing::signInTestUser(world);
     world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{std::nullopt, std::nullopt, 200});
     std::optional<Result<PromptExecutionResult>> outcome;
-    auto *service = PromptExecutionService::shared();
+    auto *service = testing::service<PromptExecutionService>();
     service->executePromptWithLoading("hello", "gemini-2.5-flash", "s", 2048, "popup", QString("c-1"),
                                       [&](Result<PromptExecutionResult> r) { outcome = std::move(r); });
     QTest::qWait(50);
     service->cancelRequest("c-1");
-    QVERIFY(!LoadingStateManager::shared()->activeRequests().contains("c-1"));
+    QVERIFY(!testing::service<LoadingStateManager>()->activeRequests().contains("c-1"));
     QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }, 10000));
     QVERIFY(outcome->isSuccess());
     QCOMPARE(steps(world).mid(steps(world).indexOf("preflight")), (QStringList{"preflight", "generate", "settle", "history", "refresh"}));
@@ -457,7 +457,7 @@ void ExecutionPipelineTest::followUpCarriesThreadContext()
 {
     TestEnvironment world;
     testing::signInTestUser(world);
-    auto *threads = ConversationContextManager::shared();
+    auto *threads = testing::service<ConversationContextManager>();
     const QString first = QStringLiteral("The first answer.");
     const QString thread = threads->createConversation(ConversationType::Popup, first, "gemini-2.5-flash");
     threads->addMessage(thread, first, false);

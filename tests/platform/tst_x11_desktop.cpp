@@ -394,7 +394,7 @@ void X11DesktopTest::brokenKeyObserverComesBack()
 // once the caller's request is under way.
 static bool userClipboardPutBack()
 {
-    return testing::waitUntil([] { return !SelectionService::isCapturing(); });
+    return testing::waitUntil([] { return !testing::service<SelectionService>()->isCapturing(); });
 }
 
 void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
@@ -406,7 +406,7 @@ void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
     for (const auto &[format, bytes] : kOriginalFormats)
         QCOMPARE(before.value(format), bytes);
 
-    QCOMPARE(testing::await(SelectionService::currentSelection()), QStringLiteral("the selected words"));
+    QCOMPARE(testing::await(testing::service<SelectionService>()->currentSelection()), QStringLiteral("the selected words"));
     QVERIFY(userClipboardPutBack());
 
     const auto after = helper.dump();
@@ -419,7 +419,7 @@ void X11DesktopTest::noSelectionLeavesClipboardAlone()
     Helper helper("");
     QCOMPARE(helper.line(), QByteArray("ready"));
     QVERIFY(helper.own());
-    QCOMPARE(testing::await(SelectionService::currentSelection()), QString());
+    QCOMPARE(testing::await(testing::service<SelectionService>()->currentSelection()), QString());
     const auto after = helper.dump();
     for (const auto &[format, bytes] : kOriginalFormats)
         QCOMPARE(after.value(format), bytes);
@@ -433,7 +433,7 @@ void X11DesktopTest::hotKeyStillHeldCapturesTheSelection()
     std::optional<QString> selection;
     HotkeyManager::shared()->registerShortcut({"s1", 40, cmd | shift, "⌘+⇧+K"}, [&] {
         [](std::optional<QString> *out) -> QCoro::Task<> {
-            *out = co_await SelectionService::currentSelection();
+            *out = co_await testing::service<SelectionService>()->currentSelection();
         }(&selection);
     });
     // The user still holds the combination (and so our grab) while the copy keystroke goes out.

@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "AccountTesting.h"
+#include "TestComposition.h"
 #include "app/AppServices.h"
 #include "platform/DesktopLayers.h"
 #include "platform/fake/FakeAccessibility.h"
@@ -119,8 +120,9 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_floatingPanels = m_env->adopt(new platform::FakeFloatingPanels());
         m_env->platform.floatingPanels = m_floatingPanels;
     }
-    // The session's services reached through shared() are wired as the application wires them.
-    m_env->composeRoot = [this] { AppServices::composeAccount(*m_env); };
+    // A service that takes collaborators, reached through shared() or testing::service<T>(),
+    // comes with them, wired as the application wires it.
+    m_env->composeRoot = [env = m_env](std::type_index wanted) { composeService(*env, wanted); };
     Environment::install(std::move(env));
 }
 

@@ -141,7 +141,7 @@ void ResultConversationTest::rules()
     QFETCH(QStringList, sent);
 
     TestEnvironment world;
-    ConversationContextManager conversations;
+    ConversationContextManager conversations([&world] { return world.env().now(); }, world.env().intervals.conversationCleanup);
     QStringList prompts;
     Completion<PromptExecutionResult> running;
     const auto run = [&](const QString &prompt, const QString &model, const QString &threadId, qint64 maxTokens,
@@ -193,7 +193,7 @@ void ResultConversationTest::rules()
 void ResultConversationTest::transcriptLeavesFailuresOut()
 {
     TestEnvironment world;
-    ConversationContextManager conversations;
+    ConversationContextManager conversations([&world] { return world.env().now(); }, world.env().intervals.conversationCleanup);
     Completion<PromptExecutionResult> running;
     const auto run = [&](const QString &, const QString &, const QString &, qint64, Completion<PromptExecutionResult> done) {
         running = std::move(done);
@@ -212,7 +212,7 @@ void ResultConversationTest::transcriptLeavesFailuresOut()
 void ResultConversationTest::endDropsTheThread()
 {
     TestEnvironment world;
-    ConversationContextManager conversations;
+    ConversationContextManager conversations([&world] { return world.env().now(); }, world.env().intervals.conversationCleanup);
     // An answer known from the start opens its thread when the window appears.
     auto conversation = std::make_unique<ResultConversation>(ResultConversation::Services{{}, &conversations, QUrl(kDownload)},
                                                              QStringLiteral("gemini-2.5-flash"), kAnswer);

@@ -162,11 +162,13 @@ int main(int argc, char *argv[])
 
     // The loading manager's console lines are not the gallery's business.
     Console::setSink([](const QString &) {});
-    // The loading manager reads its timings from the environment; the gallery needs no other
-    // service, so no desktop layer is installed.
+    // The windows read the environment; the gallery needs no service, so no desktop layer is
+    // installed. The loading manager runs on the application's own timings.
     Environment::install(std::make_unique<Environment>());
     const auto uninstall = qScopeGuard([] { Environment::uninstall(); });
-    LoadingStateManager loading;
+    const Intervals timings;
+    LoadingStateManager loading([] { return QDateTime::currentDateTimeUtc(); },
+                                {timings.loadingShowDelay, timings.loadingMinimumDisplay});
     GalleryCatalog catalog(&loading);
 
     if (parser.isSet(shots)) {

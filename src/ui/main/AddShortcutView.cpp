@@ -99,7 +99,7 @@ AddShortcutView::AddShortcutView(const MainWindowServices &services, std::option
     : QDialog(parent)
     , m_services(services)
     , m_state(new ShortcutEditorState(std::move(editing), std::move(existing), services.clock, this))
-    , m_catalogue(services.makeModelManager ? services.makeModelManager(this) : new ModelManager(this))
+    , m_catalogue(services.makeModelManager(this))
     , m_capture(new KeyCaptureSession(m_state, services.hotkeys, services.clock, services.captureTick, services.captureLimit, this))
     , m_enhancer(new PromptEnhancer(m_state, services.execution, services.pasteboard, this))
 {

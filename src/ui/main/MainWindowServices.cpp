@@ -29,7 +29,7 @@ MainWindowServices MainWindowServices::from(AppServices &app)
     services.systemEvents = environment.platform.systemEvents;
     services.history = PromptHistoryWindowServices::from(app);
     services.clock = [&environment] { return environment.now(); };
-    services.makeModelManager = [](QObject *parent) { return new ModelManager(parent); };
+    services.makeModelManager = [billing = app.billing()](QObject *parent) { return new ModelManager(billing, parent); };
     services.makeSettingsSheet = [&app](QWidget *parent) { return new ModernSettingsView(SettingsServices::from(app), parent); };
     services.makeUsageLogSheet = [&app](const Shortcut &shortcut, QWidget *parent) {
         return new UsageEventsView(app.usageEvents(), shortcut, parent);
