@@ -156,7 +156,8 @@ void ShellProcessTest::quitsFromTheMenu()
     AppProcess app(m_backend.baseUrl());
     QVERIFY(app.start());
     QString window;
-    QVERIFY(waitUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }));
+    // A start takes an instrumented build on a loaded machine some seconds.
+    QVERIFY(waitUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }, 15000));
     // The menus come with the window's content, right after the window is shown.
     QVERIFY(app.waitForLine("AppDelegate: Setting up window management"));
     QVERIFY(pressInMainWindow(window, "ctrl+q"));
@@ -168,7 +169,7 @@ void ShellProcessTest::quitsOnSigterm()
 {
     AppProcess app(m_backend.baseUrl());
     QVERIFY(app.start());
-    QVERIFY(waitUntil([] { return !visibleMainWindow().isEmpty(); }));
+    QVERIFY(waitUntil([] { return !visibleMainWindow().isEmpty(); }, 15000));
     app.terminate();
     QVERIFY(exitedCleanly(app));
     QVERIFY(app.hasLine("AppDelegate: Application will terminate"));
