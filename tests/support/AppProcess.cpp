@@ -68,7 +68,8 @@ AppProcess::~AppProcess()
 
 QString AppProcess::program()
 {
-    return QStringLiteral(VANTREL_STANDIN_APP);
+    // The programs that start it (tests, benchmarks) each sit in a folder of the build folder.
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../") + QStringLiteral(VANTREL_STANDIN_APP));
 }
 
 bool AppProcess::start()
