@@ -58,7 +58,16 @@ public:
         view = std::make_unique<ContentView>(services);
         view->resize(1200, 820);
         view->show();
-        if (!waitUntil([&] { return !store()->isLoading() && rows() == expectedRows; }))
+        const auto shown = [&] { return !store()->isLoading() && rows() == expectedRows; };
+        // The shortcuts were added behind the application's back: the sign-in's own load shows
+        // them only when it reads after the additions. On a slow machine it read before them,
+        // and the application would learn of them at its next sync: read once more now.
+        if (!waitUntil(shown, 2000)) {
+            waitUntil([&] { return !store()->isLoading(); }, 30000);
+            if (rows() != expectedRows)
+                await(store()->refreshShortcuts());
+        }
+        if (!waitUntil(shown, 30000))
             qWarning("the window did not show %d rows (it shows %d)", expectedRows, rows());
         return view.get();
     }

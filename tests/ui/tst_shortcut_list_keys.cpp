@@ -46,7 +46,8 @@ void ShortcutListKeysTest::openWithFocusedList(MainWindowFixture &w)
     QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
     // Tab reaches the list from the control drawn before it.
     QWidget *before = w.list()->previousInFocusChain();
-    while (before && !(before->focusPolicy() & Qt::TabFocus))
+    // (A hidden control, such as the sync banner's Retry while all is well, takes no focus.)
+    while (before && !(before->isVisible() && before->isEnabled() && (before->focusPolicy() & Qt::TabFocus)))
         before = before->previousInFocusChain();
     QVERIFY(before);
     before->setFocus(Qt::TabFocusReason);
