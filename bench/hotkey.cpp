@@ -155,16 +155,18 @@ int main(int argc, char **argv)
     if (!front.waitReady() || !front.ownClipboard())
         return fail("the helper application did not come up");
 
-    TextActionRig rig(Desktop::X11);
-    // The road's own timings, as the application has them.
-    Intervals &intervals = rig.world().env().intervals;
-    intervals.selectionCopyDeadline = Intervals{}.selectionCopyDeadline;
-    intervals.selectionSnapshotDeadline = Intervals{}.selectionSnapshotDeadline;
-    intervals.selectionLateCopyWatch = Intervals{}.selectionLateCopyWatch;
     QElapsedTimer clock;
     clock.start();
-    auto *poster = rig.world().env().adopt(new TimedKeyPoster(clock));
-    rig.world().env().platform.keyPoster = poster;
+    TimedKeyPoster *poster = nullptr;
+    TextActionRig rig(Desktop::X11, [&](TestEnvironment &world) {
+        // The road's own timings, as the application has them.
+        Intervals &intervals = world.env().intervals;
+        intervals.selectionCopyDeadline = Intervals{}.selectionCopyDeadline;
+        intervals.selectionSnapshotDeadline = Intervals{}.selectionSnapshotDeadline;
+        intervals.selectionLateCopyWatch = Intervals{}.selectionLateCopyWatch;
+        poster = world.env().adopt(new TimedKeyPoster(clock));
+        world.env().platform.keyPoster = poster;
+    });
     platform::Pasteboard *board = rig.world().env().platform.pasteboard;
 
     rig.world().backend().module<StandInBilling>().wallet(rig.userId()).permanent = 1000000000;

@@ -17,9 +17,11 @@
 
 namespace vantrel::testing {
 
-TextActionRig::TextActionRig(Desktop desktop)
+TextActionRig::TextActionRig(Desktop desktop, const std::function<void(TestEnvironment &)> &prepare)
     : m_world(true, desktop)
 {
+    if (prepare)
+        prepare(m_world);
     AppServices &root = m_world.services();
     m_userId = signInWithoutShortcuts(m_world).userId;
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace vantrel {
@@ -25,7 +26,9 @@ namespace vantrel::testing {
 class TextActionRig
 {
 public:
-    explicit TextActionRig(Desktop desktop = Desktop::Fakes);
+    // `prepare` sees the environment before any service is built: the services take their
+    // desktop layers and timings when they are made.
+    explicit TextActionRig(Desktop desktop = Desktop::Fakes, const std::function<void(TestEnvironment &)> &prepare = {});
     ~TextActionRig();
 
     TestEnvironment &world() { return m_world; }
