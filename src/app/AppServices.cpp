@@ -80,7 +80,7 @@ AppServices::AppServices(Environment &env, QObject *parent)
     m_history = env.make<PromptHistoryManager>(m_apiClient, m_auth);
     m_conversationTracking = env.make<ConversationTrackingService>(m_history, m_auth, m_authContext);
     m_conversationCleanup = env.make<ConversationCleanupService>(m_history, m_auth, m_authContext);
-    m_shortcutsClient = env.make<ShortcutsClientV2>(m_auth, m_apiClient);
+    m_shortcutsClient = env.make<ShortcutsClientV2>(env.endpoints.backendBaseUrl, m_auth, m_apiClient);
     m_shortcuts = env.make<CloudShortcutStoreV2>(m_shortcutsClient, m_authContext, m_analytics);
     connect(m_shortcuts, &CloudShortcutStoreV2::signInRequired, m_session, &SessionSupervisor::reportSignInRequired);
 

@@ -92,8 +92,8 @@ QCoro::Task<void> deliver(QCoro::Task<T> task, ShortcutsClientV2::Completion<T> 
 
 } // namespace
 
-ShortcutsClientV2::ShortcutsClientV2(FirebaseAuthManager *auth, APIClient *api)
-    : m_baseURL(Environment::current().endpoints.backendBaseUrl), m_auth(auth), m_api(api)
+ShortcutsClientV2::ShortcutsClientV2(QUrl backendBaseUrl, FirebaseAuthManager *auth, APIClient *api)
+    : m_baseURL(std::move(backendBaseUrl)), m_auth(auth), m_api(api)
 {
     if (auth)
         connect(auth, &FirebaseAuthManager::userSignedIn, this, [this] { launch(seedDefaultShortcutsIfNeeded(), this); });

@@ -78,8 +78,9 @@ public:
         TransportError m_error;
     };
 
-    // Seeds the default shortcuts each time a user signs in or up with the session manager.
-    ShortcutsClientV2(FirebaseAuthManager *auth, APIClient *api);
+    // Talks to the backend at backendBaseUrl; seeds the default shortcuts each time a user signs
+    // in or up with the session manager.
+    ShortcutsClientV2(QUrl backendBaseUrl, FirebaseAuthManager *auth, APIClient *api);
     static ShortcutsClientV2 *shared();
 
     QUrl baseURL() const { return m_baseURL; }

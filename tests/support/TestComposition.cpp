@@ -99,7 +99,7 @@ private:
                                                          c.get<AuthContext>());
             });
             add<ShortcutsClientV2>(t, [](Composer &c) {
-                c.m_env.make<ShortcutsClientV2>(c.get<FirebaseAuthManager>(), c.get<APIClient>());
+                c.m_env.make<ShortcutsClientV2>(c.m_env.endpoints.backendBaseUrl, c.get<FirebaseAuthManager>(), c.get<APIClient>());
             });
             add<CloudShortcutStoreV2>(t, [](Composer &c) {
                 auto *store = c.m_env.make<CloudShortcutStoreV2>(c.get<ShortcutsClientV2>(), c.get<AuthContext>(),
