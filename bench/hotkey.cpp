@@ -134,7 +134,7 @@ private:
 
 struct Stage {
     const char *name;
-    std::vector<double> ms;
+    std::vector<double> ms{};
 };
 
 } // namespace

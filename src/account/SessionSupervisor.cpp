@@ -15,7 +15,7 @@
 namespace vantrel {
 
 namespace {
-void logDebug(const QString &text) { qCDebug(Log::auth()).noquote() << text; }
+void supervisorDebug(const QString &text) { qCDebug(Log::auth()).noquote() << text; }
 void print(const QString &line) { Console::line(QStringLiteral("[AuthContext] ") + line); }
 }
 
@@ -33,17 +33,17 @@ SessionSupervisor::SessionSupervisor(FirebaseAuthManager *manager, KeychainManag
 
     if (events) {
         connect(events, &platform::SystemEvents::becameActive, this, [this] {
-            logDebug(QStringLiteral("App became active, checking session..."));
+            supervisorDebug(QStringLiteral("App became active, checking session..."));
             onEvent(Event::Activation);
         });
         connect(events, &platform::SystemEvents::didWake, this, [this] {
-            logDebug(QStringLiteral("App woke from sleep, checking session..."));
+            supervisorDebug(QStringLiteral("App woke from sleep, checking session..."));
             QTimer::singleShot(m_policy.wakeDelay, this, [this] { onEvent(Event::Wake); });
         });
     }
     if (network)
         connect(network, &NetworkMonitor::connectionRestored, this, [this] {
-            logDebug(QStringLiteral("Network connection restored, attempting session restoration..."));
+            supervisorDebug(QStringLiteral("Network connection restored, attempting session restoration..."));
             onEvent(Event::NetworkBack);
         });
 
@@ -225,7 +225,7 @@ QCoro::Task<bool> SessionSupervisor::checkSignedIn(Event event)
         if (!self || !manager)
             co_return false;
         if (!online) {
-            logDebug(QStringLiteral("No internet connectivity, skipping session validation to preserve session"));
+            supervisorDebug(QStringLiteral("No internet connectivity, skipping session validation to preserve session"));
             co_return true;
         }
     }
@@ -253,13 +253,13 @@ QCoro::Task<bool> SessionSupervisor::restoreSignedOut(Event event)
         print(QStringLiteral("No authentication found - attempting session restoration..."));
         break;
     case Event::Activation:
-        logDebug(QStringLiteral("App became active but not authenticated, attempting session restoration..."));
+        supervisorDebug(QStringLiteral("App became active but not authenticated, attempting session restoration..."));
         break;
     case Event::Wake:
         qCInfo(Log::app) << "Network should be ready, attempting session restoration...";
         break;
     case Event::NetworkBack:
-        logDebug(QStringLiteral("Network restored, attempting session restoration..."));
+        supervisorDebug(QStringLiteral("Network restored, attempting session restoration..."));
         break;
     case Event::PeriodicTick:
         if (!manager->isSessionCheckDue())

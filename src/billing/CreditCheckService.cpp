@@ -14,7 +14,7 @@
 namespace vantrel {
 
 namespace {
-const QString prefix = QStringLiteral("💳 CreditCheckService: ");
+const QString creditPrefix = QStringLiteral("💳 CreditCheckService: ");
 
 // A double as the platform prints it by default: the shortest digits that read back the same,
 // in fixed notation with at least one decimal ("100000.0", "0.0001") from 1e-4 up to 2^53, and
@@ -63,18 +63,18 @@ QCoro::Task<CreditCheckService::CreditCheck> CreditCheckService::checkCredits(do
                                                                              QString shortcutId)
 {
     using Verdict = CreditCheck::Verdict;
-    Console::line(prefix + QStringLiteral("Checking credits for model: ") + model + QStringLiteral(", required: ")
+    Console::line(creditPrefix + QStringLiteral("Checking credits for model: ") + model + QStringLiteral(", required: ")
                   + defaultDecimal(requiredCredits));
     const auto email = m_authContext ? m_authContext->currentUserEmail() : std::nullopt;
     if (!email) {
-        Console::line(prefix + QStringLiteral("No authenticated user email"));
+        Console::line(creditPrefix + QStringLiteral("No authenticated user email"));
         logInsufficientCreditsWarning(QStringLiteral("No authenticated user"), std::nullopt, std::nullopt);
         co_return CreditCheck{Verdict::Failed, QStringLiteral("Authentication required")};
     }
     const auto expectedTokens = Json::toInt64(std::trunc(requiredCredits));
     if (!expectedTokens) {
         const QString why = QStringLiteral("Required credits are not a usable number");
-        Console::line(prefix + QStringLiteral("Error during credit check: ") + why);
+        Console::line(creditPrefix + QStringLiteral("Error during credit check: ") + why);
         logInsufficientCreditsWarning(QStringLiteral("Credit check failed: ") + why, std::nullopt, std::nullopt);
         co_return CreditCheck{Verdict::Failed, why};
     }
@@ -87,16 +87,16 @@ QCoro::Task<CreditCheckService::CreditCheck> CreditCheckService::checkCredits(do
         failure = errorText(std::current_exception());
     }
     if (!answer) {
-        Console::line(prefix + QStringLiteral("Error during credit check: ") + failure);
+        Console::line(creditPrefix + QStringLiteral("Error during credit check: ") + failure);
         logInsufficientCreditsWarning(QStringLiteral("Credit check failed: ") + failure, std::nullopt, std::nullopt);
         co_return CreditCheck{Verdict::Failed, failure};
     }
     if (answer->status == BillingV3Client::PreflightStatusV3::ok) {
-        Console::line(prefix + QStringLiteral("Sufficient credits available"));
+        Console::line(creditPrefix + QStringLiteral("Sufficient credits available"));
         co_return CreditCheck{Verdict::Enough, {}};
     }
     const QString raw = billingv3::rawValue(answer->status);
-    Console::line(prefix + QStringLiteral("Insufficient credits - status: ") + raw);
+    Console::line(creditPrefix + QStringLiteral("Insufficient credits - status: ") + raw);
     logInsufficientCreditsWarning(QStringLiteral("Preflight check failed with status: ") + raw, answer->total_credits,
                                   answer->estimated_cost);
     co_return CreditCheck{Verdict::NotEnough, {}};
@@ -111,7 +111,7 @@ QCoro::Task<std::optional<qint64>> CreditCheckService::getWalletBalance()
             QStringLiteral("/v3/wallet"));
         co_return wallet.total_credits;
     } catch (...) {
-        Console::line(prefix + QStringLiteral("Failed to get wallet balance: ") + errorText(std::current_exception()));
+        Console::line(creditPrefix + QStringLiteral("Failed to get wallet balance: ") + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }

@@ -53,8 +53,8 @@ inline constexpr qint64 maxAnswerBytes = 64 * 1024 * 1024;
 struct HttpRequest {
     QByteArray method = "GET";
     QUrl url;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers{};
+    QByteArray body{};
     milliseconds timeout = 60s;
     qint64 maxAnswerBytes = Transport::maxAnswerBytes;
 

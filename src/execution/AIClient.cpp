@@ -27,7 +27,7 @@ std::optional<QString> lenientString(const QJsonObject &object, const QString &k
     return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
 
-QCoro::Task<void> deliver(QCoro::Task<AIClient::GenerateResponse> work, Completion<AIClient::GenerateResponse> completion)
+QCoro::Task<void> deliverGeneration(QCoro::Task<AIClient::GenerateResponse> work, Completion<AIClient::GenerateResponse> completion)
 {
     std::optional<Result<AIClient::GenerateResponse>> outcome;
     try {
@@ -128,7 +128,7 @@ AIClient::AIClient(QUrl baseUrl, FirebaseAuthManager *session, NetworkMonitor *n
 void AIClient::generate(const QString &prompt, const QString &model, std::optional<qint64> maxTokens,
                         std::optional<double> temperature, Completion<GenerateResponse> completion)
 {
-    launch(deliver(generateAsync(prompt, model, maxTokens, temperature), std::move(completion)), nullptr);
+    launch(deliverGeneration(generateAsync(prompt, model, maxTokens, temperature), std::move(completion)), nullptr);
 }
 
 void AIClient::generate(const QString &prompt, Completion<GenerateResponse> completion)

@@ -23,12 +23,12 @@ class PromptExecutionTracker;
 // What a successful run returns. requestId is the generation's id (the backend's, or
 // "local_" and a UUID), not the id of the caller's loading state.
 struct PromptExecutionResult {
-    QString text;
+    QString text{};
     qint64 tokensIn = 0;
     qint64 tokensOut = 0;
     qint64 creditsCharged = 0;
     qint64 remainingCredits = 0;
-    QString requestId;
+    QString requestId{};
 };
 
 // Runs one AI prompt end to end: input checks, sign-in check, credit preflight, generation,

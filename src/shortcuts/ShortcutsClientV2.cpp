@@ -23,7 +23,7 @@ namespace {
 
 const QString prefix = QStringLiteral("ShortcutsClientV2: ");
 
-void say(const QString &text)
+void logLine(const QString &text)
 {
     Console::line(prefix + text);
 }
@@ -112,10 +112,10 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
     bool reissue = false;
     for (;;) {
         const QString token = co_await FirebaseAuthManager::idTokenOf(m_auth);
-        say(QStringLiteral("makeAuthenticatedRequest - endpoint: ") + endpoint);
-        say(QStringLiteral("makeAuthenticatedRequest - method: ") + QString::fromLatin1(method));
+        logLine(QStringLiteral("makeAuthenticatedRequest - endpoint: ") + endpoint);
+        logLine(QStringLiteral("makeAuthenticatedRequest - method: ") + QString::fromLatin1(method));
         if (token.isEmpty()) {
-            say(QStringLiteral("makeAuthenticatedRequest - No valid token available"));
+            logLine(QStringLiteral("makeAuthenticatedRequest - No valid token available"));
             throw ShortcutsV2Error::notAuthenticated();
         }
 
@@ -132,18 +132,18 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
 
         const int status = *response.status;
         const auto text = utf8Text(response.body);
-        say(QStringLiteral("makeAuthenticatedRequest - response status: ") + QString::number(status));
-        say(QStringLiteral("makeAuthenticatedRequest - response data: ") + (text ? Log::priv(*text) : QStringLiteral("nil")));
+        logLine(QStringLiteral("makeAuthenticatedRequest - response status: ") + QString::number(status));
+        logLine(QStringLiteral("makeAuthenticatedRequest - response data: ") + (text ? Log::priv(*text) : QStringLiteral("nil")));
 
         if (status >= 200 && status <= 299)
             co_return Response::fromJson(Json::parseObject(response.body));
 
         if (status == 401) {
             if (reissue) {
-                say(QStringLiteral("Token refresh failed after retries, returning unauthorized error"));
+                logLine(QStringLiteral("Token refresh failed after retries, returning unauthorized error"));
                 throw ShortcutsV2Error::notAuthenticated();
             }
-            say(QStringLiteral("Unauthorized - attempting token refresh retry"));
+            logLine(QStringLiteral("Unauthorized - attempting token refresh retry"));
             if (!self)
                 throw ShortcutsV2Error::notAuthenticated();
             co_await retryRequestWithTokenRefresh();
@@ -154,7 +154,7 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
         // Users read the message of the backend's error body only; any other body (a proxy's
         // HTML page, plain text) leaves the status alone.
         const QString message = UserFacingText::serverMessage(response.body).value_or(QString());
-        say(QStringLiteral("makeAuthenticatedRequest - error: ") + (text ? Log::priv(*text) : QStringLiteral("Unknown error")));
+        logLine(QStringLiteral("makeAuthenticatedRequest - error: ") + (text ? Log::priv(*text) : QStringLiteral("Unknown error")));
         throw ShortcutsV2Error::serverError(status, message);
     }
 }
@@ -163,42 +163,42 @@ QCoro::Task<void> ShortcutsClientV2::retryRequestWithTokenRefresh()
 {
     const auto pause = Environment::current().intervals.shortcutTokenRetry;
     for (qint64 retryCount = 0;; ++retryCount) {
-        say(QStringLiteral("Attempting token refresh (retry %1/3)").arg(retryCount + 1));
+        logLine(QStringLiteral("Attempting token refresh (retry %1/3)").arg(retryCount + 1));
         QString token;
         try {
             token = co_await FirebaseAuthManager::idTokenOf(m_auth);
         } catch (const Error &e) {
-            say(QStringLiteral("Token refresh error: ") + e.errorDescription());
+            logLine(QStringLiteral("Token refresh error: ") + e.errorDescription());
             throw;
         }
         if (!token.isEmpty()) {
-            say(QStringLiteral("Token refreshed successfully, retrying request..."));
+            logLine(QStringLiteral("Token refreshed successfully, retrying request..."));
             co_return;
         }
         if (retryCount >= 1) {
-            say(QStringLiteral("Token refresh failed after retries, returning unauthorized error"));
+            logLine(QStringLiteral("Token refresh failed after retries, returning unauthorized error"));
             throw ShortcutsV2Error::notAuthenticated();
         }
-        say(QStringLiteral("Token refresh failed, retrying in 1 second..."));
+        logLine(QStringLiteral("Token refresh failed, retrying in 1 second..."));
         co_await QCoro::sleepFor(pause);
     }
 }
 
 QCoro::Task<ShortcutV2> ShortcutsClientV2::createShortcut(CreateShortcutRequest request)
 {
-    say(QStringLiteral("createShortcut called with request: ") + Log::priv(request.name));
+    logLine(QStringLiteral("createShortcut called with request: ") + Log::priv(request.name));
     std::exception_ptr failure;
     try {
         const QByteArray body = Json::serialize(request.toJson());
         const ShortcutResponse response = co_await makeAuthenticatedRequest<ShortcutResponse>(QStringLiteral("/v2/shortcuts"), "POST", body);
-        say(QStringLiteral("createShortcut response: success(%1)").arg(render(response.shortcut)));
-        say(QStringLiteral("Successfully created shortcut: ") + Log::priv(response.shortcut.name));
+        logLine(QStringLiteral("createShortcut response: success(%1)").arg(render(response.shortcut)));
+        logLine(QStringLiteral("Successfully created shortcut: ") + Log::priv(response.shortcut.name));
         co_return response.shortcut;
     } catch (...) {
         failure = std::current_exception();
     }
-    say(QStringLiteral("createShortcut response: failure(%1)").arg(renderError(failure)));
-    say(QStringLiteral("Failed to create shortcut: ") + renderError(failure));
+    logLine(QStringLiteral("createShortcut response: failure(%1)").arg(renderError(failure)));
+    logLine(QStringLiteral("Failed to create shortcut: ") + renderError(failure));
     std::rethrow_exception(failure);
 }
 
@@ -221,20 +221,20 @@ QCoro::Task<ShortcutsClientV2::Done> ShortcutsClientV2::deleteShortcut(QString i
 
 QCoro::Task<QList<ShortcutV2>> ShortcutsClientV2::getUserShortcuts()
 {
-    say(QStringLiteral("getUserShortcuts called"));
+    logLine(QStringLiteral("getUserShortcuts called"));
     std::exception_ptr failure;
     try {
         const ShortcutsResponse response = co_await makeAuthenticatedRequest<ShortcutsResponse>(QStringLiteral("/v2/shortcuts"), "GET", std::nullopt);
-        say(QStringLiteral("getUserShortcuts response: success(%1)").arg(render(response.shortcuts)));
-        say(QStringLiteral("Successfully got %1 shortcuts").arg(response.shortcuts.size()));
+        logLine(QStringLiteral("getUserShortcuts response: success(%1)").arg(render(response.shortcuts)));
+        logLine(QStringLiteral("Successfully got %1 shortcuts").arg(response.shortcuts.size()));
         for (const ShortcutV2 &s : response.shortcuts)
-            say(QStringLiteral("- %1 (%2)").arg(Log::priv(s.name), Log::priv(s.userEmail)));
+            logLine(QStringLiteral("- %1 (%2)").arg(Log::priv(s.name), Log::priv(s.userEmail)));
         co_return response.shortcuts;
     } catch (...) {
         failure = std::current_exception();
     }
-    say(QStringLiteral("getUserShortcuts response: failure(%1)").arg(renderError(failure)));
-    say(QStringLiteral("Failed to get shortcuts: ") + renderError(failure));
+    logLine(QStringLiteral("getUserShortcuts response: failure(%1)").arg(renderError(failure)));
+    logLine(QStringLiteral("Failed to get shortcuts: ") + renderError(failure));
     std::rethrow_exception(failure);
 }
 
@@ -282,20 +282,20 @@ QCoro::Task<void> ShortcutsClientV2::seedDefaultShortcutsIfNeeded()
 
 QCoro::Task<SeedingResult> ShortcutsClientV2::seedDefaultShortcuts()
 {
-    say(QStringLiteral("seedDefaultShortcuts called"));
-    say(QStringLiteral("Using baseURL: ") + m_baseURL.toString());
+    logLine(QStringLiteral("seedDefaultShortcuts called"));
+    logLine(QStringLiteral("Using baseURL: ") + m_baseURL.toString());
     std::exception_ptr failure;
     try {
         const SeedingResponse response = co_await makeAuthenticatedRequest<SeedingResponse>(QStringLiteral("/v2/shortcuts/seed-defaults"), "POST", std::nullopt);
-        say(QStringLiteral("seedDefaultShortcuts response: success(%1)").arg(render(response.result)));
-        say(QStringLiteral("Successfully seeded default shortcuts: ") + render(response.result));
+        logLine(QStringLiteral("seedDefaultShortcuts response: success(%1)").arg(render(response.result)));
+        logLine(QStringLiteral("Successfully seeded default shortcuts: ") + render(response.result));
         co_return response.result;
     } catch (...) {
         failure = std::current_exception();
     }
-    say(QStringLiteral("seedDefaultShortcuts response: failure(%1)").arg(renderError(failure)));
-    say(QStringLiteral("Failed to seed default shortcuts: ") + renderError(failure));
-    say(QStringLiteral("Error type: ") + errorTypeName(failure));
+    logLine(QStringLiteral("seedDefaultShortcuts response: failure(%1)").arg(renderError(failure)));
+    logLine(QStringLiteral("Failed to seed default shortcuts: ") + renderError(failure));
+    logLine(QStringLiteral("Error type: ") + errorTypeName(failure));
     std::rethrow_exception(failure);
 }
 

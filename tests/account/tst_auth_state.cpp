@@ -26,7 +26,7 @@ const QString SignInNeeded = QStringLiteral("signInNeeded");
 struct Posted {
     QStringList names;
     QObject context;
-    explicit Posted(TestEnvironment &world)
+    explicit Posted(TestEnvironment &)
     {
         QObject::connect(testing::service<AuthContext>(), &AuthContext::authenticationChanged, &context,
                          [this] { names.append(AuthenticationChanged); });

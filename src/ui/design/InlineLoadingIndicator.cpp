@@ -16,7 +16,7 @@ namespace vantrel {
 namespace {
 const QString dots = QStringLiteral("...");
 constexpr int chipPadH = 4, chipPadV = 2, chipSpacing = 4, chipRadius = 4;
-constexpr int toastPadH = 12, toastPadV = 8, toastRadius = 8;
+constexpr int inlineToastPadH = 12, inlineToastPadV = 8, inlineToastRadius = 8;
 }
 
 InlineLoadingIndicator::InlineLoadingIndicator(LoadingStateManager *manager, const QString &requestId,
@@ -87,7 +87,7 @@ QSize InlineLoadingIndicator::chipSize() const
 QSize InlineLoadingIndicator::toastSize() const
 {
     const QFontMetrics fm(TypeScale::body());
-    return QSize(toastPadH * 2 + fm.horizontalAdvance(m_toastMessage), toastPadV * 2 + fm.height());
+    return QSize(inlineToastPadH * 2 + fm.horizontalAdvance(m_toastMessage), inlineToastPadV * 2 + fm.height());
 }
 
 QSize InlineLoadingIndicator::sizeHint() const
@@ -121,7 +121,7 @@ void InlineLoadingIndicator::paintEvent(QPaintEvent *)
         const QSize toast = toastSize();
         const QRectF box((width() - toast.width()) / 2.0, -toast.height() * (1 - shown), toast.width(), toast.height());
         p.setOpacity(shown);
-        p.fillPath(RoundedShape::path(box, toastRadius), Palette::withOpacity(Palette::dangerFill(pal), 0.9));
+        p.fillPath(RoundedShape::path(box, inlineToastRadius), Palette::withOpacity(Palette::dangerFill(pal), 0.9));
         p.setPen(Qt::white);
         p.drawText(box, Qt::AlignCenter, m_toastMessage);
     }
