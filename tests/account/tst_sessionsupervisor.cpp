@@ -8,8 +8,13 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
+#include "account/SessionRestorer.h"
 #include "account/SessionSupervisor.h"
 #include "app/AppServices.h"
+#include "billing/BillingV3Client.h"
+#include "billing/UsageEventsClient.h"
+#include "history/PromptHistoryManager.h"
+#include "shortcuts/CloudShortcutStoreV2.h"
 #include "core/NetworkMonitor.h"
 #include "core/SignalWait.h"
 #include "platform/fake/FakePathMonitor.h"
@@ -25,6 +30,10 @@ using Event = SessionSupervisor::Event;
 namespace {
 
 enum class State { NothingStored, StoredValid, StoredRejected, Offline, KeyringLocked };
+
+// An endpoint that answers 401 to a session whose token the token check treats so.
+enum class Refusing { ShortcutList, History, Billing, Usage };
+enum class TokenCheck { Accepts, Fails, Refuses };
 
 const char *name(Event event)
 {
@@ -118,6 +127,8 @@ FirebaseUser storedRecord(TestEnvironment &world, const QString &email)
 } // namespace
 
 Q_DECLARE_METATYPE(State)
+Q_DECLARE_METATYPE(Refusing)
+Q_DECLARE_METATYPE(TokenCheck)
 
 class SessionSupervisorTest : public QObject
 {
@@ -131,6 +142,8 @@ private Q_SLOTS:
     void reasonForTheSignInView_data();
     void reasonForTheSignInView();
     void periodicCheckOutlastsAClockSetBack();
+    void refusingEndpointIsRecoveredOncePerToken_data();
+    void refusingEndpointIsRecoveredOncePerToken();
 };
 
 void SessionSupervisorTest::eachEventInEachState_data()
@@ -440,6 +453,123 @@ void SessionSupervisorTest::periodicCheckOutlastsAClockSetBack()
     now = now.addMSecs(60);
     QVERIFY(waitUntil([&] { return manager->lastSessionCheck() == now; }));
     QVERIFY(tokenChecks(world) >= 2);
+}
+
+void SessionSupervisorTest::refusingEndpointIsRecoveredOncePerToken_data()
+{
+    QTest::addColumn<Refusing>("endpoint");
+    QTest::addColumn<TokenCheck>("check");
+    const std::pair<Refusing, const char *> endpoints[] = {
+        {Refusing::ShortcutList, "shortcut list"}, {Refusing::History, "history"}, {Refusing::Billing, "billing"}, {Refusing::Usage, "usage"}};
+    const std::pair<TokenCheck, const char *> checks[] = {
+        {TokenCheck::Accepts, "token check accepts"}, {TokenCheck::Fails, "token check fails"}, {TokenCheck::Refuses, "token check refuses"}};
+    for (const auto &[endpoint, endpointName] : endpoints)
+        for (const auto &[check, checkName] : checks)
+            QTest::addRow("%s, %s", endpointName, checkName) << endpoint << check;
+}
+
+// An endpoint keeps answering 401 while the token check says what the row says. Whatever
+// reacts to a recovery (the shortcut list reloads on an adoption, the authentication state
+// follows it), the session is restored once for its token, each call sends at most its request
+// and one re-send, and nothing goes on by itself once the calls have ended.
+void SessionSupervisorTest::refusingEndpointIsRecoveredOncePerToken()
+{
+    QFETCH(Refusing, endpoint);
+    QFETCH(TokenCheck, check);
+    TestEnvironment world;
+    AppServices &root = world.services();
+    auto *manager = root.auth();
+    auto *supervisor = root.session();
+    auto *store = world.secretStore();
+    auto *monitor = root.networkMonitor();
+    monitor->start();
+    QVERIFY(waitUntil([monitor] { return monitor->isConnected(); }));
+    const FirebaseUser user = signInWithoutShortcuts(world);
+    auto *shortcuts = root.shortcuts();
+    shortcuts->start();
+    QVERIFY(waitUntil([&] { return await(root.keychain()->loadSession()).has_value(); }));
+    const auto settled = [&] {
+        // Settled: nothing runs, and nothing more arrives within a while.
+        qsizetype seen = -1;
+        for (int quiet = 0; quiet < 5;) {
+            QTest::qWait(40);
+            const qsizetype now = world.backend().requests().size();
+            quiet = (now == seen && !supervisor->isRecovering() && !manager->isRefreshing()) ? quiet + 1 : 0;
+            seen = now;
+            if (world.backend().requests().size() > 200)
+                return false;
+        }
+        return true;
+    };
+
+    // The loads the sign-in and the start of the list set going are over.
+    QVERIFY(settled());
+
+    const std::pair<QByteArray, QString> route = [endpoint]() -> std::pair<QByteArray, QString> {
+        switch (endpoint) {
+        case Refusing::ShortcutList: return {"GET", QStringLiteral("/v2/shortcuts")};
+        case Refusing::History: return {"GET", QStringLiteral("/v2/prompt-history")};
+        case Refusing::Billing: return {"GET", QStringLiteral("/v3/wallet")};
+        case Refusing::Usage: return {"GET", QStringLiteral("/v2/billing/usage-events")};
+        }
+        return {};
+    }();
+    world.backend().overrideRoute(route.first, route.second,
+                                  RouteOverride{401, QByteArray(R"({"error":"unauthorized","message":"Invalid or expired token."})")});
+    if (check == TokenCheck::Fails)
+        world.backend().overrideRoute("GET", QStringLiteral("/v2/auth/validate"), RouteOverride{500, QByteArray("{}")});
+    if (check == TokenCheck::Refuses)
+        world.backend().revokeTokensOf(user.userId);
+
+    QSignalSpy needed(supervisor, &SessionSupervisor::signInNeeded);
+    QStringList shortcutTexts;
+    QObject context;
+    QObject::connect(shortcuts, &CloudShortcutStoreV2::syncErrorChanged, &context,
+                     [&] { shortcutTexts.append(shortcuts->syncError().value_or(QString())); });
+    world.backend().clearRequests();
+    const int readsBefore = store->reads();
+    const auto call = [&] {
+        switch (endpoint) {
+        case Refusing::ShortcutList:
+            await(shortcuts->refreshShortcuts());
+            break;
+        case Refusing::History:
+            await(root.history()->loadHistory(PromptHistoryFilters{}));
+            break;
+        case Refusing::Billing:
+            try {
+                await(root.billing()->getWalletStatus());
+            } catch (const std::exception &) {
+            }
+            break;
+        case Refusing::Usage: {
+            bool done = false;
+            root.usageEvents()->getUsageEvents(20, 0, [&done](auto) { done = true; });
+            QVERIFY(waitUntil([&] { return done; }));
+            break;
+        }
+        }
+    };
+    const auto endpointRequests = [&] { return world.backend().requestsTo(route.first, route.second).size(); };
+    const int calls = 3;
+    for (int i = 0; i < calls; ++i) {
+        call();
+        QVERIFY2(settled(), "requests go on by themselves");
+        // The user reads that the list was refused once, not once per recovery.
+        if (i == 0 && endpoint == Refusing::ShortcutList && check != TokenCheck::Refuses)
+            QCOMPARE(shortcutTexts.count(CloudShortcutStoreV2::sessionExpiredText), 1);
+    }
+
+    // One restoration at most: one keychain read, and the token checks of one restoration.
+    QVERIFY2(store->reads() - readsBefore <= 1, qPrintable(QStringLiteral("%1 keychain reads").arg(store->reads() - readsBefore)));
+    QVERIFY(tokenChecks(world) <= SessionRestorer::maxRetryAttempts);
+    QVERIFY2(endpointRequests() <= 2 * calls, qPrintable(QStringLiteral("%1 requests").arg(endpointRequests())));
+    // The usage log has no recovery of its own: its refusal signs nobody out.
+    const bool refused = check == TokenCheck::Refuses && endpoint != Refusing::Usage;
+    QCOMPARE(needed.size(), refused ? 1 : 0);
+    QCOMPARE(manager->isAuthenticated(), !refused);
+    if (endpoint == Refusing::ShortcutList && !refused)
+        QCOMPARE(shortcuts->syncError(), std::optional<QString>(CloudShortcutStoreV2::sessionExpiredText));
 }
 
 QTEST_GUILESS_MAIN(SessionSupervisorTest)
