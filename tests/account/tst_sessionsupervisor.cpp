@@ -21,6 +21,7 @@
 #include "platform/fake/FakeSystemEvents.h"
 #include "platform/fake/MemorySecretStore.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vantrel;
@@ -139,6 +140,7 @@ private Q_SLOTS:
     void signInWhileStartCheckWaitsForTheKeychain_data();
     void signInWhileStartCheckWaitsForTheKeychain();
     void signInOverAnotherStoredAccountWhileTheKeychainWaits();
+    void unsavedSignInNeverBringsTheOlderAccountBack();
     void reasonForTheSignInView_data();
     void reasonForTheSignInView();
     void periodicCheckOutlastsAClockSetBack();
@@ -368,6 +370,56 @@ void SessionSupervisorTest::signInOverAnotherStoredAccountWhileTheKeychainWaits(
         return stored && stored->email == kTestEmail;
     }));
     QVERIFY(!root.keychain()->sessionNotKept());
+}
+
+// Another account is stored; the keychain waits for its unlock at start, the user signs in with a
+// new one and dismisses the prompt: the new sign-in cannot be saved. The user is told that, and
+// not that the old saved sign-in could not be read; the next start signs nobody in as the older
+// account, and its item is gone.
+void SessionSupervisorTest::unsavedSignInNeverBringsTheOlderAccountBack()
+{
+    QTemporaryDir settingsDir;
+    const QString settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
+    QByteArray leftInTheKeychain;
+    {
+        TestEnvironment world;
+        world.env().setSettingsFile(settingsFile);
+        auto *held = world.env().adopt(new HeldSecretStore);
+        world.env().platform.secretStore = held;
+        AppServices &root = world.services();
+        const FirebaseUser previous = storedRecord(world, QStringLiteral("previous@example.com"));
+        QVERIFY(await(root.keychain()->storeSession(previous)));
+        held->holding = true;
+
+        bool done = false;
+        auto check = [](SessionSupervisor *s, bool &out) -> QCoro::Task<void> {
+            co_await s->checkAtStart();
+            out = true;
+        };
+        auto running = check(root.session(), done);
+        QVERIFY(waitUntil([&] { return held->waiting == 1; }));
+        world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
+        await(root.auth()->signIn(kTestEmail, kTestPassword));
+        held->setLocked(true); // the user dismissed the prompt, and every one after it
+        held->release();
+        QVERIFY(waitUntil([&] { return done && root.keychain()->sessionNotKept(); }));
+        QCOMPARE(root.auth()->currentUser()->email, kTestEmail);
+        QCOMPARE(root.keychain()->readProblem(), KeychainManager::ReadProblem::None);
+        QVERIFY(root.keychain()->sessionRemovalPending());
+        leftInTheKeychain = held->raw(KeychainManager::service, KeychainManager::sessionKey);
+        QVERIFY(leftInTheKeychain.contains("previous@example.com"));
+    }
+    // The next start, the keychain unlocked: the older account's item is still in it.
+    TestEnvironment world;
+    world.env().setSettingsFile(settingsFile);
+    world.secretStore()->setRaw(KeychainManager::service, KeychainManager::sessionKey, leftInTheKeychain);
+    AppServices &root = world.services();
+    storedRecord(world, QStringLiteral("previous@example.com")); // the backend would take it
+    await(root.session()->checkAtStart());
+    QVERIFY(!root.auth()->isAuthenticated());
+    QVERIFY(!root.authContext()->isAuthenticated());
+    QVERIFY(!world.secretStore()->contains(KeychainManager::service, KeychainManager::sessionKey));
+    QVERIFY(!root.keychain()->sessionRemovalPending());
 }
 
 void SessionSupervisorTest::reasonForTheSignInView_data()
