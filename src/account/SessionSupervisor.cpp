@@ -216,7 +216,11 @@ QCoro::Task<bool> SessionSupervisor::checkSignedIn(Event event)
         // The token in memory is all the start check asks for: the network is not needed.
         print(QStringLiteral("Found Firebase user with email: ") + Log::priv(user ? user->email : QString()));
         if (user && user->idToken) {
-            print(QStringLiteral("Token validation successful"));
+            // Kept either way; what the connectivity monitor last saw (no probe) says which.
+            if (m_network && m_network->isKnownOffline())
+                print(QStringLiteral("No internet connectivity, preserving session for offline use"));
+            else
+                print(QStringLiteral("Token validation successful"));
             co_return true;
         }
         print(QStringLiteral("Token validation failed: User is not authenticated"));
