@@ -182,7 +182,7 @@ QCoro::Task<HttpResponse> APIClient::sendOnce(Method method, const QString &path
     // Without a token the request goes out without one: the backend's 401 leads to the recovery.
     std::optional<HttpRequest> request = requests.make(methodName(method), path, token.value_or(QString()));
     if (!request)
-        co_return HttpResponse{std::nullopt, {}, {}, TransportError::InvalidUrl};
+        co_return HttpResponse{std::nullopt, {}, {}, requests.urlProblem(path)};
     if (method == Method::Post || method == Method::Put)
         request->setHeader("Content-Type", "application/json");
     request->setHeader("Accept", "application/json");
@@ -199,8 +199,9 @@ QCoro::Task<HttpResponse> APIClient::sendOnce(Method method, const QString &path
 QCoro::Task<HttpResponse> APIClient::send(Method method, QString path, std::optional<QByteArray> body, Options options)
 {
     QPointer<APIClient> self(this);
-    if (!AuthorizedRequest(m_baseUrl).url(path))
-        throw TransportFailure(TransportError::InvalidUrl);
+    // Checked before anything else (the token, a recovery): the user reads why nothing was sent.
+    if (const TransportError problem = AuthorizedRequest(m_baseUrl).urlProblem(path); problem != TransportError::None)
+        throw TransportFailure(problem);
 
     for (int attempt = 1;; ++attempt) {
         const HttpResponse response = co_await sendOnce(method, path, body);

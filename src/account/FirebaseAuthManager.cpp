@@ -221,6 +221,14 @@ QCoro::Task<void> FirebaseAuthManager::dropRejectedSession(QString reason)
 
 void FirebaseAuthManager::restoreValidSession(const FirebaseUser &user)
 {
+    // The stored session is the one in use (a restoration after a refused request finds the
+    // token that request carried): nothing changes, so nothing is announced as adopted, and
+    // nobody that reloads on an adoption sends the refused request again.
+    if (m_isAuthenticated && m_currentUser == user) {
+        noteSessionCheck();
+        authInfo(QStringLiteral("Stored session is the one in use, kept"));
+        return;
+    }
     setCurrentUser(user);
     setIsAuthenticated(true);
     setErrorMessage(std::nullopt);

@@ -95,6 +95,15 @@ QCoro::Task<bool> KeychainManager::storeSession(const FirebaseUser &user)
     QPointer<platform::SecretStore> secrets = m_store;
     QPointer<QSettings> settings = m_settings;
     const quint64 ticket = ++m_writesAsked;
+    // The item there now is an older session's (another account's, maybe): until this store
+    // gets through, it is marked for removal as a sign-out marks it, so a store the keychain
+    // refuses (its unlock prompt dismissed, the application ended first) can never let the next
+    // start restore it. A mark the settings file did not take is told with the store's failure.
+    if (!setRemovalPending(settings, true))
+        setRemovalMarkNotSaved(true);
+    // What a read or removal found is about that older session: this sign-in replaces it.
+    if (m_readProblem == ReadProblem::Unreadable || m_readProblem == ReadProblem::NotRemoved)
+        setReadProblem(ReadProblem::None);
     co_await m_queue.turn();
     const TaskQueue::Turn turn(&m_queue);
     if (!self || !secrets)
@@ -112,6 +121,9 @@ QCoro::Task<bool> KeychainManager::storeSession(const FirebaseUser &user)
     if (stored.status != Status::Success) {
         Console::line(QStringLiteral("KeychainManager: Failed to store session - %1").arg(-1));
         logKeychainError(QStringLiteral("Failed to store session"), stored.detail);
+        // As for a read: the dismissed prompt is not shown again until the user asks.
+        if (stored.status == Status::Locked)
+            m_holdReads = true;
         setSessionNotKept(true);
         co_return false;
     }
@@ -155,7 +167,10 @@ QCoro::Task<std::optional<FirebaseUser>> KeychainManager::loadSession()
         [[fallthrough]];
     case Status::Failure:
         logKeychainError(QStringLiteral("Failed to read session"), result.detail);
-        setReadProblem(ReadProblem::Unreadable);
+        // A store or removal asked for while this read waited replaces the item it was after:
+        // that one's outcome is what the user reads.
+        if (ticket == m_writesAsked)
+            setReadProblem(ReadProblem::Unreadable);
         break;
     case Status::Unavailable:
         logKeychainError(QStringLiteral("Failed to read session"), result.detail);

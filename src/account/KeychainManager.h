@@ -33,6 +33,8 @@ class SecretStore;
 // failed, the application quit first) is remembered in the settings until it does: while it is
 // pending no session is read from the keychain, in this run or a later one, and the next call
 // that may ask the keychain removes the item instead. A new session stored over it ends it.
+// A store marks the item the same way until it gets through: a sign-in the keychain did not
+// take never lets the session stored before it (another account's, maybe) come back.
 class KeychainManager : public QObject
 {
     Q_OBJECT
@@ -65,8 +67,8 @@ public:
     bool sessionRemovalPending() const;
     // The last store of a session failed.
     bool sessionNotKept() const { return m_sessionNotKept; }
-    // The settings file did not take the mark of the removal asked for last: while the removal
-    // has not got through, the next start finds the saved sign-in and signs the user back in.
+    // The settings file did not take the mark of the removal (or store) asked for last: while it
+    // has not got through, the next start finds the saved sign-in and signs that user back in.
     // Changes are announced with readProblemChanged().
     bool removalMarkNotSaved() const { return m_removalMarkNotSaved; }
 

@@ -133,9 +133,11 @@ void SessionSupervisor::reportSignInRequired()
     // A running recovery settles whether the user must sign in, and says so once.
     if (m_recovering || !m_manager)
         return;
-    // Still signed in: the backend refused a request, which is checked as any 401 is.
+    // Still signed in: the backend refused a request, which is checked as any 401 is, once per
+    // token. The session stays: the caller has told the user its request was refused.
     if (m_manager->isAuthenticated()) {
-        onEvent(Event::Unauthorized);
+        if (!hadRecoveryForCurrentToken())
+            onEvent(Event::Unauthorized);
         return;
     }
     if (m_signInShown)
@@ -144,9 +146,21 @@ void SessionSupervisor::reportSignInRequired()
     Q_EMIT signInNeeded(QString());
 }
 
+bool SessionSupervisor::hadRecoveryForCurrentToken() const
+{
+    if (!m_manager || !m_recoveredAfter401)
+        return false;
+    const auto user = m_manager->currentUser();
+    return (user ? user->idToken : std::nullopt) == m_tokenAfter401;
+}
+
 QCoro::Task<bool> SessionSupervisor::handle(Event event)
 {
     QPointer<SessionSupervisor> self(this);
+    if (event == Event::Unauthorized && !m_recovering && hadRecoveryForCurrentToken()) {
+        logDebug(QStringLiteral("A request was refused with the token its last recovery left in use: no further recovery"));
+        co_return false;
+    }
     if (m_recovering) {
         // One recovery at a time: its answer is this event's too.
         const auto usable = co_await waitForSignalValue<bool>(this, &SessionSupervisor::recoveryFinished, m_policy.joinWait);
@@ -170,6 +184,11 @@ QCoro::Task<bool> SessionSupervisor::handle(Event event)
         Q_EMIT self->recoveryFinished(usable);
     });
     usable = co_await recover(event);
+    if (self && event == Event::Unauthorized && m_manager) {
+        const auto user = m_manager->currentUser();
+        m_recoveredAfter401 = true;
+        m_tokenAfter401 = user ? user->idToken : std::nullopt;
+    }
     co_return usable;
 }
 
@@ -197,7 +216,11 @@ QCoro::Task<bool> SessionSupervisor::checkSignedIn(Event event)
         // The token in memory is all the start check asks for: the network is not needed.
         print(QStringLiteral("Found Firebase user with email: ") + Log::priv(user ? user->email : QString()));
         if (user && user->idToken) {
-            print(QStringLiteral("Token validation successful"));
+            // Kept either way; what the connectivity monitor last saw (no probe) says which.
+            if (m_network && m_network->isKnownOffline())
+                print(QStringLiteral("No internet connectivity, preserving session for offline use"));
+            else
+                print(QStringLiteral("Token validation successful"));
             co_return true;
         }
         print(QStringLiteral("Token validation failed: User is not authenticated"));

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <optional>
 
 namespace vantrel {
 
@@ -31,6 +32,8 @@ class SystemEvents;
 //   read. The periodic check does so only when the last check is one interval old and the
 //   internet answers; the start check asks nothing of the network. A request answered 401
 //   restores the stored session instead (it may hold a newer token): one read, one check.
+//   That recovery is had once per token: a 401 for the token the last such recovery left in
+//   use is answered "not usable" at once, with nothing read or asked (see recoverAfterUnauthorized).
 // - Signed out: the stored session is restored (one keychain read; a token check unless
 //   offline). Nothing stored, or a keychain that cannot be read, changes nothing; at the start
 //   check it settles the published state as signed out.
@@ -68,6 +71,16 @@ public:
     // The user asked to read the saved sign-in again: the keychain may show its unlock prompt
     // again, even after the user dismissed it. True when a session was adopted.
     QCoro::Task<bool> retryStoredSession();
+    // The bound of every loop between a refusing endpoint and the recovery (a 401, a
+    // restoration, an adoption, a reload, a 401 again): one recovery per token. The keychain
+    // holds the session this run signed in or restored, so a second restoration could only bring
+    // back the token already in use, which the backend has just confirmed or kept; an endpoint
+    // that refuses it anyway would refuse it again. So a 401 for the token the last recovery
+    // after a 401 left in use answers false at once, with no keychain read and no request,
+    // whatever the backend answers; restorations after 401s are then at most one per sign-in or
+    // restoration, and a caller's requests are its own one re-send per call on its own timers.
+    // The user reads the caller's failure text; a token the backend itself refuses is caught by
+    // the periodic check, which signs out.
     QCoro::Task<bool> recoverAfterUnauthorized() override;
     // Another part found that nobody is signed in where a session was expected.
     void reportSignInRequired();
@@ -93,6 +106,8 @@ private:
     QCoro::Task<bool> checkSignedIn(Event event);
     QCoro::Task<bool> restoreSignedOut(Event event);
     QCoro::Task<bool> restoreStored(bool quietWhenNothingStored);
+    // The token in memory now (or its absence) had its recovery after a 401 already.
+    bool hadRecoveryForCurrentToken() const;
 
     QPointer<FirebaseAuthManager> m_manager;
     QPointer<KeychainManager> m_keychain;
@@ -108,6 +123,9 @@ private:
     bool m_startChecked = false;
     bool m_signInAsked = false; // during the running recovery
     bool m_signInShown = false; // since the last adoption
+    // A recovery after a 401 ran, and the token in use when it ended (none: nobody signed in).
+    bool m_recoveredAfter401 = false;
+    std::optional<QString> m_tokenAfter401;
 };
 
 } // namespace vantrel

@@ -109,9 +109,10 @@ QCoro::Task<UserManagementClient::PseudonymizeAccountResponse> UserManagementCli
         if (!self)
             throw TransportFailure(TransportError::Cancelled);
         Console::line(QStringLiteral("UserManagementClient: Got ID token, making pseudonymization request..."));
-        std::optional<HttpRequest> request = requests.make("DELETE", QStringLiteral("/v2/user/account"), token);
+        const QString endpoint = QStringLiteral("/v2/user/account");
+        std::optional<HttpRequest> request = requests.make("DELETE", endpoint, token);
         if (!request)
-            throw TransportFailure(TransportError::InvalidUrl);
+            throw TransportFailure(requests.urlProblem(endpoint));
         request->setHeader("Accept", "application/json");
         const HttpResponse response = co_await HttpTransport::send(*request);
         if (!response.isHttp())

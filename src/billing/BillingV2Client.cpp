@@ -109,7 +109,7 @@ QCoro::Task<void> BillingV2Client::run(QString baseURL, QPointer<FirebaseAuthMan
         const QString token = co_await FirebaseAuthManager::idTokenOf(session);
         std::optional<HttpRequest> request = requests.make(method, endpoint, token);
         if (!request)
-            throw AppError::invalidURL();
+            throw AuthorizedRequest::addressError(requests.urlProblem(endpoint));
         request->setHeader("Content-Type", "application/json");
         if (body)
             request->body = (*body)();

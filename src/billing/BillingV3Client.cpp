@@ -18,7 +18,7 @@ QCoro::Task<HttpResponse> performRequest(const AuthorizedRequest &requests, cons
 {
     std::optional<HttpRequest> request = requests.make(method, endpoint, token);
     if (!request)
-        throw TransportFailure(TransportError::InvalidUrl);
+        throw TransportFailure(requests.urlProblem(endpoint));
     request->setHeader("Content-Type", "application/json");
     if (body)
         request->body = (*body)(); // an encoding failure throws before anything is sent

@@ -25,6 +25,18 @@ std::optional<QUrl> AuthorizedRequest::url(const QString &endpoint) const
     return url;
 }
 
+TransportError AuthorizedRequest::urlProblem(const QString &endpoint) const
+{
+    return Transport::urlProblem(QUrl(m_base + endpoint, QUrl::StrictMode));
+}
+
+AppError AuthorizedRequest::addressError(TransportError problem)
+{
+    if (problem == TransportError::InvalidUrl || problem == TransportError::None)
+        return AppError::invalidURL();
+    return transportError(problem);
+}
+
 std::optional<HttpRequest> AuthorizedRequest::make(const QByteArray &method, const QString &endpoint, const QString &token) const
 {
     const auto address = url(endpoint);
@@ -58,6 +70,7 @@ AppError AuthorizedRequest::transportError(TransportError error)
     case TransportError::TlsFailed:
     case TransportError::AnswerTooLarge:
     case TransportError::DamagedAnswer:
+    case TransportError::Redirected:
         return failure(Transport::description(error));
     default:
         break;

@@ -31,6 +31,8 @@ public:
     // The endpoint's dynamic segments went through pathSegment(), its query (if any) through
     // literalQuery().
     std::optional<QUrl> url(const QString &endpoint) const;
+    // Why url() gives nothing: InvalidUrl or InsecureUrl; None when the address may be asked.
+    TransportError urlProblem(const QString &endpoint) const;
 
     // A request to the endpoint with the bearer token (no Authorization header when the token
     // is empty) and the time-out; nothing when the address is unusable.
@@ -39,6 +41,9 @@ public:
     // The texts users see when a request got no HTTP answer; the error says it got none, and
     // whether the request may have been carried out all the same.
     static AppError transportError(TransportError error);
+    // The error of an address a request may not go to (see urlProblem()), for the clients whose
+    // failures are AppErrors: a malformed one is invalidURL(), an insecure one says so.
+    static AppError addressError(TransportError problem);
 
 private:
     QString m_base;

@@ -24,7 +24,7 @@ QString description(TransportError error)
     case TransportError::None:
         return {};
     case TransportError::InvalidUrl:
-        return QStringLiteral("unsupported URL");
+        return QStringLiteral("The server address is not valid, so nothing was sent.");
     case TransportError::InsecureUrl:
         return QStringLiteral("The server address is not secure (it must begin with https), so nothing was sent.");
     case TransportError::NotConnected:
@@ -43,6 +43,8 @@ QString description(TransportError error)
         return QStringLiteral("The server's answer was too large to read.");
     case TransportError::DamagedAnswer:
         return QStringLiteral("The server's answer broke off or arrived damaged.");
+    case TransportError::Redirected:
+        return QStringLiteral("The server answered with a redirect, which is not followed, so the request was not carried out.");
     case TransportError::Cancelled:
         return QStringLiteral("cancelled");
     case TransportError::Other:
@@ -80,6 +82,8 @@ bool mayHaveArrived(TransportError error)
     case TransportError::None:
     case TransportError::InvalidUrl:
     case TransportError::InsecureUrl:
+    // The server answered that the request belongs elsewhere.
+    case TransportError::Redirected:
     case TransportError::NotConnected:
     case TransportError::CannotFindHost:
     case TransportError::CannotConnect:
@@ -297,6 +301,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     }
     QNetworkAccessManager *nam = Environment::current().network();
     QNetworkReply *reply = nullptr;
+    const bool writes = !(request.method == "GET" && request.body.isEmpty()) && request.method != "HEAD";
     if (request.method == "GET" && request.body.isEmpty()) {
         reply = nam->get(nreq);
     } else if (request.method == "HEAD") {
@@ -357,8 +362,15 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     QObject::disconnect(reply, nullptr, &timer, nullptr);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // The statuses that send a request to another address (300 and 304 do not).
+    const int code = status.isValid() ? status.toInt() : 0;
+    const bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
     if (tooLarge) {
         response.error = TransportError::AnswerTooLarge;
+    } else if (redirect && !timedOut && writes) {
+        // Redirects are never followed: a write must not reach another address unseen. (Qt ends a
+        // 307 or 308 to a request with a body with an error of its own, not a damaged answer.)
+        response.error = TransportError::Redirected;
     } else if (status.isValid() && !timedOut && isWholeAnswer(status.toInt(), reply->error())) {
         response.status = status.toInt();
         body += reply->readAll();

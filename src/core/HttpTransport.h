@@ -27,6 +27,7 @@ enum class TransportError {
     TlsFailed,       // no secure connection (handshake or certificate): the request was never sent
     AnswerTooLarge,  // the answer outgrew HttpRequest::maxAnswerBytes and was cut off
     DamagedAnswer,   // the answer began (a status arrived) but its body broke off or was corrupt
+    Redirected,      // a write answered with a redirect, which is never followed: not taken there
     Cancelled,
     Other,
 };

@@ -94,8 +94,8 @@ QCoro::Task<NetworkClient::Answer> NetworkClient::performRequest(QByteArray meth
 {
     auto &env = Environment::current();
     const QUrl url(m_baseURL + path, QUrl::StrictMode);
-    if (!url.isValid() || !Transport::isAcceptableUrl(url))
-        throw AppError::invalidURL();
+    if (const TransportError problem = Transport::urlProblem(url); problem != TransportError::None)
+        throw mapTransport(problem);
 
     HttpRequest request;
     request.method = method;

@@ -30,6 +30,8 @@ public:
     void start();
 
     bool isConnected() const { return m_isConnected; }
+    // The path has been reported, and it is unusable (before the first report nothing is known).
+    bool isKnownOffline() const { return m_hasPath && !m_isConnected; }
     ConnectionType connectionType() const { return m_connectionType; }
     static QString name(ConnectionType type);
 

@@ -175,7 +175,7 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
 
         std::optional<HttpRequest> request = requests.make(method, endpoint, token);
         if (!request)
-            throw AppError::invalidURL();
+            throw AuthorizedRequest::addressError(requests.urlProblem(endpoint));
         request->setHeader("Content-Type", "application/json");
         const auto versionHeaders = VersionManager::getVersionHeaders();
         for (auto it = versionHeaders.cbegin(); it != versionHeaders.cend(); ++it)

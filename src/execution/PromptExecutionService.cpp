@@ -289,7 +289,7 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
 
     qCInfo(Log::network(), "Settling usage for conversation: %s", qPrintable(Log::priv(shortcutId)));
 
-    // Settlement: a failing call ends the run with its own error (reported as unexpected), except
+    // Settlement: a failing call ends the run with its own error (a refusal as the settlement's), except
     // one whose answer was lost or unreadable. The backend may well have debited the wallet
     // then: the user has paid for the answer, so it is delivered and recorded, and the failure
     // goes to the console. The figures are the preflight's, the best known.
@@ -309,6 +309,14 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
             ensureStillRunning(self);
             if (endedBySignOut(std::current_exception(), m_authManager))
                 throw PromptExecutionError::signedOut();
+            // The backend answered and refused: the user reads that, and what became of the
+            // answer, instead of a generic failure.
+            if (const auto status = e.httpStatus(); status && *status != upgradeRequiredStatus) {
+                qCCritical(Log::network(), "Settlement failed with status %d", *status);
+                throw PromptExecutionError::settlementFailed(
+                    QStringLiteral("the server refused it (status %1), so the answer was not delivered. Please try again.")
+                        .arg(*status));
+            }
             throw;
         }
         unknownSettlement = e;

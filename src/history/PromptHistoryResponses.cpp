@@ -28,8 +28,10 @@ QJsonObject DistinctShortcutsResponse::toJson() const
 
 HideRecordResponse HideRecordResponse::fromJson(const QJsonObject &object)
 {
-    if (object.value(QLatin1String("success")) == QJsonValue(false))
-        throw JsonDecodeError(QStringLiteral("The server refused to remove the record"));
+    // Only a boolean true confirms: an object without it ("success": "yes", null, a number, no
+    // member at all) says nothing about the record, which would come back with the next page.
+    if (object.value(QLatin1String("success")) != QJsonValue(true))
+        throw JsonDecodeError(QStringLiteral("The server's answer did not confirm that the record was removed"));
     return {};
 }
 

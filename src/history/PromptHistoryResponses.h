@@ -20,8 +20,9 @@ struct DistinctShortcutsResponse {
     QJsonObject toJson() const;
 };
 
-// The answer to hiding a record: a JSON object that does not say "success": false, or an empty
-// 204. Anything else (an empty 200, a list, text) does not confirm that the record was hidden.
+// The answer to hiding a record: a JSON object whose "success" is the boolean true, or an empty
+// 204. Anything else (an empty 200, a list, text, an object without a true "success") does not
+// confirm that the record was hidden.
 struct HideRecordResponse {
     static HideRecordResponse noContent() { return {}; }
     static HideRecordResponse fromJson(const QJsonObject &object);

@@ -121,7 +121,7 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
 
         std::optional<HttpRequest> request = requests.make(method, endpoint, token);
         if (!request)
-            throw TransportFailure(TransportError::InvalidUrl);
+            throw TransportFailure(requests.urlProblem(endpoint));
         request->setHeader("Content-Type", "application/json");
         if (body)
             request->body = *body;

@@ -74,6 +74,7 @@ class AuthStateTest : public QObject
 private Q_SLOTS:
     void followsTheSessionManager();
     void startCheckWithoutUser();
+    void startCheckWithUser_data();
     void startCheckWithUser();
     void startCheckWithTokenlessUserAndNothingStored();
     void forceReAuthentication();
@@ -129,19 +130,32 @@ void AuthStateTest::startCheckWithoutUser()
     QCOMPARE(testing::service<AuthContext>()->currentUserEmail(), std::optional<QString>(kTestEmail));
 }
 
+void AuthStateTest::startCheckWithUser_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("offline") << true << QStringLiteral("[AuthContext] No internet connectivity, preserving session for offline use");
+    QTest::newRow("online") << false << QStringLiteral("[AuthContext] Token validation successful");
+}
+
 void AuthStateTest::startCheckWithUser()
 {
+    QFETCH(bool, offline);
+    QFETCH(QString, line);
     TestEnvironment world;
     const FirebaseUser user = signInTestUser(world);
     world.backend().revokeTokensOf(user.userId);
-    goOffline(world);
+    if (offline)
+        goOffline(world);
     world.backend().clearRequests();
     Posted posted(world);
+    ConsoleCapture console;
     await(sessionSupervisor()->checkAtStart());
-    // The token in memory is all the start check asks for.
+    // The token in memory is all the start check asks for; the console says why it is kept.
     QVERIFY(testing::service<AuthContext>()->isAuthenticated());
     QVERIFY(posted.names.isEmpty());
     QCOMPARE(validations(world), 0);
+    QVERIFY2(console.contains(line), qPrintable(console.lines().join(QLatin1Char('\n'))));
 }
 
 void AuthStateTest::startCheckWithTokenlessUserAndNothingStored()

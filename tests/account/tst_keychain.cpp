@@ -142,21 +142,34 @@ void KeychainTest::sessionNotKept_data()
     QTest::newRow("keyring refuses the item") << Refusal::FailingWrites;
 }
 
+// The keychain does not take a new sign-in's session: the user is told, and the session saved
+// before it (another account's) is marked for removal, so the next run never restores it.
 void KeychainTest::sessionNotKept()
 {
     QFETCH(Refusal, refusal);
     TestEnvironment world;
     auto *keychain = testing::service<KeychainManager>();
+    auto *secrets = world.secretStore();
+    QVERIFY(await(keychain->storeSession(FirebaseUser{"u1", "a@example.com", {}, true, QStringLiteral("token-1"), {}})));
     QSignalSpy changes(keychain, &KeychainManager::sessionNotKeptChanged);
-    refuse(world.secretStore(), refusal, true);
+    refuse(secrets, refusal, true);
     ConsoleCapture console;
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to store session")));
     QVERIFY(!await(keychain->storeSession(FirebaseUser{"u2", "b@example.com", {}, true, {}, {}})));
     QCOMPARE(console.count(QStringLiteral("KeychainManager: Failed to store session - ")), 1);
     QVERIFY(keychain->sessionNotKept());
     QCOMPARE(changes.size(), 1);
+    QVERIFY(keychain->sessionRemovalPending());
 
-    refuse(world.secretStore(), refusal, false);
+    // The next run over the same settings and keychain, the keychain answering again.
+    refuse(secrets, refusal, false);
+    {
+        KeychainManager nextRun(secrets, world.env().settings());
+        QVERIFY(!await(nextRun.loadSession()).has_value());
+        QVERIFY(!secrets->contains(KeychainManager::service, KeychainManager::sessionKey));
+        QVERIFY(!nextRun.sessionRemovalPending());
+    }
+
     QVERIFY(await(keychain->storeSession(FirebaseUser{"u2", "b@example.com", {}, true, {}, {}})));
     QVERIFY(!keychain->sessionNotKept());
     QCOMPARE(changes.size(), 2);

@@ -8,14 +8,20 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
+#include "account/SessionRestorer.h"
 #include "account/SessionSupervisor.h"
 #include "app/AppServices.h"
+#include "billing/BillingV3Client.h"
+#include "billing/UsageEventsClient.h"
+#include "history/PromptHistoryManager.h"
+#include "shortcuts/CloudShortcutStoreV2.h"
 #include "core/NetworkMonitor.h"
 #include "core/SignalWait.h"
 #include "platform/fake/FakePathMonitor.h"
 #include "platform/fake/FakeSystemEvents.h"
 #include "platform/fake/MemorySecretStore.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vantrel;
@@ -25,6 +31,10 @@ using Event = SessionSupervisor::Event;
 namespace {
 
 enum class State { NothingStored, StoredValid, StoredRejected, Offline, KeyringLocked };
+
+// An endpoint that answers 401 to a session whose token the token check treats so.
+enum class Refusing { ShortcutList, History, Billing, Usage };
+enum class TokenCheck { Accepts, Fails, Refuses };
 
 const char *name(Event event)
 {
@@ -118,6 +128,8 @@ FirebaseUser storedRecord(TestEnvironment &world, const QString &email)
 } // namespace
 
 Q_DECLARE_METATYPE(State)
+Q_DECLARE_METATYPE(Refusing)
+Q_DECLARE_METATYPE(TokenCheck)
 
 class SessionSupervisorTest : public QObject
 {
@@ -128,9 +140,12 @@ private Q_SLOTS:
     void signInWhileStartCheckWaitsForTheKeychain_data();
     void signInWhileStartCheckWaitsForTheKeychain();
     void signInOverAnotherStoredAccountWhileTheKeychainWaits();
+    void unsavedSignInNeverBringsTheOlderAccountBack();
     void reasonForTheSignInView_data();
     void reasonForTheSignInView();
     void periodicCheckOutlastsAClockSetBack();
+    void refusingEndpointIsRecoveredOncePerToken_data();
+    void refusingEndpointIsRecoveredOncePerToken();
 };
 
 void SessionSupervisorTest::eachEventInEachState_data()
@@ -357,6 +372,56 @@ void SessionSupervisorTest::signInOverAnotherStoredAccountWhileTheKeychainWaits(
     QVERIFY(!root.keychain()->sessionNotKept());
 }
 
+// Another account is stored; the keychain waits for its unlock at start, the user signs in with a
+// new one and dismisses the prompt: the new sign-in cannot be saved. The user is told that, and
+// not that the old saved sign-in could not be read; the next start signs nobody in as the older
+// account, and its item is gone.
+void SessionSupervisorTest::unsavedSignInNeverBringsTheOlderAccountBack()
+{
+    QTemporaryDir settingsDir;
+    const QString settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
+    QByteArray leftInTheKeychain;
+    {
+        TestEnvironment world;
+        world.env().setSettingsFile(settingsFile);
+        auto *held = world.env().adopt(new HeldSecretStore);
+        world.env().platform.secretStore = held;
+        AppServices &root = world.services();
+        const FirebaseUser previous = storedRecord(world, QStringLiteral("previous@example.com"));
+        QVERIFY(await(root.keychain()->storeSession(previous)));
+        held->holding = true;
+
+        bool done = false;
+        auto check = [](SessionSupervisor *s, bool &out) -> QCoro::Task<void> {
+            co_await s->checkAtStart();
+            out = true;
+        };
+        auto running = check(root.session(), done);
+        QVERIFY(waitUntil([&] { return held->waiting == 1; }));
+        world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
+        await(root.auth()->signIn(kTestEmail, kTestPassword));
+        held->setLocked(true); // the user dismissed the prompt, and every one after it
+        held->release();
+        QVERIFY(waitUntil([&] { return done && root.keychain()->sessionNotKept(); }));
+        QCOMPARE(root.auth()->currentUser()->email, kTestEmail);
+        QCOMPARE(root.keychain()->readProblem(), KeychainManager::ReadProblem::None);
+        QVERIFY(root.keychain()->sessionRemovalPending());
+        leftInTheKeychain = held->raw(KeychainManager::service, KeychainManager::sessionKey);
+        QVERIFY(leftInTheKeychain.contains("previous@example.com"));
+    }
+    // The next start, the keychain unlocked: the older account's item is still in it.
+    TestEnvironment world;
+    world.env().setSettingsFile(settingsFile);
+    world.secretStore()->setRaw(KeychainManager::service, KeychainManager::sessionKey, leftInTheKeychain);
+    AppServices &root = world.services();
+    storedRecord(world, QStringLiteral("previous@example.com")); // the backend would take it
+    await(root.session()->checkAtStart());
+    QVERIFY(!root.auth()->isAuthenticated());
+    QVERIFY(!root.authContext()->isAuthenticated());
+    QVERIFY(!world.secretStore()->contains(KeychainManager::service, KeychainManager::sessionKey));
+    QVERIFY(!root.keychain()->sessionRemovalPending());
+}
+
 void SessionSupervisorTest::reasonForTheSignInView_data()
 {
     QTest::addColumn<QString>("story");
@@ -440,6 +505,123 @@ void SessionSupervisorTest::periodicCheckOutlastsAClockSetBack()
     now = now.addMSecs(60);
     QVERIFY(waitUntil([&] { return manager->lastSessionCheck() == now; }));
     QVERIFY(tokenChecks(world) >= 2);
+}
+
+void SessionSupervisorTest::refusingEndpointIsRecoveredOncePerToken_data()
+{
+    QTest::addColumn<Refusing>("endpoint");
+    QTest::addColumn<TokenCheck>("check");
+    const std::pair<Refusing, const char *> endpoints[] = {
+        {Refusing::ShortcutList, "shortcut list"}, {Refusing::History, "history"}, {Refusing::Billing, "billing"}, {Refusing::Usage, "usage"}};
+    const std::pair<TokenCheck, const char *> checks[] = {
+        {TokenCheck::Accepts, "token check accepts"}, {TokenCheck::Fails, "token check fails"}, {TokenCheck::Refuses, "token check refuses"}};
+    for (const auto &[endpoint, endpointName] : endpoints)
+        for (const auto &[check, checkName] : checks)
+            QTest::addRow("%s, %s", endpointName, checkName) << endpoint << check;
+}
+
+// An endpoint keeps answering 401 while the token check says what the row says. Whatever
+// reacts to a recovery (the shortcut list reloads on an adoption, the authentication state
+// follows it), the session is restored once for its token, each call sends at most its request
+// and one re-send, and nothing goes on by itself once the calls have ended.
+void SessionSupervisorTest::refusingEndpointIsRecoveredOncePerToken()
+{
+    QFETCH(Refusing, endpoint);
+    QFETCH(TokenCheck, check);
+    TestEnvironment world;
+    AppServices &root = world.services();
+    auto *manager = root.auth();
+    auto *supervisor = root.session();
+    auto *store = world.secretStore();
+    auto *monitor = root.networkMonitor();
+    monitor->start();
+    QVERIFY(waitUntil([monitor] { return monitor->isConnected(); }));
+    const FirebaseUser user = signInWithoutShortcuts(world);
+    auto *shortcuts = root.shortcuts();
+    shortcuts->start();
+    QVERIFY(waitUntil([&] { return await(root.keychain()->loadSession()).has_value(); }));
+    const auto settled = [&] {
+        // Settled: nothing runs, and nothing more arrives within a while.
+        qsizetype seen = -1;
+        for (int quiet = 0; quiet < 5;) {
+            QTest::qWait(40);
+            const qsizetype now = world.backend().requests().size();
+            quiet = (now == seen && !supervisor->isRecovering() && !manager->isRefreshing()) ? quiet + 1 : 0;
+            seen = now;
+            if (world.backend().requests().size() > 200)
+                return false;
+        }
+        return true;
+    };
+
+    // The loads the sign-in and the start of the list set going are over.
+    QVERIFY(settled());
+
+    const std::pair<QByteArray, QString> route = [endpoint]() -> std::pair<QByteArray, QString> {
+        switch (endpoint) {
+        case Refusing::ShortcutList: return {"GET", QStringLiteral("/v2/shortcuts")};
+        case Refusing::History: return {"GET", QStringLiteral("/v2/prompt-history")};
+        case Refusing::Billing: return {"GET", QStringLiteral("/v3/wallet")};
+        case Refusing::Usage: return {"GET", QStringLiteral("/v2/billing/usage-events")};
+        }
+        return {};
+    }();
+    world.backend().overrideRoute(route.first, route.second,
+                                  RouteOverride{401, QByteArray(R"({"error":"unauthorized","message":"Invalid or expired token."})")});
+    if (check == TokenCheck::Fails)
+        world.backend().overrideRoute("GET", QStringLiteral("/v2/auth/validate"), RouteOverride{500, QByteArray("{}")});
+    if (check == TokenCheck::Refuses)
+        world.backend().revokeTokensOf(user.userId);
+
+    QSignalSpy needed(supervisor, &SessionSupervisor::signInNeeded);
+    QStringList shortcutTexts;
+    QObject context;
+    QObject::connect(shortcuts, &CloudShortcutStoreV2::syncErrorChanged, &context,
+                     [&] { shortcutTexts.append(shortcuts->syncError().value_or(QString())); });
+    world.backend().clearRequests();
+    const int readsBefore = store->reads();
+    const auto call = [&] {
+        switch (endpoint) {
+        case Refusing::ShortcutList:
+            await(shortcuts->refreshShortcuts());
+            break;
+        case Refusing::History:
+            await(root.history()->loadHistory(PromptHistoryFilters{}));
+            break;
+        case Refusing::Billing:
+            try {
+                await(root.billing()->getWalletStatus());
+            } catch (const std::exception &) {
+            }
+            break;
+        case Refusing::Usage: {
+            bool done = false;
+            root.usageEvents()->getUsageEvents(20, 0, [&done](auto) { done = true; });
+            QVERIFY(waitUntil([&] { return done; }));
+            break;
+        }
+        }
+    };
+    const auto endpointRequests = [&] { return world.backend().requestsTo(route.first, route.second).size(); };
+    const int calls = 3;
+    for (int i = 0; i < calls; ++i) {
+        call();
+        QVERIFY2(settled(), "requests go on by themselves");
+        // The user reads that the list was refused once, not once per recovery.
+        if (i == 0 && endpoint == Refusing::ShortcutList && check != TokenCheck::Refuses)
+            QCOMPARE(shortcutTexts.count(CloudShortcutStoreV2::sessionExpiredText), 1);
+    }
+
+    // One restoration at most: one keychain read, and the token checks of one restoration.
+    QVERIFY2(store->reads() - readsBefore <= 1, qPrintable(QStringLiteral("%1 keychain reads").arg(store->reads() - readsBefore)));
+    QVERIFY(tokenChecks(world) <= SessionRestorer::maxRetryAttempts);
+    QVERIFY2(endpointRequests() <= 2 * calls, qPrintable(QStringLiteral("%1 requests").arg(endpointRequests())));
+    // The usage log has no recovery of its own: its refusal signs nobody out.
+    const bool refused = check == TokenCheck::Refuses && endpoint != Refusing::Usage;
+    QCOMPARE(needed.size(), refused ? 1 : 0);
+    QCOMPARE(manager->isAuthenticated(), !refused);
+    if (endpoint == Refusing::ShortcutList && !refused)
+        QCOMPARE(shortcuts->syncError(), std::optional<QString>(CloudShortcutStoreV2::sessionExpiredText));
 }
 
 QTEST_GUILESS_MAIN(SessionSupervisorTest)

@@ -369,44 +369,78 @@ void LockedKeyringTest::signOutWithThePromptDismissed()
 
 void LockedKeyringTest::signInWhileTheStartCheckWaitsForTheUnlock()
 {
-    // The keyring is locked at start: the start check's read brings the unlock prompt up. The
-    // user signs in meanwhile, then dismisses the prompt. The sign-in stands (shortcut list and
-    // hot keys stay), and the user is told it will not be remembered.
+    // Another account's sign-in is saved and the keyring is locked at start: the start check's
+    // read brings the unlock prompt up. The user signs in meanwhile, then dismisses the prompt.
+    // The sign-in stands (shortcut list and hot keys stay), the user is told it will not be
+    // remembered (not that the old saved sign-in could not be read), and the next start, with
+    // the keyring unlocked, signs nobody in as the other account: its item is gone.
     platform::LibsecretSecretStore keyring;
     const auto forget = qScopeGuard([&] {
         if (!keyringLocked())
             await(keyring.remove(KeychainManager::service, KeychainManager::sessionKey));
     });
-    TestEnvironment world;
-    world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
-    AppServices &services = world.services();
-    auto &accounts = world.backend().module<StandInAccounts>();
-    const QString previousId = accounts.createAccount(QStringLiteral("previous@example.com"), kTestPassword);
-    const FirebaseUser previous{previousId, QStringLiteral("previous@example.com"), {}, true, world.backend().issueToken(previousId), {}};
-    QVERIFY(await(services.keychain()->storeSession(previous)));
-    accounts.createAccount(kTestEmail, kTestPassword);
-    QVERIFY(lockKeyring());
-    QSignalSpy needed(services.session(), &SessionSupervisor::signInNeeded);
+    QTemporaryDir settingsDir;
+    const QString settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
+    const QString previousEmail = QStringLiteral("previous@example.com");
+    {
+        TestEnvironment world;
+        world.env().setSettingsFile(settingsFile);
+        world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
+        AppServices &services = world.services();
+        auto &accounts = world.backend().module<StandInAccounts>();
+        const QString previousId = accounts.createAccount(previousEmail, kTestPassword);
+        const FirebaseUser previous{previousId, previousEmail, {}, true, world.backend().issueToken(previousId), {}};
+        QVERIFY(await(services.keychain()->storeSession(previous)));
+        accounts.createAccount(kTestEmail, kTestPassword);
+        QVERIFY(lockKeyring());
+        QSignalSpy needed(services.session(), &SessionSupervisor::signInNeeded);
+        SavedSignInNotice notice(services.keychain(), services.session());
+        SignInNotKeptBanner notKept(services.keychain());
 
-    bool checked = false;
-    auto check = [](SessionSupervisor *s, bool &done) -> QCoro::Task<void> {
-        co_await s->checkAtStart();
-        done = true;
-    };
-    auto running = check(services.session(), checked);
-    QVERIFY2(waitUntil(promptShown, 15000), "the keyring showed no unlock prompt");
-    await(services.auth()->signIn(kTestEmail, kTestPassword));
-    dismissPrompt();
-    QVERIFY(waitUntil([&] { return checked; }, 15000));
-    QVERIFY(services.auth()->isAuthenticated());
-    QVERIFY(services.authContext()->isAuthenticated());
-    QCOMPARE(services.authContext()->currentUserEmail(), std::optional<QString>(kTestEmail));
-    QCOMPARE(needed.size(), 0);
-    // The new sign-in's store asks to unlock in turn; dismissed, the user is told.
-    QVERIFY2(waitUntil(promptShown, 15000), "storing the sign-in showed no unlock prompt");
-    dismissPrompt();
-    QVERIFY(waitUntil([&] { return services.keychain()->sessionNotKept(); }, 15000));
-    QVERIFY(services.auth()->isAuthenticated());
+        bool checked = false;
+        auto check = [](SessionSupervisor *s, bool &done) -> QCoro::Task<void> {
+            co_await s->checkAtStart();
+            done = true;
+        };
+        auto running = check(services.session(), checked);
+        QVERIFY2(waitUntil(promptShown, 15000), "the keyring showed no unlock prompt");
+        await(services.auth()->signIn(kTestEmail, kTestPassword));
+        dismissPrompt();
+        QVERIFY(waitUntil([&] { return checked; }, 15000));
+        QVERIFY(services.auth()->isAuthenticated());
+        QVERIFY(services.authContext()->isAuthenticated());
+        QCOMPARE(services.authContext()->currentUserEmail(), std::optional<QString>(kTestEmail));
+        QCOMPARE(needed.size(), 0);
+        // The new sign-in's store asks to unlock in turn; dismissed, the user is told.
+        QVERIFY2(waitUntil(promptShown, 15000), "storing the sign-in showed no unlock prompt");
+        dismissPrompt();
+        QVERIFY(waitUntil([&] { return services.keychain()->sessionNotKept(); }, 15000));
+        QVERIFY(services.auth()->isAuthenticated());
+        QVERIFY(!notKept.isHidden());
+        QCOMPARE(notKept.shownDetail(), SignInNotKeptBanner::detailText());
+        QVERIFY(notice.text().isEmpty());
+        QVERIFY(waitUntil([] { return !promptShown(); }, 10000));
+    }
+    // The keyring is unlocked by the next start (at the desktop's next login, say): the other
+    // account's item is still in it.
+    QVERIFY(unlockKeyring());
+    const auto left = await(keyring.read(KeychainManager::service, KeychainManager::sessionKey));
+    QCOMPARE(left.status, platform::SecretStore::Status::Success);
+    QVERIFY(left.data.contains(previousEmail.toUtf8()));
+    {
+        TestEnvironment world;
+        world.env().setSettingsFile(settingsFile);
+        world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
+        // The backend would still take the other account's token.
+        world.backend().overrideRoute("GET", QStringLiteral("/v2/auth/validate"), {200, QByteArray(R"({"valid":true})")});
+        AppServices &services = world.services();
+        await(services.session()->checkAtStart());
+        QVERIFY(!services.auth()->isAuthenticated());
+        QVERIFY(!services.authContext()->isAuthenticated());
+        QVERIFY(!services.keychain()->sessionRemovalPending());
+    }
+    QCOMPARE(await(keyring.read(KeychainManager::service, KeychainManager::sessionKey)).status,
+             platform::SecretStore::Status::NotFound);
 }
 
 QTEST_MAIN(LockedKeyringTest)

@@ -317,7 +317,7 @@ void BillingClientTest::transportFailures_data()
     QTest::newRow("slow") << "delay" << "Request timed out. Please try again.";
     QTest::newRow("refused") << "refused" << "Cannot connect to server. Please try again later.";
     QTest::newRow("malformed base") << "invalid" << "Network error. Please check your connection and try again.";
-    QTest::newRow("plain http elsewhere") << "remote" << "Network error. Please check your connection and try again.";
+    QTest::newRow("plain http elsewhere") << "remote" << "The server address is not secure (it must begin with https), so nothing was sent.";
 }
 
 void BillingClientTest::transportFailures()

@@ -181,10 +181,14 @@ void NetworkClientTest::transportFailures()
 void NetworkClientTest::invalidUrl()
 {
     TestEnvironment world;
-    for (const QString &base : {QStringLiteral("http://example.com/vantrel-api"), QStringLiteral("not a url"), QString()}) {
+    for (const QString &base : {QStringLiteral("not a url"), QString()}) {
         NetworkClient client(base);
         QCOMPARE(failureOf(client.get<Echo>(echo))->errorDescription(), QStringLiteral("Invalid request URL"));
     }
+    // A well-formed address the transport will not send to says why.
+    NetworkClient insecure(QStringLiteral("http://example.com/vantrel-api"));
+    QCOMPARE(failureOf(insecure.get<Echo>(echo))->errorDescription(),
+             QStringLiteral("The server address is not secure (it must begin with https), so nothing was sent."));
     QCOMPARE(world.backend().requests().size(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/fake/MemorySecretStore.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/account/SavedSignInNotice.h"
+#include "ui/account/SignInNotKeptBanner.h"
 #include "AccountTesting.h"
 #include "TestEnvironment.h"
 
@@ -79,6 +80,8 @@ class SettingsWritesTest : public QObject
 private Q_SLOTS:
     void signOutThatMayNotStick_data();
     void signOutThatMayNotStick();
+    void unsavedSignInOverAnotherAccount_data();
+    void unsavedSignInOverAnotherAccount();
     void additionThatWasNotSaved_data();
     void additionThatWasNotSaved();
     void writableAgainIsSavedAgain();
@@ -131,6 +134,40 @@ void SettingsWritesTest::signOutThatMayNotStick()
     // could not write.)
     QCOMPARE(settings.onDisk().contains("sessionRemovalPending"), folder == Folder::Writable);
     QVERIFY(secrets->contains(KeychainManager::service, KeychainManager::sessionKey));
+}
+
+void SettingsWritesTest::unsavedSignInOverAnotherAccount_data()
+{
+    folders();
+}
+
+// Another account's sign-in is saved; the keyring refuses the new one's, and the settings cannot
+// take the mark that would remove the older one at the next start either: the banner must not
+// leave the user thinking only this sign-in is at stake.
+void SettingsWritesTest::unsavedSignInOverAnotherAccount()
+{
+    QFETCH(Folder, folder);
+    SettingsFolder settings;
+    if (!settings.mount())
+        QSKIP("mounting a tmpfs is not permitted here");
+    TestEnvironment world;
+    world.env().setSettingsFile(settings.settingsFile());
+    auto *keychain = testing::service<KeychainManager>();
+    auto *secrets = world.secretStore();
+    QVERIFY(await(keychain->storeSession(FirebaseUser{"u1", "a@example.com", {}, true, QStringLiteral("token-1"), {}})));
+    SignInNotKeptBanner banner(keychain);
+
+    QVERIFY(settings.breakWrites(folder));
+    secrets->setLocked(true);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to store session")));
+    if (folder != Folder::Writable)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings file could not be written")));
+    QVERIFY(!await(keychain->storeSession(FirebaseUser{"u2", "b@example.com", {}, true, QStringLiteral("token-2"), {}})));
+    QVERIFY(keychain->sessionNotKept());
+    QCOMPARE(keychain->removalMarkNotSaved(), folder != Folder::Writable);
+    QCOMPARE(banner.shownDetail(), folder == Folder::Writable ? SignInNotKeptBanner::detailText() : SignInNotKeptBanner::detailNotMarkedText());
+    // What the next start finds: the mark that keeps the older account out, where it could be written.
+    QCOMPARE(settings.onDisk().contains("sessionRemovalPending"), folder == Folder::Writable);
 }
 
 void SettingsWritesTest::additionThatWasNotSaved_data()

@@ -180,8 +180,12 @@ void ExecutionPipelineTest::failuresStopTheRun_data()
                                       << QStringList{"preflight", "generate"};
     QTest::newRow("blank text") << "blank" << "Generation failed: Invalid response from AI service"
                                 << QStringList{"preflight", "generate"};
-    QTest::newRow("settlement call fails") << "settle:500" << "System error: Unexpected error: Server error: 500"
+    QTest::newRow("settlement call fails") << "settle:500"
+                                           << "Settlement failed: the server refused it (status 500), so the answer was not delivered. Please try again."
                                            << QStringList{"preflight", "generate", "settle"};
+    QTest::newRow("settlement call refused") << "settle:400"
+                                             << "Settlement failed: the server refused it (status 400), so the answer was not delivered. Please try again."
+                                             << QStringList{"preflight", "generate", "settle"};
     QTest::newRow("settlement refused") << "settle-refused" << "Billing error: Settlement failed: Unknown error"
                                         << QStringList{"preflight", "generate", "settle"};
 }
@@ -208,6 +212,8 @@ void ExecutionPipelineTest::failuresStopTheRun()
         backend.module<StandInGeneration>().textOverride = QStringLiteral(" \n\t ");
     else if (arrange == "settle:500")
         backend.overrideRoute("POST", "/v3/settle", RouteOverride{500, QByteArray("{}")});
+    else if (arrange == "settle:400")
+        backend.overrideRoute("POST", "/v3/settle", RouteOverride{400, QByteArray(R"({"error":"bad_request","message":"Invalid token counts"})")});
     else if (arrange == "settle-refused")
         backend.overrideRoute("POST", "/v3/settle",
                               RouteOverride{200, QByteArray(R"({"success":false,"debited_credits":0,"monthly_pool":0,"yearly_pool":0,)"

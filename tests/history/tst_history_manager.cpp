@@ -452,6 +452,9 @@ void HistoryManagerTest::unconfirmedHideKeepsTheRecord_data()
     QTest::newRow("empty 200") << answer(200, QByteArray()) << unconfirmed;
     QTest::newRow("a list") << answer(200, QByteArray("[]")) << unconfirmed;
     QTest::newRow("refused") << answer(200, QByteArray(R"({"success":false})")) << unconfirmed;
+    QTest::newRow("no boolean success") << answer(200, QByteArray(R"({"unexpected":[1,2,3],"success":"yes","data":null})"))
+                                        << unconfirmed;
+    QTest::newRow("an empty object") << answer(200, QByteArray("{}")) << unconfirmed;
     RouteOverride badGzip = answer(200, QByteArray("not compressed"));
     badGzip.headers = {{"Content-Encoding", "gzip"}};
     QTest::newRow("bad gzip") << badGzip << QStringLiteral("The server's answer broke off or arrived damaged.");

@@ -7,6 +7,7 @@
 namespace vantrel {
 
 class KeychainManager;
+class TokenLabel;
 
 // "Your sign-in will not be remembered on this computer" while the keyring did not take the
 // session of this sign-in (locked and not unlocked, or no keyring at all): the user stays
@@ -19,11 +20,16 @@ public:
 
     static QString titleText();
     static QString detailText();
+    // As detailText(), when the settings could not mark the session saved before this sign-in
+    // as replaced either: that one may be signed in at the next start.
+    static QString detailNotMarkedText();
+    QString shownDetail() const;
 
 private:
     void refresh();
 
     QPointer<KeychainManager> m_keychain;
+    TokenLabel *m_detail;
 };
 
 } // namespace vantrel
