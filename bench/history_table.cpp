@@ -1,5 +1,6 @@
-// The history table with 10,000 loaded runs: how long the model and the shown table take to
-// take in a 50-run page, to re-sort every row, and to drop one hidden run. Offscreen.
+// The history table with many loaded runs (10,000 unless a count is given: history_table 100000):
+// how long the model and the shown table take to take in a 50-run page, to re-sort every row, and
+// to drop one hidden run. Offscreen.
 #include "ui/history/PromptHistoryTableModel.h"
 #include "ui/history/PromptHistoryTableView.h"
 
@@ -58,7 +59,7 @@ struct Figures {
 
 // Runs every measured change on the model; with `shown`, a 1200 x 700 table shows it and the
 // time includes the table's own update and painting.
-Figures measure(bool shown)
+Figures measure(bool shown, int loaded)
 {
     PromptHistoryTableModel model;
     std::unique_ptr<PromptHistoryTableView> table;
@@ -68,20 +69,20 @@ Figures measure(bool shown)
         table->resize(1200, 700);
         table->show();
     }
-    QList<PromptHistoryRecord> records = page(20000, 10000);
+    QList<PromptHistoryRecord> records = page(2 * loaded, loaded);
     model.setRecords(records);
     model.setHasMore(true);
     QCoreApplication::processEvents();
 
     Figures figures;
     auto appendRounds = [&](QList<double> &into) {
-        int newest = 10000;
+        int newest = loaded;
         for (int round = 0; round < 10; ++round) {
             records += page(newest, 50);
             newest -= 50;
             into.append(timed([&] { model.setRecords(records); }));
             records.remove(records.size() - 50, 50);
-            model.setRecords(records);   // back to 10,000 for the next round
+            model.setRecords(records);   // back to the loaded count for the next round
             QCoreApplication::processEvents();
         }
     };
@@ -125,10 +126,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    bool valid = true;
+    const int loaded = arguments.size() > 1 ? arguments[1].toInt(&valid) : 10000;
     QTextStream out(stdout);
+    if (!valid || loaded < 1000 || loaded > 1000000) {
+        out << "usage: history_table [loaded runs, 1000 to 1000000]\n";
+        return 2;
+    }
     for (bool shown : {false, true}) {
-        const Figures f = measure(shown);
-        out << (shown ? "model and a shown 1200x700 table, 10,000 rows:\n" : "model alone, 10,000 rows:\n");
+        const Figures f = measure(shown, loaded);
+        out << (shown ? "model and a shown 1200x700 table, " : "model alone, ") << loaded << " rows:\n";
         report(out, "append a 50-run page, sorted newest first", f.appendNewest);
         report(out, "append a 50-run page, sorted by input", f.appendSorted);
         report(out, "re-sort all rows by a column", f.sorts);

@@ -1,6 +1,7 @@
 #include "core/Environment.h"
 
 #include "core/PrivateFiles.h"
+#include "core/WriteLanes.h"
 
 #include <QNetworkAccessManager>
 #include <QSettings>
@@ -77,6 +78,13 @@ QNetworkAccessManager *Environment::network()
         m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return m_network;
+}
+
+WriteLanes *Environment::writeLanes()
+{
+    if (!m_writeLanes)
+        m_writeLanes = new WriteLanes(network());
+    return m_writeLanes;
 }
 
 QSettings *Environment::settings()

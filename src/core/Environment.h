@@ -18,6 +18,8 @@ class QSettings;
 
 namespace vantrel {
 
+class WriteLanes;
+
 namespace platform {
 class SecretStore;
 class PathMonitor;
@@ -157,6 +159,8 @@ public:
 
     QDateTime now() const { return clock(); }
     QNetworkAccessManager *network();
+    // The managers that carry writes, one request each at a time (see HttpTransport).
+    WriteLanes *writeLanes();
     QSettings *settings();
     void setSettingsFile(const QString &path);
 
@@ -231,6 +235,7 @@ private:
     void destroyInstances();
 
     QNetworkAccessManager *m_network = nullptr;
+    WriteLanes *m_writeLanes = nullptr;   // a child of m_network
     QSettings *m_settings = nullptr;
     QString m_settingsFile;
     bool m_composing = false;

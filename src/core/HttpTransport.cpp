@@ -1,7 +1,10 @@
 #include "core/HttpTransport.h"
 
 #include "core/Log.h"
+#include "core/SignalWait.h"
+#include "core/WriteLanes.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -126,6 +129,9 @@ TransportError urlProblem(const QUrl &url)
 } // namespace Transport
 
 namespace {
+
+// How long a write without a time-out of its own waits for a free lane.
+constexpr std::chrono::milliseconds defaultLaneWait = std::chrono::minutes(2);
 
 TransportError classify(QNetworkReply::NetworkError error, bool timedOut)
 {
@@ -300,17 +306,42 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
         co_return response;
     }
     QNetworkAccessManager *nam = Environment::current().network();
+    const bool isRead = (request.method == "GET" && request.body.isEmpty()) || request.method == "HEAD";
+    // A write goes on a lane of its own (see the class comment), held until its reply is done.
+    const QPointer<WriteLanes> lanes = isRead ? nullptr : Environment::current().writeLanes();
+    WriteLanes::Held held(lanes);
+    if (!isRead) {
+        held.lane = lanes->take();
+        // While every lane is busy the write waits, at most its own time-out: a bound that holds
+        // even if the writes ahead never end (each of them has a time-out of its own as well).
+        // Past it the write was never sent and is reported as timed out.
+        const QDeadlineTimer deadline(request.timeout.count() > 0 ? request.timeout : defaultLaneWait);
+        while (!held.lane) {
+            const auto left = std::chrono::milliseconds(deadline.remainingTime());
+            bool freed = false;
+            if (left.count() > 0)
+                freed = co_await waitForSignal(lanes.data(), &WriteLanes::laneFreed, left);
+            if (!lanes) {   // the environment went away meanwhile
+                response.error = TransportError::Cancelled;
+                co_return response;
+            }
+            if (!freed && deadline.hasExpired()) {
+                response.error = TransportError::TimedOut;
+                co_return response;
+            }
+            held.lane = lanes->take();
+        }
+    }
     QNetworkReply *reply = nullptr;
-    const bool writes = !(request.method == "GET" && request.body.isEmpty()) && request.method != "HEAD";
-    if (request.method == "GET" && request.body.isEmpty()) {
-        reply = nam->get(nreq);
-    } else if (request.method == "HEAD") {
+    if (request.method == "HEAD") {
         reply = nam->head(nreq);
+    } else if (isRead) {
+        reply = nam->get(nreq);
     } else {
         // Everything else may change state: sent once, a lost answer is a failure whose outcome
         // is unknown. An empty body still goes as a body (Content-Length: 0), or Qt would resend.
         auto *body = new OneShotBody(request.body, nullptr);
-        reply = nam->sendCustomRequest(nreq, request.method, body);
+        reply = held.lane->sendCustomRequest(nreq, request.method, body);
         body->setParent(reply);
     }
 
@@ -367,7 +398,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     const bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
     if (tooLarge) {
         response.error = TransportError::AnswerTooLarge;
-    } else if (redirect && !timedOut && writes) {
+    } else if (redirect && !timedOut && !isRead) {
         // Redirects are never followed: a write must not reach another address unseen. (Qt ends a
         // 307 or 308 to a request with a body with an error of its own, not a damaged answer.)
         response.error = TransportError::Redirected;

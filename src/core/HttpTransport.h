@@ -84,11 +84,14 @@ struct HttpResponse {
 // having been idle too long (its keep-alive time): it is lost unread, and the client cannot tell
 // that from a request the server read and acted on before the connection broke, so it could not
 // safely send it again. So we close a connection ourselves once it has been idle for a second,
-// shorter than any common server's keep-alive time (two seconds and up), and a request goes out
+// shorter than any common server's keep-alive time (two seconds and up), and a write goes out
 // either on a connection that carried another within the second or on a new one. The exchanges
 // of one run follow each other at once and still share their connection; a run after a pause
 // opens a new one. (A connection of its own for every write would cost a handshake on each.)
-// Reads that meet a closing connection Qt sends again by itself, which is safe for them.
+// Qt's expiry covers all connections a manager holds to a host at once, not each of them, so
+// writes go out on WriteLanes, managers that carry one request at a time and so hold one
+// connection each, for which the expiry is exact. Reads share the one manager for everything
+// else: those that meet a closing connection Qt sends again by itself, which is safe for them.
 class HttpTransport
 {
 public:

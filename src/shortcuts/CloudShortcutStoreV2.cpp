@@ -287,11 +287,15 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     storeDebug(QStringLiteral("Fetching shortcuts from Firestore..."));
 
     const quint64 epoch = m_sessionEpoch;
-    // An answer that arrives after a sign-out, or for another account, belongs to no one here.
-    auto stale = [self, epoch, email, operationsMark] {
+    const quint64 refresh = ++m_refreshesStarted;
+    // An answer that arrives after a sign-out, or for another account, belongs to no one here;
+    // nor one older than the answer shown (the user's Retry answered before an older read).
+    auto stale = [self, epoch, email, operationsMark, refresh] {
         if (!self)
             return true;
         if (operationsMark && self->m_listOperationsStarted != *operationsMark)
+            return true;
+        if (self->m_refreshShown > refresh)
             return true;
         AuthContext *now = self->m_auth;
         return !now || self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
@@ -313,6 +317,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
 
     if (failure) {
         storeError(QStringLiteral("Error fetching from cloud: %1").arg(describe(failure)));
+        m_refreshShown = refresh;
         if (visible)
             setIsLoading(false);
         applyRefreshFailure(failure, reload);
@@ -339,6 +344,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     list += pending.created;
     const QString retryFailure = pending.failure;
 
+    m_refreshShown = refresh;
     m_cloudShortcuts = list;
     QList<Shortcut> converted = toLegacyShortcuts(list);
     // Additions the backend has not received yet stay in the list until it has.
@@ -356,8 +362,8 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     // The additions still waiting for the backend are not synced: say so, as the addition did.
     if (!retryFailure.isEmpty())
         publishSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + retryFailure, reload);
-    else if (!visible)
-        publishSyncError(std::nullopt, reload); // a visible reload cleared it when it started
+    else
+        publishSyncError(std::nullopt, reload); // also what an older read's failure put there meanwhile
 
     co_await refreshActionsToday();
     co_return true;

@@ -185,6 +185,10 @@ private:
     quint64 m_sessionEpoch = 0;    // moves on every sign-out: older answers are dropped
     int m_listOperationsInFlight = 0;
     quint64 m_listOperationsStarted = 0;
+    // Refreshes are numbered as they start. An answer older than the one shown is dropped: a
+    // slower, older read (a failure, say) cannot overwrite what a newer one shows.
+    quint64 m_refreshesStarted = 0;
+    quint64 m_refreshShown = 0;
 };
 
 } // namespace vantrel

@@ -1,7 +1,9 @@
 #include "core/AuthorizedRequest.h"
 #include "core/HttpTransport.h"
+#include "core/WriteLanes.h"
 #include "TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -31,6 +33,8 @@ class HttpTransportTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void writesNeverMeetAClosingKeptAliveConnection();
+    void aConnectionLeftIdleBesideABusyOneCarriesNoWrite();
+    void aWriteWaitsForALaneAtMostItsTimeOut();
     void answersAreBounded_data();
     void answersAreBounded();
     void theLimitHoldsForTheRealCap();
@@ -86,6 +90,69 @@ void HttpTransportTest::writesNeverMeetAClosingKeptAliveConnection()
     // Reads after a pause too.
     pauseBeyondTheServersKeepAlive();
     QVERIFY(await(HttpTransport::send(HttpRequest{"GET", echoUrl(world)})).isSuccess());
+}
+
+// Two writes at once open two connections. Reads every 300 ms then keep one of them busy while
+// the other idles past the server's keep-alive; the next two writes at once must not meet it.
+void HttpTransportTest::aConnectionLeftIdleBesideABusyOneCarriesNoWrite()
+{
+    TestEnvironment world;
+    auto &backend = world.backend();
+    const auto serverKeepAlive = std::chrono::milliseconds(1500);
+    backend.setKeepAliveTime(serverKeepAlive);
+    const auto twoWritesAtOnce = [&](const QByteArray &tag) {
+        std::vector<QCoro::Task<HttpResponse>> both;
+        for (const QByteArray &which : {QByteArray("a"), QByteArray("b")}) {
+            HttpRequest request;
+            request.method = "POST";
+            request.url = echoUrl(world);
+            request.body = tag + which;
+            both.push_back(HttpTransport::send(request));
+        }
+        for (auto &task : both) {
+            const HttpResponse response = await(std::move(task));
+            QVERIFY2(response.isSuccess(), qPrintable(response.errorDescription()));
+        }
+    };
+    twoWritesAtOnce("first ");
+    QElapsedTimer reading;
+    reading.start();
+    HttpRequest read;
+    read.url = echoUrl(world);
+    while (reading.elapsed() < serverKeepAlive.count() + 400) {
+        QVERIFY(await(HttpTransport::send(read)).isSuccess());
+        QTest::qWait(300);
+    }
+    twoWritesAtOnce("second ");
+    QStringList written;
+    for (const RecordedRequest &r : backend.requestsTo("POST", echo))
+        written << QString::fromUtf8(r.body);
+    written.sort();
+    QCOMPARE(written, (QStringList{"first a", "first b", "second a", "second b"}));
+}
+
+// Writes beyond the lanes wait for one to come free, and no longer than their own time-out:
+// such a write was never sent.
+void HttpTransportTest::aWriteWaitsForALaneAtMostItsTimeOut()
+{
+    TestEnvironment world;
+    auto &backend = world.backend();
+    backend.overrideRoute("POST", echo, RouteOverride{.delayMs = 1500});
+    std::vector<QCoro::Task<HttpResponse>> busy;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = echoUrl(world);
+    for (int i = 0; i < WriteLanes::maxLanes; ++i)
+        busy.push_back(HttpTransport::send(request));
+    request.timeout = 300ms;
+    QElapsedTimer waited;
+    waited.start();
+    const HttpResponse late = await(HttpTransport::send(request));
+    QCOMPARE(late.error, TransportError::TimedOut);
+    QVERIFY(waited.elapsed() < 1200);
+    for (auto &task : busy)
+        QVERIFY(await(std::move(task)).isSuccess());
+    QCOMPARE(backend.countOf("POST", echo), WriteLanes::maxLanes);
 }
 
 void HttpTransportTest::answersAreBounded_data()

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void refreshFailures_data();
     void refreshFailures();
     void refreshWhileSignedOut();
+    void anOlderRefreshAnsweringLateChangesNothing();
     void unreadableRecordKeepsTheRest();
     void failedAdditionIsKeptAndRetried();
     void additionWhoseAnswerWasLostIsNotSentAgain_data();
@@ -256,6 +257,24 @@ void CloudShortcutStoreTest::refreshWhileSignedOut()
     QCOMPARE(store->syncError(), std::optional<QString>(Store::refreshSignedOutText));
     QVERIFY(store->shortcuts().isEmpty());
     QCOMPARE(listRequests(world), 0);
+}
+
+// The user presses Retry while an older read still runs: the older one's failure, arriving
+// last, must not put the error back over the list the newer one read.
+void CloudShortcutStoreTest::anOlderRefreshAnsweringLateChangesNothing()
+{
+    TestEnvironment world;
+    world.backend().module<StandInShortcuts>().add("u1", "Kept", "J");
+    Store *store = loadedStore(world);
+    world.backend().overrideRoute("GET", "/v2/shortcuts", {.status = 500, .body = QByteArray("down"), .delayMs = 400, .times = 1});
+    bool olderDone = false;
+    launch(refreshAndMark(store, &olderDone), store);
+    QVERIFY(world.backend().waitForRequest("GET", "/v2/shortcuts"));
+    await(store->refreshShortcuts());
+    QVERIFY(waitUntil([&] { return olderDone; }));
+    QVERIFY(!store->syncError());
+    QCOMPARE(names(store->shortcuts()), QStringList({"Kept"}));
+    QVERIFY(!store->isLoading());
 }
 
 void CloudShortcutStoreTest::unreadableRecordKeepsTheRest()

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void cellTexts_data();
     void cellTexts();
     void pagesAppendWithoutReset();
+    void changesShowTheListGivenWithoutCopyingIt_data();
+    void changesShowTheListGivenWithoutCopyingIt();
     void loadMoreRowFollowsPagingAndLoading();
     void hidingRemovesOnlyThoseRows();
     void sortingOrdersLoadedRows_data();
@@ -134,6 +136,39 @@ void HistoryTableModelTest::pagesAppendWithoutReset()
     QCOMPARE(resets.count(), 0);
     QCOMPARE(shownIds(model).mid(0, 2), (QStringList{"ph_201", "ph_203"}));
     QCOMPARE(shownIds(model).mid(152, 2), (QStringList{"ph_200", "ph_202"}));
+}
+
+// The model shows the service's list itself: a copy of every loaded run on each page made a page
+// cost more the more was loaded (a third of a second at 100,000 runs).
+void HistoryTableModelTest::changesShowTheListGivenWithoutCopyingIt_data()
+{
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<QList<PromptHistoryRecord>>("next");
+    const QList<PromptHistoryRecord> loaded = runs(1, 100);
+    QList<PromptHistoryRecord> hidden = loaded;
+    hidden.removeAt(40);
+    for (int column : {int(Model::CreatedColumn), int(Model::InputColumn)}) {
+        const QByteArray by = column == Model::CreatedColumn ? "newest first" : "by input";
+        QTest::newRow("a page appended, " + by) << column << loaded + runs(-49, 0);
+        QTest::newRow("a run hidden, " + by) << column << hidden;
+        QTest::newRow("the same runs again, " + by) << column << loaded;
+    }
+}
+
+void HistoryTableModelTest::changesShowTheListGivenWithoutCopyingIt()
+{
+    QFETCH(int, sortColumn);
+    QFETCH(const QList<PromptHistoryRecord>, next);
+    Model model;
+    model.sort(sortColumn, Qt::AscendingOrder);
+    model.setRecords(runs(1, 100));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.setRecords(next);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(model.recordCount(), next.size());
+    const PromptHistoryRecord *first = next.constData();
+    for (int row = 0; row < model.recordCount(); ++row)
+        QVERIFY2(model.recordAt(row) >= first && model.recordAt(row) < first + next.size(), "a copy is shown");
 }
 
 void HistoryTableModelTest::loadMoreRowFollowsPagingAndLoading()

@@ -242,10 +242,13 @@ bool PromptHistoryTableModel::lessThan(qsizetype a, qsizetype b) const
 
 void PromptHistoryTableModel::rememberKeys(qsizetype from)
 {
-    m_createdKeys.resize(m_records.size());
-    for (qsizetype i = from; i < m_records.size(); ++i)
-        m_createdKeys[i] = m_records[i].createdAt.isValid() ? m_records[i].createdAt.toMSecsSinceEpoch()
-                                                            : std::numeric_limits<qint64>::min();
+    // Read through a const reference: m_records shares its rows with the service's list, and a
+    // non-const access would copy every loaded record to detach from it.
+    const QList<PromptHistoryRecord> &records = m_records;
+    m_createdKeys.resize(records.size());
+    for (qsizetype i = from; i < records.size(); ++i)
+        m_createdKeys[i] = records[i].createdAt.isValid() ? records[i].createdAt.toMSecsSinceEpoch()
+                                                          : std::numeric_limits<qint64>::min();
     // Text keys are kept for the sorted column only, and made anew when it changes.
     if (!isTextColumn(m_sortColumn)) {
         m_textKeys.clear();
@@ -256,9 +259,9 @@ void PromptHistoryTableModel::rememberKeys(qsizetype from)
         m_textKeyColumn = m_sortColumn;
         from = 0;
     }
-    m_textKeys.resize(m_records.size());
-    for (qsizetype i = from; i < m_records.size(); ++i)
-        m_textKeys[i] = textKey(m_records[i], m_sortColumn);
+    m_textKeys.resize(records.size());
+    for (qsizetype i = from; i < records.size(); ++i)
+        m_textKeys[i] = textKey(records[i], m_sortColumn);
 }
 
 void PromptHistoryTableModel::sort(int column, Qt::SortOrder order)
@@ -295,7 +298,12 @@ void PromptHistoryTableModel::sort(int column, Qt::SortOrder order)
 void PromptHistoryTableModel::setRecords(const QList<PromptHistoryRecord> &records)
 {
     const qsizetype had = m_records.size();
-    if (records.size() > had && std::equal(m_records.begin(), m_records.end(), records.begin()) && had > 0) {
+    // Compared through const iterators: begin() on m_records would copy every loaded record
+    // (see rememberKeys).
+    const auto isPrefix = [this, &records] {
+        return std::equal(m_records.cbegin(), m_records.cend(), records.cbegin());
+    };
+    if (records.size() > had && had > 0 && isPrefix()) {
         appendRecords(records);
         return;
     }
@@ -303,7 +311,7 @@ void PromptHistoryTableModel::setRecords(const QList<PromptHistoryRecord> &recor
         removeRecords(records);
         return;
     }
-    if (records.size() == had && std::equal(m_records.begin(), m_records.end(), records.begin())) {
+    if (records.size() == had && isPrefix()) {
         m_records = records;   // nothing to show differently; share the service's list
         return;
     }
@@ -354,10 +362,11 @@ void PromptHistoryTableModel::appendRecords(const QList<PromptHistoryRecord> &re
 void PromptHistoryTableModel::removeRecords(const QList<PromptHistoryRecord> &records)
 {
     // Only a list that is the old one with some runs taken out is a removal.
-    QList<qsizetype> newIndexOf(m_records.size(), -1);
+    const QList<PromptHistoryRecord> &had = m_records;   // const: see rememberKeys
+    QList<qsizetype> newIndexOf(had.size(), -1);
     qsizetype j = 0;
-    for (qsizetype i = 0; i < m_records.size(); ++i) {
-        if (j < records.size() && m_records[i] == records[j])
+    for (qsizetype i = 0; i < had.size(); ++i) {
+        if (j < records.size() && had[i] == records[j])
             newIndexOf[i] = j++;
     }
     if (j != records.size()) {
