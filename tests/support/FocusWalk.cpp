@@ -164,7 +164,32 @@ bool FocusWalk::focusShows(QWidget *widget)
     const QImage unfocused = picture();
     widget->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
-    return focused != unfocused;
+    // A text field shows it by its caret; any other control by a ring the eye finds.
+    const bool field = qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTextEdit *>(widget)
+        || qobject_cast<QAbstractSpinBox *>(widget);
+    return field ? focused != unfocused : visiblyDifferent(focused, unfocused);
+}
+
+bool FocusWalk::visiblyDifferent(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return true;
+    // A ring a user can see: enough pixels changed by enough to tell apart at a glance (a ring
+    // in the colour of the fill it lies on changes only the antialiased corners, by a little).
+    constexpr int contrast = 60;
+    const int needed = std::max(8, (a.width() + a.height()) / 2);
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *ra = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *rb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max({std::abs(qRed(ra[x]) - qRed(rb[x])), std::abs(qGreen(ra[x]) - qGreen(rb[x])),
+                                    std::abs(qBlue(ra[x]) - qBlue(rb[x]))});
+            if (d >= contrast && ++changed >= needed)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace vantrel::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -34,8 +35,11 @@ public:
     // (buttons, fields, lists, tables, combo and spin boxes, tab bars), not a scroll bar, not
     // one that lets the pointer through (a label drawn as a button), focus proxies resolved.
     QList<QWidget *> interactiveControls() const;
-    // Whether holding the focus changes what `widget` (and the frame drawn around it) looks like.
+    // Whether holding the focus changes what `widget` (and the frame drawn around it) looks like:
+    // a field's caret appears, any other control draws a ring that is plain to see.
     static bool focusShows(QWidget *widget);
+    // Whether two pictures of the same place differ so that a user sees it.
+    static bool visiblyDifferent(const QImage &a, const QImage &b);
     // The widget's box on the screen.
     static QRect globalBox(const QWidget *widget);
     // "ClassName 'accessible name or text'" for messages.

@@ -6,8 +6,14 @@
 #include "FocusWalk.h"
 #include "WindowTour.h"
 
+#include "ui/account/CredentialField.h"
+#include "ui/account/EmailPasswordAuthView.h"
 #include "ui/history/PromptHistoryDetailView.h"
+#include "ui/main/AddShortcutView.h"
+#include "ui/main/OptionCard.h"
+#include "ui/main/ShortcutEditorState.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QtTest>
 
@@ -29,10 +35,14 @@ private Q_SLOTS:
     void accessibleTreeNamesEveryControl();
     void firstFocus_data();
     void firstFocus();
+    void tabFromLastFieldReachesSubmit_data();
+    void tabFromLastFieldReachesSubmit();
     void readingOrder();
 
 private:
     QWidget *openActive(const QString &name);
+    // Fills the form of `window` as a user would before sending it; its last field or choice.
+    QWidget *fillForm(const QString &window, QWidget *shown);
     std::unique_ptr<WindowTour> m_tour;
 };
 
@@ -127,6 +137,15 @@ void KeyboardWalkTest::tabVisitsEveryControlOnceInReadingOrder()
     QVERIFY2(disorder.isEmpty(), qPrintable(QStringLiteral("Tab goes against the drawn order: ") + disorder.join(QStringLiteral("; "))
                                             + QStringLiteral(" (whole cycle: ") + visited.join(QStringLiteral(" → ")) + QLatin1Char(')')));
 
+    // Each stop is named: a screen reader says what the focus landed on.
+    QStringList unnamed;
+    for (QWidget *stop : stops) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(stop);
+        if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed.append(FocusWalk::describe(stop));
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("focus stops without a name: ") + unnamed.join(QStringLiteral(", "))));
+
     // Each stop shows that it holds the focus.
     QStringList unseen;
     for (QWidget *stop : stops) {
@@ -203,6 +222,63 @@ void KeyboardWalkTest::firstFocus()
     QVERIFY2(focus && focus->window() == shown, "the window holds no focus");
     QCOMPARE(FocusWalk::describe(focus).section(QLatin1Char('\''), 1, 1), control);
     QVERIFY(FocusWalk::focusShows(focus));
+}
+
+QWidget *KeyboardWalkTest::fillForm(const QString &window, QWidget *shown)
+{
+    if (window == QLatin1String("editor")) {
+        auto *editor = qobject_cast<AddShortcutView *>(shown);
+        if (!editor)
+            return nullptr;
+        editor->state()->setName(QStringLiteral("Fix grammar"));
+        editor->state()->setPrompt(QStringLiteral("Fix the grammar of this text."));
+        editor->state()->setCapturedKeys(40, 768, QStringLiteral("⌘+⇧+K"));
+        QApplication::processEvents();
+        return editor->sharingToggle();
+    }
+    auto *auth = shown->findChild<EmailPasswordAuthView *>();
+    if (!auth)
+        return nullptr;
+    QTest::keyClicks(auth->emailField()->edit(), QStringLiteral("ada@example.com"));
+    QTest::keyClicks(auth->passwordField()->edit(), QStringLiteral("Correct-Horse-9"));
+    if (!auth->isSignUp())
+        return auth->passwordField()->edit();
+    QTest::keyClicks(auth->nameField()->edit(), QStringLiteral("Ada"));
+    QTest::keyClicks(auth->confirmField()->edit(), QStringLiteral("Correct-Horse-9"));
+    return auth->confirmField()->edit();
+}
+
+void KeyboardWalkTest::tabFromLastFieldReachesSubmit_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("submit");
+    QTest::addColumn<QString>("exit");
+    // One Tab too many after the last field lands on what sends the form, never on a control
+    // that leaves it and drops what was typed; those come after the submit.
+    QTest::newRow("sign-in") << "sign-in" << "Sign In" << "Don't have an account? Sign Up";
+    QTest::newRow("sign-up") << "sign-up" << "Create Account" << "Back to Sign In";
+    QTest::newRow("editor") << "editor" << "Create Shortcut" << "Cancel";
+}
+
+void KeyboardWalkTest::tabFromLastFieldReachesSubmit()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, submit);
+    QFETCH(QString, exit);
+    QWidget *shown = openActive(window);
+    QVERIFY2(shown, "the window did not open");
+    QWidget *last = fillForm(window, shown);
+    QVERIFY2(last, "the form has no last field");
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const auto named = [](QWidget *w) {
+        QAccessibleInterface *iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(named(QApplication::focusWidget()), submit);
+    QVERIFY(QApplication::focusWidget()->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(named(QApplication::focusWidget()), exit);
 }
 
 void KeyboardWalkTest::readingOrder()

@@ -297,7 +297,7 @@ void SignInViewTest::keyboardAloneSignsInAndUp_data()
     QTest::addColumn<bool>("signUp");
     QTest::addColumn<QStringList>("typed");
     QTest::newRow("sign-in: e-mail, password") << false << QStringList{"keys@example.com", "Correct1Horse"};
-    QTest::newRow("sign-up: e-mail, name, password, confirmation, as drawn")
+    QTest::newRow("sign-up: e-mail, name, password, confirmation")
         << true << QStringList{"new-keys@example.com", "Nora", "Brand1New", "Brand1New"};
 }
 
@@ -332,11 +332,7 @@ void SignInViewTest::keyboardAloneSignsInAndUp()
         QTest::keyClicks(fields[i], typed[i]);
         press(Qt::Key_Tab);
     }
-    if (signUp) {
-        // "Back to Sign In" is drawn between the form and its button.
-        QCOMPARE(QApplication::focusWidget(), s.view.backToSignInButton());
-        press(Qt::Key_Tab);
-    }
+    // Straight to the button, also where "Back to Sign In" is drawn between the form and it.
     QCOMPARE(QApplication::focusWidget(), s.view.submitButton());
     press(Qt::Key_Space);
     QVERIFY(waitUntil([&] { return succeeded.count() == 1; }));

@@ -1,7 +1,11 @@
 #include "ui/design/DesignButton.h"
 
+#include "ui/design/Palette.h"
+#include "ui/design/RoundedShape.h"
+
 #include <QEvent>
 #include <QFocusEvent>
+#include <QPainter>
 #include <QVariant>
 
 namespace vantrel {
@@ -56,6 +60,25 @@ bool DesignButton::event(QEvent *event)
         break;
     }
     return QAbstractButton::event(event);
+}
+
+void DesignButton::paintFocusRing(QPainter &p, const QRectF &box, qreal radius, Ground ground) const
+{
+    if (!showsFocusRing())
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    const QPalette pal = palette();
+    if (ground == Ground::Filled) {
+        constexpr qreal inset = 3;
+        p.setPen(QPen(Palette::onAccent(pal), 2));
+        p.drawPath(RoundedShape::innerStroke(box.adjusted(inset, inset, -inset, -inset), std::max<qreal>(0, radius - inset), 2));
+    } else {
+        p.setPen(QPen(Palette::accent(pal), 2));
+        p.drawPath(RoundedShape::innerStroke(box, radius, 2));
+    }
+    p.restore();
 }
 
 void DesignButton::focusInEvent(QFocusEvent *event)

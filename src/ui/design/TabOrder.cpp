@@ -62,9 +62,18 @@ QList<QWidget *> TabOrder::inLayoutOrder(QWidget *root)
 
 void TabOrder::followLayout(QWidget *root)
 {
-    const QList<QWidget *> chain = inLayoutOrder(root);
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    chain(inLayoutOrder(root));
+}
+
+void TabOrder::chain(const QList<QWidget *> &controls)
+{
+    for (qsizetype i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
+void TabOrder::submitBeforeExits(QWidget *lastField, QWidget *submit, const QList<QWidget *> &exits)
+{
+    chain(QList<QWidget *>{lastField, submit} + exits);
 }
 
 } // namespace vantrel

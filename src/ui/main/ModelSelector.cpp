@@ -3,6 +3,7 @@
 #include "core/Launch.h"
 #include "execution/ModelManager.h"
 #include "ui/design/CompactButton.h"
+#include "ui/design/PageScrollArea.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
 #include "ui/design/Spinner.h"
@@ -226,9 +227,8 @@ void ModelSelector::rebuildPanel()
         m_status = tr("No models available.");
         addStatus(new TokenLabel(m_status, &Palette::textSecondary, TypeScale::body(), m_panelContent));
     } else {
-        auto *scroll = new QScrollArea(m_panelContent);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
+        // The rows are the stops; the area only keeps the focused one in view.
+        auto *scroll = new PageScrollArea(m_panelContent);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *list = new QWidget(scroll);
         list->setAutoFillBackground(false);

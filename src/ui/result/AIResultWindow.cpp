@@ -1,5 +1,4 @@
 #include "ui/result/AIResultWindow.h"
-#include "ui/design/FocusRing.h"
 
 #include "ui/result/FocusableTextField.h"
 #include "ui/result/TranscriptEntry.h"
@@ -13,6 +12,7 @@
 #include "ui/design/LoadingOverlay.h"
 #include "ui/design/Palette.h"
 #include "ui/design/PrimaryButton.h"
+#include "ui/design/ReadingArea.h"
 #include "ui/design/Spacing.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
@@ -43,14 +43,8 @@ AIResultWindow::AIResultWindow(const AIResultWindowServices &services, const QSt
 {
     m_header = buildHeader();
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new ReadingArea(QStringLiteral("Conversation"), this);
     m_scroll->setObjectName(QStringLiteral("transcript"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    // The transcript takes the focus to be scrolled with the keys, and shows it.
-    FocusRing::attach(m_scroll);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_transcript = new QWidget(m_scroll);
     m_transcript->setAutoFillBackground(false);
     m_transcriptLayout = new QVBoxLayout(m_transcript);
