@@ -53,6 +53,7 @@ QList<QWidget *> FocusWalk::walk(int limit, bool backwards)
     QList<QWidget *> stops;
     m_closed = false;
     m_presses = 0;
+    m_outOfView.clear();
     QWidget *first = QApplication::focusWidget();
     if (!first || !m_window || first->window() != m_window->window())
         return stops;
@@ -62,6 +63,9 @@ QList<QWidget *> FocusWalk::walk(int limit, bool backwards)
         QTest::keyClick(target, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
         ++m_presses;
         QWidget *now = QApplication::focusWidget();
+        // Where a user sees it now, before anything else happens.
+        if (now && !inView(now) && !m_outOfView.contains(now))
+            m_outOfView.append(now);
         if (now == first) {
             m_closed = true;
             break;
@@ -113,6 +117,22 @@ QList<QWidget *> FocusWalk::interactiveControls() const
             out.append(target);
     }
     return out;
+}
+
+bool FocusWalk::inView(const QWidget *widget)
+{
+    for (const QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto *area = qobject_cast<const QAbstractScrollArea *>(up);
+        if (!area || !area->viewport()->isAncestorOf(widget))
+            continue;
+        const QWidget *viewport = area->viewport();
+        const QRect box(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        // A control larger than the view shows as much of itself as fits, from its start.
+        const QRect needed(box.topLeft(), box.size().boundedTo(viewport->size()));
+        if (!viewport->rect().contains(needed))
+            return false;
+    }
+    return true;
 }
 
 QRect FocusWalk::globalBox(const QWidget *widget)

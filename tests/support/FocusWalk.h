@@ -29,6 +29,8 @@ public:
     // The widgets that took the focus, in order, until the first came back or `limit` presses.
     QList<QWidget *> walk(int limit, bool backwards = false);
     bool closed() const { return m_closed; }
+    // The stops of the last walk that were out of sight when the focus reached them.
+    const QList<QWidget *> &outOfView() const { return m_outOfView; }
     int presses() const { return m_presses; }
 
     // Every control of the window a user operates: shown, enabled, a kind that takes input
@@ -40,6 +42,9 @@ public:
     static bool focusShows(QWidget *widget);
     // Whether two pictures of the same place differ so that a user sees it.
     static bool visiblyDifferent(const QImage &a, const QImage &b);
+    // Whether the widget lies inside the part of every scroll area around it that is shown (as
+    // much of it as fits, from its top-left corner).
+    static bool inView(const QWidget *widget);
     // The widget's box on the screen.
     static QRect globalBox(const QWidget *widget);
     // "ClassName 'accessible name or text'" for messages.
@@ -49,6 +54,7 @@ private:
     QPointer<QWidget> m_window;
     bool m_closed = false;
     int m_presses = 0;
+    QList<QWidget *> m_outOfView;
 };
 
 } // namespace vantrel::testing

@@ -105,6 +105,12 @@ void KeyboardWalkTest::tabVisitsEveryControlOnceInReadingOrder()
                                            .arg(controls.size() + 2)
                                            .arg(visited.join(QStringLiteral(" → ")))));
 
+    // Every stop is on screen when the focus lands on it, the wrap back to the first included.
+    QStringList hidden;
+    for (QWidget *stop : walk.outOfView())
+        hidden.append(FocusWalk::describe(stop));
+    QVERIFY2(hidden.isEmpty(), qPrintable(QStringLiteral("focused out of sight: ") + hidden.join(QStringLiteral(", "))));
+
     QStringList missed;
     for (QWidget *control : controls)
         if (!stops.contains(control))
