@@ -10,6 +10,9 @@
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/history/PromptHistoryDetailView.h"
 #include "ui/main/AddShortcutView.h"
+#include "ui/main/ModelRowButton.h"
+#include "ui/main/ModelSelector.h"
+#include "ui/main/ModelSelectorHeader.h"
 #include "ui/main/OptionCard.h"
 #include "ui/main/ShortcutEditorState.h"
 
@@ -37,6 +40,7 @@ private Q_SLOTS:
     void firstFocus();
     void tabFromLastFieldReachesSubmit_data();
     void tabFromLastFieldReachesSubmit();
+    void keyboardModelPickKeepsTheEditor();
     void readingOrder();
 
 private:
@@ -285,6 +289,32 @@ void KeyboardWalkTest::tabFromLastFieldReachesSubmit()
     QVERIFY(QApplication::focusWidget()->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(named(QApplication::focusWidget()), exit);
+}
+
+void KeyboardWalkTest::keyboardModelPickKeepsTheEditor()
+{
+    auto *editor = qobject_cast<AddShortcutView *>(openActive(QStringLiteral("model-list")));
+    QVERIFY2(editor, "the editor did not open with its model list");
+    ModelSelector *picker = editor->modelSelector();
+    QVERIFY(picker->isExpanded());
+    picker->header()->setFocus(Qt::TabFocusReason);
+    // The rows follow the header they are drawn under.
+    const QList<ModelRowButton *> rows = picker->rows();
+    QVERIFY(rows.size() >= 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), rows[0]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), rows[1]);
+    const QString picked = rows[1]->model().id;
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!picker->isExpanded());
+    QCOMPARE(picker->selectedModel()->id, picked);
+    QCOMPARE(QApplication::focusWidget(), picker->header());
+    // The next Space opens the list again; the editor stays.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(picker->isExpanded());
+    QVERIFY(editor->isVisible());
 }
 
 void KeyboardWalkTest::readingOrder()
