@@ -56,6 +56,8 @@ public:
     QWidget *open(const QString &name);
     // Every top-level widget of the window that is shown, for checks.
     QWidget *current() const { return m_current; }
+    // The world of the window opened last (its backend, its services).
+    TestEnvironment &world() { return *m_world; }
 
 private:
     QWidget *openMain(bool signedIn);

@@ -3,11 +3,16 @@
 // accessibility tree names every control and tells each choice's state.
 
 #include "AccessibleWalk.h"
+#include "StandInAccounts.h"
+#include "WaitUntil.h"
 #include "FocusWalk.h"
 #include "WindowTour.h"
 
+#include "account/AuthContext.h"
+#include "app/AppServices.h"
 #include "ui/account/CredentialField.h"
 #include "ui/account/EmailPasswordAuthView.h"
+#include "ui/design/PrimaryButton.h"
 #include "ui/history/PromptHistoryDetailView.h"
 #include "ui/main/AddShortcutView.h"
 #include "ui/main/ModelRowButton.h"
@@ -41,6 +46,9 @@ private Q_SLOTS:
     void tabFromLastFieldReachesSubmit_data();
     void tabFromLastFieldReachesSubmit();
     void keyboardModelPickKeepsTheEditor();
+    void controlsAreReadAsDrawn_data();
+    void controlsAreReadAsDrawn();
+    void signingInHandsTheKeyboardToTheMainWindow();
     void readingOrder();
 
 private:
@@ -315,6 +323,70 @@ void KeyboardWalkTest::keyboardModelPickKeepsTheEditor()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(picker->isExpanded());
     QVERIFY(editor->isVisible());
+}
+
+void KeyboardWalkTest::controlsAreReadAsDrawn_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    // Named by the label on screen; the longer text under it is the description.
+    QTest::newRow("popup choice") << "editor" << "Show in Popup Window" << "Display results in a popup window";
+    QTest::newRow("clipboard choice") << "editor" << "Copy to Clipboard" << "Copy results directly to clipboard";
+    // Two buttons that read "Copy" say which text each copies.
+    QTest::newRow("copy input") << "detail" << "Copy Input" << QString();
+    QTest::newRow("copy output") << "detail" << "Copy Output" << QString();
+    // An ampersand drawn is an ampersand read, not a mnemonic.
+    QTest::newRow("ampersand") << "settings-profile" << "View Details & Manage Plans" << QString();
+}
+
+void KeyboardWalkTest::controlsAreReadAsDrawn()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QWidget *shown = openActive(window);
+    QVERIFY2(shown, "the window did not open");
+    shown->grab();
+    const AccessibleWalk tree(shown);
+    const AccessibleWalk::Element *element = tree.find(name);
+    QStringList names;
+    for (const AccessibleWalk::Element &e : tree.elements())
+        if (AccessibleWalk::isInteractive(e.role))
+            names.append(e.name);
+    QVERIFY2(element, qPrintable(name + QStringLiteral(" is not in the tree; it names: ") + names.join(QStringLiteral(" | "))));
+    if (!description.isNull())
+        QCOMPARE(element->description, description);
+}
+
+void KeyboardWalkTest::signingInHandsTheKeyboardToTheMainWindow()
+{
+    QWidget *shown = openActive(QStringLiteral("sign-in"));
+    QVERIFY2(shown, "the window did not open");
+    m_tour->world().backend().module<StandInAccounts>().createAccount(QStringLiteral("walker@example.com"),
+                                                                      QStringLiteral("Correct1Horse"));
+    auto *auth = shown->findChild<EmailPasswordAuthView *>();
+    QVERIFY(auth);
+    QCOMPARE(QApplication::focusWidget(), auth->emailField()->edit());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("walker@example.com"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Correct1Horse"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), auth->submitButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(waitUntil([&] { return m_tour->world().services().authContext()->isAuthenticated(); }));
+    QApplication::processEvents();
+    // The keyboard is not left with nothing: it starts from the main window's first control.
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus && focus->window() == shown && focus->isVisible(), qPrintable(FocusWalk::describe(focus)));
+    // The control read first.
+    const QList<QWidget *> controls = FocusWalk(shown).interactiveControls();
+    QVERIFY(!controls.isEmpty());
+    QWidget *first = *std::min_element(controls.begin(), controls.end(), [](QWidget *a, QWidget *b) {
+        return ReadingOrder::readsBefore(FocusWalk::globalBox(a), FocusWalk::globalBox(b));
+    });
+    QCOMPARE(FocusWalk::describe(focus), FocusWalk::describe(first));
+    QVERIFY(FocusWalk::focusShows(focus));
 }
 
 void KeyboardWalkTest::readingOrder()

@@ -450,6 +450,8 @@ void SignInViewTest::saysWhyItIsShown()
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(label->accessibleName(), reason);
     QVERIFY(!label->accessibleDescription().isEmpty());
+    // The field the form opens on carries the reason: a screen reader says it with the field.
+    QCOMPARE(view.emailField()->edit()->accessibleDescription(), reason);
     // One step back from the first field (the saved sign-in line is hidden), and on again.
     QCOMPARE(QApplication::focusWidget(), view.emailField()->edit());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
@@ -459,6 +461,7 @@ void SignInViewTest::saysWhyItIsShown()
 
     signInWithoutShortcuts(world);
     QCOMPARE(view.shownReason(), QString());
+    QCOMPARE(view.emailField()->edit()->accessibleDescription(), QString());
 }
 
 QTEST_MAIN(SignInViewTest)

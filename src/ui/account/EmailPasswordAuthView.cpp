@@ -196,6 +196,9 @@ void EmailPasswordAuthView::showReason(const QString &reason)
 {
     m_reasonText->setText(reason);
     m_reasonText->setAccessibleName(reason);
+    // The form opens on its first field, drawn under the reason: a screen reader hears the
+    // reason with the field it lands on, without having to go back to it.
+    m_email->edit()->setAccessibleDescription(reason);
     // A wrapped label asks for little width: give it its line, up to the column's width.
     m_reasonText->setMinimumWidth(qMin(TextFit::width(m_reasonText->font(), reason) + 2, contentWidth - 40));
     m_reasonRow->setVisible(!reason.isEmpty());

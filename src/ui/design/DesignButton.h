@@ -33,8 +33,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 };
 
-// A button that shows only a symbol is named by its tooltip for screen readers, unless it was
-// given a name of its own; called whenever the tooltip changes.
-void nameAfterToolTip(QAbstractButton *button);
+// The name screen readers read for a button that was given none of its own: its tooltip when it
+// shows no text, its text as drawn when that holds an ampersand; called whenever either changes.
+void deriveAccessibleName(QAbstractButton *button);
 
 } // namespace vantrel

@@ -65,6 +65,21 @@ void TabOrder::followLayout(QWidget *root)
     chain(inLayoutOrder(root));
 }
 
+QWidget *TabOrder::firstStop(QWidget *root)
+{
+    if (!root)
+        return nullptr;
+    // The window's chain is a ring: once round from the root is every widget once.
+    for (QWidget *w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+        if (!root->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(root->window()))
+            continue;
+        if (w->focusProxy())
+            continue;
+        return w;
+    }
+    return nullptr;
+}
+
 void TabOrder::chain(const QList<QWidget *> &controls)
 {
     for (qsizetype i = 1; i < controls.size(); ++i)

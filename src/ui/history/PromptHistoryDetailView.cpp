@@ -166,6 +166,8 @@ QWidget *PromptHistoryDetailView::buildTextSection(const QString &heading, const
     top->addWidget(new TokenLabel(heading, &Palette::textSecondary, headingFont(), section));
     top->addStretch();
     *copy = makeCopyButton(section);
+    // Both read "Copy" on screen, under their heading; the name says which text each copies.
+    (*copy)->setAccessibleName(QStringLiteral("Copy ") + heading.left(1) + heading.mid(1).toLower());
     // An empty text has nothing to copy: the button says so instead of "copying" nothing.
     (*copy)->setEnabled(!text.isEmpty());
     (*copy)->setToolTip(text.isEmpty() ? QStringLiteral("Nothing to copy") : QStringLiteral("Copy the whole text"));
