@@ -87,10 +87,13 @@ void X11TextActionsTest::popupRunEndToEnd()
     const QString answer = StandInGeneration::answerFor(kPrompt);
     QCOMPARE(window->content()->firstAnswer(), answer);
     QVERIFY(window->window()->isVisible());
-    // It is on every desktop and has no taskbar or pager entry of its own.
+    // It is on every desktop, above the others, and listed like any window: window switchers
+    // (Alt+Tab) pass over one that skips the taskbar or the pager.
     const QStringList states = desktop::windowStates(window->window()->winId());
-    for (const char *state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"})
+    for (const char *state : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_ABOVE"})
         QVERIFY2(states.contains(QLatin1String(state)), qPrintable(states.join(' ')));
+    for (const char *state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+        QVERIFY2(!states.contains(QLatin1String(state)), qPrintable(states.join(' ')));
     QCOMPARE(desktop::windowDesktop(window->window()->winId()), 0xFFFFFFFFl);
     // One press, one run, one window.
     QCOMPARE(opened.size(), 1);
@@ -99,10 +102,12 @@ void X11TextActionsTest::popupRunEndToEnd()
     QCOMPARE(keyboard::focusedWindow(), road.front.windowId());
     QVERIFY(road.clipboardIntact());
 
-    // The user clicks into the window and goes on with the conversation.
+    // The user switches to the window (as the window manager does on Alt+Tab) and goes on with
+    // the conversation: the keyboard lands in the follow-up field.
     window->window()->makeKeyAndOrderFront();
     QVERIFY(QTest::qWaitForWindowActive(window->window()));
     AIResultWindow *content = window->content();
+    QCOMPARE(QApplication::focusWidget(), content->inputField());
     QTest::keyClicks(content->inputField(), "shorter please");
     QTest::keyClick(content->inputField(), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return content->conversationHistory().size() == 2; }, 15000));

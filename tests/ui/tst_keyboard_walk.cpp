@@ -49,6 +49,8 @@ private Q_SLOTS:
     void controlsAreReadAsDrawn_data();
     void controlsAreReadAsDrawn();
     void signingInHandsTheKeyboardToTheMainWindow();
+    void resultWindowIsAnnounced_data();
+    void resultWindowIsAnnounced();
     void readingOrder();
 
 private:
@@ -387,6 +389,54 @@ void KeyboardWalkTest::signingInHandsTheKeyboardToTheMainWindow()
     });
     QCOMPARE(FocusWalk::describe(focus), FocusWalk::describe(first));
     QVERIFY(FocusWalk::focusShows(focus));
+}
+
+namespace {
+// The alerts that started showing. Qt hands its AT-SPI bridge an "object shown" for a widget in
+// the same step that sends the widget its Show event; the offscreen platform has no bridge to
+// hand it to, so the Show events are what is seen here.
+class AlertWatch : public QObject
+{
+public:
+    AlertWatch() { qApp->installEventFilter(this); }
+    ~AlertWatch() override { qApp->removeEventFilter(this); }
+    QStringList said;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(watched);
+                iface && iface->role() == QAccessible::AlertMessage)
+                said.append(iface->text(QAccessible::Name));
+        return QObject::eventFilter(watched, event);
+    }
+};
+}
+
+void KeyboardWalkTest::resultWindowIsAnnounced_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("said");
+    // The window opens without the focus: what it shows is said as it appears, its title first.
+    QTest::newRow("answer") << "result"
+                            << "Fix grammar: They're going to the meeting tomorrow, and they want the slides ready by noon.";
+    QTest::newRow("failure") << "result-error"
+                             << "Fix grammar: Network error: The backend could not be reached. Please check your connection "
+                                "and try again.";
+}
+
+void KeyboardWalkTest::resultWindowIsAnnounced()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, said);
+    AlertWatch alerts;
+    QWidget *shown = m_tour->open(window);
+    QVERIFY2(shown, "the window did not open");
+    QVERIFY2(!alerts.said.isEmpty(), "nothing was announced");
+    QCOMPARE(alerts.said.last(), said);
+    // Its title first, then what it shows: the window's own name stays its title.
+    QCOMPARE(AccessibleWalk(shown).window().name, QStringLiteral("Fix grammar"));
 }
 
 void KeyboardWalkTest::readingOrder()

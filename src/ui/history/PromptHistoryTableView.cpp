@@ -5,6 +5,7 @@
 #include "ui/history/PromptHistoryItemDelegate.h"
 #include "ui/history/PromptHistoryTableModel.h"
 
+#include "ui/design/CompactButton.h"
 #include "ui/design/Palette.h"
 
 #include <QAbstractProxyModel>

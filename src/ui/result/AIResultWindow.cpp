@@ -7,6 +7,7 @@
 #include "execution/PromptExecutionService.h"
 #include "ui/ClipboardWriter.h"
 #include "ui/Delay.h"
+#include "ui/design/Announcement.h"
 #include "ui/design/CompactButton.h"
 #include "ui/design/IconButton.h"
 #include "ui/design/LoadingOverlay.h"
@@ -69,6 +70,7 @@ AIResultWindow::AIResultWindow(const AIResultWindowServices &services, const QSt
     });
 
     m_inputArea = buildInputArea();
+    m_announcement = new Announcement(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -130,6 +132,7 @@ void AIResultWindow::begin(const QString &title, const QString &initialContent, 
     if (m_appeared) {
         m_conversation->start();
         focusInput();
+        announce();
     }
 }
 
@@ -263,6 +266,7 @@ void AIResultWindow::showEvent(QShowEvent *event)
     m_conversation->start();
     updateControls();
     focusInput();
+    announce();
 }
 
 void AIResultWindow::showFirstAnswer(const QString &text, bool success)
@@ -272,6 +276,8 @@ void AIResultWindow::showFirstAnswer(const QString &text, bool success)
     rebuildFirstAnswer();
     updateControls();
     focusInput();
+    if (m_appeared)
+        announce();
     Q_EMIT firstAnswerShown();
 }
 
@@ -335,6 +341,25 @@ void AIResultWindow::focusInput()
         m_input->setFocus(Qt::OtherFocusReason);
     else if (!m_conversation->isGenerating())
         m_done->setFocus(Qt::OtherFocusReason);
+}
+
+void AIResultWindow::announce()
+{
+    QString said;
+    switch (m_conversation->state()) {
+    case ResultConversation::State::Waiting: said = generatingText; break;
+    case ResultConversation::State::Failed:
+    case ResultConversation::State::Answered: {
+        const QStringList lines = firstAnswer().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : lines)
+            if (!line.trimmed().isEmpty()) {
+                said = line.trimmed();
+                break;
+            }
+        break;
+    }
+    }
+    m_announcement->say(said.isEmpty() ? m_title : m_title + QStringLiteral(": ") + said);
 }
 
 void AIResultWindow::scrollToEnd()
