@@ -61,6 +61,7 @@ class X11TextActionsTest : public QObject
 private Q_SLOTS:
     void init();
     void popupRunEndToEnd();
+    void altTabReachesTheAnswerWindow();
     void clipboardRunPutsTheAnswerOnTheClipboard();
     void nothingSelectedSendsNothing();
     void signingOutGivesTheKeysBack();
@@ -118,6 +119,35 @@ void X11TextActionsTest::popupRunEndToEnd()
     QTest::mouseClick(content->doneButton(), Qt::LeftButton);
     QCOMPARE(road.delegate()->windowMode(), AppDelegate::WindowMode::Normal);
     QVERIFY(waitUntil([&] { return keyboard::focusedWindow() == road.front.windowId(); }));
+}
+
+void X11TextActionsTest::altTabReachesTheAnswerWindow()
+{
+    // A desktop's own window switching (openbox's Alt+Tab), for a user without a pointer: the
+    // answer window opened without the keyboard, the window switcher brings it.
+    desktop::WindowManager windowManager;
+    QVERIFY2(windowManager.running(), "openbox did not start");
+    Road road;
+    QVERIFY(road.ready());
+    QVERIFY(waitUntil([&] { return keyboard::focusedWindow() == road.front.windowId(); }));
+    road.add("Fix grammar", "⌘+K");
+    QVERIFY(road.registerAll());
+    keyboard::chord({"Super_L"}, "k");
+    AIResultWindowController *window = road.answeredWindow();
+    QVERIFY(window);
+    QVERIFY(waitUntil([&] { return window->window()->isVisible(); }));
+    QCOMPARE(keyboard::focusedWindow(), road.front.windowId());
+
+    // As a hand does it: the switcher takes the keyboard on Tab and switches on Alt's release.
+    keyboard::press("Alt_L");
+    QTest::qWait(50);
+    keyboard::press("Tab");
+    keyboard::release("Tab");
+    QTest::qWait(150);
+    keyboard::release("Alt_L");
+    QVERIFY2(waitUntil([&] { return window->window()->isActiveWindow(); }, 5000), "Alt+Tab passed the answer window");
+    // Straight into the follow-up field: the next keys continue the conversation.
+    QCOMPARE(QApplication::focusWidget(), window->content()->inputField());
 }
 
 void X11TextActionsTest::clipboardRunPutsTheAnswerOnTheClipboard()
