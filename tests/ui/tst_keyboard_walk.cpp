@@ -13,7 +13,10 @@
 #include "ui/account/CredentialField.h"
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/design/PrimaryButton.h"
+#include "ui/design/SearchField.h"
+#include "ui/history/PresetMenuButton.h"
 #include "ui/history/PromptHistoryDetailView.h"
+#include "ui/history/PromptHistoryFilterBar.h"
 #include "ui/main/AddShortcutView.h"
 #include "ui/main/ModelRowButton.h"
 #include "ui/main/ModelSelector.h"
@@ -256,6 +259,10 @@ QWidget *KeyboardWalkTest::fillForm(const QString &window, QWidget *shown)
         QApplication::processEvents();
         return editor->sharingToggle();
     }
+    if (auto *filters = shown->findChild<PromptHistoryFilterBar *>()) {
+        QTest::keyClicks(filters->searchField()->lineEdit(), QStringLiteral("meeting"));
+        return filters->presetButton();
+    }
     auto *auth = shown->findChild<EmailPasswordAuthView *>();
     if (!auth)
         return nullptr;
@@ -278,6 +285,7 @@ void KeyboardWalkTest::tabFromLastFieldReachesSubmit_data()
     QTest::newRow("sign-in") << "sign-in" << "Sign In" << "Don't have an account? Sign Up";
     QTest::newRow("sign-up") << "sign-up" << "Create Account" << "Back to Sign In";
     QTest::newRow("editor") << "editor" << "Create Shortcut" << "Cancel";
+    QTest::newRow("history filters") << "history" << "Apply" << "Reset";
 }
 
 void KeyboardWalkTest::tabFromLastFieldReachesSubmit()
