@@ -36,6 +36,8 @@
 #include "platform/fake/FakePasteboard.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -535,6 +537,7 @@ void HistoryWindowTest::keysActOnTheCurrentRun_data()
     QTest::addColumn<bool>("hides");
     QTest::newRow("Delete hides") << int(Qt::Key_Delete) << int(Qt::NoModifier) << QString() << true;
     QTest::newRow("Shift+F10, Hide this run") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "Hide this run" << true;
+    QTest::newRow("Menu key, Hide this run") << int(Qt::Key_Menu) << int(Qt::NoModifier) << "Hide this run" << true;
     QTest::newRow("Shift+F10, Show Details") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "Show Details" << false;
     QTest::newRow("Return shows the details") << int(Qt::Key_Return) << int(Qt::NoModifier) << QString() << false;
 }
@@ -557,7 +560,13 @@ void HistoryWindowTest::keysActOnTheCurrentRun()
     const QString second = f.shownIds().at(1);
     QCOMPARE(f.table()->currentIndex().row(), 1);
 
-    QTest::keyClick(f.table(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (key == Qt::Key_Menu) {
+        // The Menu key reaches a widget as a context-menu request from the keyboard.
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QApplication::sendEvent(f.table()->viewport(), &request);
+    } else {
+        QTest::keyClick(f.table(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    }
     if (!menuItem.isEmpty()) {
         auto *menu = f.table()->findChild<QMenu *>();
         QVERIFY2(menu && menu->isVisible(), "no menu for the run");
