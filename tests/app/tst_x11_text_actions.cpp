@@ -61,6 +61,7 @@ class X11TextActionsTest : public QObject
 private Q_SLOTS:
     void init();
     void popupRunEndToEnd();
+    void altTabReachesTheAnswerWindow();
     void clipboardRunPutsTheAnswerOnTheClipboard();
     void nothingSelectedSendsNothing();
     void signingOutGivesTheKeysBack();
@@ -87,10 +88,13 @@ void X11TextActionsTest::popupRunEndToEnd()
     const QString answer = StandInGeneration::answerFor(kPrompt);
     QCOMPARE(window->content()->firstAnswer(), answer);
     QVERIFY(window->window()->isVisible());
-    // It is on every desktop and has no taskbar or pager entry of its own.
+    // It is on every desktop, above the others, and listed like any window: window switchers
+    // (Alt+Tab) pass over one that skips the taskbar or the pager.
     const QStringList states = desktop::windowStates(window->window()->winId());
-    for (const char *state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"})
+    for (const char *state : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_ABOVE"})
         QVERIFY2(states.contains(QLatin1String(state)), qPrintable(states.join(' ')));
+    for (const char *state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+        QVERIFY2(!states.contains(QLatin1String(state)), qPrintable(states.join(' ')));
     QCOMPARE(desktop::windowDesktop(window->window()->winId()), 0xFFFFFFFFl);
     // One press, one run, one window.
     QCOMPARE(opened.size(), 1);
@@ -99,10 +103,12 @@ void X11TextActionsTest::popupRunEndToEnd()
     QCOMPARE(keyboard::focusedWindow(), road.front.windowId());
     QVERIFY(road.clipboardIntact());
 
-    // The user clicks into the window and goes on with the conversation.
+    // The user switches to the window (as the window manager does on Alt+Tab) and goes on with
+    // the conversation: the keyboard lands in the follow-up field.
     window->window()->makeKeyAndOrderFront();
     QVERIFY(QTest::qWaitForWindowActive(window->window()));
     AIResultWindow *content = window->content();
+    QCOMPARE(QApplication::focusWidget(), content->inputField());
     QTest::keyClicks(content->inputField(), "shorter please");
     QTest::keyClick(content->inputField(), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return content->conversationHistory().size() == 2; }, 15000));
@@ -113,6 +119,35 @@ void X11TextActionsTest::popupRunEndToEnd()
     QTest::mouseClick(content->doneButton(), Qt::LeftButton);
     QCOMPARE(road.delegate()->windowMode(), AppDelegate::WindowMode::Normal);
     QVERIFY(waitUntil([&] { return keyboard::focusedWindow() == road.front.windowId(); }));
+}
+
+void X11TextActionsTest::altTabReachesTheAnswerWindow()
+{
+    // A desktop's own window switching (openbox's Alt+Tab), for a user without a pointer: the
+    // answer window opened without the keyboard, the window switcher brings it.
+    desktop::WindowManager windowManager;
+    QVERIFY2(windowManager.running(), "openbox did not start");
+    Road road;
+    QVERIFY(road.ready());
+    QVERIFY(waitUntil([&] { return keyboard::focusedWindow() == road.front.windowId(); }));
+    road.add("Fix grammar", "⌘+K");
+    QVERIFY(road.registerAll());
+    keyboard::chord({"Super_L"}, "k");
+    AIResultWindowController *window = road.answeredWindow();
+    QVERIFY(window);
+    QVERIFY(waitUntil([&] { return window->window()->isVisible(); }));
+    QCOMPARE(keyboard::focusedWindow(), road.front.windowId());
+
+    // As a hand does it: the switcher takes the keyboard on Tab and switches on Alt's release.
+    keyboard::press("Alt_L");
+    QTest::qWait(50);
+    keyboard::press("Tab");
+    keyboard::release("Tab");
+    QTest::qWait(150);
+    keyboard::release("Alt_L");
+    QVERIFY2(waitUntil([&] { return window->window()->isActiveWindow(); }, 5000), "Alt+Tab passed the answer window");
+    // Straight into the follow-up field: the next keys continue the conversation.
+    QCOMPARE(QApplication::focusWidget(), window->content()->inputField());
 }
 
 void X11TextActionsTest::clipboardRunPutsTheAnswerOnTheClipboard()

@@ -53,7 +53,7 @@ void AccessibleWalk::visit(QAccessibleInterface *iface, const QString &path, int
     const QAccessible::State state = iface->state();
     if (depth > 0 && state.invisible)
         return;
-    Element element{iface->role(), iface->text(QAccessible::Name), state, QString()};
+    Element element{iface->role(), iface->text(QAccessible::Name), iface->text(QAccessible::Description), state, QString()};
     element.path = (path.isEmpty() ? QString() : path + QStringLiteral(" / "))
         + QStringLiteral("%1 '%2'").arg(roleName(element.role), element.name);
     m_elements.append(element);

@@ -16,6 +16,7 @@ public:
     struct Element {
         QAccessible::Role role;
         QString name;
+        QString description;
         QAccessible::State state;
         QString path; // "Window 'Settings' / Button 'Close'"
     };

@@ -53,6 +53,7 @@ QList<QWidget *> FocusWalk::walk(int limit, bool backwards)
     QList<QWidget *> stops;
     m_closed = false;
     m_presses = 0;
+    m_outOfView.clear();
     QWidget *first = QApplication::focusWidget();
     if (!first || !m_window || first->window() != m_window->window())
         return stops;
@@ -62,6 +63,9 @@ QList<QWidget *> FocusWalk::walk(int limit, bool backwards)
         QTest::keyClick(target, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
         ++m_presses;
         QWidget *now = QApplication::focusWidget();
+        // Where a user sees it now, before anything else happens.
+        if (now && !inView(now) && !m_outOfView.contains(now))
+            m_outOfView.append(now);
         if (now == first) {
             m_closed = true;
             break;
@@ -115,6 +119,22 @@ QList<QWidget *> FocusWalk::interactiveControls() const
     return out;
 }
 
+bool FocusWalk::inView(const QWidget *widget)
+{
+    for (const QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto *area = qobject_cast<const QAbstractScrollArea *>(up);
+        if (!area || !area->viewport()->isAncestorOf(widget))
+            continue;
+        const QWidget *viewport = area->viewport();
+        const QRect box(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        // A control larger than the view shows as much of itself as fits, from its start.
+        const QRect needed(box.topLeft(), box.size().boundedTo(viewport->size()));
+        if (!viewport->rect().contains(needed))
+            return false;
+    }
+    return true;
+}
+
 QRect FocusWalk::globalBox(const QWidget *widget)
 {
     // Where it lies in its window as laid out, whatever a scroll area shows of it now: the
@@ -164,7 +184,32 @@ bool FocusWalk::focusShows(QWidget *widget)
     const QImage unfocused = picture();
     widget->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
-    return focused != unfocused;
+    // A text field shows it by its caret; any other control by a ring the eye finds.
+    const bool field = qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTextEdit *>(widget)
+        || qobject_cast<QAbstractSpinBox *>(widget);
+    return field ? focused != unfocused : visiblyDifferent(focused, unfocused);
+}
+
+bool FocusWalk::visiblyDifferent(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return true;
+    // A ring a user can see: enough pixels changed by enough to tell apart at a glance (a ring
+    // in the colour of the fill it lies on changes only the antialiased corners, by a little).
+    constexpr int contrast = 60;
+    const int needed = std::max(8, (a.width() + a.height()) / 2);
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *ra = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *rb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max({std::abs(qRed(ra[x]) - qRed(rb[x])), std::abs(qGreen(ra[x]) - qGreen(rb[x])),
+                                    std::abs(qBlue(ra[x]) - qBlue(rb[x]))});
+            if (d >= contrast && ++changed >= needed)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace vantrel::testing

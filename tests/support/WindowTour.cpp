@@ -16,6 +16,7 @@
 #include "ui/account/ModernSettingsView.h"
 #include "ui/history/PromptHistoryDetailView.h"
 #include "ui/history/PromptHistoryStatsView.h"
+#include "ui/main/AddShortcutView.h"
 #include "ui/main/ModelSelector.h"
 #include "ui/main/ModelSheet.h"
 #include "ui/history/PromptHistoryViewV2.h"
@@ -86,7 +87,7 @@ QStringList WindowTour::windows()
 QStringList WindowTour::keyboardWindows()
 {
     return {QStringLiteral("sign-in"),  QStringLiteral("sign-up"),  QStringLiteral("main"),
-            QStringLiteral("editor"),   QStringLiteral("model-sheet"), QStringLiteral("result"),
+            QStringLiteral("editor"),   QStringLiteral("model-list"), QStringLiteral("model-sheet"), QStringLiteral("result"),
             QStringLiteral("result-error"), QStringLiteral("history"),  QStringLiteral("detail"),   QStringLiteral("statistics"),
             QStringLiteral("settings"), QStringLiteral("settings-profile"), QStringLiteral("usage-log")};
 }
@@ -179,6 +180,14 @@ QWidget *WindowTour::open(const QString &name)
     } else if (name == QLatin1String("editor")) {
         content->addShortcut();
         m_current = content->editor();
+    } else if (name == QLatin1String("model-list")) {
+        content->addShortcut();
+        AddShortcutView *editor = content->editor();
+        if (!editor)
+            return nullptr;
+        waitUntil([&] { return !editor->modelSelector()->rows().isEmpty(); });
+        editor->modelSelector()->clickHeader();
+        m_current = editor;
     } else if (name == QLatin1String("model-sheet")) {
         content->addShortcut();
         if (!content->editor())

@@ -44,7 +44,8 @@ public:
     // "sign-in", "update-notice".
     static QStringList windows();
     // Every window and state a keyboard reaches: the above (but the update notice), and the
-    // sign-up form, the model sheet, the history's detail panel and the settings' other tab.
+    // sign-up form, the editor with its model list open, the model sheet, the history's detail
+    // panel and the settings' other tab.
     static QStringList keyboardWindows();
 
     WindowTour();
@@ -55,6 +56,8 @@ public:
     QWidget *open(const QString &name);
     // Every top-level widget of the window that is shown, for checks.
     QWidget *current() const { return m_current; }
+    // The world of the window opened last (its backend, its services).
+    TestEnvironment &world() { return *m_world; }
 
 private:
     QWidget *openMain(bool signedIn);

@@ -36,6 +36,8 @@
 #include "platform/fake/FakePasteboard.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -171,6 +173,10 @@ private Q_SLOTS:
     void detailsOpenAndEscapeClosesThem();
     void copyWritesAndConfirmsOnlyWhatTook();
     void hidingActsOnTheRunShownInTheRow();
+    void keysActOnTheCurrentRun_data();
+    void keysActOnTheCurrentRun();
+    void keysOnLoadMoreLoadTheNextPage_data();
+    void keysOnLoadMoreLoadTheNextPage();
     void statisticsSheet();
     void statesFollowTheService();
     void closeIsReportedOncePerClose();
@@ -521,6 +527,101 @@ void HistoryWindowTest::hidingActsOnTheRunShownInTheRow()
     QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, {}, f.table()->removeButtonRect(0).center());
     QVERIFY(waitUntil([&] { return alertText().contains(QStringLiteral("did not confirm it; the record is kept")); }));
     QCOMPARE(f.shownIds(), (QStringList{c, a}));
+}
+
+void HistoryWindowTest::keysActOnTheCurrentRun_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("menuItem");
+    QTest::addColumn<bool>("hides");
+    QTest::newRow("Delete hides") << int(Qt::Key_Delete) << int(Qt::NoModifier) << QString() << true;
+    QTest::newRow("Shift+F10, Hide this run") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "Hide this run" << true;
+    QTest::newRow("Menu key, Hide this run") << int(Qt::Key_Menu) << int(Qt::NoModifier) << "Hide this run" << true;
+    QTest::newRow("Shift+F10, Show Details") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "Show Details" << false;
+    QTest::newRow("Return shows the details") << int(Qt::Key_Return) << int(Qt::NoModifier) << QString() << false;
+}
+
+void HistoryWindowTest::keysActOnTheCurrentRun()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, menuItem);
+    QFETCH(bool, hides);
+    Fixture f;
+    f.addMany(3);
+    f.open();
+    QVERIFY(f.waitRows(3));
+    f.view->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.view->window()));
+    // Tab into the table chooses its first row; the arrow moves to the second.
+    f.table()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.table(), Qt::Key_Down);
+    const QString second = f.shownIds().at(1);
+    QCOMPARE(f.table()->currentIndex().row(), 1);
+
+    if (key == Qt::Key_Menu) {
+        // The Menu key reaches a widget as a context-menu request from the keyboard.
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QApplication::sendEvent(f.table()->viewport(), &request);
+    } else {
+        QTest::keyClick(f.table(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    }
+    if (!menuItem.isEmpty()) {
+        auto *menu = f.table()->findChild<QMenu *>();
+        QVERIFY2(menu && menu->isVisible(), "no menu for the run");
+        QAction *item = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == menuItem)
+                item = action;
+        QVERIFY(item);
+        // As a chosen item does: the menu closes, then the item acts.
+        menu->close();
+        item->trigger();
+    }
+    if (hides) {
+        QVERIFY(f.waitRows(2));
+        QVERIFY(f.world.backend().module<StandInHistory>().isHidden(f.user, second));
+        QVERIFY(!f.shownIds().contains(second));
+        QVERIFY(!f.view->isShowingDetail());
+        // The keyboard stays on the table, on the run now in that place.
+        // (The window's own focus: a closed popup hands the activation back only on a desktop.)
+        QCOMPARE(f.view->window()->focusWidget(), f.table());
+        QVERIFY(f.table()->currentIndex().isValid());
+    } else {
+        QVERIFY(f.view->isShowingDetail());
+        QCOMPARE(f.world.backend().countOf("PUT", QStringLiteral("/vantrel-api/v2/prompt-history/%1/hide").arg(second)), 0);
+        QCOMPARE(f.model()->recordCount(), 3);
+    }
+}
+
+void HistoryWindowTest::keysOnLoadMoreLoadTheNextPage_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void HistoryWindowTest::keysOnLoadMoreLoadTheNextPage()
+{
+    QFETCH(int, key);
+    Fixture f;
+    f.addMany(60);
+    f.open();
+    QVERIFY(f.waitRows(50));
+    f.view->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.view->window()));
+    f.table()->setFocus(Qt::TabFocusReason);
+    // The arrows reach the Load More row like any other; the table stays the one Tab stop.
+    QTest::keyClick(f.table(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(f.table()->currentIndex().row(), f.model()->loadMoreRow());
+    QCOMPARE(f.table()->loadMoreView()->button()->focusPolicy(), Qt::NoFocus);
+    const qsizetype before = listRequests(f.world).size();
+
+    QTest::keyClick(f.table(), Qt::Key(key));
+    QVERIFY(f.waitRows(60));
+    QCOMPARE(listRequests(f.world).size(), before + 1);
+    QCOMPARE(param(listRequests(f.world).last(), "startAfter"), f.history()->records().at(49).id);
 }
 
 void HistoryWindowTest::statisticsSheet()

@@ -3,11 +3,28 @@
 // accessibility tree names every control and tells each choice's state.
 
 #include "AccessibleWalk.h"
+#include "StandInAccounts.h"
+#include "WaitUntil.h"
 #include "FocusWalk.h"
 #include "WindowTour.h"
 
+#include "account/AuthContext.h"
+#include "app/AppServices.h"
+#include "ui/account/CredentialField.h"
+#include "ui/account/EmailPasswordAuthView.h"
+#include "ui/design/PrimaryButton.h"
+#include "ui/design/SearchField.h"
+#include "ui/history/PresetMenuButton.h"
 #include "ui/history/PromptHistoryDetailView.h"
+#include "ui/history/PromptHistoryFilterBar.h"
+#include "ui/main/AddShortcutView.h"
+#include "ui/main/ModelRowButton.h"
+#include "ui/main/ModelSelector.h"
+#include "ui/main/ModelSelectorHeader.h"
+#include "ui/main/OptionCard.h"
+#include "ui/main/ShortcutEditorState.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QtTest>
 
@@ -29,10 +46,20 @@ private Q_SLOTS:
     void accessibleTreeNamesEveryControl();
     void firstFocus_data();
     void firstFocus();
+    void tabFromLastFieldReachesSubmit_data();
+    void tabFromLastFieldReachesSubmit();
+    void keyboardModelPickKeepsTheEditor();
+    void controlsAreReadAsDrawn_data();
+    void controlsAreReadAsDrawn();
+    void signingInHandsTheKeyboardToTheMainWindow();
+    void resultWindowIsAnnounced_data();
+    void resultWindowIsAnnounced();
     void readingOrder();
 
 private:
     QWidget *openActive(const QString &name);
+    // Fills the form of `window` as a user would before sending it; its last field or choice.
+    QWidget *fillForm(const QString &window, QWidget *shown);
     std::unique_ptr<WindowTour> m_tour;
 };
 
@@ -95,6 +122,12 @@ void KeyboardWalkTest::tabVisitsEveryControlOnceInReadingOrder()
                                            .arg(controls.size() + 2)
                                            .arg(visited.join(QStringLiteral(" → ")))));
 
+    // Every stop is on screen when the focus lands on it, the wrap back to the first included.
+    QStringList hidden;
+    for (QWidget *stop : walk.outOfView())
+        hidden.append(FocusWalk::describe(stop));
+    QVERIFY2(hidden.isEmpty(), qPrintable(QStringLiteral("focused out of sight: ") + hidden.join(QStringLiteral(", "))));
+
     QStringList missed;
     for (QWidget *control : controls)
         if (!stops.contains(control))
@@ -126,6 +159,15 @@ void KeyboardWalkTest::tabVisitsEveryControlOnceInReadingOrder()
                             .arg(rotated[i + 1].x()).arg(rotated[i + 1].y()).arg(rotated[i + 1].width()).arg(rotated[i + 1].height()));
     QVERIFY2(disorder.isEmpty(), qPrintable(QStringLiteral("Tab goes against the drawn order: ") + disorder.join(QStringLiteral("; "))
                                             + QStringLiteral(" (whole cycle: ") + visited.join(QStringLiteral(" → ")) + QLatin1Char(')')));
+
+    // Each stop is named: a screen reader says what the focus landed on.
+    QStringList unnamed;
+    for (QWidget *stop : stops) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(stop);
+        if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed.append(FocusWalk::describe(stop));
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("focus stops without a name: ") + unnamed.join(QStringLiteral(", "))));
 
     // Each stop shows that it holds the focus.
     QStringList unseen;
@@ -203,6 +245,206 @@ void KeyboardWalkTest::firstFocus()
     QVERIFY2(focus && focus->window() == shown, "the window holds no focus");
     QCOMPARE(FocusWalk::describe(focus).section(QLatin1Char('\''), 1, 1), control);
     QVERIFY(FocusWalk::focusShows(focus));
+}
+
+QWidget *KeyboardWalkTest::fillForm(const QString &window, QWidget *shown)
+{
+    if (window == QLatin1String("editor")) {
+        auto *editor = qobject_cast<AddShortcutView *>(shown);
+        if (!editor)
+            return nullptr;
+        editor->state()->setName(QStringLiteral("Fix grammar"));
+        editor->state()->setPrompt(QStringLiteral("Fix the grammar of this text."));
+        editor->state()->setCapturedKeys(40, 768, QStringLiteral("⌘+⇧+K"));
+        QApplication::processEvents();
+        return editor->sharingToggle();
+    }
+    if (auto *filters = shown->findChild<PromptHistoryFilterBar *>()) {
+        QTest::keyClicks(filters->searchField()->lineEdit(), QStringLiteral("meeting"));
+        return filters->presetButton();
+    }
+    auto *auth = shown->findChild<EmailPasswordAuthView *>();
+    if (!auth)
+        return nullptr;
+    QTest::keyClicks(auth->emailField()->edit(), QStringLiteral("ada@example.com"));
+    QTest::keyClicks(auth->passwordField()->edit(), QStringLiteral("Correct-Horse-9"));
+    if (!auth->isSignUp())
+        return auth->passwordField()->edit();
+    QTest::keyClicks(auth->nameField()->edit(), QStringLiteral("Ada"));
+    QTest::keyClicks(auth->confirmField()->edit(), QStringLiteral("Correct-Horse-9"));
+    return auth->confirmField()->edit();
+}
+
+void KeyboardWalkTest::tabFromLastFieldReachesSubmit_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("submit");
+    QTest::addColumn<QString>("exit");
+    // One Tab too many after the last field lands on what sends the form, never on a control
+    // that leaves it and drops what was typed; those come after the submit.
+    QTest::newRow("sign-in") << "sign-in" << "Sign In" << "Don't have an account? Sign Up";
+    QTest::newRow("sign-up") << "sign-up" << "Create Account" << "Back to Sign In";
+    QTest::newRow("editor") << "editor" << "Create Shortcut" << "Cancel";
+    QTest::newRow("history filters") << "history" << "Apply" << "Reset";
+}
+
+void KeyboardWalkTest::tabFromLastFieldReachesSubmit()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, submit);
+    QFETCH(QString, exit);
+    QWidget *shown = openActive(window);
+    QVERIFY2(shown, "the window did not open");
+    QWidget *last = fillForm(window, shown);
+    QVERIFY2(last, "the form has no last field");
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const auto named = [](QWidget *w) {
+        QAccessibleInterface *iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(named(QApplication::focusWidget()), submit);
+    QVERIFY(QApplication::focusWidget()->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(named(QApplication::focusWidget()), exit);
+}
+
+void KeyboardWalkTest::keyboardModelPickKeepsTheEditor()
+{
+    auto *editor = qobject_cast<AddShortcutView *>(openActive(QStringLiteral("model-list")));
+    QVERIFY2(editor, "the editor did not open with its model list");
+    ModelSelector *picker = editor->modelSelector();
+    QVERIFY(picker->isExpanded());
+    picker->header()->setFocus(Qt::TabFocusReason);
+    // The rows follow the header they are drawn under.
+    const QList<ModelRowButton *> rows = picker->rows();
+    QVERIFY(rows.size() >= 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), rows[0]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), rows[1]);
+    const QString picked = rows[1]->model().id;
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!picker->isExpanded());
+    QCOMPARE(picker->selectedModel()->id, picked);
+    QCOMPARE(QApplication::focusWidget(), picker->header());
+    // The next Space opens the list again; the editor stays.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(picker->isExpanded());
+    QVERIFY(editor->isVisible());
+}
+
+void KeyboardWalkTest::controlsAreReadAsDrawn_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    // Named by the label on screen; the longer text under it is the description.
+    QTest::newRow("popup choice") << "editor" << "Show in Popup Window" << "Display results in a popup window";
+    QTest::newRow("clipboard choice") << "editor" << "Copy to Clipboard" << "Copy results directly to clipboard";
+    // Two buttons that read "Copy" say which text each copies.
+    QTest::newRow("copy input") << "detail" << "Copy Input" << QString();
+    QTest::newRow("copy output") << "detail" << "Copy Output" << QString();
+    // An ampersand drawn is an ampersand read, not a mnemonic.
+    QTest::newRow("ampersand") << "settings-profile" << "View Details & Manage Plans" << QString();
+}
+
+void KeyboardWalkTest::controlsAreReadAsDrawn()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QWidget *shown = openActive(window);
+    QVERIFY2(shown, "the window did not open");
+    shown->grab();
+    const AccessibleWalk tree(shown);
+    const AccessibleWalk::Element *element = tree.find(name);
+    QStringList names;
+    for (const AccessibleWalk::Element &e : tree.elements())
+        if (AccessibleWalk::isInteractive(e.role))
+            names.append(e.name);
+    QVERIFY2(element, qPrintable(name + QStringLiteral(" is not in the tree; it names: ") + names.join(QStringLiteral(" | "))));
+    if (!description.isNull())
+        QCOMPARE(element->description, description);
+}
+
+void KeyboardWalkTest::signingInHandsTheKeyboardToTheMainWindow()
+{
+    QWidget *shown = openActive(QStringLiteral("sign-in"));
+    QVERIFY2(shown, "the window did not open");
+    m_tour->world().backend().module<StandInAccounts>().createAccount(QStringLiteral("walker@example.com"),
+                                                                      QStringLiteral("Correct1Horse"));
+    auto *auth = shown->findChild<EmailPasswordAuthView *>();
+    QVERIFY(auth);
+    QCOMPARE(QApplication::focusWidget(), auth->emailField()->edit());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("walker@example.com"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Correct1Horse"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), auth->submitButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(waitUntil([&] { return m_tour->world().services().authContext()->isAuthenticated(); }));
+    QApplication::processEvents();
+    // The keyboard is not left with nothing: it starts from the main window's first control.
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus && focus->window() == shown && focus->isVisible(), qPrintable(FocusWalk::describe(focus)));
+    // The control read first.
+    const QList<QWidget *> controls = FocusWalk(shown).interactiveControls();
+    QVERIFY(!controls.isEmpty());
+    QWidget *first = *std::min_element(controls.begin(), controls.end(), [](QWidget *a, QWidget *b) {
+        return ReadingOrder::readsBefore(FocusWalk::globalBox(a), FocusWalk::globalBox(b));
+    });
+    QCOMPARE(FocusWalk::describe(focus), FocusWalk::describe(first));
+    QVERIFY(FocusWalk::focusShows(focus));
+}
+
+namespace {
+// The alerts that started showing. Qt hands its AT-SPI bridge an "object shown" for a widget in
+// the same step that sends the widget its Show event; the offscreen platform has no bridge to
+// hand it to, so the Show events are what is seen here.
+class AlertWatch : public QObject
+{
+public:
+    AlertWatch() { qApp->installEventFilter(this); }
+    ~AlertWatch() override { qApp->removeEventFilter(this); }
+    QStringList said;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(watched);
+                iface && iface->role() == QAccessible::AlertMessage)
+                said.append(iface->text(QAccessible::Name));
+        return QObject::eventFilter(watched, event);
+    }
+};
+}
+
+void KeyboardWalkTest::resultWindowIsAnnounced_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("said");
+    // The window opens without the focus: what it shows is said as it appears, its title first.
+    QTest::newRow("answer") << "result"
+                            << "Fix grammar: They're going to the meeting tomorrow, and they want the slides ready by noon.";
+    QTest::newRow("failure") << "result-error"
+                             << "Fix grammar: Network error: The backend could not be reached. Please check your connection "
+                                "and try again.";
+}
+
+void KeyboardWalkTest::resultWindowIsAnnounced()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, said);
+    AlertWatch alerts;
+    QWidget *shown = m_tour->open(window);
+    QVERIFY2(shown, "the window did not open");
+    QVERIFY2(!alerts.said.isEmpty(), "nothing was announced");
+    QCOMPARE(alerts.said.last(), said);
+    // Its title first, then what it shows: the window's own name stays its title.
+    QCOMPARE(AccessibleWalk(shown).window().name, QStringLiteral("Fix grammar"));
 }
 
 void KeyboardWalkTest::readingOrder()

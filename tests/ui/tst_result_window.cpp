@@ -5,6 +5,7 @@
 #include "execution/LoadingStateManager.h"
 #include "platform/fake/FakeFloatingPanels.h"
 #include "platform/fake/FakePasteboard.h"
+#include "ui/design/ScreenFit.h"
 #include "ui/design/LoadingOverlay.h"
 #include "ui/result/AIResultWindow.h"
 #include "ui/result/AIResultWindowController.h"
@@ -118,20 +119,33 @@ private Q_SLOTS:
 void ResultWindowTest::placement_data()
 {
     QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("size");
     QTest::addColumn<QMargins>("frame");
     QTest::addColumn<QRect>("client");
-    QTest::newRow("below a top panel") << QRect(0, 25, 1440, 875) << QMargins() << QRect(820, 85, 600, 500);
-    QTest::newRow("second screen, decorated") << QRect(1920, 0, 1920, 1040) << QMargins(2, 30, 2, 2)
+    const QSize design(600, 500);
+    QTest::newRow("below a top panel") << QRect(0, 25, 1440, 875) << design << QMargins() << QRect(820, 85, 600, 500);
+    QTest::newRow("second screen, decorated") << QRect(1920, 0, 1920, 1040) << design << QMargins(2, 30, 2, 2)
                                               << QRect(1920 + 1920 - 20 - 604 + 2, 60 + 30, 600, 500);
-    QTest::newRow("screen smaller than the window") << QRect(0, 0, 560, 480) << QMargins() << QRect(0, 0, 600, 500);
+    QTest::newRow("screen smaller than the window") << QRect(0, 0, 560, 480) << design << QMargins() << QRect(0, 0, 600, 500);
+    // 1440x900 at twice the scale, the window cut to the room: the frame not drawn yet is given
+    // its room, so the border drawn later below the window stays on the screen.
+    const QRect small(0, 0, 720, 450);
+    const QSize cut = small.marginsRemoved(ScreenFit::assumedFrame()).size().boundedTo(design);
+    QTest::newRow("small screen, frame to come") << small << cut << ScreenFit::assumedFrame()
+                                                  << QRect(QPoint(720 - 20 - ScreenFit::sideMargin - 600, ScreenFit::topMargin), cut);
 }
 
 void ResultWindowTest::placement()
 {
     QFETCH(QRect, available);
+    QFETCH(QSize, size);
     QFETCH(QMargins, frame);
     QFETCH(QRect, client);
-    QCOMPARE(AIResultWindowController::placement(available, QSize(600, 500), frame), client);
+    const QRect placed = AIResultWindowController::placement(available, size, frame);
+    QCOMPARE(placed, client);
+    // Wherever the window fits its screen, so does its frame.
+    if (available.marginsRemoved(frame).height() >= size.height() && available.marginsRemoved(frame).width() >= size.width())
+        QVERIFY(available.contains(placed.marginsAdded(frame)));
 }
 
 void ResultWindowTest::showsWithoutTakingTheFocus()

@@ -297,7 +297,7 @@ void SignInViewTest::keyboardAloneSignsInAndUp_data()
     QTest::addColumn<bool>("signUp");
     QTest::addColumn<QStringList>("typed");
     QTest::newRow("sign-in: e-mail, password") << false << QStringList{"keys@example.com", "Correct1Horse"};
-    QTest::newRow("sign-up: e-mail, name, password, confirmation, as drawn")
+    QTest::newRow("sign-up: e-mail, name, password, confirmation")
         << true << QStringList{"new-keys@example.com", "Nora", "Brand1New", "Brand1New"};
 }
 
@@ -332,11 +332,7 @@ void SignInViewTest::keyboardAloneSignsInAndUp()
         QTest::keyClicks(fields[i], typed[i]);
         press(Qt::Key_Tab);
     }
-    if (signUp) {
-        // "Back to Sign In" is drawn between the form and its button.
-        QCOMPARE(QApplication::focusWidget(), s.view.backToSignInButton());
-        press(Qt::Key_Tab);
-    }
+    // Straight to the button, also where "Back to Sign In" is drawn between the form and it.
     QCOMPARE(QApplication::focusWidget(), s.view.submitButton());
     press(Qt::Key_Space);
     QVERIFY(waitUntil([&] { return succeeded.count() == 1; }));
@@ -454,6 +450,8 @@ void SignInViewTest::saysWhyItIsShown()
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(label->accessibleName(), reason);
     QVERIFY(!label->accessibleDescription().isEmpty());
+    // The field the form opens on carries the reason: a screen reader says it with the field.
+    QCOMPARE(view.emailField()->edit()->accessibleDescription(), reason);
     // One step back from the first field (the saved sign-in line is hidden), and on again.
     QCOMPARE(QApplication::focusWidget(), view.emailField()->edit());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
@@ -463,6 +461,7 @@ void SignInViewTest::saysWhyItIsShown()
 
     signInWithoutShortcuts(world);
     QCOMPARE(view.shownReason(), QString());
+    QCOMPARE(view.emailField()->edit()->accessibleDescription(), QString());
 }
 
 QTEST_MAIN(SignInViewTest)

@@ -43,11 +43,9 @@ void X11FloatingPanels::prepare(quintptr window)
         }
         std::free(reply);
     }
-    for (const char *name : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-        const xcb_atom_t wanted = atom(c, name);
-        if (wanted != XCB_ATOM_NONE && std::find(states.begin(), states.end(), wanted) == states.end())
-            states.push_back(wanted);
-    }
+    const xcb_atom_t sticky = atom(c, "_NET_WM_STATE_STICKY");
+    if (sticky != XCB_ATOM_NONE && std::find(states.begin(), states.end(), sticky) == states.end())
+        states.push_back(sticky);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, quint32(states.size()), states.data());
 
     const quint32 everyDesktop = 0xFFFFFFFF;

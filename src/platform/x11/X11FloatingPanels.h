@@ -4,8 +4,9 @@
 
 namespace vantrel::platform {
 
-// The hints as EWMH has them: _NET_WM_DESKTOP "all desktops", and the sticky, skip-taskbar and
-// skip-pager states added to whatever states the window already asks for.
+// The hints as EWMH has them: _NET_WM_DESKTOP "all desktops", and the sticky state added to
+// whatever states the window already asks for (never skip-taskbar or skip-pager: window
+// switchers pass over windows that carry them).
 class X11FloatingPanels : public FloatingPanels
 {
     Q_OBJECT

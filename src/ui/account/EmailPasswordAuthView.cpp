@@ -12,8 +12,10 @@
 #include "ui/account/SavedSignInNotice.h"
 #include "ui/account/SymbolView.h"
 #include "ui/design/GlassCard.h"
+#include "ui/design/PageScrollArea.h"
 #include "ui/design/Palette.h"
 #include "ui/design/PrimaryButton.h"
+#include "ui/design/TabOrder.h"
 #include "ui/design/TextFit.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
@@ -22,7 +24,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -143,11 +144,8 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     pageLayout->addWidget(content, 0, Qt::AlignTop);
     pageLayout->addStretch(1);
 
-    auto *scroll = new QScrollArea(this);
     // The area itself is no stop on the keyboard's way through the form; it follows the focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = new PageScrollArea(this);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
@@ -159,13 +157,14 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     layout->addWidget(scroll);
 
     // The keyboard goes through the page as the eye reads it, top to bottom: the header's way
-    // back, why the form is shown, the saved sign-in's Retry, the fields, then the buttons under them. The hidden
-    // controls of the other mode (and a hidden saved sign-in line) drop out of the chain by
-    // themselves; the first field has the focus when the form opens.
-    const QList<QWidget *> tabChain{m_header->backButton(), m_reasonText, m_savedSignIn->retryButton(), m_email->edit(), m_name->edit(),
-                                    m_password->edit(), m_confirm->edit(), m_backToSignIn, m_submit, m_modeSwitch, m_forgot};
-    for (qsizetype i = 1; i < tabChain.size(); ++i)
-        setTabOrder(tabChain[i - 1], tabChain[i]);
+    // back, why the form is shown, the saved sign-in's Retry, the fields, then the buttons under
+    // them, but the submit first: "Back to Sign In", drawn above it, empties the form, and is no
+    // place for one Tab too many from the last field. The hidden controls of the other mode
+    // (and a hidden saved sign-in line) drop out of the chain by themselves; the first field has
+    // the focus when the form opens.
+    TabOrder::chain({m_header->backButton(), m_reasonText, m_savedSignIn->retryButton(), m_email->edit(), m_name->edit(),
+                     m_password->edit(), m_confirm->edit()});
+    TabOrder::submitBeforeExits(m_confirm->edit(), m_submit, {m_backToSignIn, m_modeSwitch, m_forgot});
 
     for (CredentialField *field : {m_email, m_name, m_password, m_confirm})
         connect(field, &CredentialField::textChanged, this, &EmailPasswordAuthView::refresh);
@@ -197,6 +196,9 @@ void EmailPasswordAuthView::showReason(const QString &reason)
 {
     m_reasonText->setText(reason);
     m_reasonText->setAccessibleName(reason);
+    // The form opens on its first field, drawn under the reason: a screen reader hears the
+    // reason with the field it lands on, without having to go back to it.
+    m_email->edit()->setAccessibleDescription(reason);
     // A wrapped label asks for little width: give it its line, up to the column's width.
     m_reasonText->setMinimumWidth(qMin(TextFit::width(m_reasonText->font(), reason) + 2, contentWidth - 40));
     m_reasonRow->setVisible(!reason.isEmpty());

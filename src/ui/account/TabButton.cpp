@@ -61,10 +61,7 @@ void TabButton::paintEvent(QPaintEvent *)
         p.fillPath(RoundedShape::path(box, 8), Palette::accent(pal));
     else if (isHovered() || isDown())
         p.fillPath(RoundedShape::path(box, 8), Palette::withOpacity(Palette::textPrimary(pal), isDown() ? 0.1 : 0.05));
-    if (showsFocusRing()) {
-        p.setPen(QPen(Palette::accent(pal), 2));
-        p.drawPath(RoundedShape::innerStroke(box, 8, 2));
-    }
+    paintFocusRing(p, box, 8, m_selected ? Ground::Filled : Ground::Surface);
     const QColor ink = m_selected ? Palette::onAccent(pal) : Palette::textSecondary(pal);
     const int contentWidth = tabSymbolSize + tabSpacing + TextFit::width(font(), text());
     const int x = (width() - contentWidth) / 2;

@@ -52,10 +52,7 @@ void TintedButton::paintEvent(QPaintEvent *)
         fill = Palette::withOpacity(fill, 0.45);
     const QRectF box(rect());
     p.fillPath(RoundedShape::path(box, m_radius), fill);
-    if (showsFocusRing()) {
-        p.setPen(QPen(Palette::textPrimary(pal), 2));
-        p.drawPath(RoundedShape::innerStroke(box.adjusted(1, 1, -1, -1), m_radius - 1, 2));
-    }
+    paintFocusRing(p, box, m_radius, Ground::Filled);
 
     const QFontMetrics metrics(font());
     const int symbolSize = metrics.height() - 2;

@@ -1,5 +1,5 @@
 #include "ui/account/UsageEventsView.h"
-#include "ui/design/FocusRing.h"
+#include "ui/design/ReadingArea.h"
 
 #include "billing/Result.h"
 #include "core/AppError.h"
@@ -142,14 +142,9 @@ UsageEventsView::UsageEventsView(UsageEventsClient *client, const Shortcut &shor
     listLayout->addWidget(m_loadMoreError);
     m_loadMoreError->hide();
     listLayout->addStretch(1);
-    auto *scroll = new QScrollArea(m_pages);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(listPage);
     // The entries are read, not operated: the list takes the focus to be scrolled with the keys.
-    FocusRing::attach(scroll);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = new ReadingArea(QStringLiteral("Usage events"), m_pages);
+    scroll->setWidget(listPage);
     listPage->setAutoFillBackground(false);
     m_pages->addWidget(scroll);
 

@@ -1,6 +1,5 @@
 #include "ui/design/CompactButton.h"
 
-#include "ui/design/DesignButton.h"
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
@@ -19,14 +18,12 @@ CompactButton::CompactButton(const QString &title, Kind kind, QWidget *parent)
 }
 
 CompactButton::CompactButton(const QString &title, Symbol systemImage, Kind kind, QWidget *parent)
-    : QAbstractButton(parent)
+    : DesignButton(parent)
     , m_kind(kind)
     , m_symbol(systemImage)
 {
     setText(title);
     setFont(TypeScale::weighted(TypeScale::subheadline(), kind == Kind::Prominent ? QFont::DemiBold : QFont::Medium));
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -40,15 +37,6 @@ QSize CompactButton::sizeHint() const
 QSize CompactButton::minimumSizeHint() const
 {
     return sizeHint();
-}
-
-bool CompactButton::event(QEvent *event)
-{
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-        update();
-    if (event->type() == QEvent::ToolTipChange || event->type() == QEvent::Paint)
-        nameAfterToolTip(this);
-    return QAbstractButton::event(event);
 }
 
 void CompactButton::paintEvent(QPaintEvent *)
@@ -74,10 +62,7 @@ void CompactButton::paintEvent(QPaintEvent *)
     p.fillPath(RoundedShape::path(box, cornerRadius), fill);
     if (m_kind == Kind::Bordered)
         p.strokePath(RoundedShape::innerStroke(box, cornerRadius), QPen(Palette::separator(pal), 1));
-    if (hasFocus()) {
-        p.strokePath(RoundedShape::innerStroke(box.adjusted(-0.5, -0.5, 0.5, 0.5), cornerRadius + 0.5, 2),
-                     QPen(Palette::withOpacity(Palette::accent(pal), 0.6), 2));
-    }
+    paintFocusRing(p, box, cornerRadius, m_kind == Kind::Prominent ? Ground::Filled : Ground::Surface);
 
     const int textWidth = TextFit::width(font(), text());
     const bool hasSymbol = !m_symbol.isNull();

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "ui/design/DesignButton.h"
 #include "ui/design/Symbol.h"
-
-#include <QAbstractButton>
 
 namespace vantrel {
 
@@ -10,7 +9,7 @@ namespace vantrel {
 // optional symbol before the title. Prominent: the accent fill with its text colour; bordered:
 // the surface with a hairline edge and the primary text. Hover and press shade it; keyboard
 // focus draws a ring; disabled draws faded.
-class CompactButton : public QAbstractButton
+class CompactButton : public DesignButton
 {
     Q_OBJECT
 public:
@@ -32,7 +31,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     Kind m_kind;

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 namespace vantrel {
 
 // What the design system's painted buttons share: they take focus by Tab only, draw a focus
@@ -14,16 +16,25 @@ class DesignButton : public QAbstractButton
 public:
     explicit DesignButton(QWidget *parent = nullptr);
 
+    // What the button is drawn on where the ring lies: the window's surface, or a fill of its
+    // own (the accent, a tint) under text in the fill's text colour.
+    enum class Ground { Surface, Filled };
+
 protected:
     bool showsFocusRing() const { return hasFocus(); }
+    // The focus ring, when the button holds the focus, for a button whose shape is `box` with
+    // corner radius `radius`: the accent along the edge on the surface; on a fill, the fill's
+    // text colour inset with a band of the fill around it, since the accent vanishes into an
+    // accent fill and a ring in any one colour into some tint.
+    void paintFocusRing(QPainter &p, const QRectF &box, qreal radius, Ground ground) const;
     bool isHovered() const { return underMouse() && isEnabled() && !isDown(); }
 
     bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
 };
 
-// A button that shows only a symbol is named by its tooltip for screen readers, unless it was
-// given a name of its own; called whenever the tooltip changes.
-void nameAfterToolTip(QAbstractButton *button);
+// The name screen readers read for a button that was given none of its own: its tooltip when it
+// shows no text, its text as drawn when that holds an ampersand; called whenever either changes.
+void deriveAccessibleName(QAbstractButton *button);
 
 } // namespace vantrel

@@ -120,10 +120,7 @@ void EditorButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(l.border, 1));
         p.drawPath(RoundedShape::innerStroke(box, l.cornerRadius));
     }
-    if (showsFocusRing()) {
-        p.setPen(QPen(Palette::withOpacity(Palette::accent(pal), 0.7), 2));
-        p.drawPath(RoundedShape::innerStroke(box, l.cornerRadius, 2));
-    }
+    paintFocusRing(p, box, l.cornerRadius, m_style == Style::Primary ? Ground::Filled : Ground::Surface);
     p.setPen(l.text);
     p.drawText(box.adjusted(l.padH, 0, -l.padH, 0), Qt::AlignCenter,
                TextFit::fitted(font(), text(), box.width() - 2 * l.padH));

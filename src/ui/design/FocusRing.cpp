@@ -3,6 +3,7 @@
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 
@@ -22,6 +23,9 @@ FocusRing::FocusRing(QWidget *target, int cornerRadius)
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     target->installEventFilter(this);
+    // The application's focus change, not the target's focus events: a target whose focus is
+    // its proxy's is told nothing when that proxy loses the focus.
+    connect(qApp, &QApplication::focusChanged, this, &FocusRing::follow);
     follow();
 }
 
@@ -39,8 +43,6 @@ bool FocusRing::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_target) {
         switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
         case QEvent::Resize:
         case QEvent::ChildAdded:
             follow();

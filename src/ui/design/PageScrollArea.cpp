@@ -1,6 +1,14 @@
 #include "ui/design/PageScrollArea.h"
 
+#include <QApplication>
+#include <QScrollBar>
+
 namespace vantrel {
+
+namespace {
+// Room left between the focused control and the area's edge, for its ring and a line of context.
+constexpr int revealMargin = 12;
+}
 
 PageScrollArea::PageScrollArea(QWidget *parent)
     : QScrollArea(parent)
@@ -8,6 +16,35 @@ PageScrollArea::PageScrollArea(QWidget *parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
+    // The application's focus changes, not the area's own Tab handling: Tab that wraps round
+    // from a control outside the area, and focus handed on by code, never pass through it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
+}
+
+void PageScrollArea::focusMoved(QWidget *now)
+{
+    if (!now || !widget() || !widget()->isAncestorOf(now))
+        return;
+    reveal(now);
+}
+
+void PageScrollArea::reveal(QWidget *target)
+{
+    if (!target || !widget() || !widget()->isAncestorOf(target))
+        return;
+    const QRect box(target->mapTo(widget(), QPoint(0, 0)), target->size());
+    const QRect shown(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), viewport()->size());
+    auto scrollTo = [](QScrollBar *bar, int begin, int end, int first, int length) {
+        // Taller than the view: its start is what is read first.
+        if (end - begin + 2 * revealMargin > length)
+            bar->setValue(begin - revealMargin);
+        else if (begin - revealMargin < first)
+            bar->setValue(begin - revealMargin);
+        else if (end + revealMargin > first + length)
+            bar->setValue(end + revealMargin - length);
+    };
+    scrollTo(verticalScrollBar(), box.top(), box.bottom() + 1, shown.top(), shown.height());
+    scrollTo(horizontalScrollBar(), box.left(), box.right() + 1, shown.left(), shown.width());
 }
 
 } // namespace vantrel

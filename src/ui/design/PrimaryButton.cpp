@@ -69,10 +69,7 @@ void PrimaryButton::paintEvent(QPaintEvent *)
         fill = fill.lighter(108);
     const QRectF box = rect();
     p.fillPath(RoundedShape::path(box, cornerRadius), fill);
-    if (showsFocusRing()) {
-        p.setPen(QPen(Palette::withOpacity(Palette::onAccent(pal), 0.7), 1.5));
-        p.drawPath(RoundedShape::path(box.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
-    }
+    paintFocusRing(p, box, cornerRadius, Ground::Filled);
 
     const QColor foreground = Palette::onAccent(pal);
     const QFontMetrics fm(font());

@@ -65,18 +65,19 @@ QRect ScreenFit::room(const QScreen *screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
-    return screen->availableGeometry().marginsRemoved(QMargins(sideMargin, topMargin, sideMargin, sideMargin));
+    return screen->availableGeometry().marginsRemoved(assumedFrame());
 }
 
 QRect ScreenFit::room(const QWidget *window)
 {
     if (!window || !window->isVisible())
         return room(window ? window->screen() : nullptr);
-    // A shown window's own frame tells the margin exactly.
+    // A shown window's own frame tells the margin exactly, once the desktop has drawn it.
     const QRect outer = window->frameGeometry();
     const QRect inner = window->geometry();
-    return window->screen()->availableGeometry().marginsRemoved(
-        QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(), outer.bottom() - inner.bottom()));
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    return window->screen()->availableGeometry().marginsRemoved(frame.isNull() ? assumedFrame() : frame);
 }
 
 void ScreenFit::apply(QWidget *window, QSize minimum, QSize preferred)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -35,6 +36,10 @@ public:
     // Kept free on each side of the room: the window frame's border, and the title bar above.
     static constexpr int sideMargin = 8;
     static constexpr int topMargin = 36;
+    // The frame a window is given room for while the desktop has not framed it yet (before it
+    // is shown, and for a while after): borders and title bar both, so the border the desktop
+    // then draws below the window stays on the screen too.
+    static QMargins assumedFrame() { return QMargins(sideMargin, topMargin, sideMargin, sideMargin); }
 };
 
 } // namespace vantrel

@@ -62,9 +62,33 @@ QList<QWidget *> TabOrder::inLayoutOrder(QWidget *root)
 
 void TabOrder::followLayout(QWidget *root)
 {
-    const QList<QWidget *> chain = inLayoutOrder(root);
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    chain(inLayoutOrder(root));
+}
+
+QWidget *TabOrder::firstStop(QWidget *root)
+{
+    if (!root)
+        return nullptr;
+    // The window's chain is a ring: once round from the root is every widget once.
+    for (QWidget *w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+        if (!root->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(root->window()))
+            continue;
+        if (w->focusProxy())
+            continue;
+        return w;
+    }
+    return nullptr;
+}
+
+void TabOrder::chain(const QList<QWidget *> &controls)
+{
+    for (qsizetype i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
+void TabOrder::submitBeforeExits(QWidget *lastField, QWidget *submit, const QList<QWidget *> &exits)
+{
+    chain(QList<QWidget *>{lastField, submit} + exits);
 }
 
 } // namespace vantrel

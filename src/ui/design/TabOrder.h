@@ -20,6 +20,16 @@ public:
     static QList<QWidget *> inLayoutOrder(QWidget *root);
     // Chains them in that order, starting after the first one.
     static void followLayout(QWidget *root);
+    // The first control under `root` that Tab stops at now (shown, enabled), in the window's
+    // order; null when there is none.
+    static QWidget *firstStop(QWidget *root);
+    // Chains `controls` in the order given.
+    static void chain(const QList<QWidget *> &controls);
+    // A form's own order where it differs from the drawn one: its submit comes straight after its
+    // last field, and the controls that leave the form (and throw away what was typed) after
+    // the submit, wherever they are drawn. One Tab too many from the last field then lands on
+    // the submit, never on a way out.
+    static void submitBeforeExits(QWidget *lastField, QWidget *submit, const QList<QWidget *> &exits);
 };
 
 } // namespace vantrel

@@ -1,5 +1,5 @@
 #include "ui/history/PromptHistoryDetailView.h"
-#include "ui/design/FocusRing.h"
+#include "ui/design/ReadingArea.h"
 
 #include "ui/history/BorderedBox.h"
 #include "ui/history/CopyConfirmationToast.h"
@@ -120,13 +120,9 @@ QWidget *PromptHistoryDetailView::buildHeader()
 
 QWidget *PromptHistoryDetailView::buildSections()
 {
-    auto *scroll = new QScrollArea(m_content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     // The details open with the focus on what they show, which the keys then scroll.
-    FocusRing::attach(scroll);
+    auto *scroll = new ReadingArea(QStringLiteral("Prompt details"), m_content);
     setFocusProxy(scroll);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(scroll);
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -156,7 +152,6 @@ QWidget *PromptHistoryDetailView::buildSections()
     scroll->setWidget(body);
     // The panel paints its own rounded background under the sections.
     body->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -171,6 +166,8 @@ QWidget *PromptHistoryDetailView::buildTextSection(const QString &heading, const
     top->addWidget(new TokenLabel(heading, &Palette::textSecondary, headingFont(), section));
     top->addStretch();
     *copy = makeCopyButton(section);
+    // Both read "Copy" on screen, under their heading; the name says which text each copies.
+    (*copy)->setAccessibleName(QStringLiteral("Copy ") + heading.left(1) + heading.mid(1).toLower());
     // An empty text has nothing to copy: the button says so instead of "copying" nothing.
     (*copy)->setEnabled(!text.isEmpty());
     (*copy)->setToolTip(text.isEmpty() ? QStringLiteral("Nothing to copy") : QStringLiteral("Copy the whole text"));

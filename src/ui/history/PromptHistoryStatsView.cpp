@@ -1,5 +1,6 @@
 #include "ui/history/PromptHistoryStatsView.h"
 #include "ui/design/FocusRing.h"
+#include "ui/design/ReadingArea.h"
 
 #include "ui/history/ErrorView.h"
 #include "ui/history/InsightRow.h"
@@ -172,11 +173,7 @@ std::optional<QString> PromptHistoryStatsView::creditsLine(const PromptHistorySt
 
 QWidget *PromptHistoryStatsView::buildContent(const PromptHistoryStats &stats)
 {
-    auto *scroll = new QScrollArea(m_pages);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    FocusRing::attach(scroll);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = new ReadingArea(QStringLiteral("Statistics"), m_pages);
     auto *body = new QWidget(scroll);
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(20, 12, 20, 20);
@@ -222,7 +219,6 @@ QWidget *PromptHistoryStatsView::buildContent(const PromptHistoryStats &stats)
     layout->addStretch(1);
     scroll->setWidget(body);
     body->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }
 

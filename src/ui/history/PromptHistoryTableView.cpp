@@ -5,12 +5,15 @@
 #include "ui/history/PromptHistoryItemDelegate.h"
 #include "ui/history/PromptHistoryTableModel.h"
 
+#include "ui/design/CompactButton.h"
 #include "ui/design/Palette.h"
 
 #include <QAbstractProxyModel>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -38,6 +41,9 @@ PromptHistoryTableView::PromptHistoryTableView(QWidget *parent)
     // move between rows.
     setTabKeyNavigation(false);
     setAccessibleName(QStringLiteral("Prompt history"));
+    setAccessibleDescription(QStringLiteral("Return shows a run's details, Delete hides the run, the Menu key offers both; "
+                                            "Return or Space on Load More loads more runs"));
+    setContextMenuPolicy(Qt::DefaultContextMenu);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(false);
     setWordWrap(false);
@@ -247,7 +253,10 @@ void PromptHistoryTableView::updateLoadMoreRow()
     auto *view = qobject_cast<LoadMoreView *>(indexWidget(index));
     if (!view) {
         view = new LoadMoreView();
-        connect(view, &LoadMoreView::loadMoreClicked, this, &PromptHistoryTableView::loadMoreRequested);
+        // The row is reached with the arrows like any other and pressed with Return or Space:
+        // its button is no Tab stop of its own inside the table.
+        view->button()->setFocusPolicy(Qt::NoFocus);
+        connect(view, &LoadMoreView::loadMoreClicked, this, &PromptHistoryTableView::requestLoadMore);
         setIndexWidget(index, view);
     }
     view->setLoading(index.data(Model::LoadingRole).toBool());
@@ -336,16 +345,92 @@ void PromptHistoryTableView::focusOutEvent(QFocusEvent *event)
     viewport()->update();
 }
 
+void PromptHistoryTableView::requestLoadMore()
+{
+    // One page at a time: the row shows "Loading..." until it is in.
+    const int row = loadMoreRow();
+    if (row >= 0 && !model()->index(row, 0).data(Model::LoadingRole).toBool())
+        Q_EMIT loadMoreRequested();
+}
+
+QString PromptHistoryTableView::actionName(RowAction action)
+{
+    switch (action) {
+    case RowAction::ShowDetails: return QStringLiteral("Show Details");
+    case RowAction::Hide: return QStringLiteral("Hide this run");
+    }
+    return {};
+}
+
 void PromptHistoryTableView::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-        const QString id = recordId(currentIndex().row());
-        if (!id.isEmpty()) {
+    const QModelIndex current = currentIndex();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int row = current.isValid() ? current.row() : -1;
+    const QString id = recordId(row);
+    const bool onLoadMore = row >= 0 && row == loadMoreRow();
+    const int key = event->key();
+    if (mods == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter || (key == Qt::Key_Space && onLoadMore))) {
+        if (onLoadMore)
+            requestLoadMore();
+        else if (!id.isEmpty())
             Q_EMIT recordActivated(id);
-            return;
+        event->accept();
+        return;
+    }
+    // As the row's own button does: hidden at once, without a question.
+    if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
+        if (!id.isEmpty())
+            Q_EMIT removeRequested(id);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_F10 && mods == Qt::ShiftModifier) {
+        if (!id.isEmpty()) {
+            QMenu *menu = menuForRow(row);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(viewport()->mapToGlobal(visualRect(current).center()));
         }
+        event->accept();
+        return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void PromptHistoryTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QModelIndex index;
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+        if (index.isValid() && !recordId(index.row()).isEmpty())
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        index = currentIndex();
+        if (index.isValid())
+            at = viewport()->mapToGlobal(visualRect(index).center());
+    }
+    if (!index.isValid() || recordId(index.row()).isEmpty())
+        return;
+    event->accept();
+    QMenu *menu = menuForRow(index.row());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(at);
+}
+
+QMenu *PromptHistoryTableView::menuForRow(int row)
+{
+    auto *menu = new QMenu(this);
+    menu->setAccessibleName(QStringLiteral("Run actions"));
+    // By its id: a page arriving or a sort may move the run while the menu is open.
+    const QString id = recordId(row);
+    connect(menu->addAction(actionName(RowAction::ShowDetails)), &QAction::triggered, this, [this, id] {
+        Q_EMIT recordActivated(id);
+    });
+    connect(menu->addAction(actionName(RowAction::Hide)), &QAction::triggered, this, [this, id] {
+        Q_EMIT removeRequested(id);
+    });
+    return menu;
 }
 
 } // namespace vantrel

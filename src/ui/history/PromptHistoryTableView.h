@@ -2,13 +2,18 @@
 
 #include <QTableView>
 
+class QMenu;
+
 namespace vantrel {
 
 class LoadMoreView;
 
 // The history table: one row per loaded run over a PromptHistoryTableModel (directly or through
 // a proxy that keeps its roles), sortable by pressing a column title, a remove button per row
-// and the model's Load More row drawn as one button across the table.
+// and the model's Load More row drawn as one button across the table. The keyboard has what the
+// pointer has: the table is one Tab stop, the arrows move between rows, Return shows a run's
+// details, Delete hides it, the Menu key (or Shift+F10, or a right click) offers both, and
+// Return or Space on the Load More row loads the next page.
 class PromptHistoryTableView : public QTableView
 {
     Q_OBJECT
@@ -30,6 +35,12 @@ public:
     // Where the remove button of a row sits, in viewport coordinates.
     QRect removeButtonRect(int row) const;
     LoadMoreView *loadMoreView() const;
+
+    // What a row offers, in the order its menu lists them.
+    enum class RowAction { ShowDetails, Hide };
+    static QString actionName(RowAction action);
+    // The context menu of a run's row, built anew each time; the caller shows and deletes it.
+    QMenu *menuForRow(int row);
 
     static constexpr int rowHeight = 44;
     static constexpr int leadingInset = 24;
@@ -55,6 +66,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void layoutColumns();
@@ -62,6 +74,7 @@ private:
     void updateHover(const QPoint &pos);
     QString recordId(int row) const;
     int loadMoreRow() const;
+    void requestLoadMore();
 
     bool m_autoWidths = true;
     int m_hoveredRow = -1;

@@ -1,5 +1,6 @@
 #include "ui/main/AddShortcutView.h"
 #include "ui/design/PageScrollArea.h"
+#include "ui/design/TabOrder.h"
 
 #include "core/Launch.h"
 #include "core/NotificationCenter.h"
@@ -392,6 +393,9 @@ QWidget *AddShortcutView::buildActionButtons()
     row->addStretch(1);
     row->addWidget(m_saveButton);
     column->addLayout(row);
+    // Cancel, drawn first, closes the sheet and drops what was typed: Tab from the last
+    // choice reaches the save first.
+    TabOrder::submitBeforeExits(m_sharing, m_saveButton, {m_cancelButton});
     return block;
 }
 

@@ -3,9 +3,11 @@
 #include "core/Launch.h"
 #include "execution/ModelManager.h"
 #include "ui/design/CompactButton.h"
+#include "ui/design/PageScrollArea.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
 #include "ui/design/Spinner.h"
+#include "ui/design/TabOrder.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
 #include "ui/main/ModelGrouping.h"
@@ -13,10 +15,10 @@
 #include "ui/main/ModelSelectorHeader.h"
 #include "ui/main/ModelSheet.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -148,6 +150,8 @@ void ModelSelector::clickHeader()
 void ModelSelector::setExpanded(bool expanded)
 {
     m_expanded = expanded;
+    if (expanded)
+        chainPanel();
     m_panel->setVisible(expanded);
     m_header->showModel(m_selected, expanded);
     update();
@@ -163,6 +167,10 @@ void ModelSelector::pick(const ModelInfo &model, bool fromSheet)
         if (m_sheet)
             m_sheet->accept();
     } else {
+        // The list closes under the row that was picked with the keys: the focus goes back to
+        // the header it came from, not on to whatever Qt finds next (the sheet's close button,
+        // where the next Space would drop the whole shortcut).
+        keepFocusOutOfPanel();
         setExpanded(false);
     }
 }
@@ -185,8 +193,25 @@ void ModelSelector::showSheet()
     sheet->open();
 }
 
+void ModelSelector::chainPanel()
+{
+    // The list is built (and the picker put in its form) after the rest of the form, so Qt puts
+    // its controls at the end of the Tab order: they go where they are drawn, right after the
+    // header.
+    if (m_panelContent && m_header->window() == m_panelContent->window())
+        TabOrder::chain(QList<QWidget *>{m_header} + TabOrder::inLayoutOrder(m_panelContent));
+}
+
+void ModelSelector::keepFocusOutOfPanel()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && m_panel->isAncestorOf(focus))
+        m_header->setFocus(Qt::OtherFocusReason);
+}
+
 void ModelSelector::rebuildPanel()
 {
+    keepFocusOutOfPanel();
     if (m_panelContent) {
         m_panelContent->hide();
         m_panelContent->deleteLater();
@@ -226,9 +251,8 @@ void ModelSelector::rebuildPanel()
         m_status = tr("No models available.");
         addStatus(new TokenLabel(m_status, &Palette::textSecondary, TypeScale::body(), m_panelContent));
     } else {
-        auto *scroll = new QScrollArea(m_panelContent);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
+        // The rows are the stops; the area only keeps the focused one in view.
+        auto *scroll = new PageScrollArea(m_panelContent);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *list = new QWidget(scroll);
         list->setAutoFillBackground(false);
@@ -251,6 +275,7 @@ void ModelSelector::rebuildPanel()
         box->addWidget(scroll);
     }
     m_panelLayout->addWidget(m_panelContent);
+    chainPanel();
 }
 
 void ModelSelector::paintEvent(QPaintEvent *)

@@ -66,6 +66,9 @@ private:
     void rebuildPanel();
     void setExpanded(bool expanded);
     void setChoice(const std::optional<ModelInfo> &model);
+    // Before the list hides or is rebuilt: a focus inside it goes to the header.
+    void keepFocusOutOfPanel();
+    void chainPanel();
 
     QPointer<ModelManager> m_catalogue;
     std::optional<ModelInfo> m_selected;

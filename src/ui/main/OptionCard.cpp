@@ -29,7 +29,9 @@ OptionCard::OptionCard(const QString &title, const QString &description, Symbol 
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setToolTip(description);
+    // Read as drawn: the title names the choice, the line under it describes it.
     setAccessibleName(title);
+    setAccessibleDescription(description);
     // Checkable, so screen readers say whether the choice is made; the state decides it.
     setCheckable(true);
 }
@@ -57,6 +59,7 @@ void OptionCard::setTexts(const QString &title, const QString &description)
     m_title = title;
     m_description = description;
     setAccessibleName(title);
+    setAccessibleDescription(description);
     update();
 }
 

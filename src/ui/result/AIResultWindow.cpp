@@ -1,5 +1,4 @@
 #include "ui/result/AIResultWindow.h"
-#include "ui/design/FocusRing.h"
 
 #include "ui/result/FocusableTextField.h"
 #include "ui/result/TranscriptEntry.h"
@@ -8,11 +7,13 @@
 #include "execution/PromptExecutionService.h"
 #include "ui/ClipboardWriter.h"
 #include "ui/Delay.h"
+#include "ui/design/Announcement.h"
 #include "ui/design/CompactButton.h"
 #include "ui/design/IconButton.h"
 #include "ui/design/LoadingOverlay.h"
 #include "ui/design/Palette.h"
 #include "ui/design/PrimaryButton.h"
+#include "ui/design/ReadingArea.h"
 #include "ui/design/Spacing.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
@@ -43,14 +44,8 @@ AIResultWindow::AIResultWindow(const AIResultWindowServices &services, const QSt
 {
     m_header = buildHeader();
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new ReadingArea(QStringLiteral("Conversation"), this);
     m_scroll->setObjectName(QStringLiteral("transcript"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    // The transcript takes the focus to be scrolled with the keys, and shows it.
-    FocusRing::attach(m_scroll);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_transcript = new QWidget(m_scroll);
     m_transcript->setAutoFillBackground(false);
     m_transcriptLayout = new QVBoxLayout(m_transcript);
@@ -75,6 +70,7 @@ AIResultWindow::AIResultWindow(const AIResultWindowServices &services, const QSt
     });
 
     m_inputArea = buildInputArea();
+    m_announcement = new Announcement(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -136,6 +132,7 @@ void AIResultWindow::begin(const QString &title, const QString &initialContent, 
     if (m_appeared) {
         m_conversation->start();
         focusInput();
+        announce();
     }
 }
 
@@ -269,6 +266,7 @@ void AIResultWindow::showEvent(QShowEvent *event)
     m_conversation->start();
     updateControls();
     focusInput();
+    announce();
 }
 
 void AIResultWindow::showFirstAnswer(const QString &text, bool success)
@@ -278,6 +276,8 @@ void AIResultWindow::showFirstAnswer(const QString &text, bool success)
     rebuildFirstAnswer();
     updateControls();
     focusInput();
+    if (m_appeared)
+        announce();
     Q_EMIT firstAnswerShown();
 }
 
@@ -341,6 +341,25 @@ void AIResultWindow::focusInput()
         m_input->setFocus(Qt::OtherFocusReason);
     else if (!m_conversation->isGenerating())
         m_done->setFocus(Qt::OtherFocusReason);
+}
+
+void AIResultWindow::announce()
+{
+    QString said;
+    switch (m_conversation->state()) {
+    case ResultConversation::State::Waiting: said = generatingText; break;
+    case ResultConversation::State::Failed:
+    case ResultConversation::State::Answered: {
+        const QStringList lines = firstAnswer().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : lines)
+            if (!line.trimmed().isEmpty()) {
+                said = line.trimmed();
+                break;
+            }
+        break;
+    }
+    }
+    m_announcement->say(said.isEmpty() ? m_title : m_title + QStringLiteral(": ") + said);
 }
 
 void AIResultWindow::scrollToEnd()

@@ -19,6 +19,7 @@ class QVariantAnimation;
 
 namespace vantrel {
 
+class Announcement;
 class FocusableTextField;
 class LoadingOverlay;
 class TokenLabel;
@@ -81,6 +82,9 @@ public:
     QAbstractButton *doneButton() const { return m_done; }
     QAbstractButton *closeButton() const { return m_close; }
     LoadingOverlay *loadingOverlay() const { return m_overlay; }
+    // What a screen reader was last told of the window: its title and the answer's first line
+    // (or the failure), since the window opens without the focus that would tell it.
+    Announcement *announcement() const { return m_announcement; }
     // The transcript's blocks in order, the first answer's included.
     QList<TranscriptEntry *> entries() const;
 
@@ -106,6 +110,7 @@ private:
     void updateControls();
     void scrollToEnd();
     void focusInput();
+    void announce();
 
     AIResultWindowServices m_services;
     QString m_title;
@@ -131,6 +136,7 @@ private:
     TokenLabel *m_modelLabel = nullptr;
     QWidget *m_inputArea = nullptr;
     LoadingOverlay *m_overlay = nullptr;
+    Announcement *m_announcement = nullptr;
     QVariantAnimation *m_scrolling = nullptr;
 };
 

@@ -110,7 +110,8 @@ void AIResultWindowController::place()
         m_knownGeometry = m_window->geometry();
         return;
     }
-    m_window->setGeometry(placement(available, client, QMargins()));
+    // Not framed yet: room for the frame the desktop will draw, its borders included.
+    m_window->setGeometry(placement(available, client, ScreenFit::assumedFrame()));
     m_placedByUs = true;
     m_knownGeometry = m_window->geometry();
 }

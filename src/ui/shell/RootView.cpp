@@ -1,5 +1,6 @@
 #include "ui/shell/RootView.h"
 #include "ui/design/PageScrollArea.h"
+#include "ui/design/TabOrder.h"
 
 #include "account/AuthContext.h"
 #include "core/Console.h"
@@ -66,6 +67,12 @@ void RootView::showViewFor(bool authenticated)
     m_view->show();
     if (m_notice)
         m_notice->raise();
+    // The focus was in the view that went (the sign-in form, after a sign-in): the keyboard
+    // starts again from the new view's first control instead of from nowhere. A view that
+    // places it itself (the sign-in form on its first field) has done so when shown.
+    if (QWidget *focus = window()->focusWidget(); !focus || !m_view->isAncestorOf(focus) || !focus->isVisible())
+        if (QWidget *first = TabOrder::firstStop(m_view))
+            first->setFocus(Qt::OtherFocusReason);
     Console::line(authenticated ? QStringLiteral("RootView: Showing the main window content")
                                 : QStringLiteral("RootView: Showing the sign-in view"));
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+namespace vantrel {
+
+// What a screen reader says when a window opens without taking the keyboard: with no focus
+// landing anywhere, nothing tells the reader the window is there. The announcement is an alert
+// inside the window, named by its text and drawn as nothing; each say() shows it anew, which
+// AT-SPI carries as an alert that starts showing, the event screen readers speak.
+class Announcement : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Announcement(QWidget *parent);
+
+    void say(const QString &text);
+    QString text() const { return accessibleName(); }
+
+    // Idempotent; needs the application object.
+    static void installFactory();
+};
+
+} // namespace vantrel
