@@ -26,6 +26,7 @@ class PromptHistoryManager;
 class ConversationTrackingService;
 class ConversationCleanupService;
 class ShortcutsClientV2;
+class ActionCounters;
 class CloudShortcutStoreV2;
 class AIClient;
 class APIKeyService;
@@ -87,6 +88,7 @@ public:
     // shortcuts
     ShortcutsClientV2 *shortcutsClient() const { return m_shortcutsClient; }
     CloudShortcutStoreV2 *shortcuts() const { return m_shortcuts; }
+    ActionCounters *actionCounters() const { return m_actionCounters; }
     // execution
     AIClient *aiClient() const { return m_aiClient; }
     APIKeyService *apiKeys() const { return m_apiKeys; }
@@ -128,6 +130,7 @@ private:
     ConversationCleanupService *m_conversationCleanup = nullptr;
     ShortcutsClientV2 *m_shortcutsClient = nullptr;
     CloudShortcutStoreV2 *m_shortcuts = nullptr;
+    ActionCounters *m_actionCounters = nullptr;
     AIClient *m_aiClient = nullptr;
     APIKeyService *m_apiKeys = nullptr;
     GeminiAPIService *m_directGeneration = nullptr;

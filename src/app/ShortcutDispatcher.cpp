@@ -10,7 +10,7 @@
 #include "execution/PromptExecutionService.h"
 #include "platform/FocusReturn.h"
 #include "platform/Pasteboard.h"
-#include "shortcuts/CloudShortcutStoreV2.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/ShortcutV2.h"
 
 namespace vantrel {
@@ -22,7 +22,7 @@ ShortcutDispatcher::ShortcutDispatcher(Services services, SelectionReader select
     : QObject(parent)
     , m_auth(services.auth)
     , m_execution(services.execution)
-    , m_store(services.store)
+    , m_counters(services.counters)
     , m_pasteboard(services.pasteboard)
     , m_focusReturn(services.focusReturn)
     , m_selection(std::move(selection))
@@ -107,8 +107,8 @@ QCoro::Task<void> ShortcutDispatcher::processAndShowPopup(QString prompt, QStrin
                         id, RunOutcomeText::popupFailure(RunOutcomeText::executionError(result.error()), downloadPage), false});
                     return;
                 }
-                if (self->m_store)
-                    self->m_store->incrementActionsToday();
+                if (self->m_counters)
+                    self->m_counters->incrementActionsToday();
                 Q_EMIT self->popupAnswered(PopupAnswer{id, result.value().text, true});
             });
     }
@@ -147,8 +147,8 @@ QCoro::Task<void> ShortcutDispatcher::processAndCopyToClipboard(QString prompt, 
             if (self->m_pasteboard)
                 self->m_pasteboard->setText(text);
             Console::line(QStringLiteral("AppDelegate: Response copied to clipboard"));
-            if (self->m_store)
-                self->m_store->incrementActionsToday();
+            if (self->m_counters)
+                self->m_counters->incrementActionsToday();
             Q_EMIT self->beepRequested();
             Console::line(QStringLiteral("AppDelegate: Content copied to clipboard"));
         });

@@ -1,6 +1,5 @@
 #include "shortcuts/PendingShortcutAdditions.h"
 
-#include "core/Environment.h"
 #include "core/Json.h"
 #include "core/Log.h"
 #include "core/SettingsWrite.h"
@@ -18,21 +17,16 @@ namespace {
 // Additions the backend never received, by account e-mail.
 const QString pendingKey = QStringLiteral("pending_shortcuts");
 
-QSettings &additionsSettings()
-{
-    return *Environment::current().settings();
-}
-
 } // namespace
 
-PendingShortcutAdditions::PendingShortcutAdditions(ShortcutsClientV2 *client, QObject *parent)
-    : QObject(parent), m_client(client)
+PendingShortcutAdditions::PendingShortcutAdditions(ShortcutsClientV2 *client, QSettings *settings, QObject *parent)
+    : QObject(parent), m_client(client), m_settings(settings)
 {
 }
 
 QList<Shortcut> PendingShortcutAdditions::of(const QString &email) const
 {
-    const QJsonObject all = QJsonDocument::fromJson(additionsSettings().value(pendingKey).toByteArray()).object();
+    const QJsonObject all = QJsonDocument::fromJson(m_settings->value(pendingKey).toByteArray()).object();
     try {
         return ShortcutList::decode(Json::serialize(all.value(email).toArray()));
     } catch (const JsonDecodeError &) {
@@ -75,16 +69,16 @@ void PendingShortcutAdditions::remove(const QString &email, const QString &id)
 
 bool PendingShortcutAdditions::store(const QString &email, const QList<Shortcut> &pending)
 {
-    QJsonObject all = QJsonDocument::fromJson(additionsSettings().value(pendingKey).toByteArray()).object();
+    QJsonObject all = QJsonDocument::fromJson(m_settings->value(pendingKey).toByteArray()).object();
     if (pending.isEmpty())
         all.remove(email);
     else
         all.insert(email, QJsonDocument::fromJson(ShortcutList::encode(pending)).array());
     if (all.isEmpty())
-        additionsSettings().remove(pendingKey);
+        m_settings->remove(pendingKey);
     else
-        additionsSettings().setValue(pendingKey, Json::serialize(all));
-    return SettingsWrite::commit(additionsSettings());
+        m_settings->setValue(pendingKey, Json::serialize(all));
+    return SettingsWrite::commit(*m_settings);
 }
 
 void PendingShortcutAdditions::adoptLost(const QString &email, const QList<ShortcutV2> &loaded)

@@ -10,6 +10,7 @@
 #include "core/Launch.h"
 #include "history/PromptHistoryManager.h"
 #include "platform/fake/MemorySecretStore.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/account/CreditPoolIndicator.h"
 #include "ui/account/ModernAccountCard.h"
@@ -179,8 +180,8 @@ void SettingsSheetTest::generalTabCounters()
     QFETCH(QString, today);
     QFETCH(QString, total);
     Settings s(signedIn);
-    s.services.shortcuts()->setActionsToday(3);
-    s.services.shortcuts()->setTotalActions(40);
+    s.services.actionCounters()->setActionsToday(3);
+    s.services.actionCounters()->setTotalActions(40);
     if (analyticsStatus != 200)
         s.world.backend().overrideRoute("GET", QStringLiteral("/v3/analytics/usage"), {.status = analyticsStatus});
     ModernSettingsView *sheet = s.open();

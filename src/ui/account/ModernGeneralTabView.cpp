@@ -7,7 +7,7 @@
 #include "core/Error.h"
 #include "core/Launch.h"
 #include "core/Log.h"
-#include "shortcuts/CloudShortcutStoreV2.h"
+#include "shortcuts/ActionCounters.h"
 #include "ui/account/SettingsCard.h"
 #include "ui/design/Palette.h"
 #include "ui/design/Spinner.h"
@@ -111,8 +111,8 @@ QCoro::Task<void> ModernGeneralTabView::loadExecutionStats()
     } else {
         // Any failure shows the store's own counts, read once now.
         Console::line(QStringLiteral("❌ [ModernSettingsView] Analytics failed, using local fallback: ") + failure);
-        m_today = services.shortcuts ? services.shortcuts->actionsToday() : 0;
-        m_total = services.shortcuts ? services.shortcuts->totalActions() : 0;
+        m_today = services.counters ? services.counters->actionsToday() : 0;
+        m_total = services.counters ? services.counters->totalActions() : 0;
         Console::line(QStringLiteral("🔍 [ModernSettingsView] Using local counter - Today: %1, Total: %2").arg(m_today).arg(m_total));
     }
     m_isLoadingStats = false;

@@ -13,6 +13,7 @@ SettingsServices SettingsServices::from(AppServices &app)
     s.authContext = app.authContext();
     s.session = app.auth();
     s.shortcuts = app.shortcuts();
+    s.counters = app.actionCounters();
     s.analytics = app.analytics();
     s.history = app.history();
     s.userManagement = app.userManagement();

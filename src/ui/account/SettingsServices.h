@@ -12,6 +12,7 @@
 namespace vantrel {
 
 class AccessibilityService;
+class ActionCounters;
 class AnalyticsClient;
 class AppServices;
 class AuthContext;
@@ -26,6 +27,8 @@ struct SettingsServices {
     AuthContext *authContext = nullptr;
     FirebaseAuthManager *session = nullptr;
     CloudShortcutStoreV2 *shortcuts = nullptr;
+    // Shown only when the analytics cannot be reached.
+    ActionCounters *counters = nullptr;
     AnalyticsClient *analytics = nullptr;
     PromptHistoryManager *history = nullptr;
     UserManagementClient *userManagement = nullptr;

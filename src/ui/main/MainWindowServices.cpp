@@ -18,6 +18,7 @@ MainWindowServices MainWindowServices::from(AppServices &app)
     Environment &environment = app.environment();
     MainWindowServices services;
     services.store = app.shortcuts();
+    services.counters = app.actionCounters();
     services.accessibility = app.accessibility();
     services.analytics = app.analytics();
     services.auth = app.authContext();

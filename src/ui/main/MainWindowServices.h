@@ -14,6 +14,7 @@ class QWidget;
 namespace vantrel {
 
 class AccessibilityService;
+class ActionCounters;
 class AnalyticsClient;
 class AppServices;
 class AuthContext;
@@ -34,6 +35,8 @@ class SystemEvents;
 // that other windows provide come in as factories, so the window does not depend on them.
 struct MainWindowServices {
     CloudShortcutStoreV2 *store = nullptr;
+    // Shown only when the analytics cannot be reached.
+    ActionCounters *counters = nullptr;
     AccessibilityService *accessibility = nullptr;
     AnalyticsClient *analytics = nullptr;
     AuthContext *auth = nullptr;
