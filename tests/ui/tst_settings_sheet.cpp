@@ -55,6 +55,8 @@ struct Settings {
     explicit Settings(bool signIn = true)
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // As the program does at launch: the store follows sign-ins from here on.
+        services.shortcuts()->start();
         if (signIn) {
             userId = signInWithoutShortcuts(world).userId;
             // The store loads the new user's list and counters after a sign-in: that lands
