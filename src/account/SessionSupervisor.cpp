@@ -8,7 +8,7 @@
 #include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/SignalWait.h"
-#include "platform/SystemEvents.h"
+#include "core/platform/SystemEvents.h"
 
 #include <QScopeGuard>
 

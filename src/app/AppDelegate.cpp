@@ -5,7 +5,7 @@
 #include "app/ShellSurface.h"
 #include "core/Console.h"
 #include "core/Log.h"
-#include "platform/SystemEvents.h"
+#include "core/platform/SystemEvents.h"
 
 #include <QCoreApplication>
 

@@ -5,11 +5,11 @@
 #include "core/Console.h"
 #include "core/Launch.h"
 #include "core/Log.h"
+#include "core/platform/FocusReturn.h"
+#include "core/platform/Pasteboard.h"
 #include "execution/ExecutionText.h"
 #include "execution/PromptExecutionError.h"
 #include "execution/PromptExecutionService.h"
-#include "platform/FocusReturn.h"
-#include "platform/Pasteboard.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "shortcuts/ShortcutV2.h"
 

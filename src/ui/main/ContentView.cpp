@@ -10,7 +10,7 @@
 #include "core/Launch.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
-#include "platform/SystemEvents.h"
+#include "core/platform/SystemEvents.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/design/CompactButton.h"
 #include "ui/design/IconButton.h"
