@@ -8,7 +8,6 @@
 #include "core/Json.h"
 #include "core/Launch.h"
 #include "core/Log.h"
-#include "core/NotificationCenter.h"
 #include "core/SignalWait.h"
 #include "core/SettingsWrite.h"
 #include "core/UserFacingText.h"

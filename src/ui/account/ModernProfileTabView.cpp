@@ -8,7 +8,6 @@
 #include "core/Error.h"
 #include "core/Launch.h"
 #include "core/Log.h"
-#include "core/NotificationCenter.h"
 #include "core/UserFacingText.h"
 #include "history/PromptHistoryManager.h"
 #include "shortcuts/CloudShortcutStoreV2.h"

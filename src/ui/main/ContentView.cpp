@@ -9,7 +9,6 @@
 #include "core/Console.h"
 #include "core/Launch.h"
 #include "core/Log.h"
-#include "core/NotificationCenter.h"
 #include "core/platform/SystemEvents.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/design/CompactButton.h"
