@@ -37,6 +37,7 @@ SessionSupervisor::SessionSupervisor(FirebaseAuthManager *manager, KeychainManag
             onEvent(Event::Activation);
         });
         connect(events, &platform::SystemEvents::didWake, this, [this] {
+            qCInfo(Log::app) << "System woke from sleep - initiating authentication recovery";
             supervisorDebug(QStringLiteral("App woke from sleep, checking session..."));
             QTimer::singleShot(m_policy.wakeDelay, this, [this] { onEvent(Event::Wake); });
         });

@@ -80,7 +80,6 @@ public:
 private:
     void setupGlobalHotkeys();
     void signInRequired();
-    void systemDidWake();
     void systemWillSleep();
     void appDidBecomeActive();
     void appDidResignActive();
