@@ -1,6 +1,8 @@
 #include "account/SessionSupervisor.h"
 #include "account/AuthLog.h"
 
+#include "account/AuthContext.h"
+
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
 #include "core/Console.h"
@@ -16,7 +18,7 @@ namespace vantrel {
 
 namespace {
 void supervisorDebug(const QString &text) { qCDebug(Log::auth()).noquote() << text; }
-void print(const QString &line) { Console::line(QStringLiteral("[AuthContext] ") + line); }
+void print(const QString &line) { Console::line(AuthContext::consolePrefix + line); }
 }
 
 SessionSupervisor::SessionSupervisor(FirebaseAuthManager *manager, KeychainManager *keychain, NetworkMonitor *network,

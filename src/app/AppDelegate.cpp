@@ -15,12 +15,14 @@ namespace {
 
 void print(const QString &line)
 {
-    Console::line(QStringLiteral("AppDelegate: ") + line);
+    Console::line(AppDelegate::consolePrefix + line);
 }
 
 constexpr int kProcessingFrames = 4;
 
 } // namespace
+
+const QString AppDelegate::consolePrefix = QStringLiteral("AppDelegate: ");
 
 AppDelegate::AppDelegate(Services services, ShellSurface *surface, QObject *parent)
     : QObject(parent)
