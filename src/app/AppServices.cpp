@@ -21,7 +21,6 @@
 #include "core/Environment.h"
 #include "core/Launch.h"
 #include "core/NetworkMonitor.h"
-#include "core/NotificationCenter.h"
 #include "core/VersionManager.h"
 #include "execution/AIClient.h"
 #include "execution/APIKeyService.h"
@@ -56,7 +55,6 @@ AppServices::AppServices(Environment &env, QObject *parent)
     , m_env(env)
 {
     // core
-    m_notifications = obtain<NotificationCenter>(env);
     m_networkMonitor = obtain<NetworkMonitor>(env);
     m_versionManager = env.make<VersionManager>();
 

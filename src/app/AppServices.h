@@ -5,7 +5,6 @@
 namespace vantrel {
 
 class Environment;
-class NotificationCenter;
 class NetworkMonitor;
 class VersionManager;
 class APIClient;
@@ -62,7 +61,6 @@ public:
     Environment &environment() const { return m_env; }
 
     // core
-    NotificationCenter *notifications() const { return m_notifications; }
     NetworkMonitor *networkMonitor() const { return m_networkMonitor; }
     VersionManager *versionManager() const { return m_versionManager; }
     // account
@@ -108,7 +106,6 @@ private:
     Environment &m_env;
     bool m_started = false;
 
-    NotificationCenter *m_notifications = nullptr;
     NetworkMonitor *m_networkMonitor = nullptr;
     VersionManager *m_versionManager = nullptr;
     APIClient *m_apiClient = nullptr;

@@ -7,7 +7,6 @@
 #include "app/SelectionService.h"
 #include "app/ShortcutDispatcher.h"
 #include "core/Console.h"
-#include "core/NotificationCenter.h"
 #include "execution/PromptExecutionService.h"
 #include "platform/fake/FakeFocusReturn.h"
 #include "platform/fake/FakeHotKeyCenter.h"

@@ -2,7 +2,6 @@
 #include "account/KeychainManager.h"
 #include "account/FirebaseAuthManager.h"
 #include "core/Launch.h"
-#include "core/NotificationCenter.h"
 #include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "shortcuts/ShortcutsClientV2.h"

@@ -7,7 +7,6 @@
 
 #include "app/AppServices.h"
 #include "app/HotkeyManager.h"
-#include "core/NotificationCenter.h"
 #include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/main/ContentView.h"

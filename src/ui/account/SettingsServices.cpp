@@ -17,7 +17,6 @@ SettingsServices SettingsServices::from(AppServices &app)
     s.analytics = app.analytics();
     s.history = app.history();
     s.userManagement = app.userManagement();
-    s.notifications = app.notifications();
     s.accessibility = app.accessibility();
     s.fetchWallet = [api = app.apiClient()] { return WalletAPI::fetchWalletStatus(api); };
     s.dashboardPage = env.endpoints.dashboardPage;

@@ -18,7 +18,6 @@ class AppServices;
 class AuthContext;
 class CloudShortcutStoreV2;
 class FirebaseAuthManager;
-class NotificationCenter;
 class PromptHistoryManager;
 class UserManagementClient;
 
@@ -32,7 +31,6 @@ struct SettingsServices {
     AnalyticsClient *analytics = nullptr;
     PromptHistoryManager *history = nullptr;
     UserManagementClient *userManagement = nullptr;
-    NotificationCenter *notifications = nullptr;
     AccessibilityService *accessibility = nullptr;
     // Reads the wallet (the backend's "/v3/wallet").
     std::function<QCoro::Task<billingv3::WalletStatusV3>()> fetchWallet;

@@ -22,7 +22,6 @@ MainWindowServices MainWindowServices::from(AppServices &app)
     services.accessibility = app.accessibility();
     services.analytics = app.analytics();
     services.auth = app.authContext();
-    services.notifications = app.notifications();
     services.session = app.session();
     services.execution = app.execution();
     services.hotkeys = app.hotkeys();

@@ -21,7 +21,6 @@ class AuthContext;
 class CloudShortcutStoreV2;
 class HotkeyManager;
 class ModelManager;
-class NotificationCenter;
 class PromptExecutionService;
 class SessionSupervisor;
 struct Shortcut;
@@ -40,7 +39,6 @@ struct MainWindowServices {
     AccessibilityService *accessibility = nullptr;
     AnalyticsClient *analytics = nullptr;
     AuthContext *auth = nullptr;
-    NotificationCenter *notifications = nullptr;
     SessionSupervisor *session = nullptr;
     PromptExecutionService *execution = nullptr;
     HotkeyManager *hotkeys = nullptr;
