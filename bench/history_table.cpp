@@ -107,16 +107,9 @@ Figures measure(bool shown, int loaded)
         for (const auto &[column, order] : sortsToRun)
             figures.sorts.append(timed([&] { model.sort(column, order); }));
     model.sort(PromptHistoryTableModel::InputColumn, Qt::AscendingOrder);
-    // As the service hides a run: a new list without it replaces the one held.
     for (int round = 0; round < 10; ++round) {
         const QString id = list.records().at(round * 997).id;
-        figures.hides.append(timed([&] {
-            QList<PromptHistoryRecord> kept;
-            for (const auto &record : list.records())
-                if (record.id != id)
-                    kept.append(record);
-            list.replace(std::move(kept));
-        }));
+        figures.hides.append(timed([&] { list.removeId(id); }));
     }
     return figures;
 }

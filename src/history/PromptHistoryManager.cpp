@@ -287,11 +287,8 @@ QCoro::Task<void> PromptHistoryManager::dropRecord(QString id, bool hide)
     }
     // After a sign-out or a user switch the list belongs to someone else: leave it alone.
     if (self && epoch == m_dataEpoch) {
-        QList<PromptHistoryRecord> kept;
-        for (const auto &record : records())
-            if (record.id != id)
-                kept.append(record);
-        setRecords(std::move(kept));
+        m_records.removeId(id);
+        Q_EMIT recordsChanged();
         setTotalCount(std::max<qint64>(0, Json::saturatingAdd(m_totalCount, -1)));
     }
     say((hide ? QStringLiteral("Successfully removed record: ") : QStringLiteral("Successfully deleted record: ")) + id);

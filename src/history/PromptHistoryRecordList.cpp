@@ -6,9 +6,19 @@
 namespace vantrel {
 
 namespace {
+bool succeeded(const PromptHistoryRecord &record)
+{
+    return record.status == PromptStatus::Success;
+}
+
 qsizetype successes(QList<PromptHistoryRecord>::const_iterator from, QList<PromptHistoryRecord>::const_iterator to)
 {
-    return std::count_if(from, to, [](const PromptHistoryRecord &r) { return r.status == PromptStatus::Success; });
+    return std::count_if(from, to, succeeded);
+}
+
+qsizetype successes(const QList<qsizetype> &places, const QList<PromptHistoryRecord> &records)
+{
+    return std::count_if(places.cbegin(), places.cend(), [&records](qsizetype i) { return succeeded(records[i]); });
 }
 }
 
@@ -25,6 +35,21 @@ void PromptHistoryRecordList::append(const QList<PromptHistoryRecord> &page)
     m_records.append(page);
     m_successCount += successes(page.cbegin(), page.cend());
     Q_EMIT appended(first, page.size());
+}
+
+qsizetype PromptHistoryRecordList::removeId(const QString &id)
+{
+    QList<qsizetype> places;
+    const QList<PromptHistoryRecord> &records = m_records;
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (records[i].id == id)
+            places.append(i);
+    if (places.isEmpty())
+        return 0;
+    m_successCount -= successes(places, records);
+    m_records.removeIf([&id](const PromptHistoryRecord &r) { return r.id == id; });
+    Q_EMIT removed(places);
+    return places.size();
 }
 
 } // namespace vantrel

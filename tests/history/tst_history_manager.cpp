@@ -138,8 +138,9 @@ void HistoryManagerTest::pagesFollowTheCursor()
     QCOMPARE(listRequests(world).last().target, "/vantrel-api/v2/prompt-history?limit=50");
 }
 
-// A further page joins the loaded records where they lie and is told as the rows it added:
-// a new list per page copied, and then freed, every record loaded before it.
+// A further page joins the loaded records where they lie and is told as the rows it added, and
+// a hidden run leaves them the same way: a new list per change copied, and then freed, every
+// record loaded before it.
 void HistoryManagerTest::aPageIsAppendedInPlaceAndToldAsItsRows()
 {
     TestEnvironment world;
@@ -173,10 +174,22 @@ void HistoryManagerTest::aPageIsAppendedInPlaceAndToldAsItsRows()
     QCOMPARE(successes, 67);
     QCOMPARE(history->currentSuccessRate(), 67.0);
 
+    // A hidden run leaves in place too, told as the places it stood at.
+    QSignalSpy removed(&list, &PromptHistoryRecordList::removed);
+    const PromptHistoryRecord hidden = history->records().at(2);
+    QCOMPARE(hidden.status, PromptStatus::Error);
+    await(history->removeRecord(hidden));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.first().at(0).value<QList<qsizetype>>(), QList<qsizetype>{2});
+    QCOMPARE(replaced.count(), 0);
+    QCOMPARE(history->records().size(), 99);
+    QCOMPARE(history->records().at(2).id, "ph_117");
+    QCOMPARE(history->currentSuccessRate(), 6700.0 / 99.0);
+
     // Every other change replaces the list, and says so.
     await(history->refresh());
     QCOMPARE(replaced.count(), 1);
-    QCOMPARE(replaced.first().at(0).value<QList<PromptHistoryRecord>>().size(), 100);
+    QCOMPARE(replaced.first().at(0).value<QList<PromptHistoryRecord>>().size(), 99);
     QCOMPARE(history->records().size(), 50);
     QCOMPARE(appended.count(), 1);
 }

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void followedPagesInsertOnlyTheirRows_data();
     void followedPagesInsertOnlyTheirRows();
     void followedListIsShownNotCopied();
+    void followedRemovalTakesOutOnlyThoseRows();
     void changesShowTheListGivenWithoutCopyingIt_data();
     void changesShowTheListGivenWithoutCopyingIt();
     void loadMoreRowFollowsPagingAndLoading();
@@ -254,6 +255,39 @@ void HistoryTableModelTest::followedListIsShownNotCopied()
     QCOMPARE(model.recordCount(), 0);
     list.append(runs(-52, -50));
     QCOMPARE(model.recordCount(), 0);
+}
+
+// A run the followed list drops in place leaves as its own rows; the rows around it keep showing
+// their runs throughout (the tester compares them across the removal).
+void HistoryTableModelTest::followedRemovalTakesOutOnlyThoseRows()
+{
+    PromptHistoryRecordList list;
+    QList<PromptHistoryRecord> loaded = runs(1, 10);
+    loaded.insert(5, run(3));   // the service may hold a run twice; hiding drops both
+    list.replace(loaded);
+    Model model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.follow(&list);
+    model.setHasMore(true);
+    model.sort(Model::InputColumn, Qt::AscendingOrder);
+    QPersistentModelIndex picked = model.index(model.rowOf("ph_7"), Model::OutputColumn);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+
+    QCOMPARE(list.removeId("ph_3"), 2);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(removals.count(), 1);
+    QCOMPARE(shownIds(model), (QStringList{"ph_1", "ph_2", "ph_4", "ph_5", "ph_6", "ph_7", "ph_8", "ph_9", "ph_10"}));
+    QCOMPARE(cell(model, 2, Model::InputColumn), "input 00004");
+    QVERIFY(model.index(9, 0).data(Model::LoadMoreRole).toBool());
+    QCOMPARE(picked.data(Model::RecordIdRole).toString(), "ph_7");
+    QCOMPARE(picked.row(), 5);
+
+    // The keys moved with their runs: a page still lands where the sort puts it.
+    list.append({run(0)});
+    QCOMPARE(shownIds(model).first(), "ph_0");
+    QCOMPARE(list.removeId("ph_404"), 0);
+    QCOMPARE(model.recordCount(), 10);
 }
 
 // The model shows the service's list itself: a copy of every loaded run on each page made a page

@@ -70,6 +70,7 @@ PromptHistoryTableModel::PromptHistoryTableModel(QObject *parent)
 {
     connect(&m_ownRecords, &PromptHistoryRecordList::replaced, this, &PromptHistoryTableModel::followReplacement);
     connect(&m_ownRecords, &PromptHistoryRecordList::appended, this, &PromptHistoryTableModel::followAppend);
+    connect(&m_ownRecords, &PromptHistoryRecordList::removed, this, &PromptHistoryTableModel::followRemoval);
 }
 
 void PromptHistoryTableModel::bind(PromptHistoryManager *history)
@@ -91,6 +92,7 @@ void PromptHistoryTableModel::follow(const PromptHistoryRecordList *list)
     if (list != &m_ownRecords) {
         connect(list, &PromptHistoryRecordList::replaced, this, &PromptHistoryTableModel::followReplacement);
         connect(list, &PromptHistoryRecordList::appended, this, &PromptHistoryTableModel::followAppend);
+        connect(list, &PromptHistoryRecordList::removed, this, &PromptHistoryTableModel::followRemoval);
         connect(list, &QObject::destroyed, this, [this] {
             // The rows must not read the list that is gone while the views take the reset in.
             m_source = &m_ownRecords;
@@ -159,8 +161,9 @@ const PromptHistoryRecord *PromptHistoryTableModel::recordAt(int row) const
     if (row < 0 || row >= recordCount())
         return nullptr;
     const qsizetype source = m_order[row];
-    // Past the end only while a followed list that went away is being let go.
-    return source < records().size() ? &records()[source] : nullptr;
+    // None for a row whose run is gone and whose removal is being told, or while a followed
+    // list that went away is being let go.
+    return source >= 0 && source < records().size() ? &records()[source] : nullptr;
 }
 
 int PromptHistoryTableModel::rowOf(const QString &id) const
@@ -361,6 +364,65 @@ void PromptHistoryTableModel::followAppend(qsizetype first, qsizetype count)
         replaceAll();   // not the list these rows were made from
     else
         insertFrom(first);
+}
+
+void PromptHistoryTableModel::followRemoval(const QList<qsizetype> &places)
+{
+    // The list has closed up already: every row is moved to its run's new place before the
+    // views hear of the removal, and the rows that go show nothing meanwhile.
+    const qsizetype had = m_createdKeys.size();
+    if (places.isEmpty())
+        return;
+    if (places.last() >= had) {
+        replaceAll();   // not the list these rows were made from
+        return;
+    }
+    QList<qsizetype> newIndexOf(had);
+    qsizetype gone = 0;
+    for (qsizetype i = 0; i < had; ++i) {
+        if (gone < places.size() && places[gone] == i) {
+            newIndexOf[i] = -1;
+            ++gone;
+        } else {
+            newIndexOf[i] = i - gone;
+        }
+    }
+
+    // Display rows to take out, as blocks from the bottom up so earlier rows keep their place.
+    QList<std::pair<int, int>> blocks;
+    for (qsizetype row = m_order.size() - 1; row >= 0; --row) {
+        if (newIndexOf[m_order[row]] != -1)
+            continue;
+        if (!blocks.isEmpty() && blocks.last().first == row + 1)
+            blocks.last().first = int(row);
+        else
+            blocks.append({int(row), int(row)});
+    }
+    if (blocks.size() > maxIncrementalBlocks) {
+        replaceAll();
+        return;
+    }
+    for (qsizetype &source : m_order)
+        source = newIndexOf[source];
+    const auto dropGone = [&newIndexOf](auto &keys) {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (newIndexOf[i] < 0)
+                continue;
+            if (kept != i)
+                keys[kept] = std::move(keys[i]);
+            ++kept;
+        }
+        keys.resize(kept);
+    };
+    dropGone(m_createdKeys);
+    if (m_textKeyColumn >= 0)
+        dropGone(m_textKeys);
+    for (const auto &[first, last] : std::as_const(blocks)) {
+        beginRemoveRows({}, first, last);
+        m_order.remove(first, last - first + 1);
+        endRemoveRows();
+    }
 }
 
 void PromptHistoryTableModel::insertFrom(qsizetype first)

@@ -17,8 +17,8 @@ class PromptHistoryManager;
 // while the service reports a further page. The rows show the service's list itself, never a
 // copy. Each change of the list is applied as the smallest change of rows it amounts to: a page
 // appended inserts just its rows where the sort puts them, at a cost that does not grow with
-// what is loaded; a replaced list that only lost runs (a hidden run, a reload of the first
-// page) removes their rows; only a list that has nothing in common with the one shown (a new
+// what is loaded; a hidden run, or a replaced list that only lost runs (a reload of the first
+// page), removes their rows; only a list that has nothing in common with the one shown (a new
 // query) resets the model.
 class PromptHistoryTableModel : public QAbstractTableModel
 {
@@ -91,6 +91,7 @@ private:
     void rememberKeys(qsizetype from);
     void followReplacement(const QList<PromptHistoryRecord> &previous);
     void followAppend(qsizetype first, qsizetype count);
+    void followRemoval(const QList<qsizetype> &places);
     void insertFrom(qsizetype first);
     void removeMissing();
     void replaceAll();
