@@ -53,6 +53,7 @@ struct RouteOverride {
     std::optional<int> status{};      // with body (or empty) replaces the answer
     std::optional<QByteArray> body{};
     int delayMs = 0;                  // answer late (the normal answer unless status/body is set)
+    bool held = false;                // answer only at releaseHeldAnswers(): an order no load can change
     bool drop = false;                // close the connection without an answer
     int times = -1;                   // how many requests it applies to; -1: until cleared
     // The route acts on the request as usual, then the connection is reset before any answer
@@ -104,6 +105,9 @@ public:
     // no route was registered under is a mistake in the test: it stops the program.
     void overrideRoute(const QByteArray &method, const QString &pattern, RouteOverride how);
     void clearOverrides();
+    // Sends the answers of held requests, oldest first.
+    void releaseHeldAnswers();
+    int heldAnswers() const { return int(m_heldAnswers.size()); }
     void clearOverride(const QByteArray &method, const QString &pattern);
     // An outage: every connection is dropped without an answer (nothing is recorded).
     void setUnreachable(bool unreachable) { m_unreachable = unreachable; }
@@ -164,7 +168,8 @@ private:
         m_modules.emplace(std::type_index(typeid(T)), std::move(module));
     }
     void installModules();
-    void respond(const QHttpServerRequest &request, QTcpSocket *socket, const StandInReply &reply, int delayMs);
+    void respond(const QHttpServerRequest &request, QTcpSocket *socket, const StandInReply &reply, int delayMs,
+                 bool held = false);
     void requireRoute(const QByteArray &method, const QString &pattern) const;
 
     quint16 m_port = 0;
@@ -173,6 +178,7 @@ private:
     std::vector<Route> m_routes;
     QHash<QString, RouteOverride> m_overrides;
     QList<RecordedRequest> m_requests;
+    QList<std::function<void()>> m_heldAnswers;
     QMap<QString, QString> m_tokens;   // token → user id
     int m_tokenCounter = 0;
     std::unordered_map<std::type_index, std::unique_ptr<StandInModule>> m_modules;
