@@ -164,10 +164,10 @@ void CloudShortcutStoreTest::lifecycleAgainstTheBackend()
     // Change.
     Shortcut changed = store->shortcuts().last();
     changed.name = QStringLiteral("Renamed");
-    changed.action = QStringLiteral("clipboard");
+    changed.action = OutputAction::Clipboard;
     store->updateShortcut(changed);
     QVERIFY(waitUntil([&] { return store->shortcuts().last().name == "Renamed"; }));
-    QCOMPARE(store->shortcuts().last().action, "clipboard");
+    QCOMPARE(store->shortcuts().last().action, OutputAction::Clipboard);
     QCOMPARE(backendNames(world, "u1").last(), "Renamed");
 
     // Deletion by position: the first and the third; a position past the end is ignored.
