@@ -158,7 +158,7 @@ QCoro::Task<bool> SessionSupervisor::handle(Event event)
 {
     QPointer<SessionSupervisor> self(this);
     if (event == Event::Unauthorized && !m_recovering && hadRecoveryForCurrentToken()) {
-        logDebug(QStringLiteral("A request was refused with the token its last recovery left in use: no further recovery"));
+        supervisorDebug(QStringLiteral("A request was refused with the token its last recovery left in use: no further recovery"));
         co_return false;
     }
     if (m_recovering) {
