@@ -157,6 +157,8 @@ bool SessionSupervisor::hadRecoveryForCurrentToken() const
 QCoro::Task<bool> SessionSupervisor::handle(Event event)
 {
     QPointer<SessionSupervisor> self(this);
+    // The bound of the loop a refusing endpoint and the reactions to a recovery could form: one
+    // recovery after a 401 per token, whatever the backend answers (see recoverAfterUnauthorized).
     if (event == Event::Unauthorized && !m_recovering && hadRecoveryForCurrentToken()) {
         supervisorDebug(QStringLiteral("A request was refused with the token its last recovery left in use: no further recovery"));
         co_return false;

@@ -463,11 +463,13 @@ void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped()
     QVERIFY(waitUntil([&] { return done; }));
     QVERIFY(waitUntil([&] { return !store->isLoading(); }));
     QTest::qWait(350);
+    // Bob's own load (its migration check, then the slow list) may still be under way on a
+    // loaded machine: his list is waited for, Ann's must never have shown meanwhile.
+    if (otherUser)
+        QVERIFY(waitUntil([&] { return names(store->shortcuts()) == QStringList({"Bob's"}); }));
     QVERIFY(!annAfterwards);
     QVERIFY(!names(store->shortcuts()).contains("Ann's"));
-    if (otherUser)
-        QCOMPARE(names(store->shortcuts()), QStringList({"Bob's"}));
-    else
+    if (!otherUser)
         QVERIFY(store->shortcuts().isEmpty());
 }
 

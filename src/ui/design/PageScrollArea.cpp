@@ -1,6 +1,7 @@
 #include "ui/design/PageScrollArea.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QScrollBar>
 
 namespace vantrel {
@@ -24,6 +25,10 @@ PageScrollArea::PageScrollArea(QWidget *parent)
 void PageScrollArea::focusMoved(QWidget *now)
 {
     if (!now || !widget() || !widget()->isAncestorOf(now))
+        return;
+    // A click lands where the user looks: the page stays put under the pointer (a tall field
+    // clicked low down would otherwise jump to its top).
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
         return;
     reveal(now);
 }
