@@ -110,9 +110,10 @@ void ShortcutDispatcher::handOver(const QString &prompt, const QString &model, c
         [self, guardedSink, run](Result<PromptExecutionResult> result) {
             if (!self || !guardedSink)
                 return;
-            const RunSink::Ending ending = guardedSink->runFinished(run, result);
+            // An answer counts as an action before any sink hands it on.
             if (result.isSuccess() && self->m_store)
                 self->m_store->incrementActionsToday();
+            const RunSink::Ending ending = guardedSink->runFinished(run, result);
             if (ending == RunSink::Ending::Unseen)
                 Q_EMIT self->beepRequested();
         });
