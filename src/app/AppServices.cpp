@@ -21,7 +21,6 @@
 #include "core/Environment.h"
 #include "core/Launch.h"
 #include "core/NetworkMonitor.h"
-#include "core/NotificationCenter.h"
 #include "core/VersionManager.h"
 #include "execution/AIClient.h"
 #include "execution/APIKeyService.h"
@@ -33,6 +32,7 @@
 #include "history/ConversationCleanupService.h"
 #include "history/ConversationTrackingService.h"
 #include "history/PromptHistoryManager.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "shortcuts/ShortcutsClientV2.h"
 
@@ -55,7 +55,6 @@ AppServices::AppServices(Environment &env, QObject *parent)
     , m_env(env)
 {
     // core
-    m_notifications = obtain<NotificationCenter>(env);
     m_networkMonitor = obtain<NetworkMonitor>(env);
     m_versionManager = env.make<VersionManager>();
 
@@ -71,6 +70,8 @@ AppServices::AppServices(Environment &env, QObject *parent)
     m_profileStore = env.existing<UserProfileStore>();
     m_userManagement = env.existing<UserManagementClient>();
 
+    const auto clock = [&env] { return env.now(); };
+
     // billing, history, shortcuts
     m_billing = env.existing<BillingV3Client>();
     m_legacyBilling = env.make<BillingV2Client>(env.endpoints.backendBaseUrl.toString(), m_auth);
@@ -81,7 +82,10 @@ AppServices::AppServices(Environment &env, QObject *parent)
     m_conversationTracking = env.make<ConversationTrackingService>(m_history, m_auth, m_authContext);
     m_conversationCleanup = env.make<ConversationCleanupService>(m_history, m_auth, m_authContext);
     m_shortcutsClient = env.make<ShortcutsClientV2>(env.endpoints.backendBaseUrl, m_auth, m_apiClient);
-    m_shortcuts = env.make<CloudShortcutStoreV2>(m_shortcutsClient, m_authContext, m_analytics);
+    m_actionCounters = env.make<ActionCounters>(m_analytics, env.settings(), clock);
+    m_shortcuts = env.make<CloudShortcutStoreV2>(
+        CloudShortcutStoreV2::Collaborators{m_shortcutsClient, m_authContext, m_actionCounters}, env.settings(),
+        CloudShortcutStoreV2::Timing{env.intervals.shortcutSync, env.intervals.signalWait}, clock);
     connect(m_shortcuts, &CloudShortcutStoreV2::signInRequired, m_session, &SessionSupervisor::reportSignInRequired);
 
     // execution
@@ -89,7 +93,6 @@ AppServices::AppServices(Environment &env, QObject *parent)
     m_apiKeys = env.make<APIKeyService>(m_billing, m_auth);
     m_directGeneration =
         env.make<GeminiAPIService>(env.endpoints.generativeVendorBase, env.intervals.requestTimeout, m_apiKeys, m_creditCheck);
-    const auto clock = [&env] { return env.now(); };
     m_conversations = env.make<ConversationContextManager>(clock, env.intervals.conversationCleanup);
     m_loadingState = env.make<LoadingStateManager>(
         clock, LoadingStateManager::Timing{env.intervals.loadingShowDelay, env.intervals.loadingMinimumDisplay});

@@ -5,7 +5,6 @@
 namespace vantrel {
 
 class Environment;
-class NotificationCenter;
 class NetworkMonitor;
 class VersionManager;
 class APIClient;
@@ -26,6 +25,7 @@ class PromptHistoryManager;
 class ConversationTrackingService;
 class ConversationCleanupService;
 class ShortcutsClientV2;
+class ActionCounters;
 class CloudShortcutStoreV2;
 class AIClient;
 class APIKeyService;
@@ -61,7 +61,6 @@ public:
     Environment &environment() const { return m_env; }
 
     // core
-    NotificationCenter *notifications() const { return m_notifications; }
     NetworkMonitor *networkMonitor() const { return m_networkMonitor; }
     VersionManager *versionManager() const { return m_versionManager; }
     // account
@@ -87,6 +86,7 @@ public:
     // shortcuts
     ShortcutsClientV2 *shortcutsClient() const { return m_shortcutsClient; }
     CloudShortcutStoreV2 *shortcuts() const { return m_shortcuts; }
+    ActionCounters *actionCounters() const { return m_actionCounters; }
     // execution
     AIClient *aiClient() const { return m_aiClient; }
     APIKeyService *apiKeys() const { return m_apiKeys; }
@@ -106,7 +106,6 @@ private:
     Environment &m_env;
     bool m_started = false;
 
-    NotificationCenter *m_notifications = nullptr;
     NetworkMonitor *m_networkMonitor = nullptr;
     VersionManager *m_versionManager = nullptr;
     APIClient *m_apiClient = nullptr;
@@ -128,6 +127,7 @@ private:
     ConversationCleanupService *m_conversationCleanup = nullptr;
     ShortcutsClientV2 *m_shortcutsClient = nullptr;
     CloudShortcutStoreV2 *m_shortcuts = nullptr;
+    ActionCounters *m_actionCounters = nullptr;
     AIClient *m_aiClient = nullptr;
     APIKeyService *m_apiKeys = nullptr;
     GeminiAPIService *m_directGeneration = nullptr;

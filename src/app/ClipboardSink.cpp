@@ -5,7 +5,7 @@
 #include "core/Console.h"
 #include "execution/ExecutionText.h"
 #include "execution/PromptExecutionError.h"
-#include "platform/Pasteboard.h"
+#include "core/platform/Pasteboard.h"
 
 namespace vantrel {
 
@@ -28,16 +28,16 @@ RunSink::Ending ClipboardSink::runFinished(const SinkRun &, const Result<PromptE
 {
     Q_EMIT processingFinished();
     if (!result.isSuccess()) {
-        Console::line(QStringLiteral("AppDelegate: Copy action error: ")
+        Console::line(AppDelegate::consolePrefix + QStringLiteral("Copy action error: ")
                       + RunOutcomeText::executionError(result.error()).errorDescription());
         return Ending::Unseen;
     }
     const QString text = result.value().text;
-    Console::line(QStringLiteral("AppDelegate: Copy action - response length: %1").arg(ExecutionText::characterCount(text)));
+    Console::line(AppDelegate::consolePrefix + QStringLiteral("Copy action - response length: %1").arg(ExecutionText::characterCount(text)));
     if (m_pasteboard)
         m_pasteboard->setText(text);
-    Console::line(QStringLiteral("AppDelegate: Response copied to clipboard"));
-    Console::line(QStringLiteral("AppDelegate: Content copied to clipboard"));
+    Console::line(AppDelegate::consolePrefix + QStringLiteral("Response copied to clipboard"));
+    Console::line(AppDelegate::consolePrefix + QStringLiteral("Content copied to clipboard"));
     return Ending::Unseen;
 }
 

@@ -22,7 +22,7 @@ GlobalHotkeys::GlobalHotkeys(AppServices &services, AppDelegate *delegate, QObje
     ShortcutDispatcher::Services dispatch;
     dispatch.auth = services.authContext();
     dispatch.execution = services.execution();
-    dispatch.store = services.shortcuts();
+    dispatch.counters = services.actionCounters();
     dispatch.focusReturn = environment.platform.focusReturn;
     m_dispatcher = new ShortcutDispatcher(
         dispatch, [selection = services.selection()] { return selection->currentSelection(); },

@@ -1,14 +1,15 @@
 #include "app/ShortcutDispatcher.h"
 
 #include "account/AuthContext.h"
+#include "app/AppDelegate.h"
 #include "app/RunSink.h"
 #include "core/Console.h"
 #include "core/Launch.h"
 #include "core/Log.h"
+#include "core/platform/FocusReturn.h"
 #include "execution/ExecutionText.h"
 #include "execution/PromptExecutionService.h"
-#include "platform/FocusReturn.h"
-#include "shortcuts/CloudShortcutStoreV2.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/ShortcutV2.h"
 
 namespace vantrel {
@@ -19,7 +20,7 @@ ShortcutDispatcher::ShortcutDispatcher(Services services, SelectionReader select
     : QObject(parent)
     , m_auth(services.auth)
     , m_execution(services.execution)
-    , m_store(services.store)
+    , m_counters(services.counters)
     , m_focusReturn(services.focusReturn)
     , m_selection(std::move(selection))
     , m_clock(std::move(clock))
@@ -82,7 +83,7 @@ QCoro::Task<void> ShortcutDispatcher::executeShortcut(Shortcut shortcut)
     }
 
     const QString prompt = buildPrompt(shortcut.promptTemplate, selection, self->m_clock());
-    Console::line(QStringLiteral("AppDelegate: Action: ") + OutputActions::rawValue(shortcut.action));
+    Console::line(AppDelegate::consolePrefix + QStringLiteral("Action: ") + OutputActions::rawValue(shortcut.action));
     const QString model = shortcut.llmModel.isEmpty() ? defaultModel : shortcut.llmModel;
     self->handOver(prompt, model, shortcut);
 }
@@ -99,8 +100,8 @@ void ShortcutDispatcher::handOver(const QString &prompt, const QString &model, c
     }
     if (!m_execution)
         return;
-    Console::line(QStringLiteral("AppDelegate: Processing shortcut for %1: %2")
-                      .arg(OutputActions::rawValue(shortcut.action), Log::priv(shortcut.name)));
+    Console::line(AppDelegate::consolePrefix
+                  + QStringLiteral("Processing shortcut for %1: %2").arg(OutputActions::rawValue(shortcut.action), Log::priv(shortcut.name)));
     const SinkRun run{shortcut.name, model, requestId(shortcut.id, m_clock())};
     sink->runStarting(run);
     QPointer<ShortcutDispatcher> self = this;
@@ -111,8 +112,8 @@ void ShortcutDispatcher::handOver(const QString &prompt, const QString &model, c
             if (!self || !guardedSink)
                 return;
             // An answer counts as an action before any sink hands it on.
-            if (result.isSuccess() && self->m_store)
-                self->m_store->incrementActionsToday();
+            if (result.isSuccess() && self->m_counters)
+                self->m_counters->incrementActionsToday();
             const RunSink::Ending ending = guardedSink->runFinished(run, result);
             if (ending == RunSink::Ending::Unseen)
                 Q_EMIT self->beepRequested();

@@ -14,8 +14,8 @@
 
 namespace vantrel {
 
+class ActionCounters;
 class AuthContext;
-class CloudShortcutStoreV2;
 class PromptExecutionService;
 class RunSink;
 
@@ -38,7 +38,7 @@ public:
     struct Services {
         AuthContext *auth = nullptr;
         PromptExecutionService *execution = nullptr;
-        CloudShortcutStoreV2 *store = nullptr;
+        ActionCounters *counters = nullptr;
         platform::FocusReturn *focusReturn = nullptr;
     };
 
@@ -70,7 +70,7 @@ private:
 
     QPointer<AuthContext> m_auth;
     QPointer<PromptExecutionService> m_execution;
-    QPointer<CloudShortcutStoreV2> m_store;
+    QPointer<ActionCounters> m_counters;
     QPointer<platform::FocusReturn> m_focusReturn;
     SelectionReader m_selection;
     Clock m_clock;

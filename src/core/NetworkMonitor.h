@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PathMonitor.h"
+#include "core/platform/PathMonitor.h"
 
 #include <QObject>
 #include <QString>

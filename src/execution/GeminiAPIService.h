@@ -1,7 +1,7 @@
 #pragma once
 
-#include "billing/Result.h"
 #include "core/Error.h"
+#include "core/Result.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,6 @@
 #include "shortcuts/PendingShortcutAdditions.h"
 
 #include "core/Console.h"
-#include "core/Environment.h"
 #include "core/Json.h"
 #include "core/Log.h"
 #include "core/SettingsWrite.h"
@@ -20,16 +19,11 @@ namespace {
 // Additions the backend never received, by account e-mail.
 const QString pendingKey = QStringLiteral("pending_shortcuts");
 
-QSettings &additionsSettings()
-{
-    return *Environment::current().settings();
-}
-
 // The additions of every account as they are stored; nothing when the stored value is not a
 // JSON object, and then nothing may be written over it.
-std::optional<QJsonObject> readAll()
+std::optional<QJsonObject> readAll(const QSettings &settings)
 {
-    const QVariant value = additionsSettings().value(pendingKey);
+    const QVariant value = settings.value(pendingKey);
     if (!value.isValid())
         return QJsonObject();
     QJsonParseError error;
@@ -76,14 +70,14 @@ AccountEntries entriesOf(const QJsonObject &all, const QString &email)
 
 } // namespace
 
-PendingShortcutAdditions::PendingShortcutAdditions(ShortcutsClientV2 *client, QObject *parent)
-    : QObject(parent), m_client(client)
+PendingShortcutAdditions::PendingShortcutAdditions(ShortcutsClientV2 *client, QSettings *settings, QObject *parent)
+    : QObject(parent), m_client(client), m_settings(settings)
 {
 }
 
 QList<Shortcut> PendingShortcutAdditions::of(const QString &email) const
 {
-    const std::optional<QJsonObject> all = readAll();
+    const std::optional<QJsonObject> all = readAll(*m_settings);
     return all ? entriesOf(*all, email).readable : QList<Shortcut>();
 }
 
@@ -122,7 +116,7 @@ void PendingShortcutAdditions::remove(const QString &email, const QString &id)
 
 bool PendingShortcutAdditions::store(const QString &email, const QList<Shortcut> &pending)
 {
-    std::optional<QJsonObject> all = readAll();
+    std::optional<QJsonObject> all = readAll(*m_settings);
     if (!all)
         return false;
     const AccountEntries stored = entriesOf(*all, email);
@@ -136,10 +130,10 @@ bool PendingShortcutAdditions::store(const QString &email, const QList<Shortcut>
     else
         all->insert(email, entries);
     if (all->isEmpty())
-        additionsSettings().remove(pendingKey);
+        m_settings->remove(pendingKey);
     else
-        additionsSettings().setValue(pendingKey, Json::serialize(*all));
-    return SettingsWrite::commit(additionsSettings());
+        m_settings->setValue(pendingKey, Json::serialize(*all));
+    return SettingsWrite::commit(*m_settings);
 }
 
 void PendingShortcutAdditions::adoptLost(const QString &email, const QList<ShortcutV2> &loaded)

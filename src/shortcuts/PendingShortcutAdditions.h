@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class QSettings;
+
 namespace vantrel {
 
 class ShortcutsClientV2;
@@ -24,7 +26,7 @@ class PendingShortcutAdditions : public QObject
 {
     Q_OBJECT
 public:
-    explicit PendingShortcutAdditions(ShortcutsClientV2 *client, QObject *parent = nullptr);
+    PendingShortcutAdditions(ShortcutsClientV2 *client, QSettings *settings, QObject *parent = nullptr);
 
     // The account's additions that read as shortcuts. An entry that does not stays stored as
     // it is, through every later change of the list.
@@ -51,6 +53,7 @@ private:
     void adoptLost(const QString &email, const QList<ShortcutV2> &loaded);
 
     QPointer<ShortcutsClientV2> m_client;
+    QSettings *m_settings;
     QSet<QString> m_inFlight; // additions whose creation is under way
 };
 

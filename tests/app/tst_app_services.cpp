@@ -36,7 +36,7 @@ void AppServicesTest::makingTheGraphStartsNothing()
 
     // shared() hands out the root's instances.
     QCOMPARE(testing::service<FirebaseAuthManager>(), services.auth());
-    QCOMPARE(CloudShortcutStoreV2::shared(), services.shortcuts());
+    QCOMPARE(testing::service<CloudShortcutStoreV2>(), services.shortcuts());
     QCOMPARE(HotkeyManager::shared(), services.hotkeys());
 
     QCoreApplication::processEvents();

@@ -106,7 +106,7 @@ QString historyHidePath(TestEnvironment &world, const QString &message)
 QString shortcutAdditionPath(TestEnvironment &world, const QString &message)
 {
     signInWithoutShortcuts(world);
-    auto *store = CloudShortcutStoreV2::shared();
+    auto *store = testing::service<CloudShortcutStoreV2>();
     store->start();
     waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading(); });
     world.backend().overrideRoute("POST", "/v2/shortcuts", RouteOverride{400, errorBody(message)});

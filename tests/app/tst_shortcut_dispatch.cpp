@@ -9,12 +9,12 @@
 #include "app/SelectionService.h"
 #include "app/ShortcutDispatcher.h"
 #include "core/Console.h"
-#include "core/NotificationCenter.h"
 #include "execution/PromptExecutionService.h"
 #include "platform/fake/FakeFocusReturn.h"
 #include "platform/fake/FakeHotKeyCenter.h"
 #include "platform/fake/FakeKeyPoster.h"
 #include "platform/fake/FakePasteboard.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "AccountTesting.h"
 #include "StandInBilling.h"
@@ -81,11 +81,11 @@ struct Desk {
         };
         userId = testing::signInWithoutShortcuts(world).userId;
 
-        registrar = std::make_unique<HotkeyRegistrar>(HotkeyManager::shared(), CloudShortcutStoreV2::shared(),
+        registrar = std::make_unique<HotkeyRegistrar>(HotkeyManager::shared(), testing::service<CloudShortcutStoreV2>(),
                                                       testing::service<AuthContext>(), HotkeyRegistrar::Timing{std::chrono::hours(1), 20ms});
         dispatcher = std::make_unique<ShortcutDispatcher>(
             ShortcutDispatcher::Services{testing::service<AuthContext>(), testing::service<PromptExecutionService>(),
-                                         CloudShortcutStoreV2::shared(), world.focusReturn()},
+                                         testing::service<ActionCounters>(), world.focusReturn()},
             [] { return testing::service<SelectionService>()->currentSelection(); }, [] { return kNow; });
         popups = std::make_unique<PopupSink>(env.endpoints.downloadPage);
         clipboard = std::make_unique<ClipboardSink>(pasteboard, nullptr);
@@ -169,8 +169,8 @@ void ShortcutDispatchTest::registersTheSignedInUsersShortcuts()
     const auto grabs = desk.grabs();
     QCOMPARE(QSet<platform::FakeHotKeyCenter::Combination>(grabs.cbegin(), grabs.cend()),
              (QSet<platform::FakeHotKeyCenter::Combination>{{K, cmd}, {J, cmd}}));
-    QCOMPARE(CloudShortcutStoreV2::shared()->shortcuts().size(), 4);
-    const auto ids = CloudShortcutStoreV2::shared()->shortcuts();
+    QCOMPARE(testing::service<CloudShortcutStoreV2>()->shortcuts().size(), 4);
+    const auto ids = testing::service<CloudShortcutStoreV2>()->shortcuts();
     QVERIFY(HotkeyManager::shared()->hasSequence(ids.at(1).id));
     QVERIFY(console.contains("has no modifier"));
     QCOMPARE(desk.registrar->registeredAccount(), std::optional<QString>(testing::kTestEmail));
@@ -190,7 +190,7 @@ void ShortcutDispatchTest::registrationFollowsItsTriggers()
     QFETCH(QString, trigger);
     Desk desk;
     if (trigger == "periodic")
-        desk.registrar = std::make_unique<HotkeyRegistrar>(HotkeyManager::shared(), CloudShortcutStoreV2::shared(),
+        desk.registrar = std::make_unique<HotkeyRegistrar>(HotkeyManager::shared(), testing::service<CloudShortcutStoreV2>(),
                                                            testing::service<AuthContext>(), HotkeyRegistrar::Timing{30ms, 20ms});
     desk.add("Fix", "⌘+K");
     desk.registrar->setup();
@@ -214,7 +214,7 @@ void ShortcutDispatchTest::signOutGivesEveryGrabBackAtOnce()
     desk.add("Chain", "⌘+J, L");
     desk.registrar->setup();
     QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 2; }));
-    const QString chain = CloudShortcutStoreV2::shared()->shortcuts().at(1).id;
+    const QString chain = testing::service<CloudShortcutStoreV2>()->shortcuts().at(1).id;
     QVERIFY(HotkeyManager::shared()->hasSequence(chain));
 
     testing::await(testing::service<FirebaseAuthManager>()->signOut());
@@ -262,7 +262,7 @@ void ShortcutDispatchTest::passOverAnUnchangedListChangesNothing()
     Desk desk;
     desk.add("Fix", "⌘+K");
     QVERIFY(desk.registerAll());
-    auto *store = CloudShortcutStoreV2::shared();
+    auto *store = testing::service<CloudShortcutStoreV2>();
     QSignalSpy loading(store, &CloudShortcutStoreV2::isLoadingChanged);
     QSignalSpy list(store, &CloudShortcutStoreV2::shortcutsChanged);
     QSignalSpy failure(store, &CloudShortcutStoreV2::syncErrorChanged);
@@ -315,7 +315,7 @@ void ShortcutDispatchTest::popupRunDeliversItsAnswer()
     QVERIFY(desk.hotKeys->press(K, cmd));
     QVERIFY(testing::waitUntil([&] { return !desk.results.isEmpty(); }, 10000));
 
-    const QString requestId = CloudShortcutStoreV2::shared()->shortcuts().first().id + "_1700000000.25";
+    const QString requestId = testing::service<CloudShortcutStoreV2>()->shortcuts().first().id + "_1700000000.25";
     QCOMPARE(desk.windows, QStringList{requestId});
     // The window was asked for once the run's first request was under way, never before.
     QCOMPARE(desk.requestsOutAtWindow, QList<QStringList>{{"v3/preflight"}});
@@ -386,7 +386,7 @@ void ShortcutDispatchTest::signedOutPressSendsNothing()
     // Signed out by the state, while the session manager still holds its user.
     QVERIFY(testing::service<FirebaseAuthManager>()->currentUser());
     testing::AuthStateWriter::signedOut();
-    Shortcut shortcut = CloudShortcutStoreV2::shared()->shortcuts().first();
+    Shortcut shortcut = testing::service<CloudShortcutStoreV2>()->shortcuts().first();
     testing::await(desk.dispatcher->executeShortcut(shortcut));
     QVERIFY(!testing::service<AuthContext>()->isAuthenticated());
     QCOMPARE(desk.poster->count(), 0);

@@ -186,7 +186,7 @@ void SettingsWritesTest::additionThatWasNotSaved()
     TestEnvironment world;
     world.env().setSettingsFile(settings.settingsFile());
     signInWithoutShortcuts(world);
-    auto *store = CloudShortcutStoreV2::shared();
+    auto *store = testing::service<CloudShortcutStoreV2>();
     store->start();
     QVERIFY(waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading(); }));
     QVERIFY(settings.breakWrites(folder));

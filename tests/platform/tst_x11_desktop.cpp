@@ -2,7 +2,7 @@
 #include "app/SelectionService.h"
 #include "core/Console.h"
 #include "core/Environment.h"
-#include "platform/KeyPoster.h"
+#include "core/platform/KeyPoster.h"
 #include "platform/QtPasteboard.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Display.h"

@@ -2,7 +2,7 @@
 #include "account/KeychainManager.h"
 #include "account/FirebaseAuthManager.h"
 #include "core/Launch.h"
-#include "core/NotificationCenter.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "shortcuts/ShortcutsClientV2.h"
 #include "AccountTesting.h"
@@ -77,7 +77,7 @@ int listRequests(TestEnvironment &world)
 Store *loadedStore(TestEnvironment &world, const QString &user = QStringLiteral("u1"), const QString &email = QStringLiteral("ann@example.com"))
 {
     signIn(world, user, email);
-    Store *store = Store::shared();
+    Store *store = testing::service<Store>();
     store->start();
     if (!waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading(); }))
         qWarning("the store did not load");
@@ -99,6 +99,7 @@ class CloudShortcutStoreTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void signedOutAtCreation();
+    void anUnstartedStoreAsksNothing();
     void lifecycleAgainstTheBackend();
     void refreshFailures_data();
     void refreshFailures();
@@ -131,12 +132,32 @@ private Q_SLOTS:
 void CloudShortcutStoreTest::signedOutAtCreation()
 {
     TestEnvironment world;
-    Store *store = Store::shared();
+    Store *store = testing::service<Store>();
     store->start();
     QVERIFY(waitUntil([&] { return store->syncError() == Store::signedOutText; }));
     QVERIFY(store->shortcuts().isEmpty());
     QCOMPARE(store->migrationStatus().kind, Store::MigrationStatus::Kind::NotStarted);
     QCOMPARE(world.backend().requests().size(), 0);
+}
+
+void CloudShortcutStoreTest::anUnstartedStoreAsksNothing()
+{
+    TestEnvironment world;
+    world.backend().module<StandInShortcuts>().seedDefaults("u1");
+    Store *store = testing::service<Store>();
+    QSignalSpy any(store, &Store::changed);
+    signIn(world, "u1", "ann@example.com");
+    signOut();
+    signIn(world, "u1", "ann@example.com");
+    QTest::qWait(50);
+    QCOMPARE(any.size(), 0);
+    QCOMPARE(listRequests(world), 0);
+    QCOMPARE(world.backend().countOf("GET", "/v3/analytics/usage"), 0);
+    QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts/migration-status"), 0);
+
+    // Started, it follows the state it finds.
+    store->start();
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 3 && !store->isLoading(); }));
 }
 
 void CloudShortcutStoreTest::lifecycleAgainstTheBackend()
@@ -691,9 +712,10 @@ void CloudShortcutStoreTest::quietReloadShowsAndWritesOnlyWhatChanged()
 void CloudShortcutStoreTest::countersNotifyEveryAssignmentAndTheListOnlyChanges()
 {
     TestEnvironment world;
-    Store *store = Store::shared();
+    Store *store = testing::service<Store>();
+    ActionCounters *counters = testing::service<ActionCounters>();
     QSignalSpy list(store, &Store::shortcutsChanged);
-    QSignalSpy today(store, &Store::actionsTodayChanged);
+    QSignalSpy today(counters, &ActionCounters::actionsTodayChanged);
     QSignalSpy any(store, &Store::changed);
     Shortcut one;
     one.id = QStringLiteral("one");
@@ -702,11 +724,11 @@ void CloudShortcutStoreTest::countersNotifyEveryAssignmentAndTheListOnlyChanges(
     store->setShortcuts({one});  // equal again
     one.name = QStringLiteral("renamed");
     store->setShortcuts({one});  // one field of one element differs
-    store->setActionsToday(0);
-    store->setActionsToday(0);
+    counters->setActionsToday(0);
+    counters->setActionsToday(0);
     QCOMPARE(list.size(), 2);
     QCOMPARE(today.size(), 2);
-    QCOMPARE(any.size(), 4);
+    QCOMPARE(any.size(), 2);
 }
 
 void CloudShortcutStoreTest::refreshWaitsForTheOperationsUnderWay_data()

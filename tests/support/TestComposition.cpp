@@ -23,6 +23,7 @@
 #include "history/ConversationCleanupService.h"
 #include "history/ConversationTrackingService.h"
 #include "history/PromptHistoryManager.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "shortcuts/ShortcutsClientV2.h"
 
@@ -101,9 +102,14 @@ private:
             add<ShortcutsClientV2>(t, [](Composer &c) {
                 c.m_env.make<ShortcutsClientV2>(c.m_env.endpoints.backendBaseUrl, c.get<FirebaseAuthManager>(), c.get<APIClient>());
             });
+            add<ActionCounters>(t, [](Composer &c) {
+                c.m_env.make<ActionCounters>(c.get<AnalyticsClient>(), c.m_env.settings(), c.clock());
+            });
             add<CloudShortcutStoreV2>(t, [](Composer &c) {
-                auto *store = c.m_env.make<CloudShortcutStoreV2>(c.get<ShortcutsClientV2>(), c.get<AuthContext>(),
-                                                                 c.get<AnalyticsClient>());
+                auto *store = c.m_env.make<CloudShortcutStoreV2>(
+                    CloudShortcutStoreV2::Collaborators{c.get<ShortcutsClientV2>(), c.get<AuthContext>(), c.get<ActionCounters>()},
+                    c.m_env.settings(), CloudShortcutStoreV2::Timing{c.m_env.intervals.shortcutSync, c.m_env.intervals.signalWait},
+                    c.clock());
                 QObject::connect(store, &CloudShortcutStoreV2::signInRequired, c.get<SessionSupervisor>(),
                                  &SessionSupervisor::reportSignInRequired);
             });

@@ -7,7 +7,6 @@
 #include "app/AppServices.h"
 #include "app/RunOutcomeText.h"
 #include "core/Environment.h"
-#include "core/NotificationCenter.h"
 #include "execution/LoadingStateManager.h"
 #include "platform/fake/FakePasteboard.h"
 #include "ui/result/AIResultWindow.h"

@@ -19,7 +19,14 @@ PageScrollArea::PageScrollArea(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     // The application's focus changes, not the area's own Tab handling: Tab that wraps round
     // from a control outside the area, and focus handed on by code, never pass through it.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
+}
+
+// The focus moves while the window around the area is torn down (a closing dialog hands the
+// activation on): by then this is no PageScrollArea any more, so it stops listening first.
+PageScrollArea::~PageScrollArea()
+{
+    disconnect(m_focusWatch);
 }
 
 void PageScrollArea::focusMoved(QWidget *now)

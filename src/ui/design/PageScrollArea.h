@@ -16,12 +16,15 @@ class PageScrollArea : public QScrollArea
     Q_OBJECT
 public:
     explicit PageScrollArea(QWidget *parent = nullptr);
+    ~PageScrollArea() override;
 
     // Scrolls `widget` (a control inside the area) into view, as much of it as the area can show.
     void reveal(QWidget *widget);
 
 private:
     void focusMoved(QWidget *now);
+
+    QMetaObject::Connection m_focusWatch;
 };
 
 } // namespace vantrel
