@@ -53,7 +53,6 @@ struct RouteOverride {
     std::optional<int> status{};      // with body (or empty) replaces the answer
     std::optional<QByteArray> body{};
     int delayMs = 0;                  // answer late (the normal answer unless status/body is set)
-    bool held = false;                // answer only at releaseHeldAnswers(): an order no load can change
     bool drop = false;                // close the connection without an answer
     int times = -1;                   // how many requests it applies to; -1: until cleared
     // The route acts on the request as usual, then the connection is reset before any answer
@@ -64,6 +63,9 @@ struct RouteOverride {
     bool actBeforeAnswer = false;
     // Sent with a status/body answer (a "Content-Encoding" the body does not match, …).
     QList<QPair<QByteArray, QByteArray>> headers{};
+    // Answer only at releaseHeldAnswers(): an order no load can change. Last, as tests give the
+    // fields above by position.
+    bool held = false;
 };
 
 class StandInBackend;

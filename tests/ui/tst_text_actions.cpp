@@ -86,7 +86,7 @@ void TextActionsTest::newerRunReplacesTheWindow()
     desk.add("Summarize", "⌘+J", "popup", "Summarize:");
     QVERIFY(desk.registerAll());
     // The first run's answer comes late: the second window opens meanwhile.
-    desk.world().backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{.held = true, .times = 1});
+    desk.world().backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{.times = 1, .held = true});
     QVERIFY(desk.world().hotKeys()->press(K, cmd));
     QVERIFY(waitUntil([&] { return desk.window(); }));
     QPointer<AIResultWindowController> first = desk.window();
