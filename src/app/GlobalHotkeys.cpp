@@ -19,7 +19,7 @@ GlobalHotkeys::GlobalHotkeys(AppServices &services, QObject *parent)
                                       this);
     ShortcutDispatcher::Services dispatch;
     dispatch.auth = services.authContext();
-    dispatch.execution = services.execution();
+    dispatch.execution = services.promptExecution();
     dispatch.store = services.shortcuts();
     dispatch.pasteboard = environment.platform.pasteboard;
     dispatch.focusReturn = environment.platform.focusReturn;

@@ -6,10 +6,6 @@
 
 namespace vantrel {
 
-NotificationCenter *NotificationCenter::shared()
-{
-    return Environment::current().instance<NotificationCenter>();
-}
 
 void NotificationCenter::observe(const QString &name, const QObject *context, Handler handler)
 {

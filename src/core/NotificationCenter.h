@@ -28,7 +28,6 @@ class NotificationCenter : public QObject
 public:
     using Handler = std::function<void(const Notification &)>;
 
-    static NotificationCenter *shared();
 
     void observe(const QString &name, const QObject *context, Handler handler);
     void removeObserver(const QObject *context, const QString &name = {});

@@ -96,14 +96,14 @@ CloudShortcutStoreV2::CloudShortcutStoreV2(ShortcutsClientV2 *client, AuthContex
         Q_EMIT totalActionsChanged(value);
     });
     m_counters->load();
-    connect(auth, &AuthContext::isAuthenticatedChanged, this, &CloudShortcutStoreV2::onAuthenticationAssigned);
 }
 
 void CloudShortcutStoreV2::start()
 {
     if (m_syncTimer)
         return;
-    // The current authentication state first, then every assignment (connected above).
+    // The current authentication state first, then every assignment.
+    connect(m_auth, &AuthContext::isAuthenticatedChanged, this, &CloudShortcutStoreV2::onAuthenticationAssigned);
     onAuthenticationAssigned(m_auth->isAuthenticated());
     startPeriodicSync();
 }
@@ -114,10 +114,6 @@ CloudShortcutStoreV2::~CloudShortcutStoreV2()
         m_syncTimer->stop();
 }
 
-CloudShortcutStoreV2 *CloudShortcutStoreV2::shared()
-{
-    return Environment::current().instance<CloudShortcutStoreV2>();
-}
 
 // Published values -----------------------------------------------------------------------
 
@@ -433,7 +429,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     QPointer<CloudShortcutStoreV2> self(this);
     const std::optional<QString> email = m_auth->currentUserEmail();
     const quint64 epoch = m_sessionEpoch;
-    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()));
+    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()), Environment::current().now());
     storeDebug(QStringLiteral("Converted to ShortcutV2: %1").arg(Log::priv(converted.name)));
     storeDebug(QStringLiteral("Making createShortcut request..."));
 
@@ -504,7 +500,7 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
         co_return;
     }
 
-    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()));
+    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()), Environment::current().now());
     std::optional<ShortcutV2> updated;
     std::exception_ptr failure;
     try {

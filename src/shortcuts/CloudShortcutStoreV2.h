@@ -66,7 +66,6 @@ public:
 
     CloudShortcutStoreV2(ShortcutsClientV2 *client, AuthContext *auth, AnalyticsClient *analytics);
     ~CloudShortcutStoreV2() override;
-    static CloudShortcutStoreV2 *shared();
 
     // Loads the list for the current authentication state, then follows it and syncs every
     // interval.

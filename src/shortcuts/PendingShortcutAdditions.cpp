@@ -132,7 +132,7 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         std::optional<ShortcutV2> created;
         std::exception_ptr failure;
         try {
-            CreateShortcutRequest request = CreateShortcutRequest::from(toShortcutV2(p, email));
+            CreateShortcutRequest request = CreateShortcutRequest::from(toShortcutV2(p, email, Environment::current().now()));
             created = co_await client->createShortcut(std::move(request));
         } catch (...) {
             failure = std::current_exception();
@@ -161,7 +161,7 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         }
         if (!(*current == p) && !sessionEnded()) {
             try {
-                UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(*current, email));
+                UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(*current, email, Environment::current().now()));
                 created = co_await client->updateShortcut(created->id, std::move(request));
             } catch (...) {
             }

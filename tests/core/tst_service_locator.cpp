@@ -27,11 +27,11 @@ private Q_SLOTS:
 void ServiceLocatorTest::coreServices()
 {
     testing::TestEnvironment world(false);
-    auto *locator = ServiceLocator::shared();
+    auto *locator = vantrel::testing::fixture().core().locator();
     QVERIFY(!locator->resolve<AppConfiguration>());
-    locator->registerCoreServices();
+    locator->registerCoreServices(vantrel::testing::fixture().core().logging());
     QVERIFY(locator->resolve<AppConfiguration>());
-    QCOMPARE(locator->resolve<LoggingService>().get(), LoggingService::shared().get());
+    QCOMPARE(locator->resolve<LoggingService>().get(), vantrel::testing::fixture().core().logging().get());
     locator->clear();
     QVERIFY(!locator->resolve<LoggingService>());
 }

@@ -26,7 +26,7 @@ const QDateTime march2Morning(QDate(2025, 3, 1), QTime(23, 5), Qt::UTC);  // 00:
 
 QSettings &settings()
 {
-    return *Environment::current().settings();
+    return *vantrel::testing::fixture().env().settings();
 }
 
 void answerAnalytics(TestEnvironment &world, qint64 today, qint64 total)
@@ -50,7 +50,7 @@ void signIn(TestEnvironment &world)
     user.email = "ann@example.com";
     user.idToken = token;
     adoptStoredSession(world, user);
-    testing::service<KeychainManager>()->clearSession();
+    vantrel::testing::fixture().account().keychain()->clearSession();
 }
 
 } // namespace
@@ -75,7 +75,7 @@ void ActionCountersTest::nothingStored()
 {
     TestEnvironment world;
     world.env().clock = [] { return march1Evening; };
-    Store *store = Store::shared();
+    Store *store = vantrel::testing::fixture().content().shortcuts();
     QCOMPARE(store->actionsToday(), 0);
     QCOMPARE(store->totalActions(), 0);
     QVERIFY(!settings().contains(march1Key));
@@ -102,7 +102,7 @@ void ActionCountersTest::storedFigures()
     world.env().clock = [] { return march1Evening; };
     settings().setValue(march1Key, storedToday);
     settings().setValue("totalActions", storedTotal);
-    Store *store = Store::shared();
+    Store *store = vantrel::testing::fixture().content().shortcuts();
     QTEST(store->actionsToday(), "today");
     QTEST(store->totalActions(), "total");
     // Nothing is written over what was found.
@@ -128,7 +128,7 @@ void ActionCountersTest::refreshRaisesToTheBackendFigure()
     settings().setValue(march1Key, stored);
     answerAnalytics(world, backend, 100);
     signIn(world);
-    Store *store = Store::shared();
+    Store *store = vantrel::testing::fixture().content().shortcuts();
     store->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
     await(store->refreshActionsToday());
@@ -146,7 +146,7 @@ void ActionCountersTest::failingAnalyticsKeepsTheCounts()
     settings().setValue(march1Key, 4);
     world.backend().overrideRoute("GET", "/v3/analytics/usage", {500, QByteArray("no")});
     signIn(world);
-    Store *store = Store::shared();
+    Store *store = vantrel::testing::fixture().content().shortcuts();
     store->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
     await(store->refreshActionsToday());
@@ -158,7 +158,7 @@ void ActionCountersTest::signInRaisesTwice()
 {
     TestEnvironment world;
     answerAnalytics(world, 3, 9);
-    Store *store = Store::shared();
+    Store *store = vantrel::testing::fixture().content().shortcuts();
     signIn(world);
     QVERIFY(waitUntil([&] { return analyticsRequests(world) == 2; }));
     QTest::qWait(50);
@@ -171,7 +171,7 @@ void ActionCountersTest::incrementOnlyNotesTheCall()
     TestEnvironment world;
     world.env().clock = [] { return march1Evening; };
     settings().setValue(march1Key, 2);
-    Store *store = Store::shared();
+    Store *store = vantrel::testing::fixture().content().shortcuts();
     for (int i = 0; i < 3; ++i)
         store->incrementActionsToday();
     QCOMPARE(store->actionsToday(), 2);
@@ -199,7 +199,7 @@ void ActionCountersTest::aNewDayStartsFromItsOwnFigure()
     settings().setValue(march1Key, 5);
     answerAnalytics(world, 0, 0);
     signIn(world);
-    Store *store = Store::shared();
+    Store *store = vantrel::testing::fixture().content().shortcuts();
     store->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
     QTest::qWait(20);

@@ -27,7 +27,7 @@ void signIn(TestEnvironment &world)
     user.email = "ann@example.com";
     user.idToken = token;
     adoptStoredSession(world, user);
-    testing::service<KeychainManager>()->clearSession();
+    vantrel::testing::fixture().account().keychain()->clearSession();
 }
 
 Shortcut local(const QString &name, const std::optional<QString> &keys, const QString &action = QStringLiteral("popup"))
@@ -46,7 +46,7 @@ Shortcut local(const QString &name, const std::optional<QString> &keys, const QS
 
 QSettings &settings()
 {
-    return *Environment::current().settings();
+    return *vantrel::testing::fixture().env().settings();
 }
 
 void storeLocal(const QList<Shortcut> &list)
@@ -64,7 +64,7 @@ QList<Shortcut> storedLocal()
 Store *signedInStore(TestEnvironment &world)
 {
     signIn(world);
-    Store *store = Store::shared();
+    Store *store = vantrel::testing::fixture().content().shortcuts();
     store->start();
     waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading()
                            && store->migrationStatus().kind != Kind::Checking; });
