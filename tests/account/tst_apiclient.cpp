@@ -323,10 +323,10 @@ void APIClientTest::encodingFailureSendsNothing()
 void APIClientTest::transportFailurePassesThrough()
 {
     TestEnvironment world;
+    world.env().intervals.requestTimeout = 100ms; // taken by the client when it is made
     installThing(world.backend());
     world.backend().overrideRoute("GET", kPath, RouteOverride{std::nullopt, std::nullopt, 0, true});
     QVERIFY(outcome("GET").startsWith(QStringLiteral("TransportFailure: ")));
-    world.env().intervals.requestTimeout = 100ms;
     world.backend().overrideRoute("POST", kPath, RouteOverride{std::nullopt, std::nullopt, 1000});
     QCOMPARE(outcome("POST"), QStringLiteral("TransportFailure: The request timed out."));
 }
