@@ -350,7 +350,7 @@ void SessionTest::restartRestoresStoredSession()
 
     // The next run: a new manager finds the session in the keychain and checks it.
     FirebaseAuthManager restarted(vantrel::testing::fixture().account().keychain(),
-                                  new BackendSessionValidator(vantrel::testing::fixture().core().networkMonitor(), world.env().endpoints.backendBaseUrl, 2s),
+                                  new BackendSessionValidator(world.env().transport(), world.core().networkMonitor(), world.env().endpoints.backendBaseUrl, 2s),
                                   nullptr, vantrel::testing::fixture().account().apiClient(), {}, [] { return QDateTime::currentDateTimeUtc(); });
     QVERIFY(!restarted.isAuthenticated());
     QCOMPARE(await(restarted.restoreSession()), true);

@@ -8,6 +8,7 @@
 #include "account/FirebaseAuthError.h"
 #include "account/FirebaseAuthManager.h"
 #include "history/PromptHistoryManager.h"
+#include "shortcuts/ShortcutsClientV2.h"
 #include "account/KeychainManager.h"
 #include "app/AppServices.h"
 #include "core/Console.h"
