@@ -145,7 +145,8 @@ void AnalyticsClientTest::awaitedCallEndsWhenItsClientGoes()
 {
     TestEnvironment world;
     signInTestUser(world);
-    auto *client = new AnalyticsClient(world.env().endpoints.backendBaseUrl.toString(), vantrel::testing::fixture().account().auth());
+    auto *client = new AnalyticsClient(world.core().transport(), world.env().endpoints.backendBaseUrl.toString(),
+                                       world.env().applicationVersion, world.account().auth());
     QCoro::Task<Stats> pending = client->getExecutionStats();
     // The request is under way; its client goes before it answers (as at shutdown).
     delete client;

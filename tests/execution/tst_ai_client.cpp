@@ -251,8 +251,8 @@ void AIClientTest::transportFailures()
         world.backend().overrideRoute("POST", route, RouteOverride{std::nullopt, std::nullopt, 1500});
     if (drop)
         world.backend().overrideRoute("POST", route, RouteOverride{std::nullopt, std::nullopt, 0, true});
-    AIClient client(base.isEmpty() ? world.env().endpoints.backendBaseUrl : QUrl(base), vantrel::testing::fixture().account().auth(),
-                    vantrel::testing::fixture().core().networkMonitor());
+    AIClient client(world.core().transport(), base.isEmpty() ? world.env().endpoints.backendBaseUrl : QUrl(base),
+                    world.env().applicationVersion, world.account().auth(), world.core().networkMonitor());
     const auto outcome = generate(client, "x");
     QTEST(errorText(outcome.error()), "error");
 }
