@@ -73,6 +73,7 @@ void AppServicesTest::signOutClearsHistoryThroughTheGraph()
 {
     TestEnvironment world;
     AppServices &services = world.services();
+    services.content();
     signInTestUser(world);
     ConsoleCapture console;
     await(services.auth()->signOut());

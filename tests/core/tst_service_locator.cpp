@@ -72,10 +72,10 @@ void ServiceLocatorTest::levelsAndErrorText()
 
 void ServiceLocatorTest::configuration()
 {
-    testing::TestEnvironment world(false);
     QCOMPARE(AppConfiguration::version(), QStringLiteral(VANTREL_VERSION));
     QCOMPARE(AppConfiguration::buildNumber(), QStringLiteral("1"));
-    QCOMPARE(AppConfiguration::baseURL(), world.env().endpoints.backendBaseUrl.toString());
+    // The compiled-in address is the one the application's environment starts from.
+    QCOMPARE(AppConfiguration::baseURL(), Environment::productionEndpoints().backendBaseUrl.toString());
     QVERIFY(!(AppConfiguration::isDebug && AppConfiguration::isProduction));
     QCOMPARE(LoadingConfig::loadingDelayMs, 150);
 }

@@ -159,6 +159,7 @@ void ActionCountersTest::signInRaisesTwice()
     TestEnvironment world;
     answerAnalytics(world, 3, 9);
     Store *store = vantrel::testing::fixture().content().shortcuts();
+    store->start();
     signIn(world);
     QVERIFY(waitUntil([&] { return analyticsRequests(world) == 2; }));
     QTest::qWait(50);

@@ -55,6 +55,8 @@ struct Settings {
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         if (signIn) {
+            // The store follows sign-ins once started, as the application starts it.
+            services.content().start();
             userId = signInWithoutShortcuts(world).userId;
             // The store loads the new user's list and counters after a sign-in: that lands
             // first, or it would replace the list a test stages.
