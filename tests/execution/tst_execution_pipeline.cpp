@@ -409,10 +409,10 @@ void ExecutionPipelineTest::zeroCreditSettlementCompletes()
 void ExecutionPipelineTest::loadingStateFollowsTheRun()
 {
     TestEnvironment world;
-    testing::signInTestUser(world);
     // A quick indicator and a long minimum: the run surely finishes while it is visible.
     world.env().intervals.loadingShowDelay = 10ms;
     world.env().intervals.loadingMinimumDisplay = 1000ms;
+    testing::signInTestUser(world);
     listModel(world, "gemini-pro");
     world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{std::nullopt, std::nullopt, 100});
     auto *loading = vantrel::testing::fixture().execution().loadingState();
