@@ -87,6 +87,7 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
     m_env->intervals = shortIntervals();
     m_env->setSettingsFile(m_dir.filePath(QStringLiteral("settings.ini")));
     if (m_backend) {
+        m_backend->setClock(m_env->clockSource());
         m_env->endpoints.backendBaseUrl = m_backend->baseUrl();
         // Only loopback: the public probes point at the stand-in too.
         m_env->endpoints.internetProbes = {m_backend->rootUrl()};
@@ -147,6 +148,9 @@ TestEnvironment::~TestEnvironment()
     m_services.reset();
     newest = m_previous;
     Environment::install(m_previousEnv);
+    // The backend outlives the environment by a few events: it goes back to the wall clock.
+    if (m_backend)
+        m_backend->setClock({});
     m_ownedEnv.reset();
     // Let replies and deferred deletions of the finished test settle before the next one.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
