@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/KeyPoster.h"
+#include "core/platform/KeyPoster.h"
 #include "platform/x11/X11KeyPoster.h"
 
 #include <QElapsedTimer>

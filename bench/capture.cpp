@@ -11,7 +11,7 @@
 #include "app/AppServices.h"
 #include "app/SelectionService.h"
 #include "platform/x11/X11KeyPoster.h"
-#include "platform/Pasteboard.h"
+#include "core/platform/Pasteboard.h"
 #include "Percentiles.h"
 #include "TestEnvironment.h"
 #include "TimedKeyPoster.h"

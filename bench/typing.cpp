@@ -9,7 +9,7 @@
 //   ./scripts/with-test-session build/bench/bench_typing [--seconds N]   (default 10 per row)
 
 #include "app/HotkeyManager.h"
-#include "platform/KeyPoster.h"
+#include "core/platform/KeyPoster.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>

@@ -7,6 +7,8 @@
 
 namespace vantrel {
 
+const QString AuthContext::consolePrefix = QStringLiteral("[AuthContext] ");
+
 AuthContext::AuthContext(FirebaseAuthManager *manager, QObject *parent)
     : QObject(parent), m_manager(manager)
 {
@@ -56,7 +58,7 @@ void AuthContext::setSignedOut()
 
 void AuthContext::forceReAuthentication()
 {
-    Console::line(QStringLiteral("[AuthContext] Forcing re-authentication"));
+    Console::line(consolePrefix + QStringLiteral("Forcing re-authentication"));
     if (m_manager)
         launch(m_manager->signOut(), this, [this] { setSignedOut(); });
 }

@@ -28,6 +28,9 @@ public:
 
     explicit AuthContext(FirebaseAuthManager *manager, QObject *parent = nullptr);
 
+    // Also the session supervisor's console prefix: it checks the session this context reports.
+    static const QString consolePrefix;
+
     bool isAuthenticated() const;
     std::optional<QString> currentUserEmail() const;
     QString tokenStatus() const;

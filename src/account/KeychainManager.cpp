@@ -5,7 +5,7 @@
 #include "core/Json.h"
 #include "core/Log.h"
 #include "core/SettingsWrite.h"
-#include "platform/SecretStore.h"
+#include "core/platform/SecretStore.h"
 
 #include <QPointer>
 #include <QSettings>

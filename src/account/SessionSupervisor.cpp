@@ -1,6 +1,8 @@
 #include "account/SessionSupervisor.h"
 #include "account/AuthLog.h"
 
+#include "account/AuthContext.h"
+
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
 #include "core/Console.h"
@@ -8,7 +10,7 @@
 #include "core/Log.h"
 #include "core/NetworkMonitor.h"
 #include "core/SignalWait.h"
-#include "platform/SystemEvents.h"
+#include "core/platform/SystemEvents.h"
 
 #include <QScopeGuard>
 
@@ -16,7 +18,7 @@ namespace vantrel {
 
 namespace {
 void supervisorDebug(const QString &text) { qCDebug(Log::auth()).noquote() << text; }
-void print(const QString &line) { Console::line(QStringLiteral("[AuthContext] ") + line); }
+void print(const QString &line) { Console::line(AuthContext::consolePrefix + line); }
 }
 
 SessionSupervisor::SessionSupervisor(FirebaseAuthManager *manager, KeychainManager *keychain, NetworkMonitor *network,
@@ -37,6 +39,7 @@ SessionSupervisor::SessionSupervisor(FirebaseAuthManager *manager, KeychainManag
             onEvent(Event::Activation);
         });
         connect(events, &platform::SystemEvents::didWake, this, [this] {
+            qCInfo(Log::app) << "System woke from sleep - initiating authentication recovery";
             supervisorDebug(QStringLiteral("App woke from sleep, checking session..."));
             QTimer::singleShot(m_policy.wakeDelay, this, [this] { onEvent(Event::Wake); });
         });
@@ -157,6 +160,8 @@ bool SessionSupervisor::hadRecoveryForCurrentToken() const
 QCoro::Task<bool> SessionSupervisor::handle(Event event)
 {
     QPointer<SessionSupervisor> self(this);
+    // The bound of the loop a refusing endpoint and the reactions to a recovery could form: one
+    // recovery after a 401 per token, whatever the backend answers (see recoverAfterUnauthorized).
     if (event == Event::Unauthorized && !m_recovering && hadRecoveryForCurrentToken()) {
         supervisorDebug(QStringLiteral("A request was refused with the token its last recovery left in use: no further recovery"));
         co_return false;

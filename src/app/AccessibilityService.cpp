@@ -2,7 +2,7 @@
 
 #include "core/Console.h"
 #include "core/Environment.h"
-#include "platform/Accessibility.h"
+#include "core/platform/Accessibility.h"
 
 namespace vantrel {
 

@@ -5,7 +5,7 @@
 #include "app/ShellSurface.h"
 #include "core/Console.h"
 #include "core/Log.h"
-#include "platform/SystemEvents.h"
+#include "core/platform/SystemEvents.h"
 
 #include <QCoreApplication>
 
@@ -15,12 +15,14 @@ namespace {
 
 void print(const QString &line)
 {
-    Console::line(QStringLiteral("AppDelegate: ") + line);
+    Console::line(AppDelegate::consolePrefix + line);
 }
 
 constexpr int kProcessingFrames = 4;
 
 } // namespace
+
+const QString AppDelegate::consolePrefix = QStringLiteral("AppDelegate: ");
 
 AppDelegate::AppDelegate(Services services, ShellSurface *surface, QObject *parent)
     : QObject(parent)
@@ -67,7 +69,6 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_services.session)
         connect(m_services.session, &SessionSupervisor::signInNeeded, this, &AppDelegate::signInRequired);
     platform::SystemEvents *events = m_services.systemEvents;
-    connect(events, &platform::SystemEvents::didWake, this, &AppDelegate::systemDidWake);
     connect(events, &platform::SystemEvents::willSleep, this, &AppDelegate::systemWillSleep);
     // The delegate's own callback answers first, then its observer of the same event.
     connect(events, &platform::SystemEvents::becameActive, this, &AppDelegate::applicationDidBecomeActive);
@@ -231,7 +232,7 @@ void AppDelegate::stepBehindUserApplication()
         m_surface->deactivateApplication();
 }
 
-// ---- sign-in, sleep and wake ----
+// ---- sign-in and sleep (the session supervisor acts on the wake) ----
 
 void AppDelegate::signInRequired()
 {
@@ -241,11 +242,6 @@ void AppDelegate::signInRequired()
         m_surface->unhideApplication();
         m_surface->activateApplication();
     }
-}
-
-void AppDelegate::systemDidWake()
-{
-    qCInfo(Log::app) << "System woke from sleep - initiating authentication recovery";
 }
 
 void AppDelegate::systemWillSleep()

@@ -48,6 +48,9 @@ public:
     AppDelegate(Services services, ShellSurface *surface, QObject *parent = nullptr);
     ~AppDelegate() override;
 
+    // Also the dispatcher's, hot-key registrar's and tray shell's prefix: they do the delegate's work.
+    static const QString consolePrefix;
+
     // Hot-key registration and dispatch; set before launching finishes.
     void setHotkeyDispatch(std::unique_ptr<HotkeyDispatch> dispatch);
     HotkeyDispatch *hotkeyDispatch() const { return m_hotkeyDispatch.get(); }
@@ -80,7 +83,6 @@ public:
 private:
     void setupGlobalHotkeys();
     void signInRequired();
-    void systemDidWake();
     void systemWillSleep();
     void appDidBecomeActive();
     void appDidResignActive();

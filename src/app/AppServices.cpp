@@ -60,7 +60,6 @@ DesktopServices &AppServices::desktop()
     return *m_desktop;
 }
 
-NotificationCenter *AppServices::notifications() { return core().notifications(); }
 NetworkMonitor *AppServices::networkMonitor() { return core().networkMonitor(); }
 VersionManager *AppServices::versionManager() { return core().versionManager(); }
 APIClient *AppServices::apiClient() { return account().apiClient(); }
@@ -82,6 +81,7 @@ ConversationTrackingService *AppServices::conversationTracking() { return conten
 ConversationCleanupService *AppServices::conversationCleanup() { return content().conversationCleanup(); }
 ShortcutsClientV2 *AppServices::shortcutsClient() { return content().shortcutsClient(); }
 CloudShortcutStoreV2 *AppServices::shortcuts() { return content().shortcuts(); }
+ActionCounters *AppServices::actionCounters() { return content().actionCounters(); }
 AIClient *AppServices::aiClient() { return execution().aiClient(); }
 APIKeyService *AppServices::apiKeys() { return execution().apiKeys(); }
 GeminiAPIService *AppServices::directGeneration() { return execution().directGeneration(); }

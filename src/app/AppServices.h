@@ -12,7 +12,6 @@ class AccountServices;
 class ContentServices;
 class ExecutionServices;
 class DesktopServices;
-class NotificationCenter;
 class NetworkMonitor;
 class VersionManager;
 class APIClient;
@@ -33,6 +32,7 @@ class PromptHistoryManager;
 class ConversationTrackingService;
 class ConversationCleanupService;
 class ShortcutsClientV2;
+class ActionCounters;
 class CloudShortcutStoreV2;
 class AIClient;
 class APIKeyService;
@@ -71,7 +71,6 @@ public:
     DesktopServices &desktop();
 
     // core
-    NotificationCenter *notifications();
     NetworkMonitor *networkMonitor();
     VersionManager *versionManager();
     // account
@@ -97,6 +96,7 @@ public:
     // shortcuts
     ShortcutsClientV2 *shortcutsClient();
     CloudShortcutStoreV2 *shortcuts();
+    ActionCounters *actionCounters();
     // execution
     AIClient *aiClient();
     APIKeyService *apiKeys();

@@ -20,7 +20,7 @@ GlobalHotkeys::GlobalHotkeys(AppServices &services, QObject *parent)
     ShortcutDispatcher::Services dispatch;
     dispatch.auth = services.authContext();
     dispatch.execution = services.promptExecution();
-    dispatch.store = services.shortcuts();
+    dispatch.counters = services.actionCounters();
     dispatch.pasteboard = environment.platform.pasteboard;
     dispatch.focusReturn = environment.platform.focusReturn;
     m_dispatcher = new ShortcutDispatcher(

@@ -2,8 +2,8 @@
 
 #include "core/Console.h"
 #include "core/Environment.h"
-#include "platform/HotKeyCenter.h"
-#include "platform/KeyTap.h"
+#include "core/platform/HotKeyCenter.h"
+#include "core/platform/KeyTap.h"
 
 namespace vantrel {
 

@@ -1,6 +1,7 @@
 #include "app/HotkeyRegistrar.h"
 
 #include "account/AuthContext.h"
+#include "app/AppDelegate.h"
 #include "app/HotkeyManager.h"
 #include "core/Console.h"
 #include "core/Launch.h"
@@ -38,7 +39,7 @@ HotkeyRegistrar::~HotkeyRegistrar()
 
 void HotkeyRegistrar::setup()
 {
-    Console::line(QStringLiteral("AppDelegate: Setting up global hotkeys"));
+    Console::line(AppDelegate::consolePrefix + QStringLiteral("Setting up global hotkeys"));
     if (m_hotkeys)
         connect(m_hotkeys, &HotkeyManager::registrationRequested, this, &HotkeyRegistrar::shortcutsUpdated);
     if (m_auth)
@@ -55,13 +56,13 @@ void HotkeyRegistrar::setup()
 
 void HotkeyRegistrar::shortcutsUpdated()
 {
-    Console::line(QStringLiteral("AppDelegate: Shortcuts updated, re-registering global hotkeys"));
+    Console::line(AppDelegate::consolePrefix + QStringLiteral("Shortcuts updated, re-registering global hotkeys"));
     registerGlobalHotkeys();
 }
 
 void HotkeyRegistrar::authenticationChanged()
 {
-    Console::line(QStringLiteral("AppDelegate: Authentication changed, re-registering global hotkeys"));
+    Console::line(AppDelegate::consolePrefix + QStringLiteral("Authentication changed, re-registering global hotkeys"));
     // The grabs of a session that ended must not outlive it, not even for the short delay:
     // a press meanwhile would run another account's shortcut or reach a signed-out state.
     const std::optional<QString> account =
@@ -73,7 +74,7 @@ void HotkeyRegistrar::authenticationChanged()
 
 void HotkeyRegistrar::appBecameActive()
 {
-    Console::line(QStringLiteral("AppDelegate: App became active, checking hotkey registration"));
+    Console::line(AppDelegate::consolePrefix + QStringLiteral("App became active, checking hotkey registration"));
     registerGlobalHotkeys();
 }
 

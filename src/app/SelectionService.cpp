@@ -3,10 +3,10 @@
 #include "core/Environment.h"
 #include "core/Log.h"
 #include "core/SignalWait.h"
-#include "platform/KeyPoster.h"
-#include "platform/Pasteboard.h"
+#include "core/platform/KeyPoster.h"
+#include "core/platform/Pasteboard.h"
+#include "core/platform/WindowFocus.h"
 #include "platform/TerminalTable.h"
-#include "platform/WindowFocus.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>

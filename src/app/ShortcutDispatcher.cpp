@@ -1,16 +1,17 @@
 #include "app/ShortcutDispatcher.h"
 
 #include "account/AuthContext.h"
+#include "app/AppDelegate.h"
 #include "app/RunOutcomeText.h"
 #include "core/Console.h"
 #include "core/Launch.h"
 #include "core/Log.h"
+#include "core/platform/FocusReturn.h"
+#include "core/platform/Pasteboard.h"
 #include "execution/ExecutionText.h"
 #include "execution/PromptExecutionError.h"
 #include "execution/PromptExecutionService.h"
-#include "platform/FocusReturn.h"
-#include "platform/Pasteboard.h"
-#include "shortcuts/CloudShortcutStoreV2.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/ShortcutV2.h"
 
 namespace vantrel {
@@ -22,7 +23,7 @@ ShortcutDispatcher::ShortcutDispatcher(Services services, SelectionReader select
     : QObject(parent)
     , m_auth(services.auth)
     , m_execution(services.execution)
-    , m_store(services.store)
+    , m_counters(services.counters)
     , m_pasteboard(services.pasteboard)
     , m_focusReturn(services.focusReturn)
     , m_selection(std::move(selection))
@@ -82,7 +83,7 @@ QCoro::Task<void> ShortcutDispatcher::executeShortcut(Shortcut shortcut)
     }
 
     const QString prompt = buildPrompt(shortcut.promptTemplate, selection, self->m_clock());
-    Console::line(QStringLiteral("AppDelegate: Action: ") + shortcut.action);
+    Console::line(AppDelegate::consolePrefix + QStringLiteral("Action: ") + shortcut.action);
     const QString model = shortcut.llmModel.isEmpty() ? defaultModel : shortcut.llmModel;
     if (shortcut.isClipboardAction())
         co_await self->processAndCopyToClipboard(prompt, model, shortcut);
@@ -92,7 +93,7 @@ QCoro::Task<void> ShortcutDispatcher::executeShortcut(Shortcut shortcut)
 
 QCoro::Task<void> ShortcutDispatcher::processAndShowPopup(QString prompt, QString model, Shortcut shortcut)
 {
-    Console::line(QStringLiteral("AppDelegate: Processing shortcut for popup: ") + Log::priv(shortcut.name));
+    Console::line(AppDelegate::consolePrefix + QStringLiteral("Processing shortcut for popup: ") + Log::priv(shortcut.name));
     const QString id = requestId(shortcut.id, m_clock());
     QPointer<ShortcutDispatcher> self = this;
     if (m_execution) {
@@ -107,8 +108,8 @@ QCoro::Task<void> ShortcutDispatcher::processAndShowPopup(QString prompt, QStrin
                         id, RunOutcomeText::popupFailure(RunOutcomeText::executionError(result.error()), downloadPage), false});
                     return;
                 }
-                if (self->m_store)
-                    self->m_store->incrementActionsToday();
+                if (self->m_counters)
+                    self->m_counters->incrementActionsToday();
                 Q_EMIT self->popupAnswered(PopupAnswer{id, result.value().text, true});
             });
     }
@@ -121,7 +122,7 @@ QCoro::Task<void> ShortcutDispatcher::processAndShowPopup(QString prompt, QStrin
 
 QCoro::Task<void> ShortcutDispatcher::processAndCopyToClipboard(QString prompt, QString model, Shortcut shortcut)
 {
-    Console::line(QStringLiteral("AppDelegate: Processing shortcut for clipboard: ") + Log::priv(shortcut.name));
+    Console::line(AppDelegate::consolePrefix + QStringLiteral("Processing shortcut for clipboard: ") + Log::priv(shortcut.name));
     Q_EMIT clipboardRunStarted();
     const QString id = requestId(shortcut.id, m_clock());
     if (!m_execution) {
@@ -136,21 +137,21 @@ QCoro::Task<void> ShortcutDispatcher::processAndCopyToClipboard(QString prompt, 
                 return;
             Q_EMIT self->clipboardRunFinished();
             if (!result.isSuccess()) {
-                Console::line(QStringLiteral("AppDelegate: Copy action error: ")
+                Console::line(AppDelegate::consolePrefix + QStringLiteral("Copy action error: ")
                               + RunOutcomeText::executionError(result.error()).errorDescription());
                 Q_EMIT self->beepRequested();
                 return;
             }
             const QString text = result.value().text;
-            Console::line(QStringLiteral("AppDelegate: Copy action - response length: %1")
+            Console::line(AppDelegate::consolePrefix + QStringLiteral("Copy action - response length: %1")
                               .arg(ExecutionText::characterCount(text)));
             if (self->m_pasteboard)
                 self->m_pasteboard->setText(text);
-            Console::line(QStringLiteral("AppDelegate: Response copied to clipboard"));
-            if (self->m_store)
-                self->m_store->incrementActionsToday();
+            Console::line(AppDelegate::consolePrefix + QStringLiteral("Response copied to clipboard"));
+            if (self->m_counters)
+                self->m_counters->incrementActionsToday();
             Q_EMIT self->beepRequested();
-            Console::line(QStringLiteral("AppDelegate: Content copied to clipboard"));
+            Console::line(AppDelegate::consolePrefix + QStringLiteral("Content copied to clipboard"));
         });
     co_return;
 }

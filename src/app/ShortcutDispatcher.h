@@ -15,7 +15,7 @@
 namespace vantrel {
 
 class AuthContext;
-class CloudShortcutStoreV2;
+class ActionCounters;
 class PromptExecutionService;
 
 namespace platform {
@@ -48,7 +48,7 @@ public:
     struct Services {
         AuthContext *auth = nullptr;
         PromptExecutionService *execution = nullptr;
-        CloudShortcutStoreV2 *store = nullptr;
+        ActionCounters *counters = nullptr;
         platform::Pasteboard *pasteboard = nullptr;
         platform::FocusReturn *focusReturn = nullptr;
     };
@@ -89,7 +89,7 @@ Q_SIGNALS:
 private:
     QPointer<AuthContext> m_auth;
     QPointer<PromptExecutionService> m_execution;
-    QPointer<CloudShortcutStoreV2> m_store;
+    QPointer<ActionCounters> m_counters;
     QPointer<platform::Pasteboard> m_pasteboard;
     QPointer<platform::FocusReturn> m_focusReturn;
     SelectionReader m_selection;

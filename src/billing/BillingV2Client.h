@@ -2,7 +2,7 @@
 
 #include "billing/BillingV2Records.h"
 #include "billing/RequestSupport.h"
-#include "billing/Result.h"
+#include "core/Result.h"
 
 #include "core/AuthorizedRequest.h"
 #include <QByteArray>

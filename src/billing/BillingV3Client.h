@@ -1,11 +1,11 @@
 #pragma once
 
 #include "billing/BillingV3Records.h"
-#include "billing/Result.h"
 #include "core/AppError.h"
 #include "core/AuthorizedRequest.h"
 #include "core/Json.h"
 #include "core/Launch.h"
+#include "core/Result.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "billing/Result.h"
 #include "core/Json.h"
+#include "core/Result.h"
 
 #include <QByteArray>
 #include <QObject>

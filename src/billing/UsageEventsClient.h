@@ -1,7 +1,7 @@
 #pragma once
 
 #include "billing/RequestSupport.h"
-#include "billing/Result.h"
+#include "core/Result.h"
 
 #include "core/AuthorizedRequest.h"
 #include <QByteArray>

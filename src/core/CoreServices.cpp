@@ -3,7 +3,6 @@
 #include "core/Environment.h"
 #include "core/Launch.h"
 #include "core/NetworkMonitor.h"
-#include "core/NotificationCenter.h"
 #include "core/ServiceLocator.h"
 #include "core/VersionManager.h"
 
@@ -15,7 +14,6 @@ CoreServices::CoreServices(Environment &env)
 {
     const Endpoints &endpoints = env.endpoints;
     const Intervals &intervals = env.intervals;
-    m_notifications = std::make_unique<NotificationCenter>();
     m_networkMonitor = std::make_unique<NetworkMonitor>(
         env.platform.pathMonitor, m_transport,
         NetworkMonitor::Settings{endpoints.backendBaseUrl, endpoints.internetProbes, intervals.internetProbeTimeout,

@@ -9,7 +9,6 @@ namespace vantrel {
 class Environment;
 class LoggingService;
 class NetworkMonitor;
-class NotificationCenter;
 class ServiceLocator;
 class VersionManager;
 
@@ -32,7 +31,6 @@ public:
     // What the backend clients of every layer send on.
     const HttpTransport &transport() const { return m_transport; }
 
-    NotificationCenter *notifications() const { return m_notifications.get(); }
     NetworkMonitor *networkMonitor() const { return m_networkMonitor.get(); }
     VersionManager *versionManager() const { return m_versionManager.get(); }
     ServiceLocator *locator() const { return m_locator.get(); }
@@ -41,7 +39,6 @@ public:
 private:
     Environment &m_env;
     HttpTransport m_transport;
-    std::unique_ptr<NotificationCenter> m_notifications;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     std::unique_ptr<VersionManager> m_versionManager;
     std::shared_ptr<LoggingService> m_logging;

@@ -9,14 +9,6 @@
 
 namespace vantrel {
 
-namespace {
-Environment *&slot()
-{
-    static Environment *environment = nullptr;
-    return environment;
-}
-}
-
 QUrl Endpoints::backendRoot() const
 {
     QUrl root;
@@ -32,29 +24,7 @@ Environment::Environment(QObject *parent)
 {
 }
 
-Environment::~Environment()
-{
-    if (slot() == this)
-        slot() = nullptr;
-}
-
-Environment &Environment::current()
-{
-    auto &environment = slot();
-    if (!environment)
-        qFatal("No environment is installed");
-    return *environment;
-}
-
-bool Environment::hasCurrent()
-{
-    return slot() != nullptr;
-}
-
-void Environment::install(Environment *environment)
-{
-    slot() = environment;
-}
+Environment::~Environment() = default;
 
 std::function<QDateTime()> Environment::clockSource() const
 {

@@ -140,13 +140,6 @@ public:
     Environment(QObject *parent = nullptr);
     ~Environment() override;
 
-    // The one installed environment, for the shortcut store's files only, which read their
-    // settings and clock from it until their constructors take them; nothing else may.
-    static Environment &current();
-    static bool hasCurrent();
-    // Makes the given one current (null: none); its owner keeps it alive until it is replaced.
-    static void install(Environment *environment);
-
     Endpoints endpoints;
     Intervals intervals;
     PlatformLayers platform;

@@ -3,7 +3,7 @@
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/HttpTransport.h"
-#include "platform/PathMonitor.h"
+#include "core/platform/PathMonitor.h"
 
 #include <QCoroTimer>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/HttpTransport.h"
-#include "platform/PathMonitor.h"
+#include "core/platform/PathMonitor.h"
 
 
 #include <QObject>

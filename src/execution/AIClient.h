@@ -1,8 +1,8 @@
 #pragma once
 
-#include "billing/Result.h"
 #include "core/Error.h"
 #include "core/HttpTransport.h"
+#include "core/Result.h"
 
 #include <QJsonObject>
 #include <QPointer>

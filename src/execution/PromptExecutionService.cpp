@@ -60,6 +60,14 @@ PromptExecutionError preflightFailure(const std::exception_ptr &cause)
     return withCause(PromptExecutionError::billingError(QStringLiteral("Preflight check failed: ") + errorText(cause)), cause);
 }
 
+// A settlement the backend answered with a failing status: the run ends, its answer undelivered.
+PromptExecutionError refusedSettlement(int status)
+{
+    qCCritical(Log::network(), "Settlement failed with status %d", status);
+    return PromptExecutionError::settlementFailed(
+        QStringLiteral("the server refused it (status %1), so the answer was not delivered. Please try again.").arg(status));
+}
+
 // Any failure of a run as the error the caller is handed.
 PromptExecutionError asExecutionError(const std::exception_ptr &error)
 {
@@ -311,12 +319,8 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
                 throw PromptExecutionError::signedOut();
             // The backend answered and refused: the user reads that, and what became of the
             // answer, instead of a generic failure.
-            if (const auto status = e.httpStatus(); status && *status != upgradeRequiredStatus) {
-                qCCritical(Log::network(), "Settlement failed with status %d", *status);
-                throw PromptExecutionError::settlementFailed(
-                    QStringLiteral("the server refused it (status %1), so the answer was not delivered. Please try again.")
-                        .arg(*status));
-            }
+            if (const auto status = e.httpStatus(); status && *status != upgradeRequiredStatus)
+                throw refusedSettlement(*status);
             throw;
         }
         unknownSettlement = e;

@@ -1,10 +1,10 @@
 #include "execution/PromptExecutionTracker.h"
 
 #include "account/FirebaseAuthManager.h"
-#include "billing/Result.h"
 #include "core/Console.h"
 #include "core/Json.h"
 #include "core/Log.h"
+#include "core/Result.h"
 #include "core/Utf8Text.h"
 #include "execution/ExecutionText.h"
 #include "history/PromptHistoryManager.h"

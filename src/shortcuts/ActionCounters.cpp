@@ -1,7 +1,6 @@
 #include "shortcuts/ActionCounters.h"
 
 #include "billing/AnalyticsClient.h"
-#include "core/Environment.h"
 #include "core/Log.h"
 
 #include <QSettings>
@@ -25,33 +24,23 @@ void error(const QString &line)
     qCCritical(Log::storage()).noquote() << line;
 }
 
-QSettings &settings()
-{
-    return *Environment::current().settings();
-}
-
-// Writes the count unless the settings hold it already; true when it wrote. Each write
-// rewrites the settings file, and the counters are assigned on every background reload.
-bool storeCount(const QString &key, qint64 value)
-{
-    QSettings &s = settings();
-    if (s.contains(key) && s.value(key).toLongLong() == value)
-        return false;
-    s.setValue(key, value);
-    return true;
-}
-
 } // namespace
 
-ActionCounters::ActionCounters(AnalyticsClient *analytics, QObject *parent)
-    : QObject(parent), m_analytics(analytics)
-{
-}
-
-void ActionCounters::load()
+ActionCounters::ActionCounters(AnalyticsClient *analytics, QSettings *settings, Clock clock, QObject *parent)
+    : QObject(parent), m_analytics(analytics), m_settings(settings), m_clock(std::move(clock))
 {
     loadActionsTodayCount();
     loadTotalActionsCount();
+}
+
+// Each write rewrites the settings file, and the counters are assigned on every background
+// reload: an unchanged figure is not written again.
+bool ActionCounters::storeCount(const QString &key, qint64 value)
+{
+    if (m_settings->contains(key) && m_settings->value(key).toLongLong() == value)
+        return false;
+    m_settings->setValue(key, value);
+    return true;
 }
 
 QString ActionCounters::actionsTodayKey(const QDateTime &now)
@@ -63,7 +52,7 @@ QString ActionCounters::actionsTodayKey(const QDateTime &now)
 void ActionCounters::setActionsToday(qint64 value)
 {
     m_actionsToday = value;
-    m_actionsDayKey = actionsTodayKey(Environment::current().now());
+    m_actionsDayKey = actionsTodayKey(m_clock());
     Q_EMIT actionsTodayChanged(value);
     saveActionsTodayCount();
 }
@@ -77,6 +66,11 @@ void ActionCounters::setTotalActions(qint64 value)
     saveTotalActionsCount();
 }
 
+void ActionCounters::incrementActionsToday()
+{
+    debug(QStringLiteral("incrementActionsToday() called - now using backend analytics"));
+}
+
 void ActionCounters::resetActionsToday()
 {
     setActionsToday(0);
@@ -85,9 +79,9 @@ void ActionCounters::resetActionsToday()
 void ActionCounters::followTheDay()
 {
     // A new local day starts from that day's stored figure, never from yesterday's.
-    if (actionsTodayKey(Environment::current().now()) == m_actionsDayKey)
+    if (actionsTodayKey(m_clock()) == m_actionsDayKey)
         return;
-    const qint64 stored = settings().value(actionsTodayKey(Environment::current().now())).toLongLong();
+    const qint64 stored = m_settings->value(actionsTodayKey(m_clock())).toLongLong();
     setActionsToday(std::max<qint64>(stored, 0));
 }
 
@@ -123,7 +117,7 @@ QCoro::Task<void> ActionCounters::refreshActionsToday()
 
 void ActionCounters::saveActionsTodayCount()
 {
-    const QDateTime now = Environment::current().now();
+    const QDateTime now = m_clock();
     if (!storeCount(actionsTodayKey(now), m_actionsToday))
         return;
     debug(QStringLiteral("Saved actions today count: %1 for date: %2")
@@ -133,10 +127,10 @@ void ActionCounters::saveActionsTodayCount()
 
 void ActionCounters::loadActionsTodayCount()
 {
-    const QDateTime now = Environment::current().now();
+    const QDateTime now = m_clock();
     const QString key = actionsTodayKey(now);
     const QString day = now.toLocalTime().date().startOfDay().toString(Qt::ISODate);
-    const qint64 stored = settings().value(key).toLongLong();
+    const qint64 stored = m_settings->value(key).toLongLong();
     if (stored < 1) {
         m_actionsDayKey = key;
         debug(QStringLiteral("No saved actions today count found for date: %1").arg(day));
@@ -155,7 +149,7 @@ void ActionCounters::saveTotalActionsCount()
 
 void ActionCounters::loadTotalActionsCount()
 {
-    const qint64 stored = settings().value(totalActionsKey).toLongLong();
+    const qint64 stored = m_settings->value(totalActionsKey).toLongLong();
     debug(QStringLiteral("Loading total actions count from UserDefaults..."));
     debug(QStringLiteral("Saved count in UserDefaults: %1").arg(stored));
     debug(QStringLiteral("Current totalActions before load: %1").arg(m_totalActions));

@@ -1,24 +1,15 @@
 #include "shortcuts/CloudShortcutStoreV2.h"
 
 #include "account/AuthContext.h"
-#include "account/FirebaseAuthError.h"
-#include "billing/AnalyticsClient.h"
-#include "core/AppError.h"
-#include "core/Environment.h"
-#include "core/Json.h"
+#include "core/Error.h"
 #include "core/Launch.h"
 #include "core/Log.h"
-#include "core/NotificationCenter.h"
 #include "core/SignalWait.h"
-#include "core/SettingsWrite.h"
-#include "core/UserFacingText.h"
 #include "shortcuts/ActionCounters.h"
 #include "shortcuts/LocalShortcutMigration.h"
 #include "shortcuts/PendingShortcutAdditions.h"
+#include "shortcuts/ShortcutLoadFailure.h"
 #include "shortcuts/ShortcutsClientV2.h"
-
-#include <QSettings>
-
 
 namespace vantrel {
 
@@ -26,12 +17,9 @@ const QString CloudShortcutStoreV2::signedOutText
     = QStringLiteral("Authentication required. Please sign in to Google to access your shortcuts.");
 const QString CloudShortcutStoreV2::refreshSignedOutText = QStringLiteral(
     "Authentication required. Please sign in to Google to access your shortcuts. Go to Settings → Profile → Re-authenticate.");
-const QString CloudShortcutStoreV2::sessionExpiredText
-    = QStringLiteral("Authentication expired. Please sign in again to access your shortcuts.");
+const QString CloudShortcutStoreV2::sessionExpiredText = ShortcutLoadFailure::sessionExpiredText();
 
 namespace {
-
-const QString shortcutsKey = QStringLiteral("shortcuts");
 
 void storeDebug(const QString &line)
 {
@@ -51,11 +39,6 @@ void storeError(const QString &line)
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QSettings &storeSettings()
-{
-    return *Environment::current().settings();
 }
 
 QString describe(const std::exception_ptr &e)
@@ -80,28 +63,23 @@ double CloudShortcutStoreV2::MigrationProgress::percentage() const
     return double(completed) / double(total) * 100.0;
 }
 
-CloudShortcutStoreV2::CloudShortcutStoreV2(ShortcutsClientV2 *client, AuthContext *auth, AnalyticsClient *analytics)
-    : m_client(client)
-    , m_auth(auth)
-    , m_counters(new ActionCounters(analytics, this))
-    , m_pending(new PendingShortcutAdditions(client, this))
+CloudShortcutStoreV2::CloudShortcutStoreV2(Collaborators collaborators, QSettings *settings, Timing timing, Clock clock)
+    : m_client(collaborators.client)
+    , m_auth(collaborators.auth)
+    , m_counters(collaborators.counters)
+    , m_timing(timing)
+    , m_clock(std::move(clock))
+    , m_pending(new PendingShortcutAdditions(collaborators.client, settings, m_clock, this))
+    , m_migration(new LocalShortcutMigration(collaborators.client, settings, m_clock, this))
+    , m_localCopy(settings)
 {
-    // The counters publish as the store's own properties.
-    connect(m_counters, &ActionCounters::actionsTodayChanged, this, [this](qint64 value) {
-        Q_EMIT changed();
-        Q_EMIT actionsTodayChanged(value);
-    });
-    connect(m_counters, &ActionCounters::totalActionsChanged, this, [this](qint64 value) {
-        Q_EMIT changed();
-        Q_EMIT totalActionsChanged(value);
-    });
-    m_counters->load();
 }
 
 void CloudShortcutStoreV2::start()
 {
-    if (m_syncTimer)
+    if (m_started)
         return;
+    m_started = true;
     // The current authentication state first, then every assignment.
     connect(m_auth, &AuthContext::isAuthenticatedChanged, this, &CloudShortcutStoreV2::onAuthenticationAssigned);
     onAuthenticationAssigned(m_auth->isAuthenticated());
@@ -113,7 +91,6 @@ CloudShortcutStoreV2::~CloudShortcutStoreV2()
     if (m_syncTimer)
         m_syncTimer->stop();
 }
-
 
 // Published values -----------------------------------------------------------------------
 
@@ -199,6 +176,13 @@ QCoro::Task<void> CloudShortcutStoreV2::signedInJob()
     co_await refreshActionsToday();
 }
 
+QCoro::Task<void> CloudShortcutStoreV2::refreshActionsToday()
+{
+    QPointer<ActionCounters> counters = m_counters;
+    if (counters)
+        co_await counters->refreshActionsToday();
+}
+
 QCoro::Task<void> CloudShortcutStoreV2::handleAuthentication()
 {
     QPointer<CloudShortcutStoreV2> self(this);
@@ -215,7 +199,7 @@ QCoro::Task<void> CloudShortcutStoreV2::handleAuthentication()
 void CloudShortcutStoreV2::startPeriodicSync()
 {
     m_syncTimer = new QTimer(this);
-    m_syncTimer->setInterval(Environment::current().intervals.shortcutSync);
+    m_syncTimer->setInterval(m_timing.sync);
     connect(m_syncTimer, &QTimer::timeout, this, [this] { launch(refreshShortcuts(Reload::Quiet), this); });
     m_syncTimer->start();
 }
@@ -225,7 +209,7 @@ void CloudShortcutStoreV2::startPeriodicSync()
 QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
 {
     QPointer<CloudShortcutStoreV2> self(this);
-    const auto patience = Environment::current().intervals.signalWait;
+    const auto patience = m_timing.signalWait;
     const quint64 epoch = m_sessionEpoch;
     // An operation that keeps overtaking the read gives up after a few reads: the next
     // refresh (there is one every sync interval) catches up.
@@ -316,7 +300,10 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
         m_refreshShown = refresh;
         if (visible)
             setIsLoading(false);
-        applyRefreshFailure(failure, reload);
+        const ShortcutLoadFailure shown = ShortcutLoadFailure::from(failure);
+        publishSyncError(shown.text, reload);
+        if (shown.signInRequired)
+            Q_EMIT signInRequired();
         co_return false;
     }
 
@@ -350,11 +337,11 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
             converted.append(p);
     }
     setShortcuts(converted);
-    setLastSyncTime(Environment::current().now());
+    setLastSyncTime(m_clock());
     if (visible)
         setIsLoading(false);
     storeDebug(QStringLiteral("Updated UI with %1 shortcuts from cloud").arg(m_shortcuts.size()));
-    saveShortcutsLocally();
+    m_localCopy.save(m_shortcuts);
     // The additions still waiting for the backend are not synced: say so, as the addition did.
     if (!retryFailure.isEmpty())
         publishSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + retryFailure, reload);
@@ -370,47 +357,6 @@ void CloudShortcutStoreV2::publishSyncError(const std::optional<QString> &value,
     if (reload == Reload::Quiet && value == m_syncError)
         return;
     setSyncError(value);
-}
-
-void CloudShortcutStoreV2::applyRefreshFailure(const std::exception_ptr &failure, Reload reload)
-{
-    const QString genericText = QStringLiteral("Failed to load shortcuts. Please check your internet connection and try again.");
-    QString text = QStringLiteral("Failed to load shortcuts from cloud. Please check your internet connection and try again.");
-    bool mustSignIn = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ShortcutsV2Error &e) {
-        if (e.kind() == ShortcutsV2Error::Kind::ServerError) {
-            const QString status = QStringLiteral("Server error (%1)").arg(e.status());
-            text = (e.message().isEmpty() ? UserFacingText::sentence(status)
-                                          : status + QStringLiteral(": ") + UserFacingText::sentence(e.message()))
-                + QStringLiteral(" Please try again later.");
-        } else if (e.kind() == ShortcutsV2Error::Kind::NotAuthenticated) {
-            text = sessionExpiredText;
-            mustSignIn = true;
-        } else {
-            text = genericText;
-        }
-    } catch (const AppError &e) {
-        if (e.kind() == AppError::Kind::AuthenticationFailed) {
-            text = sessionExpiredText;
-            mustSignIn = true;
-        } else if (e.kind() == AppError::Kind::Network) {
-            text = e.message();
-        } else {
-            text = genericText;
-        }
-    } catch (const FirebaseAuthError &e) {
-        // No session, or none that could be restored: the same as an expired one.
-        if (e.kind() == FirebaseAuthError::Kind::NotAuthenticated) {
-            text = sessionExpiredText;
-            mustSignIn = true;
-        }
-    } catch (...) {
-    }
-    publishSyncError(text, reload);
-    if (mustSignIn)
-        Q_EMIT signInRequired();
 }
 
 // List operations --------------------------------------------------------------------------
@@ -429,7 +375,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     QPointer<CloudShortcutStoreV2> self(this);
     const std::optional<QString> email = m_auth->currentUserEmail();
     const quint64 epoch = m_sessionEpoch;
-    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()), Environment::current().now());
+    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()), m_clock());
     storeDebug(QStringLiteral("Converted to ShortcutV2: %1").arg(Log::priv(converted.name)));
     storeDebug(QStringLiteral("Making createShortcut request..."));
 
@@ -454,9 +400,9 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
             co_return;
         setShortcuts(m_shortcuts + QList<Shortcut>{created->toLegacyShortcut()});
         m_cloudShortcuts.append(*created);
-        setLastSyncTime(Environment::current().now());
+        setLastSyncTime(m_clock());
         storeDebug(QStringLiteral("Updated local store, total shortcuts: %1").arg(m_shortcuts.size()));
-        saveShortcutsLocally();
+        m_localCopy.save(m_shortcuts);
         co_return;
     }
 
@@ -466,8 +412,8 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     if (sessionEnded)
         co_return;
     setShortcuts(m_shortcuts + QList<Shortcut>{shortcut});
-    setLastSyncTime(Environment::current().now());
-    const bool listKept = saveShortcutsLocally();
+    setLastSyncTime(m_clock());
+    const bool listKept = m_localCopy.save(m_shortcuts);
     if (!pendingKept || !listKept) {
         // On show for this run only: the next start would not have it, nor send it.
         storeError(QStringLiteral("Could not save shortcut locally either, total shortcuts: %1").arg(m_shortcuts.size()));
@@ -496,11 +442,11 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
             *it = shortcut;
             setShortcuts(list);
         }
-        setLastSyncTime(Environment::current().now());
+        setLastSyncTime(m_clock());
         co_return;
     }
 
-    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()), Environment::current().now());
+    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()), m_clock());
     std::optional<ShortcutV2> updated;
     std::exception_ptr failure;
     try {
@@ -524,7 +470,7 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
     const auto cloud = std::find_if(m_cloudShortcuts.begin(), m_cloudShortcuts.end(), [&](const ShortcutV2 &s) { return s.id == shortcut.id; });
     if (cloud != m_cloudShortcuts.end())
         *cloud = *updated;
-    setLastSyncTime(Environment::current().now());
+    setLastSyncTime(m_clock());
 }
 
 void CloudShortcutStoreV2::removeShortcut(const Shortcut &shortcut)
@@ -558,7 +504,7 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
     list.removeIf([&](const Shortcut &s) { return s.id == id; });
     setShortcuts(list);
     m_cloudShortcuts.removeIf([&](const ShortcutV2 &s) { return s.id == id; });
-    setLastSyncTime(Environment::current().now());
+    setLastSyncTime(m_clock());
 }
 
 void CloudShortcutStoreV2::deleteAt(const QList<int> &positions)
@@ -573,140 +519,50 @@ void CloudShortcutStoreV2::deleteAt(const QList<int> &positions)
             launch(trackListOperation(removeJob(list.at(position))), this);
 }
 
-// Local copy and migration -----------------------------------------------------------------
-
-bool CloudShortcutStoreV2::saveShortcutsLocally()
-{
-    try {
-        // Every write rewrites the settings file: a reload that found the list as it was
-        // writes nothing.
-        const QByteArray encoded = ShortcutList::encode(m_shortcuts);
-        if (storeSettings().value(shortcutsKey).toByteArray() == encoded)
-            return true;
-        storeSettings().setValue(shortcutsKey, encoded);
-        if (!SettingsWrite::commit(storeSettings())) {
-            storeError(QStringLiteral("Error saving shortcuts locally: the settings file cannot be written"));
-            return false;
-        }
-        storeDebug(QStringLiteral("Saved %1 shortcuts to local storage").arg(m_shortcuts.size()));
-        return true;
-    } catch (const std::exception &e) {
-        storeError(QStringLiteral("Error saving shortcuts locally: %1").arg(QString::fromUtf8(e.what())));
-    }
-    return false;
-}
-
-QString CloudShortcutStoreV2::migrationId(const Shortcut &shortcut)
-{
-    return LocalShortcutMigration::migrationId(shortcut);
-}
+// Migration ------------------------------------------------------------------------------
 
 QCoro::Task<void> CloudShortcutStoreV2::checkMigrationStatus()
 {
     QPointer<CloudShortcutStoreV2> self(this);
     const quint64 epoch = m_sessionEpoch;
     setMigrationStatus({MigrationStatus::Kind::Checking, {}});
-    std::optional<BackendMigrationStatus> status;
-    try {
-        status = co_await m_client->checkMigrationStatus();
-    } catch (...) {
-        // Not reported: the local data decides alone.
-    }
+    const bool needed = co_await m_migration->isNeeded();
     if (!self || m_sessionEpoch != epoch)
         co_return;
-    if (status && status->migrationDone) {
-        setMigrationStatus({MigrationStatus::Kind::Completed, {}});
-        co_return;
-    }
-    setMigrationStatus({LocalShortcutMigration::load().isEmpty() ? MigrationStatus::Kind::Completed : MigrationStatus::Kind::Needed, {}});
+    setMigrationStatus({needed ? MigrationStatus::Kind::Needed : MigrationStatus::Kind::Completed, {}});
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::startMigration()
 {
     QPointer<CloudShortcutStoreV2> self(this);
     setMigrationStatus({MigrationStatus::Kind::InProgress, {}});
-    const QList<Shortcut> local = LocalShortcutMigration::load();
-    const MigrationRequest request = LocalShortcutMigration::request(local, Environment::current().now());
-
-    std::optional<MigrationResult> result;
+    std::optional<LocalShortcutMigration::Upload> upload;
     std::exception_ptr failure;
     try {
-        result = co_await m_client->migrateLocalShortcuts(request);
+        upload = co_await m_migration->upload();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (!result) {
+    if (!upload) {
         setMigrationStatus(MigrationStatus::failed(describe(failure)));
         co_return;
     }
 
-    setMigrationProgress({qint64(request.shortcuts.size()), result->migrated, result->conflicts, result->errors});
-    if (result->errors != 0)
-        setMigrationStatus(MigrationStatus::failed(QStringLiteral("Migration completed with %1 errors").arg(result->errors)));
+    const MigrationResult &result = upload->result;
+    setMigrationProgress({qint64(upload->sent.size()), result.migrated, result.conflicts, result.errors});
+    if (result.errors != 0)
+        setMigrationStatus(MigrationStatus::failed(QStringLiteral("Migration completed with %1 errors").arg(result.errors)));
     else
         setMigrationStatus({MigrationStatus::Kind::Completed, {}});
 
-    const bool everythingTaken = result->errors == 0 && result->conflicts == 0;
-    if (everythingTaken)
-        LocalShortcutMigration::forget();
     const bool loaded = co_await performRefresh(Reload::Visible, std::nullopt);
     if (!self)
         co_return;
     // Conflicts and failures were not taken over: keep those, drop what the backend now holds.
-    if (!everythingTaken && loaded)
-        LocalShortcutMigration::keepOnlyUnmigrated(local, m_cloudShortcuts);
+    if (!upload->everythingTaken() && loaded)
+        m_migration->keepOnlyUnmigrated(upload->sent, m_cloudShortcuts);
 }
-
-// Action counters --------------------------------------------------------------------------
-
-QString CloudShortcutStoreV2::actionsTodayKey(const QDateTime &now)
-{
-    return ActionCounters::actionsTodayKey(now);
-}
-
-qint64 CloudShortcutStoreV2::actionsToday() const
-{
-    return m_counters->actionsToday();
-}
-
-void CloudShortcutStoreV2::setActionsToday(qint64 value)
-{
-    m_counters->setActionsToday(value);
-}
-
-qint64 CloudShortcutStoreV2::totalActions() const
-{
-    return m_counters->totalActions();
-}
-
-void CloudShortcutStoreV2::setTotalActions(qint64 value)
-{
-    m_counters->setTotalActions(value);
-}
-
-void CloudShortcutStoreV2::forceSaveAll() {}
-
-void CloudShortcutStoreV2::incrementActionsToday()
-{
-    storeDebug(QStringLiteral("incrementActionsToday() called - now using backend analytics"));
-}
-
-void CloudShortcutStoreV2::resetActionsToday()
-{
-    m_counters->resetActionsToday();
-}
-
-QCoro::Task<void> CloudShortcutStoreV2::refreshActionsToday()
-{
-    QPointer<ActionCounters> counters = m_counters;
-    if (counters)
-        co_await counters->refreshActionsToday();
-}
-
-void CloudShortcutStoreV2::addLog(const QString &) {}
-
-void CloudShortcutStoreV2::addLog(const QString &, const QString &, const QString &) {}
 
 } // namespace vantrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shortcuts/LocalShortcutCopy.h"
 #include "shortcuts/Shortcut.h"
 #include "shortcuts/ShortcutV2.h"
 #include "shortcuts/ShortcutsClientV2.h"
@@ -14,21 +15,26 @@
 
 #include <QCoroTask>
 
+#include <chrono>
+#include <functional>
 #include <optional>
+
+class QSettings;
 
 namespace vantrel {
 
 class ActionCounters;
 class AuthContext;
-class AnalyticsClient;
+class LocalShortcutMigration;
 class PendingShortcutAdditions;
 
 // The signed-in user's shortcuts for the whole application. The backend is the authority:
 // the store loads the list, sends every addition, change and deletion, applies the answers,
-// follows the authentication state and reloads periodically. It also publishes the action
-// counters (ActionCounters keeps them), settles the additions the backend never confirmed
-// (PendingShortcutAdditions) and checks or carries out the migration of shortcuts kept only
-// locally (LocalShortcutMigration).
+// follows the authentication state and reloads periodically. After each sign-in and each
+// successful load it raises the action counters (ActionCounters) to the backend's figure. It
+// settles the additions the backend never confirmed (PendingShortcutAdditions), keeps a copy of
+// the list in the settings (LocalShortcutCopy), and publishes the state of the migration of
+// shortcuts kept only locally (LocalShortcutMigration does the work).
 //
 // Every published value notifies on every assignment, also of an equal value, except the list:
 // it is published only when it really differs, so the re-registration that each published
@@ -37,8 +43,6 @@ class CloudShortcutStoreV2 : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(qint64 actionsToday READ actionsToday WRITE setActionsToday NOTIFY actionsTodayChanged)
-    Q_PROPERTY(qint64 totalActions READ totalActions WRITE setTotalActions NOTIFY totalActionsChanged)
 public:
     // The store's own view of the legacy migration.
     struct MigrationStatus {
@@ -64,7 +68,19 @@ public:
     static const QString refreshSignedOutText;
     static const QString sessionExpiredText;
 
-    CloudShortcutStoreV2(ShortcutsClientV2 *client, AuthContext *auth, AnalyticsClient *analytics);
+    using Clock = std::function<QDateTime()>;
+    struct Collaborators {
+        ShortcutsClientV2 *client = nullptr;
+        AuthContext *auth = nullptr;
+        ActionCounters *counters = nullptr;
+    };
+    struct Timing {
+        std::chrono::milliseconds sync;       // between two periodic reloads
+        std::chrono::milliseconds signalWait; // the longest a reload waits for the list operations under way
+    };
+
+    // Starts nothing: the store follows the authentication state from start() on.
+    CloudShortcutStoreV2(Collaborators collaborators, QSettings *settings, Timing timing, Clock clock);
     ~CloudShortcutStoreV2() override;
 
     // Loads the list for the current authentication state, then follows it and syncs every
@@ -103,29 +119,6 @@ public:
     // Uploads the shortcuts an older version kept locally; never fails.
     QCoro::Task<void> startMigration();
 
-    // Action counters, kept in the settings of the desktop user (shared by all accounts).
-    qint64 actionsToday() const;
-    void setActionsToday(qint64 value);
-    qint64 totalActions() const;
-    void setTotalActions(qint64 value);
-    // Does nothing: the counters are saved as they change. Kept because the store's surface
-    // has always offered it.
-    void forceSaveAll();
-    // Counting is the backend's business: this only notes the call.
-    void incrementActionsToday();
-    void resetActionsToday();
-    // Raises actionsToday to the backend's figure for the day; never fails.
-    QCoro::Task<void> refreshActionsToday();
-    // Do nothing: runs are recorded by the prompt history, and a store of shortcuts keeps no
-    // user text. Kept because the store's surface has always offered them.
-    void addLog(const QString &text);
-    void addLog(const QString &shortcut, const QString &input, const QString &output);
-
-    // The settings key of the current local day's count.
-    static QString actionsTodayKey(const QDateTime &now);
-    // The id a local shortcut is migrated under (name, "-", key sequence, hashed).
-    static QString migrationId(const Shortcut &shortcut);
-
 Q_SIGNALS:
     void changed();
     void shortcutsChanged();
@@ -134,10 +127,8 @@ Q_SIGNALS:
     void syncErrorChanged();
     void migrationStatusChanged();
     void migrationProgressChanged();
-    void actionsTodayChanged(qint64 value);
     // No addition, change or deletion is under way any more.
     void listOperationsSettled();
-    void totalActionsChanged(qint64 value);
     // No session could be had for a sync: the user must sign in again.
     void signInRequired();
 
@@ -146,6 +137,7 @@ private:
     QCoro::Task<void> signedInJob();
     QCoro::Task<void> handleAuthentication();
     QCoro::Task<void> checkMigrationStatus();
+    QCoro::Task<void> refreshActionsToday();
     void startPeriodicSync();
     // True when a list from the backend was applied.
     // operationsMark: the list operations started before the read; the answer of a read that
@@ -161,15 +153,14 @@ private:
     void setSyncError(const std::optional<QString> &value);
     void setMigrationStatus(const MigrationStatus &value);
     void setMigrationProgress(const MigrationProgress &value);
-    void applyRefreshFailure(const std::exception_ptr &error, Reload reload);
     // A quiet reload assigns only a text that differs from the one shown.
     void publishSyncError(const std::optional<QString> &value, Reload reload);
 
-    // False when the settings file could not be written.
-    bool saveShortcutsLocally();
-
     QPointer<ShortcutsClientV2> m_client;
     QPointer<AuthContext> m_auth;
+    QPointer<ActionCounters> m_counters;
+    Timing m_timing;
+    Clock m_clock;
     QList<Shortcut> m_shortcuts;
     QList<ShortcutV2> m_cloudShortcuts;
     bool m_isLoading = false;
@@ -179,8 +170,10 @@ private:
     std::optional<MigrationProgress> m_migrationProgress;
     QTimer *m_syncTimer = nullptr;
     bool m_isDeletingAccount = false;
-    ActionCounters *m_counters;            // a child
+    bool m_started = false;
     PendingShortcutAdditions *m_pending;   // a child
+    LocalShortcutMigration *m_migration;   // a child
+    LocalShortcutCopy m_localCopy;
     quint64 m_sessionEpoch = 0;    // moves on every sign-out: older answers are dropped
     int m_listOperationsInFlight = 0;
     quint64 m_listOperationsStarted = 0;

@@ -14,6 +14,7 @@
 #include "history/ConversationCleanupService.h"
 #include "history/ConversationTrackingService.h"
 #include "history/PromptHistoryManager.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "shortcuts/ShortcutsClientV2.h"
 
@@ -41,7 +42,10 @@ ContentServices::ContentServices(AccountServices &account)
     m_conversationCleanup = std::make_unique<ConversationCleanupService>(m_history.get(), auth, state);
     m_shortcutsClient = std::make_unique<ShortcutsClientV2>(transport, backend, env.intervals.shortcutTokenRetry, auth,
                                                             account.apiClient());
-    m_shortcuts = std::make_unique<CloudShortcutStoreV2>(m_shortcutsClient.get(), state, m_analytics.get());
+    m_actionCounters = std::make_unique<ActionCounters>(m_analytics.get(), env.settings(), env.clockSource());
+    m_shortcuts = std::make_unique<CloudShortcutStoreV2>(
+        CloudShortcutStoreV2::Collaborators{m_shortcutsClient.get(), state, m_actionCounters.get()}, env.settings(),
+        CloudShortcutStoreV2::Timing{env.intervals.shortcutSync, env.intervals.signalWait}, env.clockSource());
     // A shortcut request the backend refused for the session hands the session to the supervisor.
     QObject::connect(m_shortcuts.get(), &CloudShortcutStoreV2::signInRequired, account.session(),
                      &SessionSupervisor::reportSignInRequired);

@@ -5,6 +5,7 @@
 namespace vantrel {
 
 class AccountServices;
+class ActionCounters;
 class AnalyticsClient;
 class BillingV2Client;
 class BillingV3Client;
@@ -42,6 +43,7 @@ public:
     ConversationCleanupService *conversationCleanup() const { return m_conversationCleanup.get(); }
     ShortcutsClientV2 *shortcutsClient() const { return m_shortcutsClient.get(); }
     CloudShortcutStoreV2 *shortcuts() const { return m_shortcuts.get(); }
+    ActionCounters *actionCounters() const { return m_actionCounters.get(); }
 
 private:
     AccountServices &m_account;
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<ConversationTrackingService> m_conversationTracking;
     std::unique_ptr<ConversationCleanupService> m_conversationCleanup;
     std::unique_ptr<ShortcutsClientV2> m_shortcutsClient;
+    std::unique_ptr<ActionCounters> m_actionCounters;
     std::unique_ptr<CloudShortcutStoreV2> m_shortcuts;
 };
 

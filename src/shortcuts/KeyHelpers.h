@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/VirtualKeys.h"
+#include "core/platform/VirtualKeys.h"
 
 #include <QHash>
 #include <QList>

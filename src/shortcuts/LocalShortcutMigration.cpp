@@ -1,7 +1,7 @@
 #include "shortcuts/LocalShortcutMigration.h"
 
-#include "core/Environment.h"
 #include "core/Json.h"
+#include "shortcuts/ShortcutsClientV2.h"
 
 #include <QHash>
 #include <QSettings>
@@ -11,11 +11,6 @@ namespace vantrel {
 namespace {
 
 const QString localShortcutsKey = QStringLiteral("local_shortcuts");
-
-QSettings &migrationSettings()
-{
-    return *Environment::current().settings();
-}
 
 // 64-bit FNV-1a over the UTF-16 code units: equal texts give equal values in every run.
 qint64 stableHash(const QString &text)
@@ -33,9 +28,47 @@ qint64 stableHash(const QString &text)
 
 } // namespace
 
-QList<Shortcut> LocalShortcutMigration::load()
+LocalShortcutMigration::LocalShortcutMigration(ShortcutsClientV2 *client, QSettings *settings, Clock clock, QObject *parent)
+    : QObject(parent), m_client(client), m_settings(settings), m_clock(std::move(clock))
 {
-    const QVariant stored = migrationSettings().value(localShortcutsKey);
+}
+
+QCoro::Task<bool> LocalShortcutMigration::isNeeded()
+{
+    QPointer<LocalShortcutMigration> self(this);
+    QPointer<ShortcutsClientV2> client = m_client;
+    std::optional<BackendMigrationStatus> status;
+    try {
+        if (client)
+            status = co_await client->checkMigrationStatus();
+    } catch (...) {
+        // Not reported: the local data decides alone.
+    }
+    if (!self)
+        co_return false;
+    if (status && status->migrationDone)
+        co_return false;
+    co_return !load().isEmpty();
+}
+
+QCoro::Task<LocalShortcutMigration::Upload> LocalShortcutMigration::upload()
+{
+    QPointer<LocalShortcutMigration> self(this);
+    QPointer<ShortcutsClientV2> client = m_client;
+    Upload upload;
+    upload.sent = load();
+    const MigrationRequest request = LocalShortcutMigration::request(upload.sent, m_clock());
+    if (!client)
+        throw std::runtime_error("the shortcuts client is gone");
+    upload.result = co_await client->migrateLocalShortcuts(request);
+    if (self && upload.everythingTaken())
+        forget();
+    co_return upload;
+}
+
+QList<Shortcut> LocalShortcutMigration::load() const
+{
+    const QVariant stored = m_settings->value(localShortcutsKey);
     if (stored.typeId() != QMetaType::QByteArray)
         return {};
     try {
@@ -64,7 +97,7 @@ MigrationRequest LocalShortcutMigration::request(const QList<Shortcut> &local, c
 
 void LocalShortcutMigration::forget()
 {
-    migrationSettings().remove(localShortcutsKey);
+    m_settings->remove(localShortcutsKey);
 }
 
 void LocalShortcutMigration::keepOnlyUnmigrated(const QList<Shortcut> &sent, const QList<ShortcutV2> &backend)
@@ -78,7 +111,7 @@ void LocalShortcutMigration::keepOnlyUnmigrated(const QList<Shortcut> &sent, con
     if (remaining.isEmpty())
         forget();
     else if (remaining.size() != sent.size())
-        migrationSettings().setValue(localShortcutsKey, ShortcutList::encode(remaining));
+        m_settings->setValue(localShortcutsKey, ShortcutList::encode(remaining));
 }
 
 QString LocalShortcutMigration::migrationId(const Shortcut &shortcut)

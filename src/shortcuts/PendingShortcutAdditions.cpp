@@ -1,6 +1,5 @@
 #include "shortcuts/PendingShortcutAdditions.h"
 
-#include "core/Environment.h"
 #include "core/Json.h"
 #include "core/Log.h"
 #include "core/SettingsWrite.h"
@@ -18,21 +17,17 @@ namespace {
 // Additions the backend never received, by account e-mail.
 const QString pendingKey = QStringLiteral("pending_shortcuts");
 
-QSettings &additionsSettings()
-{
-    return *Environment::current().settings();
-}
-
 } // namespace
 
-PendingShortcutAdditions::PendingShortcutAdditions(ShortcutsClientV2 *client, QObject *parent)
-    : QObject(parent), m_client(client)
+PendingShortcutAdditions::PendingShortcutAdditions(ShortcutsClientV2 *client, QSettings *settings, Clock clock,
+                                                   QObject *parent)
+    : QObject(parent), m_client(client), m_settings(settings), m_clock(std::move(clock))
 {
 }
 
 QList<Shortcut> PendingShortcutAdditions::of(const QString &email) const
 {
-    const QJsonObject all = QJsonDocument::fromJson(additionsSettings().value(pendingKey).toByteArray()).object();
+    const QJsonObject all = QJsonDocument::fromJson(m_settings->value(pendingKey).toByteArray()).object();
     try {
         return ShortcutList::decode(Json::serialize(all.value(email).toArray()));
     } catch (const JsonDecodeError &) {
@@ -75,16 +70,16 @@ void PendingShortcutAdditions::remove(const QString &email, const QString &id)
 
 bool PendingShortcutAdditions::store(const QString &email, const QList<Shortcut> &pending)
 {
-    QJsonObject all = QJsonDocument::fromJson(additionsSettings().value(pendingKey).toByteArray()).object();
+    QJsonObject all = QJsonDocument::fromJson(m_settings->value(pendingKey).toByteArray()).object();
     if (pending.isEmpty())
         all.remove(email);
     else
         all.insert(email, QJsonDocument::fromJson(ShortcutList::encode(pending)).array());
     if (all.isEmpty())
-        additionsSettings().remove(pendingKey);
+        m_settings->remove(pendingKey);
     else
-        additionsSettings().setValue(pendingKey, Json::serialize(all));
-    return SettingsWrite::commit(additionsSettings());
+        m_settings->setValue(pendingKey, Json::serialize(all));
+    return SettingsWrite::commit(*m_settings);
 }
 
 void PendingShortcutAdditions::adoptLost(const QString &email, const QList<ShortcutV2> &loaded)
@@ -132,7 +127,7 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         std::optional<ShortcutV2> created;
         std::exception_ptr failure;
         try {
-            CreateShortcutRequest request = CreateShortcutRequest::from(toShortcutV2(p, email, Environment::current().now()));
+            CreateShortcutRequest request = CreateShortcutRequest::from(toShortcutV2(p, email, m_clock()));
             created = co_await client->createShortcut(std::move(request));
         } catch (...) {
             failure = std::current_exception();
@@ -161,7 +156,7 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         }
         if (!(*current == p) && !sessionEnded()) {
             try {
-                UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(*current, email, Environment::current().now()));
+                UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(*current, email, m_clock()));
                 created = co_await client->updateShortcut(created->id, std::move(request));
             } catch (...) {
             }

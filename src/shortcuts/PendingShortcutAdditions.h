@@ -3,6 +3,7 @@
 #include "shortcuts/Shortcut.h"
 #include "shortcuts/ShortcutV2.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -12,6 +13,8 @@
 #include <QCoroTask>
 
 #include <functional>
+
+class QSettings;
 
 namespace vantrel {
 
@@ -24,7 +27,9 @@ class PendingShortcutAdditions : public QObject
 {
     Q_OBJECT
 public:
-    explicit PendingShortcutAdditions(ShortcutsClientV2 *client, QObject *parent = nullptr);
+    using Clock = std::function<QDateTime()>;
+
+    PendingShortcutAdditions(ShortcutsClientV2 *client, QSettings *settings, Clock clock, QObject *parent = nullptr);
 
     QList<Shortcut> of(const QString &email) const;
     bool contains(const QString &email, const QString &id) const;
@@ -48,6 +53,8 @@ private:
     void adoptLost(const QString &email, const QList<ShortcutV2> &loaded);
 
     QPointer<ShortcutsClientV2> m_client;
+    QSettings *m_settings;
+    Clock m_clock;
     QSet<QString> m_inFlight; // additions whose creation is under way
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/Console.h"
 #include "core/Json.h"
+#include "shortcuts/ShortcutsClientV2.h"
 
 namespace vantrel {
 
@@ -75,7 +76,7 @@ ShortcutsResponse ShortcutsResponse::fromJson(const QJsonObject &object)
                 throw JsonDecodeError(QStringLiteral("a shortcut record is not an object"));
             response.shortcuts.append(ShortcutV2::fromJson(record.toObject()));
         } catch (const JsonDecodeError &e) {
-            Console::line(QStringLiteral("ShortcutsClientV2: Skipped shortcut %1, which cannot be read: %2").arg(name, e.message()));
+            Console::line(ShortcutsClientV2::consolePrefix + QStringLiteral("Skipped shortcut %1, which cannot be read: %2").arg(name, e.message()));
         }
     }
     return response;

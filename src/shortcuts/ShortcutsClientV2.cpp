@@ -21,11 +21,9 @@ namespace vantrel {
 
 namespace {
 
-const QString prefix = QStringLiteral("ShortcutsClientV2: ");
-
 void logLine(const QString &text)
 {
-    Console::line(prefix + text);
+    Console::line(ShortcutsClientV2::consolePrefix + text);
 }
 
 QString endpointFor(const QString &id)
@@ -91,6 +89,8 @@ QCoro::Task<void> deliver(QCoro::Task<T> task, ShortcutsClientV2::Completion<T> 
 }
 
 } // namespace
+
+const QString ShortcutsClientV2::consolePrefix = QStringLiteral("ShortcutsClientV2: ");
 
 ShortcutsClientV2::ShortcutsClientV2(HttpTransport transport, QUrl backendBaseUrl, milliseconds tokenRetryPause,
                                      FirebaseAuthManager *auth, APIClient *api)

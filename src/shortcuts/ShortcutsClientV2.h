@@ -89,6 +89,9 @@ public:
 
     QUrl baseURL() const { return m_baseURL; }
 
+    // Also the list decoding's (ShortcutResponses) console prefix: it runs inside the client's reads.
+    static const QString consolePrefix;
+
     // Awaitable forms: the value, or the failure thrown as it happened (ShortcutsV2Error, the
     // session manager's error, TransportFailure or JsonDecodeError).
     QCoro::Task<ShortcutV2> createShortcut(CreateShortcutRequest request);

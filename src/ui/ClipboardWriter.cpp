@@ -1,6 +1,6 @@
 #include "ui/ClipboardWriter.h"
 
-#include "platform/Pasteboard.h"
+#include "core/platform/Pasteboard.h"
 
 namespace vantrel {
 

@@ -11,7 +11,7 @@
 #include "core/Json.h"
 #include "core/NetworkMonitor.h"
 #include "core/TransportFailure.h"
-#include "platform/PathMonitor.h"
+#include "core/platform/PathMonitor.h"
 #include "platform/fake/FakePathMonitor.h"
 
 #include <QTest>

@@ -12,7 +12,6 @@
 #include "account/KeychainManager.h"
 #include "app/AppServices.h"
 #include "core/Console.h"
-#include "core/NotificationCenter.h"
 
 #include <QTest>
 

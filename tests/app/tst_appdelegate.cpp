@@ -13,7 +13,6 @@
 #include "app/StartupChain.h"
 #include "core/Console.h"
 #include "core/NetworkMonitor.h"
-#include "core/NotificationCenter.h"
 #include "core/VersionManager.h"
 #include "history/ConversationCleanupService.h"
 #include "platform/fake/FakeAccessibility.h"

@@ -7,12 +7,12 @@
 #include "app/SelectionService.h"
 #include "app/ShortcutDispatcher.h"
 #include "core/Console.h"
-#include "core/NotificationCenter.h"
 #include "execution/PromptExecutionService.h"
 #include "platform/fake/FakeFocusReturn.h"
 #include "platform/fake/FakeHotKeyCenter.h"
 #include "platform/fake/FakeKeyPoster.h"
 #include "platform/fake/FakePasteboard.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "AccountTesting.h"
 #include "StandInBilling.h"
@@ -81,7 +81,7 @@ struct Desk {
                                                       vantrel::testing::fixture().account().authContext(), HotkeyRegistrar::Timing{std::chrono::hours(1), 20ms});
         dispatcher = std::make_unique<ShortcutDispatcher>(
             ShortcutDispatcher::Services{vantrel::testing::fixture().account().authContext(), vantrel::testing::fixture().execution().promptExecution(),
-                                         vantrel::testing::fixture().content().shortcuts(), pasteboard, world.focusReturn()},
+                                         vantrel::testing::fixture().content().actionCounters(), pasteboard, world.focusReturn()},
             [] { return vantrel::testing::fixture().desktop().selection()->currentSelection(); }, [] { return kNow; }, env.endpoints.downloadPage);
         registrar->setTrigger([this](const Shortcut &s) { dispatcher->trigger(s); });
         QObject::connect(dispatcher.get(), &ShortcutDispatcher::resultWindowRequested, &observer,

@@ -325,8 +325,9 @@ void BillingClientTest::transportFailures()
     QFETCH(QString, arrangement);
     QFETCH(QString, expected);
     TestEnvironment world;
-    world.env().intervals.requestTimeout = 300ms;
     signInTestUser(world);
+    // Short for the wallet call only: a loaded machine (a sanitizer build) may take longer to sign in.
+    world.env().intervals.requestTimeout = 300ms;
     world.backend().clearRequests();
     QString base = world.backend().baseUrl().toString();
     if (arrangement == "drop")

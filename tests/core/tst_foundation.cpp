@@ -4,7 +4,6 @@
 #include "core/UrlPath.h"
 #include "core/IsoDate.h"
 #include "core/Json.h"
-#include "core/NotificationCenter.h"
 #include "core/UserFacingText.h"
 #include "core/Utf8Text.h"
 #include "TestEnvironment.h"
@@ -26,7 +25,6 @@ private Q_SLOTS:
     void isoDateParsing();
     void isoDateFormatting();
     void jsonReaderTypes();
-    void notificationsFollowTheirContext();
     void urlsThatAreNeverSent_data();
     void urlsThatAreNeverSent();
     void replyGoneWithItsEnvironmentEndsTheWait();
@@ -180,26 +178,6 @@ void FoundationTest::jsonReaderTypes()
     QCOMPARE(Json::saturatingAdd(std::numeric_limits<qint64>::max(), 1), std::numeric_limits<qint64>::max());
     QVERIFY(!Json::toInt64(qInf()));
     QVERIFY(!Json::toInt64(1e19));
-}
-
-void FoundationTest::notificationsFollowTheirContext()
-{
-    testing::TestEnvironment world(false);
-    auto *center = vantrel::testing::fixture().core().notifications();
-    int received = 0;
-    QVariant object;
-    {
-        QObject context;
-        center->observe(QStringLiteral("X"), &context, [&](const Notification &n) {
-            ++received;
-            object = n.object;
-        });
-        center->post(QStringLiteral("X"), 42);
-        center->post(QStringLiteral("Y"));
-    }
-    center->post(QStringLiteral("X"));
-    QCOMPARE(received, 1);
-    QCOMPARE(object.toInt(), 42);
 }
 
 void FoundationTest::urlsThatAreNeverSent_data()

@@ -1,6 +1,5 @@
 #include "core/Console.h"
 #include "core/NetworkMonitor.h"
-#include "core/NotificationCenter.h"
 #include "platform/fake/FakePathMonitor.h"
 #include "TestEnvironment.h"
 

@@ -4,7 +4,6 @@
 #include "account/FirebaseAuthManager.h"
 #include "account/UserProfileStore.h"
 #include "core/Console.h"
-#include "core/NotificationCenter.h"
 #include "execution/ConversationContextManager.h"
 #include "execution/ExecutionText.h"
 #include "execution/LoadingStateManager.h"

@@ -1,7 +1,7 @@
 #include "app/HotkeyManager.h"
 #include "app/SelectionService.h"
 #include "ClipboardManager.h"
-#include "platform/KeyPoster.h"
+#include "core/platform/KeyPoster.h"
 #include "platform/x11/X11RawInput.h"
 #include "platform/x11/X11SelectionOwner.h"
 #include "platform/x11/X11SelectionReader.h"

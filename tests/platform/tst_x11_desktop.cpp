@@ -2,7 +2,7 @@
 #include "app/SelectionService.h"
 #include "core/Console.h"
 #include "core/Environment.h"
-#include "platform/KeyPoster.h"
+#include "core/platform/KeyPoster.h"
 #include "platform/QtPasteboard.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Display.h"
@@ -159,6 +159,7 @@ private Q_SLOTS:
     void unregisterReleasesEveryGrabAfterTheLayoutChanged();
     void registeringTheSetAgainKeepsItsGrabs();
     void hotKeyFollowsANewLayout();
+    void inputMovingBetweenDevicesLeavesTheGrabsAlone();
     void twoStepSequence();
     void keyCapture();
     void brokenKeyObserverComesBack();
@@ -340,6 +341,44 @@ void X11DesktopTest::hotKeyFollowsANewLayout()
     keyboard::chord({"Super_L"}, "x");
     QVERIFY(testing::waitUntil([&] { return marker; }));
     QCOMPARE(runs, 1);
+}
+
+// Each time input moves between the keyboard and XTest (every copy keystroke, then the user's
+// next press) the server announces that device's keymap, nearly always the same layout. Letting
+// every grab go and taking it again on each notice left moments in which a press of the hot key
+// found no grab and was typed into the application in front; with the layout unchanged the
+// notices must cost no grab request at all.
+void X11DesktopTest::inputMovingBetweenDevicesLeavesTheGrabsAlone()
+{
+    // What the round of switches costs on Qt's connection, measured with and without the grabs:
+    // Qt itself reads the keymap on each notice.
+    Display *display = platform::x11::qtDisplay();
+    constexpr int switches = 10;
+    const auto requestsForSwitches = [display] {
+        QTest::qWait(100);
+        const unsigned long before = XNextRequest(display);
+        for (int i = 0; i < switches / 2; ++i) {
+            keyboard::press("Shift_L");
+            keyboard::release("Shift_L");
+            QTest::qWait(30);
+            keyboard::pressOnKeyboard("Shift_L");
+            keyboard::releaseOnKeyboard("Shift_L");
+            QTest::qWait(30);
+        }
+        QTest::qWait(200);
+        return XNextRequest(display) - before;
+    };
+    platform::X11HotKeyCenter center;
+    const unsigned long withoutGrabs = requestsForSwitches();
+    const QList<quint32> keys{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 31, 32, 34};
+    for (quint32 id = 0; id < quint32(keys.size()); ++id)
+        QCOMPARE(center.registerHotKey(id, keys[id], cmd), int(platform::HotKeyCenter::NoError));
+    const unsigned long withGrabs = requestsForSwitches();
+    // Giving up and taking again every combination in all its lock variants, on half the switches.
+    const unsigned long regrabs = switches / 2 * 2 * 4 * keys.size();
+    QVERIFY2(withGrabs < withoutGrabs + regrabs,
+             qPrintable(QStringLiteral("%1 requests with the grabs, %2 without").arg(withGrabs).arg(withoutGrabs)));
+    QVERIFY(!keyboard::grabbable("a", Mod4Mask));
 }
 
 void X11DesktopTest::twoStepSequence()

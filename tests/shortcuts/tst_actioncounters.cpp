@@ -2,6 +2,7 @@
 #include "account/KeychainManager.h"
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "StandInShortcuts.h"
 #include "TestEnvironment.h"
@@ -75,12 +76,12 @@ void ActionCountersTest::nothingStored()
 {
     TestEnvironment world;
     world.env().clock = [] { return march1Evening; };
-    Store *store = vantrel::testing::fixture().content().shortcuts();
-    QCOMPARE(store->actionsToday(), 0);
-    QCOMPARE(store->totalActions(), 0);
+    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
+    QCOMPARE(counters->actionsToday(), 0);
+    QCOMPARE(counters->totalActions(), 0);
     QVERIFY(!settings().contains(march1Key));
     QVERIFY(!settings().contains("totalActions"));
-    QCOMPARE(Store::actionsTodayKey(march1Evening), march1Key);
+    QCOMPARE(ActionCounters::actionsTodayKey(march1Evening), march1Key);
 }
 
 void ActionCountersTest::storedFigures_data()
@@ -102,9 +103,9 @@ void ActionCountersTest::storedFigures()
     world.env().clock = [] { return march1Evening; };
     settings().setValue(march1Key, storedToday);
     settings().setValue("totalActions", storedTotal);
-    Store *store = vantrel::testing::fixture().content().shortcuts();
-    QTEST(store->actionsToday(), "today");
-    QTEST(store->totalActions(), "total");
+    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
+    QTEST(counters->actionsToday(), "today");
+    QTEST(counters->totalActions(), "total");
     // Nothing is written over what was found.
     QCOMPARE(settings().value(march1Key).toLongLong(), storedToday);
     QCOMPARE(settings().value("totalActions").toLongLong(), storedTotal);
@@ -128,14 +129,14 @@ void ActionCountersTest::refreshRaisesToTheBackendFigure()
     settings().setValue(march1Key, stored);
     answerAnalytics(world, backend, 100);
     signIn(world);
-    Store *store = vantrel::testing::fixture().content().shortcuts();
-    store->start();
+    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
+    vantrel::testing::fixture().content().shortcuts()->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
-    await(store->refreshActionsToday());
-    QTEST(store->actionsToday(), "expected");
+    await(counters->refreshActionsToday());
+    QTEST(counters->actionsToday(), "expected");
     QTEST(settings().value(march1Key).toLongLong(), "expected");
     // The backend's total is not taken over.
-    QCOMPARE(store->totalActions(), 0);
+    QCOMPARE(counters->totalActions(), 0);
     QVERIFY(!settings().contains("totalActions"));
 }
 
@@ -146,11 +147,11 @@ void ActionCountersTest::failingAnalyticsKeepsTheCounts()
     settings().setValue(march1Key, 4);
     world.backend().overrideRoute("GET", "/v3/analytics/usage", {500, QByteArray("no")});
     signIn(world);
-    Store *store = vantrel::testing::fixture().content().shortcuts();
-    store->start();
+    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
+    vantrel::testing::fixture().content().shortcuts()->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
-    await(store->refreshActionsToday());
-    QCOMPARE(store->actionsToday(), 4);
+    await(counters->refreshActionsToday());
+    QCOMPARE(counters->actionsToday(), 4);
     QCOMPARE(settings().value(march1Key).toLongLong(), 4);
 }
 
@@ -158,13 +159,12 @@ void ActionCountersTest::signInRaisesTwice()
 {
     TestEnvironment world;
     answerAnalytics(world, 3, 9);
-    Store *store = vantrel::testing::fixture().content().shortcuts();
-    store->start();
+    vantrel::testing::fixture().content().shortcuts()->start();
     signIn(world);
     QVERIFY(waitUntil([&] { return analyticsRequests(world) == 2; }));
     QTest::qWait(50);
     QCOMPARE(analyticsRequests(world), 2);
-    QCOMPARE(store->actionsToday(), 3);
+    QCOMPARE(vantrel::testing::fixture().content().actionCounters()->actionsToday(), 3);
 }
 
 void ActionCountersTest::incrementOnlyNotesTheCall()
@@ -172,12 +172,12 @@ void ActionCountersTest::incrementOnlyNotesTheCall()
     TestEnvironment world;
     world.env().clock = [] { return march1Evening; };
     settings().setValue(march1Key, 2);
-    Store *store = vantrel::testing::fixture().content().shortcuts();
+    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
     for (int i = 0; i < 3; ++i)
-        store->incrementActionsToday();
-    QCOMPARE(store->actionsToday(), 2);
+        counters->incrementActionsToday();
+    QCOMPARE(counters->actionsToday(), 2);
     QCOMPARE(settings().value(march1Key).toLongLong(), 2);
-    store->resetActionsToday();
+    counters->resetActionsToday();
     QCOMPARE(settings().value(march1Key).toLongLong(), 0);
 }
 
@@ -200,19 +200,19 @@ void ActionCountersTest::aNewDayStartsFromItsOwnFigure()
     settings().setValue(march1Key, 5);
     answerAnalytics(world, 0, 0);
     signIn(world);
-    Store *store = vantrel::testing::fixture().content().shortcuts();
-    store->start();
+    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
+    vantrel::testing::fixture().content().shortcuts()->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
     QTest::qWait(20);
-    QCOMPARE(store->actionsToday(), 5);
+    QCOMPARE(counters->actionsToday(), 5);
 
     now = march2Morning;
     if (storedForTheNewDay.isValid())
         settings().setValue(march2Key, storedForTheNewDay);
     QFETCH(qint64, backend);
     answerAnalytics(world, backend, 0);
-    await(store->refreshActionsToday());
-    QTEST(store->actionsToday(), "expected");
+    await(counters->refreshActionsToday());
+    QTEST(counters->actionsToday(), "expected");
     QTEST(settings().value(march2Key).toLongLong(), "expected");
     QCOMPARE(settings().value(march1Key).toLongLong(), 5);
 }

@@ -2,7 +2,7 @@
 #include "account/KeychainManager.h"
 #include "account/FirebaseAuthManager.h"
 #include "core/Launch.h"
-#include "core/NotificationCenter.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "shortcuts/ShortcutsClientV2.h"
 #include "AccountTesting.h"
@@ -99,6 +99,7 @@ class CloudShortcutStoreTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void signedOutAtCreation();
+    void anUnstartedStoreAsksNothing();
     void lifecycleAgainstTheBackend();
     void refreshFailures_data();
     void refreshFailures();
@@ -135,6 +136,26 @@ void CloudShortcutStoreTest::signedOutAtCreation()
     QVERIFY(store->shortcuts().isEmpty());
     QCOMPARE(store->migrationStatus().kind, Store::MigrationStatus::Kind::NotStarted);
     QCOMPARE(world.backend().requests().size(), 0);
+}
+
+void CloudShortcutStoreTest::anUnstartedStoreAsksNothing()
+{
+    TestEnvironment world;
+    world.backend().module<StandInShortcuts>().seedDefaults("u1");
+    Store *store = vantrel::testing::fixture().content().shortcuts();
+    QSignalSpy any(store, &Store::changed);
+    signIn(world, "u1", "ann@example.com");
+    signOut();
+    signIn(world, "u1", "ann@example.com");
+    QTest::qWait(50);
+    QCOMPARE(any.size(), 0);
+    QCOMPARE(listRequests(world), 0);
+    QCOMPARE(world.backend().countOf("GET", "/v3/analytics/usage"), 0);
+    QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts/migration-status"), 0);
+
+    // Started, it follows the state it finds.
+    store->start();
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 3 && !store->isLoading(); }));
 }
 
 void CloudShortcutStoreTest::lifecycleAgainstTheBackend()
@@ -463,11 +484,13 @@ void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped()
     QVERIFY(waitUntil([&] { return done; }));
     QVERIFY(waitUntil([&] { return !store->isLoading(); }));
     QTest::qWait(350);
+    // Bob's own load (its migration check, then the slow list) may still be under way on a
+    // loaded machine: his list is waited for, Ann's must never have shown meanwhile.
+    if (otherUser)
+        QVERIFY(waitUntil([&] { return names(store->shortcuts()) == QStringList({"Bob's"}); }));
     QVERIFY(!annAfterwards);
     QVERIFY(!names(store->shortcuts()).contains("Ann's"));
-    if (otherUser)
-        QCOMPARE(names(store->shortcuts()), QStringList({"Bob's"}));
-    else
+    if (!otherUser)
         QVERIFY(store->shortcuts().isEmpty());
 }
 
@@ -638,8 +661,9 @@ void CloudShortcutStoreTest::countersNotifyEveryAssignmentAndTheListOnlyChanges(
 {
     TestEnvironment world;
     Store *store = vantrel::testing::fixture().content().shortcuts();
+    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
     QSignalSpy list(store, &Store::shortcutsChanged);
-    QSignalSpy today(store, &Store::actionsTodayChanged);
+    QSignalSpy today(counters, &ActionCounters::actionsTodayChanged);
     QSignalSpy any(store, &Store::changed);
     Shortcut one;
     one.id = QStringLiteral("one");
@@ -648,11 +672,11 @@ void CloudShortcutStoreTest::countersNotifyEveryAssignmentAndTheListOnlyChanges(
     store->setShortcuts({one});  // equal again
     one.name = QStringLiteral("renamed");
     store->setShortcuts({one});  // one field of one element differs
-    store->setActionsToday(0);
-    store->setActionsToday(0);
+    counters->setActionsToday(0);
+    counters->setActionsToday(0);
     QCOMPARE(list.size(), 2);
     QCOMPARE(today.size(), 2);
-    QCOMPARE(any.size(), 4);
+    QCOMPARE(any.size(), 2);
 }
 
 void CloudShortcutStoreTest::refreshWaitsForTheOperationsUnderWay_data()

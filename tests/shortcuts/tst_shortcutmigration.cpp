@@ -4,6 +4,7 @@
 #include "account/FirebaseAuthManager.h"
 #include "core/Json.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
+#include "shortcuts/LocalShortcutMigration.h"
 #include "StandInShortcuts.h"
 #include "TestEnvironment.h"
 
@@ -160,7 +161,7 @@ void ShortcutMigrationTest::conflictsStayLocal()
     QVERIFY(!first.contains("shareWithCommunity"));
     QCOMPARE(sent.at(1).toObject().value("keyCombo"), QJsonValue(""));
     QCOMPARE(sent.at(1).toObject().value("outputAction"), QJsonValue("clipboard"));
-    QCOMPARE(sent.at(1).toObject().value("id").toString(), Store::migrationId(b));
+    QCOMPARE(sent.at(1).toObject().value("id").toString(), LocalShortcutMigration::migrationId(b));
     // Duplicates go out under distinct ids.
     QStringList ids;
     for (const auto &v : sent)
@@ -223,12 +224,12 @@ void ShortcutMigrationTest::migrationIds()
     const Shortcut a = local("Name", "⌘+K");
     Shortcut same = local("Name", "⌘+K");
     same.promptTemplate = QStringLiteral("other");
-    QCOMPARE(Store::migrationId(a), Store::migrationId(same));
-    QVERIFY(Store::migrationId(a) != Store::migrationId(local("Name", "⌘+L")));
+    QCOMPARE(LocalShortcutMigration::migrationId(a), LocalShortcutMigration::migrationId(same));
+    QVERIFY(LocalShortcutMigration::migrationId(a) != LocalShortcutMigration::migrationId(local("Name", "⌘+L")));
     // No key sequence: the hash of the name followed by "-".
-    QCOMPARE(Store::migrationId(local("Name", std::nullopt)), Store::migrationId(local("Name", QString())));
+    QCOMPARE(LocalShortcutMigration::migrationId(local("Name", std::nullopt)), LocalShortcutMigration::migrationId(local("Name", QString())));
     bool ok = false;
-    Store::migrationId(a).toLongLong(&ok);
+    LocalShortcutMigration::migrationId(a).toLongLong(&ok);
     QVERIFY(ok);
 }
 

@@ -2,8 +2,8 @@
 
 #include "TestEnvironment.h"
 
-#include "billing/Result.h"
 #include "core/AppError.h"
+#include "core/Result.h"
 
 #include <functional>
 #include <memory>

@@ -136,8 +136,6 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_floatingPanels = m_env->adopt(new platform::FakeFloatingPanels());
         m_env->platform.floatingPanels = m_floatingPanels;
     }
-    m_previousEnv = Environment::hasCurrent() ? &Environment::current() : nullptr;
-    Environment::install(m_env);
     m_ownedEnv = std::move(env);
     m_previous = newest;
     newest = this;
@@ -147,7 +145,6 @@ TestEnvironment::~TestEnvironment()
 {
     m_services.reset();
     newest = m_previous;
-    Environment::install(m_previousEnv);
     // The backend outlives the environment by a few events: it goes back to the wall clock.
     if (m_backend)
         m_backend->setClock({});

@@ -94,7 +94,6 @@ public:
 
 private:
     TestEnvironment *m_previous = nullptr;
-    Environment *m_previousEnv = nullptr;
     std::unique_ptr<Environment> m_ownedEnv;
     QTemporaryDir m_dir;
     std::unique_ptr<StandInBackend> m_backend;

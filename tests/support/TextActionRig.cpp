@@ -9,7 +9,7 @@
 #include "app/GlobalHotkeys.h"
 #include "app/HotkeyRegistrar.h"
 #include "app/ShortcutDispatcher.h"
-#include "platform/FocusReturn.h"
+#include "core/platform/FocusReturn.h"
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/ResultWindowPresenter.h"
 

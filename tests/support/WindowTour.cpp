@@ -5,7 +5,6 @@
 #include "StandInHistory.h"
 
 #include "app/AppServices.h"
-#include "core/NotificationCenter.h"
 #include "core/IsoDate.h"
 #include "core/VersionManager.h"
 #include "history/PromptHistoryManager.h"

@@ -7,7 +7,7 @@
 
 #include "app/AppServices.h"
 #include "app/HotkeyManager.h"
-#include "core/NotificationCenter.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/MainWindowServices.h"
@@ -72,6 +72,7 @@ public:
         return view.get();
     }
     CloudShortcutStoreV2 *store() const { return services.store; }
+    ActionCounters *counters() const { return services.counters; }
     QListView *list() const { return view->table()->view(); }
     ShortcutTableModel *model() const { return view->table()->model(); }
     int rows() const { return view ? model()->rowCount() : 0; }

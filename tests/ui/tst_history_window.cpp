@@ -31,7 +31,6 @@
 
 #include "core/Console.h"
 #include "core/IsoDate.h"
-#include "core/NotificationCenter.h"
 #include "history/PromptHistoryManager.h"
 #include "platform/fake/FakePasteboard.h"
 
@@ -689,27 +688,30 @@ void HistoryWindowTest::closeIsReportedOncePerClose()
     QSignalSpy closed(f.controller.get(), &PromptHistoryWindowController::windowClosed);
     QWidget *window = f.controller->window();
 
-    // The view's "Close" goes through the notification.
+    // The view's "Close" asks its controller.
     static_cast<QAbstractButton *>(f.view->closeButton())->click();
     QCOMPARE(closed.count(), 1);
     QVERIFY(!window->isVisible());
     window->close();   // Qt sends another close event to a closed window
     f.controller->close();
-    f.services.notifications->post(Notifications::ClosePromptHistoryWindow);
+    Q_EMIT f.view->closeRequested();
     QCOMPARE(closed.count(), 1);
 
     f.controller->show();
     window->close();
     QCOMPARE(closed.count(), 2);
 
-    // A controller freed with deleteLater from its own signal, then the notification again.
+    // A controller freed with deleteLater from its own signal, its view's "Close" starting it:
+    // a second controller's window is not its to close.
     auto *owned = new PromptHistoryWindowController(f.services);
     QPointer<PromptHistoryWindowController> guard(owned);
     connect(owned, &PromptHistoryWindowController::windowClosed, owned, &QObject::deleteLater);
     owned->show();
-    f.services.notifications->post(Notifications::ClosePromptHistoryWindow);
+    f.controller->show();
+    static_cast<QAbstractButton *>(owned->view()->closeButton())->click();
     QVERIFY(waitUntil([&] { return guard.isNull(); }));
-    f.services.notifications->post(Notifications::ClosePromptHistoryWindow);
+    QVERIFY(window->isVisible());
+    QCOMPARE(closed.count(), 2);
 }
 
 void HistoryWindowTest::frameIsKeptAndFitsTheScreen()

@@ -94,7 +94,7 @@ void MainWindowTest::todayCounterFallsBackToTheStoreWhenAnalyticsFails()
     w.world.backend().overrideRoute("GET", "/v3/analytics/usage", {.status = 500, .body = QByteArray("{}")});
     w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
     w.open(1);
-    w.store()->setActionsToday(9);
+    w.counters()->setActionsToday(9);
     launch(w.view->loadExecutionStats(), w.view.get());
     QVERIFY(waitUntil([&] { return w.view->todayCounter()->valueText() == QLatin1String("9"); }));
     QCOMPARE(w.view->shortcutsExecutedToday(), 9);

@@ -74,7 +74,12 @@ struct Fixture {
         const auto context = services.conversations->getContext(window()->conversationId());
         return context ? context->messages : QList<ConversationMessage>{};
     }
-    QJsonObject lastGenerate() { return world.backend().requestsTo("POST", "/v2/ai/generate").last().json(); }
+    // Empty when no generation was asked for, so a follow-up that failed before it reads as a failed comparison.
+    QJsonObject lastGenerate()
+    {
+        const auto sent = world.backend().requestsTo("POST", "/v2/ai/generate");
+        return sent.isEmpty() ? QJsonObject{} : sent.last().json();
+    }
 };
 
 // Every label of the window that shows text in a markup format.

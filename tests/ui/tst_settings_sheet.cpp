@@ -10,6 +10,7 @@
 #include "core/Launch.h"
 #include "history/PromptHistoryManager.h"
 #include "platform/fake/MemorySecretStore.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/account/CreditPoolIndicator.h"
 #include "ui/account/ModernAccountCard.h"
@@ -54,6 +55,8 @@ struct Settings {
     explicit Settings(bool signIn = true)
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // As the program does at launch: the store follows sign-ins from here on.
+        services.shortcuts()->start();
         if (signIn) {
             // The store follows sign-ins once started, as the application starts it.
             services.content().start();
@@ -181,8 +184,8 @@ void SettingsSheetTest::generalTabCounters()
     QFETCH(QString, today);
     QFETCH(QString, total);
     Settings s(signedIn);
-    s.services.shortcuts()->setActionsToday(3);
-    s.services.shortcuts()->setTotalActions(40);
+    s.services.actionCounters()->setActionsToday(3);
+    s.services.actionCounters()->setTotalActions(40);
     if (analyticsStatus != 200)
         s.world.backend().overrideRoute("GET", QStringLiteral("/v3/analytics/usage"), {.status = analyticsStatus});
     ModernSettingsView *sheet = s.open();

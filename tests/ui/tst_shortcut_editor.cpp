@@ -385,13 +385,12 @@ void ShortcutEditorTest::keyCaptureThroughTheKeyTap()
     QCOMPARE(editor->state()->capturedKeyCode(), 0);
     QCOMPARE(editor->currentKeyText(), QString());
 
-    // "KeyCapture" hands in a finished label, only while listening and only as text.
-    w.services.notifications->post(AddShortcutView::keyCaptureNotification, QStringLiteral("⌘+L"));
+    // Another part hands in a finished label, only while listening.
+    capture->finishWithLabel(QStringLiteral("⌘+L"));
     QCOMPARE(editor->state()->keySequence(), QString());
     QTest::mouseClick(editor->captureButton(), Qt::LeftButton);
-    w.services.notifications->post(AddShortcutView::keyCaptureNotification, 42);
     QVERIFY(capture->isCapturing());
-    w.services.notifications->post(AddShortcutView::keyCaptureNotification, QStringLiteral("⌘+L"));
+    capture->finishWithLabel(QStringLiteral("⌘+L"));
     QVERIFY(!capture->isCapturing());
     QCOMPARE(editor->state()->keySequence(), QStringLiteral("⌘+L"));
     editor->close();

@@ -3,7 +3,6 @@
 #include "app/AppServices.h"
 #include "app/GlobalHotkeys.h"
 #include "app/ShortcutDispatcher.h"
-#include "core/NotificationCenter.h"
 #include "platform/fake/FakeFocusReturn.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "platform/fake/FakeHotKeyCenter.h"

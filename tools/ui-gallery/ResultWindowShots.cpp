@@ -6,7 +6,6 @@
 
 #include "app/AppServices.h"
 #include "app/RunOutcomeText.h"
-#include "core/NotificationCenter.h"
 #include "execution/LoadingStateManager.h"
 #include "platform/fake/FakePasteboard.h"
 #include "ui/result/AIResultWindow.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FloatingPanels.h"
+#include "core/platform/FloatingPanels.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HotKeyCenter.h"
+#include "core/platform/HotKeyCenter.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PathMonitor.h"
+#include "core/platform/PathMonitor.h"
 
 namespace vantrel::platform {
 

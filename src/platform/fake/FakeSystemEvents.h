@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SystemEvents.h"
+#include "core/platform/SystemEvents.h"
 
 namespace vantrel::platform {
 

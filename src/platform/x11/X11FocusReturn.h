@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FocusReturn.h"
+#include "core/platform/FocusReturn.h"
 
 #include <QtGlobal>
 

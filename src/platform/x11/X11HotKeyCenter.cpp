@@ -151,17 +151,32 @@ void X11HotKeyCenter::followLayout()
         return;
     ungrabRetired();
     m_keymap = X11Keymap::fromXcb(m_connection);
-    for (Grab &grab : m_grabs) {
-        ungrab(grab, grab.grabbedStates);
-        grab.grabbedStates.clear();
-    }
+    // Input moving between devices (a copy keystroke through XTest, the user's next press on
+    // their keyboard) brings a notice each time, nearly always of the very same layout. A
+    // combination that stays on its key and state keeps its grabs untouched: given up and taken
+    // again, a press arriving in between missed them and was typed into the application in front.
+    QList<quint32> moved;
     for (auto it = m_grabs.begin(); it != m_grabs.end(); ++it) {
         Grab &grab = it.value();
-        grab.keycode = m_keymap.keycode(X11Keymap::keysymForKeyCode(grab.keyCode));
+        std::uint8_t keycode = m_keymap.keycode(X11Keymap::keysymForKeyCode(grab.keyCode));
+        std::uint16_t state = 0;
+        const bool known = keycode && m_keymap.toState(grab.modifiers, &state);
+        if (known && keycode == grab.keycode && state == grab.state && !grab.grabbedStates.isEmpty()
+            && grab.grabbedStates == lockVariants(state))
+            continue;
+        // Every moved combination lets go first: one may move onto another's old key.
+        ungrab(grab, grab.grabbedStates);
+        grab.grabbedStates.clear();
+        grab.keycode = known ? keycode : 0;
+        grab.state = state;
+        moved << it.key();
+    }
+    for (const quint32 id : std::as_const(moved)) {
+        Grab &grab = m_grabs[id];
         // A key the new layout lacks, or a combination another client took meanwhile, stays
         // without a grab until the layout changes again or the shortcut is registered anew.
-        if (!grab.keycode || !m_keymap.toState(grab.modifiers, &grab.state) || this->grab(grab) != NoError)
-            qWarning("X11HotKeyCenter: hot key %u has no key on the new keyboard layout", it.key());
+        if (!grab.keycode || this->grab(grab) != NoError)
+            qWarning("X11HotKeyCenter: hot key %u has no key on the new keyboard layout", id);
     }
     xcb_flush(m_connection);
 }

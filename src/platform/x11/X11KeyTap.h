@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/KeyTap.h"
+#include "core/platform/KeyTap.h"
 #include "platform/x11/X11Keymap.h"
 
 #include <QSet>

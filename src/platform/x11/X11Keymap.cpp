@@ -1,6 +1,6 @@
 #include "platform/x11/X11Keymap.h"
 
-#include "platform/VirtualKeys.h"
+#include "core/platform/VirtualKeys.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11Display.h"
 
+#include "core/Log.h"
 #include "core/SignalWait.h"
 
 #include <QPointer>
@@ -473,18 +474,31 @@ QCoro::Task<std::optional<std::uint32_t>> X11SelectionReader::ownedSince(millise
     co_return qFromUnaligned<std::uint32_t>(answer.value.bytes.constData());
 }
 
+QCoro::Task<> X11SelectionReader::readInto(std::shared_ptr<std::optional<PasteboardContents>> slot, milliseconds silence)
+{
+    *slot = co_await read(silence, Scope::Everything);
+}
+
 std::optional<PasteboardContents> X11SelectionReader::readBlocking(milliseconds silence)
 {
     if (!m_connection || m_busy)
         return std::nullopt;
-    m_busy = m_blocking = true;
+    auto slot = std::make_shared<std::optional<PasteboardContents>>();
     // Waiting on this connection alone, the read never suspends: it is done when the call returns.
-    std::optional<PasteboardContents> result;
-    auto run = [&]() -> QCoro::Task<> { result = co_await readAll(silence, Scope::Everything); };
-    run();
-    m_busy = m_blocking = false;
-    Q_EMIT idle();
-    return result;
+    m_blocking = true;
+    const QCoro::Task<> task = readInto(slot, silence);
+    m_blocking = false;
+    if (!task.isReady()) {
+        // A wait of the read went to the event loop after all: a fault of this class. Ending the
+        // program for it would take the user's windows along, so the caller gets an empty read
+        // (which it handles) and the read finishes through the event loop, sharing nothing with
+        // this call but the slot. The reader stays busy until then: the read's silences and
+        // transfer cap bound that.
+        qCCritical(Log::platform()) << "X11SelectionReader: a blocking read of" << atomName(m_selection)
+                                    << "waited on the event loop; it goes on in the background and this read is empty";
+        return std::nullopt;
+    }
+    return std::move(*slot);
 }
 
 } // namespace vantrel::platform

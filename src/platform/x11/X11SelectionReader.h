@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Pasteboard.h"
+#include "core/platform/Pasteboard.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -80,6 +81,9 @@ private:
         bool settled() const { return state == State::Done || state == State::Refused; }
     };
     QCoro::Task<std::optional<PasteboardContents>> readAll(std::chrono::milliseconds silence, Scope scope);
+    // read() into a slot of its own: whatever the caller does meanwhile, the read writes to
+    // nothing but the slot, which it shares.
+    QCoro::Task<> readInto(std::shared_ptr<std::optional<PasteboardContents>> slot, std::chrono::milliseconds silence);
     // Sends the requests for these targets, each answered to a window of its own.
     void request(const QList<std::uint32_t> &targets);
     // Waits until every request of the read is settled: false when the owner fell silent for

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WindowFocus.h"
+#include "core/platform/WindowFocus.h"
 
 #include <cstdint>
 #include <memory>

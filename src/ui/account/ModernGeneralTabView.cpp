@@ -7,7 +7,7 @@
 #include "core/Error.h"
 #include "core/Launch.h"
 #include "core/Log.h"
-#include "shortcuts/CloudShortcutStoreV2.h"
+#include "shortcuts/ActionCounters.h"
 #include "ui/account/SettingsCard.h"
 #include "ui/design/Palette.h"
 #include "ui/design/Spinner.h"
@@ -18,6 +18,11 @@
 #include <QVBoxLayout>
 
 namespace vantrel {
+
+namespace {
+// The statistics were the settings sheet's to load before it had tabs: they keep its name.
+const QString settingsSheetTag = QStringLiteral("[ModernSettingsView] ");
+}
 
 ModernGeneralTabView::ModernGeneralTabView(const SettingsServices &services, int shortcutCount, QWidget *parent)
     : QWidget(parent)
@@ -73,7 +78,7 @@ void ModernGeneralTabView::showEvent(QShowEvent *event)
     if (m_appeared)
         return;
     m_appeared = true;
-    Console::line(QStringLiteral("🔍 [ModernSettingsView] Loading execution stats..."));
+    Console::line(QStringLiteral("🔍 ") + settingsSheetTag + QStringLiteral("Loading execution stats..."));
     m_isLoadingStats = true;
     showStats();
     launch(loadExecutionStats(), this);
@@ -83,11 +88,11 @@ QCoro::Task<void> ModernGeneralTabView::loadExecutionStats()
 {
     QPointer<ModernGeneralTabView> self(this);
     const SettingsServices services = m_services;
-    Console::line(QStringLiteral("🔍 [ModernSettingsView] Checking authentication status..."));
+    Console::line(QStringLiteral("🔍 ") + settingsSheetTag + QStringLiteral("Checking authentication status..."));
     const std::optional<FirebaseUser> user = services.session ? services.session->currentUser() : std::nullopt;
-    Console::line(QStringLiteral("🔍 [ModernSettingsView] FirebaseAuthManager.currentUser: ")
+    Console::line(QStringLiteral("🔍 ") + settingsSheetTag + QStringLiteral("FirebaseAuthManager.currentUser: ")
                   + (user ? Log::priv(user->email) : QStringLiteral("nil")));
-    Console::line(QStringLiteral("🔍 [ModernSettingsView] AuthContext.isAuthenticated: ")
+    Console::line(QStringLiteral("🔍 ") + settingsSheetTag + QStringLiteral("AuthContext.isAuthenticated: ")
                   + ((services.authContext && services.authContext->isAuthenticated()) ? QStringLiteral("true") : QStringLiteral("false")));
     std::optional<AnalyticsClient::ExecutionStats> stats;
     QString failure;
@@ -95,25 +100,25 @@ QCoro::Task<void> ModernGeneralTabView::loadExecutionStats()
         if (!services.analytics)
             throw std::runtime_error("no analytics service");
         stats = co_await services.analytics->getExecutionStats();
-        Console::line(QStringLiteral("🔍 [ModernSettingsView] Analytics API result: success"));
+        Console::line(QStringLiteral("🔍 ") + settingsSheetTag + QStringLiteral("Analytics API result: success"));
     } catch (...) {
         failure = errorText(std::current_exception());
-        Console::line(QStringLiteral("🔍 [ModernSettingsView] Analytics API result: failure: ") + failure);
+        Console::line(QStringLiteral("🔍 ") + settingsSheetTag + QStringLiteral("Analytics API result: failure: ") + failure);
     }
     if (!self)
         co_return;
     if (stats) {
-        Console::line(QStringLiteral("🔍 [ModernSettingsView] Analytics Success! Today: %1, Total: %2")
+        Console::line(QStringLiteral("🔍 ") + settingsSheetTag + QStringLiteral("Analytics Success! Today: %1, Total: %2")
                           .arg(stats->shortcutsExecutedToday)
                           .arg(stats->totalShortcutsExecuted));
         m_today = stats->shortcutsExecutedToday;
         m_total = stats->totalShortcutsExecuted;
     } else {
         // Any failure shows the store's own counts, read once now.
-        Console::line(QStringLiteral("❌ [ModernSettingsView] Analytics failed, using local fallback: ") + failure);
-        m_today = services.shortcuts ? services.shortcuts->actionsToday() : 0;
-        m_total = services.shortcuts ? services.shortcuts->totalActions() : 0;
-        Console::line(QStringLiteral("🔍 [ModernSettingsView] Using local counter - Today: %1, Total: %2").arg(m_today).arg(m_total));
+        Console::line(QStringLiteral("❌ ") + settingsSheetTag + QStringLiteral("Analytics failed, using local fallback: ") + failure);
+        m_today = services.counters ? services.counters->actionsToday() : 0;
+        m_total = services.counters ? services.counters->totalActions() : 0;
+        Console::line(QStringLiteral("🔍 ") + settingsSheetTag + QStringLiteral("Using local counter - Today: %1, Total: %2").arg(m_today).arg(m_total));
     }
     m_isLoadingStats = false;
     showStats();

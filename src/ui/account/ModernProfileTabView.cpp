@@ -8,7 +8,6 @@
 #include "core/Error.h"
 #include "core/Launch.h"
 #include "core/Log.h"
-#include "core/NotificationCenter.h"
 #include "core/UserFacingText.h"
 #include "history/PromptHistoryManager.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
@@ -25,6 +24,9 @@
 namespace vantrel {
 
 namespace {
+// Account deletion was the settings sheet's work before it had tabs: it keeps its name.
+const QString settingsSheetPrefix = QStringLiteral("ModernSettingsView: ");
+
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -157,17 +159,17 @@ QCoro::Task<void> ModernProfileTabView::deleteAccount()
     QPointer<ModernProfileTabView> self(this);
     const SettingsServices services = m_services;
     m_isDeletingAccount = true;
-    Console::line(QStringLiteral("ModernSettingsView: Setting deletion flag to prevent API calls..."));
+    Console::line(settingsSheetPrefix + QStringLiteral("Setting deletion flag to prevent API calls..."));
     if (services.shortcuts)
         services.shortcuts->setDeletingAccount(true);
-    Console::line(QStringLiteral("ModernSettingsView: Starting account deletion..."));
+    Console::line(settingsSheetPrefix + QStringLiteral("Starting account deletion..."));
     QString failure;
     bool deleted = false;
     try {
         if (!services.userManagement)
             throw std::runtime_error("no account service");
         const auto response = co_await services.userManagement->pseudonymizeUserAccount();
-        Console::line(QStringLiteral("ModernSettingsView: Account deletion successful, response: ")
+        Console::line(settingsSheetPrefix + QStringLiteral("Account deletion successful, response: ")
                       + Log::priv(QString::fromUtf8(QJsonDocument(response.toJson()).toJson(QJsonDocument::Compact))));
         deleted = true;
     } catch (...) {
@@ -199,7 +201,7 @@ QCoro::Task<void> ModernProfileTabView::finishAccountDeletion()
 {
     QPointer<ModernProfileTabView> self(this);
     const SettingsServices services = m_services;
-    Console::line(QStringLiteral("ModernSettingsView: Clearing all state after successful deletion..."));
+    Console::line(settingsSheetPrefix + QStringLiteral("Clearing all state after successful deletion..."));
     // The session manager's own sign-out: it forgets the stored session, stops its timers and
     // has the history cleared, as any sign-out does.
     if (services.session)
@@ -214,7 +216,7 @@ QCoro::Task<void> ModernProfileTabView::finishAccountDeletion()
         m_walletStatus.reset();
         m_isDeletingAccount = false;
         render();
-        Console::line(QStringLiteral("ModernSettingsView: Account deletion completed successfully"));
+        Console::line(settingsSheetPrefix + QStringLiteral("Account deletion completed successfully"));
     }
     if (services.shortcuts)
         services.shortcuts->setDeletingAccount(false);

@@ -13,10 +13,10 @@ SettingsServices SettingsServices::from(AppServices &app)
     s.authContext = app.authContext();
     s.session = app.auth();
     s.shortcuts = app.shortcuts();
+    s.counters = app.actionCounters();
     s.analytics = app.analytics();
     s.history = app.history();
     s.userManagement = app.userManagement();
-    s.notifications = app.notifications();
     s.accessibility = app.accessibility();
     s.fetchWallet = [api = app.apiClient()] { return WalletAPI::fetchWalletStatus(api); };
     s.dashboardPage = env.endpoints.dashboardPage;

@@ -12,12 +12,12 @@
 namespace vantrel {
 
 class AccessibilityService;
+class ActionCounters;
 class AnalyticsClient;
 class AppServices;
 class AuthContext;
 class CloudShortcutStoreV2;
 class FirebaseAuthManager;
-class NotificationCenter;
 class PromptHistoryManager;
 class UserManagementClient;
 
@@ -26,10 +26,11 @@ struct SettingsServices {
     AuthContext *authContext = nullptr;
     FirebaseAuthManager *session = nullptr;
     CloudShortcutStoreV2 *shortcuts = nullptr;
+    // Shown only when the analytics cannot be reached.
+    ActionCounters *counters = nullptr;
     AnalyticsClient *analytics = nullptr;
     PromptHistoryManager *history = nullptr;
     UserManagementClient *userManagement = nullptr;
-    NotificationCenter *notifications = nullptr;
     AccessibilityService *accessibility = nullptr;
     // Reads the wallet (the backend's "/v3/wallet").
     std::function<QCoro::Task<billingv3::WalletStatusV3>()> fetchWallet;

@@ -1,12 +1,12 @@
 #include "ui/account/UsageEventsView.h"
 #include "ui/design/ReadingArea.h"
 
-#include "billing/Result.h"
 #include "core/AppError.h"
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/Launch.h"
 #include "core/Log.h"
+#include "core/Result.h"
 #include "ui/account/SymbolView.h"
 #include "ui/account/UsageEventRow.h"
 #include "ui/design/CompactButton.h"

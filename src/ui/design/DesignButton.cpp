@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {

@@ -1,6 +1,7 @@
 #include "ui/design/PageScrollArea.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QScrollBar>
 
 namespace vantrel {
@@ -18,12 +19,23 @@ PageScrollArea::PageScrollArea(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     // The application's focus changes, not the area's own Tab handling: Tab that wraps round
     // from a control outside the area, and focus handed on by code, never pass through it.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
+}
+
+// The focus moves while the window around the area is torn down (a closing dialog hands the
+// activation on): by then this is no PageScrollArea any more, so it stops listening first.
+PageScrollArea::~PageScrollArea()
+{
+    disconnect(m_focusWatch);
 }
 
 void PageScrollArea::focusMoved(QWidget *now)
 {
     if (!now || !widget() || !widget()->isAncestorOf(now))
+        return;
+    // A click lands where the user looks: the page stays put under the pointer (a tall field
+    // clicked low down would otherwise jump to its top).
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
         return;
     reveal(now);
 }

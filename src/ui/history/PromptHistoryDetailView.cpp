@@ -10,7 +10,7 @@
 #include "ui/history/TechnicalRow.h"
 
 #include "ui/ClipboardWriter.h"
-#include "platform/Pasteboard.h"
+#include "core/platform/Pasteboard.h"
 #include "ui/Delay.h"
 #include "ui/design/IconButton.h"
 #include "ui/design/IconRegistry.h"

@@ -75,6 +75,8 @@ PromptHistoryStatsView::PromptHistoryStatsView(PromptHistoryManager *history, QW
     static_cast<QLabel *>(m_emptyView)->setAlignment(Qt::AlignCenter);
     // The sheet opens with the focus on its content, not on "Done" with a focus ring.
     m_pages->setFocusPolicy(Qt::StrongFocus);
+    // While the figures load, the page itself holds the focus: it is read as what it will show.
+    m_pages->setAccessibleName(QStringLiteral("Statistics"));
     FocusRing::attach(m_pages);
     m_pages->addWidget(m_loadingView);
     m_pages->addWidget(m_error);

@@ -21,7 +21,6 @@
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/Launch.h"
-#include "core/NotificationCenter.h"
 #include "history/PromptHistoryManager.h"
 
 #include <QHBoxLayout>
@@ -154,12 +153,7 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
     connect(m_error, &ErrorView::retryClicked, this, [this] {
         launch(m_services.history->refresh(), this);
     });
-    connect(close, &CompactButton::clicked, this, [this] {
-        if (m_services.notifications)
-            m_services.notifications->post(Notifications::ClosePromptHistoryWindow);
-        else
-            window()->close();
-    });
+    connect(close, &CompactButton::clicked, this, &PromptHistoryViewV2::closeRequested);
     auto *escape = new EscapeKeyHandler(this);
     connect(escape, &EscapeKeyHandler::escapePressed, this, [this] {
         // With the details open Escape closes them; otherwise the window stays as it is.

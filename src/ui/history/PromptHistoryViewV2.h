@@ -55,6 +55,10 @@ public:
     void closeDetail();
     PromptHistoryStatsView *openStatistics();
 
+Q_SIGNALS:
+    // The "Close" button: the window's owner closes the window.
+    void closeRequested();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -5,8 +5,6 @@
 
 #include "ui/design/ScreenFit.h"
 
-#include "core/NotificationCenter.h"
-
 #include <QCloseEvent>
 #include <QSettings>
 #include <QWidget>
@@ -30,17 +28,11 @@ PromptHistoryWindowController::PromptHistoryWindowController(const PromptHistory
     m_view->setAttribute(Qt::WA_DeleteOnClose, false);
     m_view->installEventFilter(this);
     placeWindow();
-
-    if (m_services.notifications) {
-        m_services.notifications->observe(Notifications::ClosePromptHistoryWindow, this,
-                                          [this](const Notification &) { close(); });
-    }
+    connect(m_view, &PromptHistoryViewV2::closeRequested, this, &PromptHistoryWindowController::close);
 }
 
 PromptHistoryWindowController::~PromptHistoryWindowController()
 {
-    if (m_services.notifications)
-        m_services.notifications->removeObserver(this);
     // The view's own destruction must not reach the filter: it is no view by then.
     if (m_view)
         m_view->removeEventFilter(this);

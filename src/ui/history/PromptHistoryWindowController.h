@@ -12,8 +12,8 @@ namespace vantrel {
 class PromptHistoryViewV2;
 
 // Owns the prompt-history window: builds it (hidden) with the history view as its content,
-// keeps its frame under "PromptHistoryWindow", closes it on "ClosePromptHistoryWindow", and
-// tells its owner once for every time the window closes, whatever closed it.
+// keeps its frame under "PromptHistoryWindow", closes it when the view asks, and tells its
+// owner once for every time the window closes, whatever closed it.
 //
 //     auto *history = new PromptHistoryWindowController(PromptHistoryWindowServices::from(app));
 //     connect(history, &PromptHistoryWindowController::windowClosed, history, &QObject::deleteLater);

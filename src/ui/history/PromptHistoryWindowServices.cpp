@@ -11,7 +11,6 @@ PromptHistoryWindowServices PromptHistoryWindowServices::from(AppServices &app)
     PromptHistoryWindowServices services;
     services.history = app.history();
     services.pasteboard = environment.platform.pasteboard;
-    services.notifications = app.notifications();
     services.settings = environment.settings();
     services.clock = [&environment] { return environment.now(); };
     services.detailReveal = environment.intervals.historyDetailReveal;

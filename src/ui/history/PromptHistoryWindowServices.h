@@ -11,7 +11,6 @@ class QSettings;
 namespace vantrel {
 
 class AppServices;
-class NotificationCenter;
 class PromptHistoryManager;
 
 namespace platform {
@@ -22,7 +21,6 @@ class Pasteboard;
 struct PromptHistoryWindowServices {
     PromptHistoryManager *history = nullptr;
     platform::Pasteboard *pasteboard = nullptr;
-    NotificationCenter *notifications = nullptr;
     // Where the window's frame and the second table's column widths are kept.
     QSettings *settings = nullptr;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };

@@ -3,7 +3,6 @@
 #include "ui/design/TabOrder.h"
 
 #include "core/Launch.h"
-#include "core/NotificationCenter.h"
 #include "execution/ModelManager.h"
 #include "ui/Delay.h"
 #include "ui/design/DesignButton.h"
@@ -39,8 +38,6 @@
 #include <QVBoxLayout>
 
 namespace vantrel {
-
-const QString AddShortcutView::keyCaptureNotification = QStringLiteral("KeyCapture");
 
 namespace {
 
@@ -155,21 +152,12 @@ AddShortcutView::AddShortcutView(const MainWindowServices &services, std::option
         m_captureProgress->setValue(qRound(progress * 1000));
     });
     connect(m_enhancer, &PromptEnhancer::changed, this, &AddShortcutView::renderEnhancement);
-    if (services.notifications)
-        services.notifications->observe(keyCaptureNotification, this, [this](const Notification &notification) {
-            if (notification.object.typeId() == QMetaType::QString)
-                m_capture->finishWithLabel(notification.object.toString());
-        });
     render();
     renderCapture();
     renderEnhancement();
 }
 
-AddShortcutView::~AddShortcutView()
-{
-    if (m_services.notifications)
-        m_services.notifications->removeObserver(this);
-}
+AddShortcutView::~AddShortcutView() = default;
 
 QWidget *AddShortcutView::section(QWidget *header, QWidget *content, int spacing)
 {

@@ -69,9 +69,6 @@ public:
     EditorOverlay *successOverlay() const { return m_successOverlay; }
     QScrollArea *scrollArea() const { return m_scroll; }
 
-    // "KeyCapture": another part of the application finishes a running capture with a label.
-    static const QString keyCaptureNotification;
-
 Q_SIGNALS:
     void saved(const vantrel::Shortcut &shortcut);
 

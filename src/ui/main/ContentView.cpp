@@ -9,8 +9,8 @@
 #include "core/Console.h"
 #include "core/Launch.h"
 #include "core/Log.h"
-#include "core/NotificationCenter.h"
-#include "platform/SystemEvents.h"
+#include "core/platform/SystemEvents.h"
+#include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/design/CompactButton.h"
 #include "ui/design/IconButton.h"
@@ -321,7 +321,7 @@ QCoro::Task<void> ContentView::loadExecutionStats()
         co_return;
     if (!today) {
         qCCritical(Log::ui(), "Analytics failed, using local fallback: %s", qUtf8Printable(Log::priv(failure)));
-        today = m_services.store->actionsToday();
+        today = m_services.counters ? m_services.counters->actionsToday() : 0;
     }
     m_shortcutsExecutedToday = *today;
     m_todayCounter->setValue(*today);

@@ -37,7 +37,8 @@ public:
     void start();
     // Leaves listening and puts the label of before back.
     void cancel();
-    // Another part of the application hands in a finished label ("KeyCapture").
+    // Another part of the application hands in a finished label; while no capture runs, nothing
+    // changes.
     void finishWithLabel(const QString &label);
 
     // The label of one press: "⌘+⇧+K", "J", "Key(53)".

@@ -18,10 +18,10 @@ MainWindowServices MainWindowServices::from(AppServices &app)
     Environment &environment = app.environment();
     MainWindowServices services;
     services.store = app.shortcuts();
+    services.counters = app.actionCounters();
     services.accessibility = app.accessibility();
     services.analytics = app.analytics();
     services.auth = app.authContext();
-    services.notifications = app.notifications();
     services.session = app.session();
     services.execution = app.promptExecution();
     services.hotkeys = app.hotkeys();

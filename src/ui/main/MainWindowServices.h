@@ -14,13 +14,13 @@ class QWidget;
 namespace vantrel {
 
 class AccessibilityService;
+class ActionCounters;
 class AnalyticsClient;
 class AppServices;
 class AuthContext;
 class CloudShortcutStoreV2;
 class HotkeyManager;
 class ModelManager;
-class NotificationCenter;
 class PromptExecutionService;
 class SessionSupervisor;
 struct Shortcut;
@@ -34,10 +34,11 @@ class SystemEvents;
 // that other windows provide come in as factories, so the window does not depend on them.
 struct MainWindowServices {
     CloudShortcutStoreV2 *store = nullptr;
+    // Shown only when the analytics cannot be reached.
+    ActionCounters *counters = nullptr;
     AccessibilityService *accessibility = nullptr;
     AnalyticsClient *analytics = nullptr;
     AuthContext *auth = nullptr;
-    NotificationCenter *notifications = nullptr;
     SessionSupervisor *session = nullptr;
     PromptExecutionService *execution = nullptr;
     HotkeyManager *hotkeys = nullptr;

@@ -3,9 +3,9 @@
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/Launch.h"
+#include "core/platform/Pasteboard.h"
 #include "execution/ModelInfo.h"
 #include "execution/PromptExecutionService.h"
-#include "platform/Pasteboard.h"
 #include "ui/ClipboardWriter.h"
 #include "ui/main/ShortcutEditorState.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/Console.h"
 #include "ui/design/AccessibleWindow.h"
-#include "platform/FloatingPanels.h"
+#include "core/platform/FloatingPanels.h"
 
 #include <QCoreApplication>
 #include <QLayout>

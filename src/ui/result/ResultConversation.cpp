@@ -9,6 +9,11 @@
 
 namespace vantrel {
 
+namespace {
+// The thread check before a follow-up is the result window's step, run here for it: it keeps its name.
+const QString resultWindowPrefix = QStringLiteral("AIResultWindow: ");
+}
+
 ResultConversation::ResultConversation(const Services &services, const QString &modelName, const QString &initialContent,
                                        QObject *parent)
     : QObject(parent)
@@ -122,7 +127,7 @@ bool ResultConversation::send(const QString &input)
 
     const QString prompt = m_conversations->buildContext(m_conversationId, message);
     if (!m_conversations->verifyThreadIsolation())
-        Console::line(QStringLiteral("⚠️ AIResultWindow: Thread isolation verification failed!"));
+        Console::line(QStringLiteral("⚠️ ") + resultWindowPrefix + QStringLiteral("Thread isolation verification failed!"));
     // The prompt holds the user's words: private on the console unless debug logging is on.
     Console::line(QStringLiteral("🔍 STEP 1 - ASSEMBLE: Conversation Context for AI:"));
     Console::line(Log::priv(prompt));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "billing/Result.h"
+#include "core/Result.h"
 
 #include <QList>
 #include <QObject>

@@ -1,5 +1,6 @@
 #include "ui/shell/DesktopShell.h"
 
+#include "app/AppDelegate.h"
 #include "core/Console.h"
 #include "ui/shell/TrayArtwork.h"
 #include "ui/shell/VantrelWindow.h"
@@ -17,7 +18,7 @@ namespace vantrel {
 namespace {
 void shellLog(const QString &line)
 {
-    Console::line(QStringLiteral("AppDelegate: ") + line);
+    Console::line(AppDelegate::consolePrefix + line);
 }
 }
 

@@ -3,7 +3,7 @@
 #include "app/AppServices.h"
 #include "app/GlobalHotkeys.h"
 #include "core/Environment.h"
-#include "platform/FocusReturn.h"
+#include "core/platform/FocusReturn.h"
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/account/UpdateRequiredModal.h"
 #include "ui/main/ContentView.h"

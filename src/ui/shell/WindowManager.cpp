@@ -24,6 +24,9 @@ QString describe(const QRectF &frame)
     return text;
 }
 
+// Moves and resizes are the window delegate's callbacks elsewhere, answered here: they keep its name.
+const QString windowDelegatePrefix = QStringLiteral("WindowDelegate: ");
+
 void windowManagerLog(const QString &line)
 {
     Console::line(QStringLiteral("WindowManager: ") + line);
@@ -294,18 +297,18 @@ void WindowManager::screensDidChange()
 
 void WindowManager::windowDidMove()
 {
-    Console::line(QStringLiteral("WindowDelegate: Window moved to frame: ") + describe(frame()));
+    Console::line(windowDelegatePrefix + QStringLiteral("Window moved to frame: ") + describe(frame()));
     QScreen *screen = screenOfWindow();
     if (screen == m_currentScreen)
         return;
-    Console::line(QStringLiteral("WindowDelegate: Window moved to new screen"));
+    Console::line(windowDelegatePrefix + QStringLiteral("Window moved to new screen"));
     m_currentScreen = screen;
     applyScreenSpecificSizing();
 }
 
 void WindowManager::windowDidResize()
 {
-    Console::line(QStringLiteral("WindowDelegate: Window resized to: ") + describe(frame()));
+    Console::line(windowDelegatePrefix + QStringLiteral("Window resized to: ") + describe(frame()));
     if (!m_isZoomed && !m_isResizing)
         m_lastNonZoomedFrame = frame();
     QTimer::singleShot(m_boundsCheckDelay, this, &WindowManager::ensureWindowInBounds);

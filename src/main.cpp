@@ -108,7 +108,6 @@ int main(int argc, char *argv[])
 #endif
     platform::DesktopLayers::installAll(*environment);
     Environment &env = *environment;
-    Environment::install(&env);
 
     int code = 0;
     {
@@ -133,6 +132,5 @@ int main(int argc, char *argv[])
         }
     }
     finishBackgroundTasks(env, std::chrono::seconds(2));
-    Environment::install(nullptr);
     return code;
 }
