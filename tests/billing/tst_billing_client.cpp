@@ -340,7 +340,8 @@ void BillingClientTest::transportFailures()
         base = QStringLiteral("http://127.0.0.1:port/vantrel-api");
     else
         base = QStringLiteral("http://billing.invalid/vantrel-api");
-    V3 client(world.core().transport(), base, world.account().auth(), world.account().authContext(), nullptr);
+    // Made here, on a transport that carries the short time-out.
+    V3 client(world.env().transport(), base, world.account().auth(), world.account().authContext(), nullptr);
     auto delivered = wallet(&client);
     QCOMPARE(describe(delivered->result), expected);
     QCOMPARE(kindOf(*delivered->result), AppError::Kind::Network);
