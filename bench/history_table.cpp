@@ -1,6 +1,7 @@
 // The history table with many loaded runs (10,000 unless a count is given: history_table 100000):
-// how long the model and the shown table take to take in a 50-run page, to re-sort every row, and
-// to drop one hidden run. Offscreen.
+// how long the service's record list, the model and the shown table take to take in a 50-run
+// page, to re-sort every row, and to drop one hidden run. Offscreen.
+#include "history/PromptHistoryRecordList.h"
 #include "ui/history/PromptHistoryTableModel.h"
 #include "ui/history/PromptHistoryTableView.h"
 
@@ -57,11 +58,14 @@ struct Figures {
     QList<double> appendNewest, appendSorted, sorts, hides;
 };
 
-// Runs every measured change on the model; with `shown`, a 1200 x 700 table shows it and the
-// time includes the table's own update and painting.
+// Runs every measured change on the model, each made to the record list as the service makes it;
+// with `shown`, a 1200 x 700 table shows it and the time includes the table's own update and
+// painting.
 Figures measure(bool shown, int loaded)
 {
+    PromptHistoryRecordList list;
     PromptHistoryTableModel model;
+    model.follow(&list);
     std::unique_ptr<PromptHistoryTableView> table;
     if (shown) {
         table = std::make_unique<PromptHistoryTableView>();
@@ -69,21 +73,18 @@ Figures measure(bool shown, int loaded)
         table->resize(1200, 700);
         table->show();
     }
-    QList<PromptHistoryRecord> records = page(2 * loaded, loaded);
-    model.setRecords(records);
+    list.replace(page(2 * loaded, loaded));
     model.setHasMore(true);
     QCoreApplication::processEvents();
 
     Figures figures;
+    int newest = loaded;
+    // Each round leaves its page loaded: ten pages add 500 runs to what is loaded.
     auto appendRounds = [&](QList<double> &into) {
-        int newest = loaded;
         for (int round = 0; round < 10; ++round) {
-            records += page(newest, 50);
+            const QList<PromptHistoryRecord> next = page(newest, 50);
             newest -= 50;
-            into.append(timed([&] { model.setRecords(records); }));
-            records.remove(records.size() - 50, 50);
-            model.setRecords(records);   // back to the loaded count for the next round
-            QCoreApplication::processEvents();
+            into.append(timed([&] { list.append(next); }));
         }
     };
     // Sorted newest first (the start), a page lands below as one block; sorted by input it
@@ -107,8 +108,8 @@ Figures measure(bool shown, int loaded)
             figures.sorts.append(timed([&] { model.sort(column, order); }));
     model.sort(PromptHistoryTableModel::InputColumn, Qt::AscendingOrder);
     for (int round = 0; round < 10; ++round) {
-        records.removeAt(round * 997);
-        figures.hides.append(timed([&] { model.setRecords(records); }));
+        const QString id = list.records().at(round * 997).id;
+        figures.hides.append(timed([&] { list.removeId(id); }));
     }
     return figures;
 }

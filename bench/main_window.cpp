@@ -35,7 +35,7 @@ QList<Shortcut> shortcuts(int count, int generation)
         s.promptTemplate = QStringLiteral("Rewrite the selected text %1 so that it reads clearly, keeps every figure and "
                                           "matches the tone of a short business e-mail.").arg(n);
         s.llmModel = n % 7 ? QStringLiteral("gemini-2.5-flash") : QString();
-        s.action = n % 3 ? QStringLiteral("popup") : QStringLiteral("clipboard");
+        s.action = n % 3 ? OutputAction::Popup : OutputAction::Clipboard;
         s.keySequence = keys[n % keys.size()];
         out.append(s);
     }

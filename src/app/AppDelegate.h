@@ -48,7 +48,8 @@ public:
     AppDelegate(Services services, ShellSurface *surface, QObject *parent = nullptr);
     ~AppDelegate() override;
 
-    // Also the dispatcher's, hot-key registrar's and tray shell's prefix: they do the delegate's work.
+    // Also the prefix of the dispatcher, the clipboard sink, the hot-key registrar and the tray
+    // shell: they do the delegate's work.
     static const QString consolePrefix;
 
     // Hot-key registration and dispatch; set before launching finishes.

@@ -1,14 +1,16 @@
 #include "app/GlobalHotkeys.h"
 
 #include "app/AppServices.h"
+#include "app/ClipboardSink.h"
 #include "app/HotkeyRegistrar.h"
+#include "app/PopupSink.h"
 #include "app/SelectionService.h"
 #include "app/ShortcutDispatcher.h"
 #include "core/Environment.h"
 
 namespace vantrel {
 
-GlobalHotkeys::GlobalHotkeys(AppServices &services, QObject *parent)
+GlobalHotkeys::GlobalHotkeys(AppServices &services, AppDelegate *delegate, QObject *parent)
     : HotkeyDispatch(parent)
 {
     Environment &environment = services.environment();
@@ -21,12 +23,14 @@ GlobalHotkeys::GlobalHotkeys(AppServices &services, QObject *parent)
     dispatch.auth = services.authContext();
     dispatch.execution = services.promptExecution();
     dispatch.counters = services.actionCounters();
-    dispatch.pasteboard = environment.platform.pasteboard;
     dispatch.focusReturn = environment.platform.focusReturn;
     m_dispatcher = new ShortcutDispatcher(
         dispatch, [selection = services.selection()] { return selection->currentSelection(); },
-        [&environment] { return environment.now(); },
-        environment.endpoints.downloadPage, this);
+        [&environment] { return environment.now(); }, this);
+    m_popupSink = new PopupSink(environment.endpoints.downloadPage, this);
+    m_clipboardSink = new ClipboardSink(environment.platform.pasteboard, delegate, this);
+    m_dispatcher->setSink(OutputAction::Popup, m_popupSink);
+    m_dispatcher->setSink(OutputAction::Clipboard, m_clipboardSink);
     m_registrar->setTrigger([dispatcher = m_dispatcher](const Shortcut &shortcut) { dispatcher->trigger(shortcut); });
 }
 

@@ -2,14 +2,12 @@
 
 #include "account/AuthContext.h"
 #include "app/AppDelegate.h"
-#include "app/RunOutcomeText.h"
+#include "app/RunSink.h"
 #include "core/Console.h"
 #include "core/Launch.h"
 #include "core/Log.h"
 #include "core/platform/FocusReturn.h"
-#include "core/platform/Pasteboard.h"
 #include "execution/ExecutionText.h"
-#include "execution/PromptExecutionError.h"
 #include "execution/PromptExecutionService.h"
 #include "shortcuts/ActionCounters.h"
 #include "shortcuts/ShortcutV2.h"
@@ -18,18 +16,20 @@ namespace vantrel {
 
 const QString ShortcutDispatcher::defaultModel = QStringLiteral("gemini-2.5-flash");
 
-ShortcutDispatcher::ShortcutDispatcher(Services services, SelectionReader selection, Clock clock, QUrl downloadPage,
-                                       QObject *parent)
+ShortcutDispatcher::ShortcutDispatcher(Services services, SelectionReader selection, Clock clock, QObject *parent)
     : QObject(parent)
     , m_auth(services.auth)
     , m_execution(services.execution)
     , m_counters(services.counters)
-    , m_pasteboard(services.pasteboard)
     , m_focusReturn(services.focusReturn)
     , m_selection(std::move(selection))
     , m_clock(std::move(clock))
-    , m_downloadPage(std::move(downloadPage))
 {
+}
+
+void ShortcutDispatcher::setSink(OutputAction action, RunSink *sink)
+{
+    m_sinks[action] = sink;
 }
 
 QString ShortcutDispatcher::buildPrompt(const QString &promptTemplate, const QString &selection, const QDateTime &now)
@@ -83,77 +83,42 @@ QCoro::Task<void> ShortcutDispatcher::executeShortcut(Shortcut shortcut)
     }
 
     const QString prompt = buildPrompt(shortcut.promptTemplate, selection, self->m_clock());
-    Console::line(AppDelegate::consolePrefix + QStringLiteral("Action: ") + shortcut.action);
+    Console::line(AppDelegate::consolePrefix + QStringLiteral("Action: ") + OutputActions::rawValue(shortcut.action));
     const QString model = shortcut.llmModel.isEmpty() ? defaultModel : shortcut.llmModel;
-    if (shortcut.isClipboardAction())
-        co_await self->processAndCopyToClipboard(prompt, model, shortcut);
-    else
-        co_await self->processAndShowPopup(prompt, model, shortcut);
+    self->handOver(prompt, model, shortcut);
 }
 
-QCoro::Task<void> ShortcutDispatcher::processAndShowPopup(QString prompt, QString model, Shortcut shortcut)
+void ShortcutDispatcher::handOver(const QString &prompt, const QString &model, const Shortcut &shortcut)
 {
-    Console::line(AppDelegate::consolePrefix + QStringLiteral("Processing shortcut for popup: ") + Log::priv(shortcut.name));
-    const QString id = requestId(shortcut.id, m_clock());
-    QPointer<ShortcutDispatcher> self = this;
-    if (m_execution) {
-        const QUrl downloadPage = m_downloadPage;
-        m_execution->executePromptWithLoading(
-            prompt, model, shortcut.id, popupMaxTokens, QStringLiteral("popup"), id,
-            [self, id, downloadPage](Result<PromptExecutionResult> result) {
-                if (!self)
-                    return;
-                if (!result.isSuccess()) {
-                    Q_EMIT self->popupAnswered(PopupAnswer{
-                        id, RunOutcomeText::popupFailure(RunOutcomeText::executionError(result.error()), downloadPage), false});
-                    return;
-                }
-                if (self->m_counters)
-                    self->m_counters->incrementActionsToday();
-                Q_EMIT self->popupAnswered(PopupAnswer{id, result.value().text, true});
-            });
+    const auto found = m_sinks.find(shortcut.action);
+    RunSink *sink = found == m_sinks.end() ? nullptr : found->second.data();
+    if (!sink) {
+        // Never another action in its place: the answer would go somewhere the user did not choose.
+        Console::line(QStringLiteral("ShortcutDispatcher: No output for action: ") + OutputActions::rawValue(shortcut.action));
+        Q_EMIT beepRequested();
+        return;
     }
-    // The window opens empty, once the request is under way, and waits for its answer under
-    // the loading overlay.
-    if (self)
-        Q_EMIT resultWindowRequested(shortcut.name, model, id);
-    co_return;
-}
-
-QCoro::Task<void> ShortcutDispatcher::processAndCopyToClipboard(QString prompt, QString model, Shortcut shortcut)
-{
-    Console::line(AppDelegate::consolePrefix + QStringLiteral("Processing shortcut for clipboard: ") + Log::priv(shortcut.name));
-    Q_EMIT clipboardRunStarted();
-    const QString id = requestId(shortcut.id, m_clock());
-    if (!m_execution) {
-        Q_EMIT clipboardRunFinished();
-        co_return;
-    }
+    if (!m_execution)
+        return;
+    Console::line(AppDelegate::consolePrefix
+                  + QStringLiteral("Processing shortcut for %1: %2").arg(OutputActions::rawValue(shortcut.action), Log::priv(shortcut.name)));
+    const SinkRun run{shortcut.name, model, requestId(shortcut.id, m_clock())};
+    sink->runStarting(run);
     QPointer<ShortcutDispatcher> self = this;
+    QPointer<RunSink> guardedSink = sink;
     m_execution->executePromptWithLoading(
-        prompt, model, shortcut.id, clipboardMaxTokens, QStringLiteral("clipboard"), id,
-        [self](Result<PromptExecutionResult> result) {
-            if (!self)
+        prompt, model, shortcut.id, sink->maxTokens(), shortcut.action, run.requestId,
+        [self, guardedSink, run](Result<PromptExecutionResult> result) {
+            if (!self || !guardedSink)
                 return;
-            Q_EMIT self->clipboardRunFinished();
-            if (!result.isSuccess()) {
-                Console::line(AppDelegate::consolePrefix + QStringLiteral("Copy action error: ")
-                              + RunOutcomeText::executionError(result.error()).errorDescription());
-                Q_EMIT self->beepRequested();
-                return;
-            }
-            const QString text = result.value().text;
-            Console::line(AppDelegate::consolePrefix + QStringLiteral("Copy action - response length: %1")
-                              .arg(ExecutionText::characterCount(text)));
-            if (self->m_pasteboard)
-                self->m_pasteboard->setText(text);
-            Console::line(AppDelegate::consolePrefix + QStringLiteral("Response copied to clipboard"));
-            if (self->m_counters)
+            // An answer counts as an action before any sink hands it on.
+            if (result.isSuccess() && self->m_counters)
                 self->m_counters->incrementActionsToday();
-            Q_EMIT self->beepRequested();
-            Console::line(AppDelegate::consolePrefix + QStringLiteral("Content copied to clipboard"));
+            const RunSink::Ending ending = guardedSink->runFinished(run, result);
+            if (ending == RunSink::Ending::Unseen)
+                Q_EMIT self->beepRequested();
         });
-    co_return;
+    sink->runUnderWay(run);
 }
 
 } // namespace vantrel

@@ -67,13 +67,14 @@ qint64 LoadingStateManager::latencyMs(const LoadingState &state) const
     return state.startTime.msecsTo(m_clock());
 }
 
-void LoadingStateManager::startLoading(const QString &requestId, const QString &shortcutType, const QString &modelId)
+void LoadingStateManager::startLoading(const QString &requestId, OutputAction action, const QString &modelId)
 {
+    const QString rawAction = OutputActions::rawValue(action);
     Console::line(loadingPrefix + QStringLiteral("Starting loading for requestId: %1, type: %2, model: %3")
-                               .arg(requestId, shortcutType, modelId));
+                               .arg(requestId, rawAction, modelId));
     LoadingState state;
     state.requestId = requestId;
-    state.shortcutType = shortcutType;
+    state.action = action;
     state.modelId = modelId;
     state.startTime = m_clock();
     m_loadingStates.insert(requestId, state);
@@ -87,7 +88,7 @@ void LoadingStateManager::startLoading(const QString &requestId, const QString &
 
     Console::line(QStringLiteral("Analytics: request_started - ")
                   + mapText({{QStringLiteral("requestId"), quoted(requestId)},
-                             {QStringLiteral("shortcutType"), quoted(shortcutType)},
+                             {QStringLiteral("shortcutType"), quoted(rawAction)},
                              {QStringLiteral("modelId"), quoted(modelId)}}));
 }
 
@@ -139,7 +140,7 @@ void LoadingStateManager::finishLoading(const QString &requestId, bool success)
 
     Console::line(QStringLiteral("Analytics: request_finished - ")
                   + mapText({{QStringLiteral("requestId"), quoted(requestId)},
-                             {QStringLiteral("shortcutType"), quoted(state.shortcutType)},
+                             {QStringLiteral("shortcutType"), quoted(OutputActions::rawValue(state.action))},
                              {QStringLiteral("modelId"), quoted(state.modelId)},
                              {QStringLiteral("latencyMs"), QString::number(latencyMs(state))},
                              {QStringLiteral("success"), success ? QStringLiteral("true") : QStringLiteral("false")}}));
@@ -165,7 +166,7 @@ void LoadingStateManager::cancelLoading(const QString &requestId)
     hideLoading(requestId);
     Console::line(QStringLiteral("Analytics: request_canceled - ")
                   + mapText({{QStringLiteral("requestId"), quoted(requestId)},
-                             {QStringLiteral("shortcutType"), quoted(state.shortcutType)},
+                             {QStringLiteral("shortcutType"), quoted(OutputActions::rawValue(state.action))},
                              {QStringLiteral("modelId"), quoted(state.modelId)},
                              {QStringLiteral("latencyMs"), QString::number(latencyMs(state))},
                              {QStringLiteral("success"), QStringLiteral("false")}}));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shortcuts/OutputAction.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
@@ -24,7 +26,7 @@ class LoadingStateManager : public QObject
 public:
     struct LoadingState {
         QString requestId;
-        QString shortcutType;
+        OutputAction action = OutputAction::Popup;
         QString modelId;
         QDateTime startTime;
         bool isVisible = false;
@@ -44,7 +46,7 @@ public:
     QSet<QString> activeRequests() const { return m_activeRequests; }
     QMap<QString, LoadingState> loadingStates() const { return m_loadingStates; }
 
-    void startLoading(const QString &requestId, const QString &shortcutType, const QString &modelId);
+    void startLoading(const QString &requestId, OutputAction action, const QString &modelId);
     void finishLoading(const QString &requestId, bool success);
     void cancelLoading(const QString &requestId);
     bool isLoading(const QString &requestId) const;

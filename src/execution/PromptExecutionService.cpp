@@ -148,12 +148,12 @@ QString PromptExecutionService::loadingStateId(const QString &shortcutId) const
 }
 
 void PromptExecutionService::executePromptWithLoading(const QString &prompt, const QString &model, const QString &shortcutId,
-                                                      qint64 maxTokens, const QString &shortcutType,
+                                                      qint64 maxTokens, OutputAction action,
                                                       const std::optional<QString> &requestId,
                                                       Completion<PromptExecutionResult> completion)
 {
     const QString loadingId = requestId.value_or(loadingStateId(shortcutId));
-    m_loadingState->startLoading(loadingId, shortcutType, model);
+    m_loadingState->startLoading(loadingId, action, model);
     // The loading state outlives this service; a completion after the application tore its
     // services down finds it gone.
     QPointer<LoadingStateManager> loadingState = m_loadingState;

@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 #include "execution/PromptExecutionError.h"
+#include "shortcuts/OutputAction.h"
 
 #include <QObject>
 #include <QString>
@@ -55,7 +56,7 @@ public:
     // The completion is called exactly once, on a later turn of the event loop, with the
     // result or a PromptExecutionError.
     void executePromptWithLoading(const QString &prompt, const QString &model, const QString &shortcutId, qint64 maxTokens,
-                                  const QString &shortcutType, const std::optional<QString> &requestId,
+                                  OutputAction action, const std::optional<QString> &requestId,
                                   Completion<PromptExecutionResult> completion);
     void executePrompt(const QString &prompt, const QString &model, const QString &shortcutId, qint64 maxTokens,
                        Completion<PromptExecutionResult> completion);

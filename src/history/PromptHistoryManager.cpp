@@ -78,7 +78,14 @@ PromptHistoryManager::PromptHistoryManager(APIClient *apiClient, FirebaseAuthMan
 
 void PromptHistoryManager::setRecords(QList<PromptHistoryRecord> records)
 {
-    m_records = std::move(records);
+    m_records.replace(std::move(records));
+    Q_EMIT recordsChanged();
+}
+
+void PromptHistoryManager::appendRecords(const QList<PromptHistoryRecord> &page)
+{
+    // In place: a new list per page would copy, and then free, every record already loaded.
+    m_records.append(page);
     Q_EMIT recordsChanged();
 }
 
@@ -174,11 +181,11 @@ QCoro::Task<void> PromptHistoryManager::loadHistory(PromptHistoryFilters filters
 
     if (current) {
         if (cursor)
-            setRecords(m_records + page->records);
+            appendRecords(page->records);
         else
             setRecords(page->records);
         setHasMore(page->hasMore);
-        setTotalCount(page->totalCount.value_or(m_records.size()));
+        setTotalCount(page->totalCount.value_or(records().size()));
         m_lastDoc = page->lastDoc;
     }
     say(QStringLiteral("Loaded %1 records, hasMore: %2")
@@ -276,11 +283,8 @@ QCoro::Task<void> PromptHistoryManager::dropRecord(QString id, bool hide)
     }
     // After a sign-out or a user switch the list belongs to someone else: leave it alone.
     if (self && epoch == m_dataEpoch) {
-        QList<PromptHistoryRecord> kept;
-        for (const auto &record : std::as_const(m_records))
-            if (record.id != id)
-                kept.append(record);
-        setRecords(std::move(kept));
+        m_records.removeId(id);
+        Q_EMIT recordsChanged();
         setTotalCount(std::max<qint64>(0, Json::saturatingAdd(m_totalCount, -1)));
     }
     say((hide ? QStringLiteral("Successfully removed record: ") : QStringLiteral("Successfully deleted record: ")) + id);
@@ -373,18 +377,15 @@ void PromptHistoryManager::clearAllData()
 
 double PromptHistoryManager::currentSuccessRate() const
 {
-    if (m_records.isEmpty())
+    if (records().isEmpty())
         return 0;
-    qsizetype successes = 0;
-    for (const auto &record : m_records)
-        successes += record.status == PromptStatus::Success;
-    return double(successes) * 100.0 / double(m_records.size());
+    return double(m_records.successCount()) * 100.0 / double(records().size());
 }
 
 QString PromptHistoryManager::currentAverageDuration() const
 {
     QList<qint64> durations;
-    for (const auto &record : m_records)
+    for (const auto &record : records())
         if (record.durationMs)
             durations.append(*record.durationMs);
     if (durations.isEmpty())
@@ -398,7 +399,7 @@ QString PromptHistoryManager::currentAverageDuration() const
 double PromptHistoryManager::currentTotalCredits() const
 {
     double total = 0;
-    for (const auto &record : m_records)
+    for (const auto &record : records())
         if (record.creditsCharged)
             total = std::clamp(total + *record.creditsCharged, -DBL_MAX, DBL_MAX);
     return total;

@@ -4,6 +4,7 @@
 #include "history/PromptHistoryFilters.h"
 #include "history/PromptHistoryListResponse.h"
 #include "history/PromptHistoryRecord.h"
+#include "history/PromptHistoryRecordList.h"
 #include "history/PromptHistoryStats.h"
 
 #include <QList>
@@ -34,7 +35,10 @@ public:
     PromptHistoryManager(APIClient *apiClient, FirebaseAuthManager *authManager);
 
     // Published state; every write notifies, also an equal one.
-    const QList<PromptHistoryRecord> &records() const { return m_records; }
+    const QList<PromptHistoryRecord> &records() const { return m_records.records(); }
+    // The same records with each change told as what it was (a page appended, the list
+    // replaced), for observers that follow the rows; recordsChanged() comes after either.
+    const PromptHistoryRecordList &recordList() const { return m_records; }
     bool isLoading() const { return m_isLoading; }
     // What the last list request raised, as raised (not wrapped); null when none.
     std::exception_ptr error() const { return m_error; }
@@ -78,12 +82,13 @@ private:
     void requireSignIn() const;
 
     void setRecords(QList<PromptHistoryRecord> records);
+    void appendRecords(const QList<PromptHistoryRecord> &page);
     void setIsLoading(bool value);
     void setError(std::exception_ptr error, std::optional<QString> description);
     void setHasMore(bool value);
     void setTotalCount(qint64 value);
 
-    QList<PromptHistoryRecord> m_records;
+    PromptHistoryRecordList m_records;
     bool m_isLoading = false;
     std::exception_ptr m_error;
     std::optional<QString> m_errorDescription;

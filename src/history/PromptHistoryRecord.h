@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QTypeInfo>
 
 #include <optional>
 
@@ -46,3 +47,8 @@ struct PromptHistoryRecord {
 };
 
 } // namespace vantrel
+
+// Every member moves as its bytes (Qt's shared values, optionals of them, plain numbers), so a
+// growing list of records is moved by realloc instead of record by record: a page that makes
+// a long list grow then costs no more than any other.
+Q_DECLARE_TYPEINFO(vantrel::PromptHistoryRecord, Q_RELOCATABLE_TYPE);

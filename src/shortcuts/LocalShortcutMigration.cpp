@@ -90,7 +90,7 @@ MigrationRequest LocalShortcutMigration::request(const QList<Shortcut> &local, c
         if (occurrence > 1)
             id += QStringLiteral("-%1").arg(occurrence);
         request.shortcuts.append({id, s.name, s.keySequence.value_or(QString()), s.promptTemplate, s.llmModel,
-                                  ShortcutV2::outputActionForAction(s.action), true, std::nullopt, changed});
+                                  s.action, true, std::nullopt, changed});
     }
     return request;
 }

@@ -1,5 +1,6 @@
 #include "shortcuts/PendingShortcutAdditions.h"
 
+#include "core/Console.h"
 #include "core/Json.h"
 #include "core/Log.h"
 #include "core/SettingsWrite.h"
@@ -8,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QSettings>
 
 namespace vantrel {
@@ -16,6 +18,55 @@ namespace {
 
 // Additions the backend never received, by account e-mail.
 const QString pendingKey = QStringLiteral("pending_shortcuts");
+
+// The additions of every account as they are stored; nothing when the stored value is not a
+// JSON object, and then nothing may be written over it.
+std::optional<QJsonObject> readAll(const QSettings &settings)
+{
+    const QVariant value = settings.value(pendingKey);
+    if (!value.isValid())
+        return QJsonObject();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(value.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        Console::line(QStringLiteral("PendingShortcutAdditions: the stored additions cannot be read; they are left as they are"));
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+// One account's entries: those that read as shortcuts, and the others exactly as stored (one a
+// later version wrote, or one with an action this version does not know). A rewrite keeps the
+// others: what cannot be read here is still the user's.
+struct AccountEntries {
+    QList<Shortcut> readable;
+    QJsonArray unreadable;
+    bool intact = true; // false: the account's value is no list, and nothing may replace it
+};
+
+AccountEntries entriesOf(const QJsonObject &all, const QString &email)
+{
+    AccountEntries entries;
+    const QJsonValue value = all.value(email);
+    if (value.isUndefined())
+        return entries;
+    if (!value.isArray()) {
+        Console::line(QStringLiteral("PendingShortcutAdditions: an account's stored additions are no list; they are left as they are"));
+        entries.intact = false;
+        return entries;
+    }
+    for (const QJsonValue &entry : value.toArray()) {
+        try {
+            if (!entry.isObject())
+                throw JsonDecodeError(QStringLiteral("Expected a shortcut."));
+            entries.readable.append(Shortcut::fromJson(entry.toObject()));
+        } catch (const JsonDecodeError &error) {
+            Console::line(QStringLiteral("PendingShortcutAdditions: kept a stored addition that cannot be read: ") + error.message());
+            entries.unreadable.append(entry);
+        }
+    }
+    return entries;
+}
 
 } // namespace
 
@@ -27,12 +78,8 @@ PendingShortcutAdditions::PendingShortcutAdditions(ShortcutsClientV2 *client, QS
 
 QList<Shortcut> PendingShortcutAdditions::of(const QString &email) const
 {
-    const QJsonObject all = QJsonDocument::fromJson(m_settings->value(pendingKey).toByteArray()).object();
-    try {
-        return ShortcutList::decode(Json::serialize(all.value(email).toArray()));
-    } catch (const JsonDecodeError &) {
-        return {};
-    }
+    const std::optional<QJsonObject> all = readAll(*m_settings);
+    return all ? entriesOf(*all, email).readable : QList<Shortcut>();
 }
 
 bool PendingShortcutAdditions::contains(const QString &email, const QString &id) const
@@ -70,15 +117,23 @@ void PendingShortcutAdditions::remove(const QString &email, const QString &id)
 
 bool PendingShortcutAdditions::store(const QString &email, const QList<Shortcut> &pending)
 {
-    QJsonObject all = QJsonDocument::fromJson(m_settings->value(pendingKey).toByteArray()).object();
-    if (pending.isEmpty())
-        all.remove(email);
+    std::optional<QJsonObject> all = readAll(*m_settings);
+    if (!all)
+        return false;
+    const AccountEntries stored = entriesOf(*all, email);
+    if (!stored.intact)
+        return false;
+    QJsonArray entries = stored.unreadable;
+    for (const Shortcut &shortcut : pending)
+        entries.append(shortcut.toJson());
+    if (entries.isEmpty())
+        all->remove(email);
     else
-        all.insert(email, QJsonDocument::fromJson(ShortcutList::encode(pending)).array());
-    if (all.isEmpty())
+        all->insert(email, entries);
+    if (all->isEmpty())
         m_settings->remove(pendingKey);
     else
-        m_settings->setValue(pendingKey, Json::serialize(all));
+        m_settings->setValue(pendingKey, Json::serialize(*all));
     return SettingsWrite::commit(*m_settings);
 }
 

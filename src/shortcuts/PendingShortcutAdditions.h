@@ -31,9 +31,12 @@ public:
 
     PendingShortcutAdditions(ShortcutsClientV2 *client, QSettings *settings, Clock clock, QObject *parent = nullptr);
 
+    // The account's additions that read as shortcuts. An entry that does not stays stored as
+    // it is, through every later change of the list.
     QList<Shortcut> of(const QString &email) const;
     bool contains(const QString &email, const QString &id) const;
-    // False when the settings file could not be written: the addition lasts for this run only.
+    // False when the settings file could not be written, or when what is stored there cannot be
+    // read (it is never written over): the addition lasts for this run only.
     bool add(const QString &email, const Shortcut &shortcut);
     // The pending entry with the shortcut's id becomes the shortcut; false when there is none.
     bool replace(const QString &email, const Shortcut &shortcut);

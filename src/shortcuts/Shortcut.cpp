@@ -21,7 +21,7 @@ Shortcut Shortcut::fromJson(const QJsonObject &object)
     s.llmModel = r.string(QStringLiteral("llmModel"));
     s.temperature = r.number(QStringLiteral("temperature"));
     s.maxTokens = r.int64(QStringLiteral("maxTokens"));
-    s.action = r.string(QStringLiteral("action"));
+    s.action = OutputActions::read(r, QStringLiteral("action"));
     s.outputFormat = r.string(QStringLiteral("outputFormat"));
     s.createdAt = r.string(QStringLiteral("createdAt"));
     s.updatedAt = r.string(QStringLiteral("updatedAt"));
@@ -46,7 +46,7 @@ QJsonObject Shortcut::toJson() const
     o.insert(QStringLiteral("llmModel"), llmModel);
     o.insert(QStringLiteral("temperature"), Json::finite(temperature, QStringLiteral("temperature")));
     o.insert(QStringLiteral("maxTokens"), maxTokens);
-    o.insert(QStringLiteral("action"), action);
+    o.insert(QStringLiteral("action"), OutputActions::rawValue(action));
     o.insert(QStringLiteral("outputFormat"), outputFormat);
     o.insert(QStringLiteral("createdAt"), createdAt);
     o.insert(QStringLiteral("updatedAt"), updatedAt);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shortcuts/OutputAction.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -29,18 +31,15 @@ struct Shortcut {
     QString llmModel;
     double temperature = 0.7;
     qint64 maxTokens = 8192;
-    QString action = QStringLiteral("popup");
+    OutputAction action = OutputAction::Popup;
     QString outputFormat = QStringLiteral("text");
     QString createdAt;
     QString updatedAt;
     std::optional<QString> keySequence;
     bool shareWithCommunity = false;
 
-    // Only the exact text "clipboard" selects the clipboard; anything else is the popup.
-    bool isClipboardAction() const { return action == QLatin1String("clipboard"); }
-
     // Throws JsonDecodeError: fourteen fields are required, the three optional ones may be
-    // missing or null.
+    // missing or null. An action other than the exact raw values is refused, never guessed.
     static Shortcut fromJson(const QJsonObject &object);
     // Leaves absent optional fields out; never writes null.
     QJsonObject toJson() const;

@@ -6,18 +6,6 @@
 
 namespace vantrel {
 
-namespace {
-const QStringList outputActionValues()
-{
-    return {ShortcutV2::rawValue(ShortcutV2::OutputAction::Popup), ShortcutV2::rawValue(ShortcutV2::OutputAction::Clipboard)};
-}
-
-ShortcutV2::OutputAction readAction(const JsonReader &r)
-{
-    return *ShortcutV2::outputActionFromRaw(r.enumRaw(QStringLiteral("outputAction"), outputActionValues()));
-}
-}
-
 QJsonObject CreateShortcutRequest::toJson() const
 {
     return QJsonObject{
@@ -25,7 +13,7 @@ QJsonObject CreateShortcutRequest::toJson() const
         {QStringLiteral("keyCombo"), keyCombo},
         {QStringLiteral("promptTemplate"), promptTemplate},
         {QStringLiteral("model"), model},
-        {QStringLiteral("outputAction"), ShortcutV2::rawValue(outputAction)},
+        {QStringLiteral("outputAction"), OutputActions::rawValue(outputAction)},
         {QStringLiteral("isActive"), isActive},
         {QStringLiteral("shareWithCommunity"), shareWithCommunity},
     };
@@ -38,7 +26,7 @@ CreateShortcutRequest CreateShortcutRequest::fromJson(const QJsonObject &object)
             r.string(QStringLiteral("keyCombo")),
             r.string(QStringLiteral("promptTemplate")),
             r.string(QStringLiteral("model")),
-            readAction(r),
+            OutputActions::read(r, QStringLiteral("outputAction")),
             r.boolean(QStringLiteral("isActive")),
             r.boolean(QStringLiteral("shareWithCommunity"))};
 }
@@ -55,7 +43,7 @@ QJsonObject UpdateShortcutRequest::toJson() const
     if (model)
         o.insert(QStringLiteral("model"), *model);
     if (outputAction)
-        o.insert(QStringLiteral("outputAction"), ShortcutV2::rawValue(*outputAction));
+        o.insert(QStringLiteral("outputAction"), OutputActions::rawValue(*outputAction));
     if (isActive)
         o.insert(QStringLiteral("isActive"), *isActive);
     if (shareWithCommunity)
@@ -71,8 +59,7 @@ UpdateShortcutRequest UpdateShortcutRequest::fromJson(const QJsonObject &object)
     u.keyCombo = r.optString(QStringLiteral("keyCombo"));
     u.promptTemplate = r.optString(QStringLiteral("promptTemplate"));
     u.model = r.optString(QStringLiteral("model"));
-    if (r.has(QStringLiteral("outputAction")))
-        u.outputAction = readAction(r);
+    u.outputAction = OutputActions::readOptional(r, QStringLiteral("outputAction"));
     u.isActive = r.optBool(QStringLiteral("isActive"));
     u.shareWithCommunity = r.optBool(QStringLiteral("shareWithCommunity"));
     return u;
@@ -86,7 +73,7 @@ QJsonObject MigrationShortcut::toJson() const
         {QStringLiteral("keyCombo"), keyCombo},
         {QStringLiteral("promptTemplate"), promptTemplate},
         {QStringLiteral("model"), model},
-        {QStringLiteral("outputAction"), ShortcutV2::rawValue(outputAction)},
+        {QStringLiteral("outputAction"), OutputActions::rawValue(outputAction)},
         {QStringLiteral("isActive"), isActive},
         {QStringLiteral("localUpdatedAt"), localUpdatedAt},
     };
@@ -104,7 +91,7 @@ MigrationShortcut MigrationShortcut::fromJson(const QJsonObject &object)
     m.keyCombo = r.string(QStringLiteral("keyCombo"));
     m.promptTemplate = r.string(QStringLiteral("promptTemplate"));
     m.model = r.string(QStringLiteral("model"));
-    m.outputAction = readAction(r);
+    m.outputAction = OutputActions::read(r, QStringLiteral("outputAction"));
     m.isActive = r.boolean(QStringLiteral("isActive"));
     m.shareWithCommunity = r.optBool(QStringLiteral("shareWithCommunity"));
     m.localUpdatedAt = r.string(QStringLiteral("localUpdatedAt"));

@@ -18,7 +18,7 @@ struct CreateShortcutRequest {
     QString keyCombo;
     QString promptTemplate;
     QString model;
-    ShortcutV2::OutputAction outputAction = ShortcutV2::OutputAction::Popup;
+    OutputAction outputAction = OutputAction::Popup;
     bool isActive = true;
     bool shareWithCommunity = false;
 
@@ -34,7 +34,7 @@ struct UpdateShortcutRequest {
     std::optional<QString> keyCombo;
     std::optional<QString> promptTemplate;
     std::optional<QString> model;
-    std::optional<ShortcutV2::OutputAction> outputAction;
+    std::optional<OutputAction> outputAction;
     std::optional<bool> isActive;
     std::optional<bool> shareWithCommunity;
 
@@ -51,7 +51,7 @@ struct MigrationShortcut {
     QString keyCombo;
     QString promptTemplate;
     QString model;
-    ShortcutV2::OutputAction outputAction = ShortcutV2::OutputAction::Popup;
+    OutputAction outputAction = OutputAction::Popup;
     bool isActive = true;
     std::optional<bool> shareWithCommunity;
     QString localUpdatedAt; // text formed by the sender, not a date field

@@ -9,29 +9,6 @@
 
 namespace vantrel {
 
-QList<ShortcutV2::OutputAction> ShortcutV2::allOutputActions()
-{
-    return {OutputAction::Popup, OutputAction::Clipboard};
-}
-
-QString ShortcutV2::rawValue(OutputAction action)
-{
-    return action == OutputAction::Clipboard ? QStringLiteral("clipboard") : QStringLiteral("popup");
-}
-
-std::optional<ShortcutV2::OutputAction> ShortcutV2::outputActionFromRaw(const QString &raw)
-{
-    for (OutputAction a : allOutputActions())
-        if (rawValue(a) == raw)
-            return a;
-    return std::nullopt;
-}
-
-ShortcutV2::OutputAction ShortcutV2::outputActionForAction(const QString &action)
-{
-    return outputActionFromRaw(action).value_or(OutputAction::Popup);
-}
-
 ShortcutV2 ShortcutV2::fromJson(const QJsonObject &object)
 {
     const JsonReader r(object, QStringLiteral("ShortcutV2"));
@@ -42,7 +19,7 @@ ShortcutV2 ShortcutV2::fromJson(const QJsonObject &object)
     s.keyCombo = r.string(QStringLiteral("keyCombo"));
     s.promptTemplate = r.string(QStringLiteral("promptTemplate"));
     s.model = r.string(QStringLiteral("model"));
-    s.outputAction = *outputActionFromRaw(r.enumRaw(QStringLiteral("outputAction"), {rawValue(OutputAction::Popup), rawValue(OutputAction::Clipboard)}));
+    s.outputAction = OutputActions::read(r, QStringLiteral("outputAction"));
     s.isActive = r.boolean(QStringLiteral("isActive"));
     s.shareWithCommunity = r.optBool(QStringLiteral("shareWithCommunity"));
     s.createdAt = BackendDate::read(r, QStringLiteral("createdAt"));
@@ -60,7 +37,7 @@ QJsonObject ShortcutV2::toJson() const
         {QStringLiteral("keyCombo"), keyCombo},
         {QStringLiteral("promptTemplate"), promptTemplate},
         {QStringLiteral("model"), model},
-        {QStringLiteral("outputAction"), rawValue(outputAction)},
+        {QStringLiteral("outputAction"), OutputActions::rawValue(outputAction)},
         {QStringLiteral("isActive"), isActive},
         {QStringLiteral("createdAt"), toISOString(createdAt)},
         {QStringLiteral("updatedAt"), toISOString(updatedAt)},
@@ -95,7 +72,7 @@ Shortcut ShortcutV2::toLegacyShortcut() const
     s.llmModel = model;
     s.temperature = 0.7;
     s.maxTokens = 8192;
-    s.action = rawValue(outputAction);
+    s.action = outputAction;
     s.outputFormat = QStringLiteral("text");
     s.createdAt = toISOString(createdAt);
     s.updatedAt = toISOString(updatedAt);
@@ -135,7 +112,7 @@ ShortcutV2 toShortcutV2(const Shortcut &shortcut, const QString &userEmail, cons
     r.keyCombo = shortcut.keySequence.value_or(QString());
     r.promptTemplate = shortcut.promptTemplate;
     r.model = shortcut.llmModel;
-    r.outputAction = ShortcutV2::outputActionForAction(shortcut.action);
+    r.outputAction = shortcut.action;
     r.isActive = true;
     r.shareWithCommunity = shortcut.shareWithCommunity;
     r.createdAt = now;
@@ -199,7 +176,7 @@ std::optional<QDateTime> readOptional(const JsonReader &reader, const QString &k
 bool ShortcutV2::hasSameContentAs(const Shortcut &local) const
 {
     return name == local.name && keyCombo == local.keySequence.value_or(QString()) && promptTemplate == local.promptTemplate
-        && model == local.llmModel && outputAction == outputActionForAction(local.action);
+        && model == local.llmModel && outputAction == local.action;
 }
 
 } // namespace vantrel

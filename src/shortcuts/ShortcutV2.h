@@ -17,14 +17,6 @@ class JsonReader;
 // The backend's form of a shortcut: the key combination only as its label text, the owner as
 // an e-mail address, real dates and a revision number. Reached as ShortcutsClientV2::ShortcutV2.
 struct ShortcutV2 {
-    enum class OutputAction { Popup, Clipboard };
-    static QList<OutputAction> allOutputActions();
-    static QString rawValue(OutputAction action);
-    // Exact match, case included.
-    static std::optional<OutputAction> outputActionFromRaw(const QString &rawValue);
-    // "clipboard" for exactly that text, the popup for every other.
-    static OutputAction outputActionForAction(const QString &action);
-
     QString id;
     QString userEmail;
     QString name;

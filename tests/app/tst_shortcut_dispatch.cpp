@@ -1,8 +1,10 @@
 #include "RunSteps.h"
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
+#include "app/ClipboardSink.h"
 #include "app/HotkeyManager.h"
 #include "app/HotkeyRegistrar.h"
+#include "app/PopupSink.h"
 #include "app/RunOutcomeText.h"
 #include "app/SelectionService.h"
 #include "app/ShortcutDispatcher.h"
@@ -58,6 +60,8 @@ struct Desk {
     QString userId;
     std::unique_ptr<HotkeyRegistrar> registrar;
     std::unique_ptr<ShortcutDispatcher> dispatcher;
+    std::unique_ptr<PopupSink> popups;
+    std::unique_ptr<ClipboardSink> clipboard;
     QList<PopupAnswer> results;
     QStringList windows;   // request ids of the result windows asked for
     // The requests under way when each window was asked for.
@@ -81,10 +85,14 @@ struct Desk {
                                                       vantrel::testing::fixture().account().authContext(), HotkeyRegistrar::Timing{std::chrono::hours(1), 20ms});
         dispatcher = std::make_unique<ShortcutDispatcher>(
             ShortcutDispatcher::Services{vantrel::testing::fixture().account().authContext(), vantrel::testing::fixture().execution().promptExecution(),
-                                         vantrel::testing::fixture().content().actionCounters(), pasteboard, world.focusReturn()},
-            [] { return vantrel::testing::fixture().desktop().selection()->currentSelection(); }, [] { return kNow; }, env.endpoints.downloadPage);
+                                         vantrel::testing::fixture().content().actionCounters(), world.focusReturn()},
+            [] { return vantrel::testing::fixture().desktop().selection()->currentSelection(); }, [] { return kNow; });
+        popups = std::make_unique<PopupSink>(env.endpoints.downloadPage);
+        clipboard = std::make_unique<ClipboardSink>(pasteboard, nullptr);
+        dispatcher->setSink(OutputAction::Popup, popups.get());
+        dispatcher->setSink(OutputAction::Clipboard, clipboard.get());
         registrar->setTrigger([this](const Shortcut &s) { dispatcher->trigger(s); });
-        QObject::connect(dispatcher.get(), &ShortcutDispatcher::resultWindowRequested, &observer,
+        QObject::connect(popups.get(), &PopupSink::resultWindowRequested, &observer,
                          [this](const QString &, const QString &, const QString &id) {
                              windows << id;
                              QStringList out;
@@ -94,12 +102,12 @@ struct Desk {
                              requestsOutAtWindow << out;
                          });
         QObject::connect(dispatcher.get(), &ShortcutDispatcher::beepRequested, &observer, [this] { ++beeps; });
-        QObject::connect(dispatcher.get(), &ShortcutDispatcher::clipboardRunStarted, &observer, [this] {
+        QObject::connect(clipboard.get(), &ClipboardSink::processingStarted, &observer, [this] {
             ++clipboardRuns;
             ++clipboardRunsStarted;
         });
-        QObject::connect(dispatcher.get(), &ShortcutDispatcher::clipboardRunFinished, &observer, [this] { --clipboardRuns; });
-        QObject::connect(dispatcher.get(), &ShortcutDispatcher::popupAnswered, &observer,
+        QObject::connect(clipboard.get(), &ClipboardSink::processingFinished, &observer, [this] { --clipboardRuns; });
+        QObject::connect(popups.get(), &PopupSink::popupAnswered, &observer,
                          [this](const PopupAnswer &answer) { results << answer; });
     }
 

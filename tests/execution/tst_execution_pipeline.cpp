@@ -416,7 +416,7 @@ void ExecutionPipelineTest::loadingStateFollowsTheRun()
     world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{std::nullopt, std::nullopt, 100});
     auto *loading = vantrel::testing::fixture().execution().loadingState();
     std::optional<Result<PromptExecutionResult>> outcome;
-    vantrel::testing::fixture().execution().promptExecution()->executePromptWithLoading("hello", "gemini-pro", "s1", 2048, "popup", QString("req-1"),
+    vantrel::testing::fixture().execution().promptExecution()->executePromptWithLoading("hello", "gemini-pro", "s1", 2048, OutputAction::Popup, QString("req-1"),
                                                                [&](Result<PromptExecutionResult> r) {
                                                                    QVERIFY(!loading->activeRequests().contains("never"));
                                                                    outcome = std::move(r);
@@ -432,7 +432,7 @@ void ExecutionPipelineTest::loadingStateFollowsTheRun()
     // A failing run finishes its state too; without an id it is made from the shortcut and time.
     std::optional<Result<PromptExecutionResult>> failed;
     ConsoleCapture console;
-    vantrel::testing::fixture().execution().promptExecution()->executePromptWithLoading("  ", "m", "s2", 2048, "clipboard", std::nullopt,
+    vantrel::testing::fixture().execution().promptExecution()->executePromptWithLoading("  ", "m", "s2", 2048, OutputAction::Clipboard, std::nullopt,
                                                                [&](Result<PromptExecutionResult> r) { failed = std::move(r); });
     QVERIFY(testing::waitUntil([&] { return failed.has_value(); }));
     QVERIFY(loading->activeRequests().isEmpty());
@@ -448,7 +448,7 @@ void ExecutionPipelineTest::cancelHidesIndicatorOnly()
     world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{std::nullopt, std::nullopt, 200});
     std::optional<Result<PromptExecutionResult>> outcome;
     auto *service = vantrel::testing::fixture().execution().promptExecution();
-    service->executePromptWithLoading("hello", "gemini-2.5-flash", "s", 2048, "popup", QString("c-1"),
+    service->executePromptWithLoading("hello", "gemini-2.5-flash", "s", 2048, OutputAction::Popup, QString("c-1"),
                                       [&](Result<PromptExecutionResult> r) { outcome = std::move(r); });
     QTest::qWait(50);
     service->cancelRequest("c-1");

@@ -69,7 +69,7 @@ void LoadingStateTest::quickFinishHidesAtOnce()
     world.env().intervals.loadingShowDelay = 20ms;
     ConsoleCapture console;
     auto *m = vantrel::testing::fixture().execution().loadingState();
-    m->startLoading("r1", "popup", "gemini-pro");
+    m->startLoading("r1", OutputAction::Popup, "gemini-pro");
     QVERIFY(m->isLoading("r1"));
     QVERIFY(console.contains("🔄 LoadingStateManager: Starting loading for requestId: r1, type: popup, model: gemini-pro"));
     QVERIFY(console.contains("Analytics: request_started - "));
@@ -94,7 +94,7 @@ void LoadingStateTest::finishWhileVisibleKeepsMinimumFromFinish()
     world.env().intervals.loadingShowDelay = 10ms;
     world.env().intervals.loadingMinimumDisplay = milliseconds(minimum);
     auto *m = vantrel::testing::fixture().execution().loadingState();
-    m->startLoading("r2", "clipboard", "m");
+    m->startLoading("r2", OutputAction::Clipboard, "m");
     QVERIFY(waitUntil([] { return visible("r2"); }));
     // Part of the minimum passes before the run finishes. The thread sleeps rather than runs
     // the loop, so however long the sleep takes, the minimum cannot be marked complete.
@@ -114,7 +114,7 @@ void LoadingStateTest::finishAfterMinimumHidesAtOnce()
 {
     TestEnvironment world;
     auto *m = vantrel::testing::fixture().execution().loadingState();
-    m->startLoading("r3", "popup", "m");
+    m->startLoading("r3", OutputAction::Popup, "m");
     QVERIFY(waitUntil([&] { return m->getLoadingState("r3") && m->getLoadingState("r3")->hasShownMinimum; }, 2000));
     m->finishLoading("r3", true);
     QVERIFY(!loading("r3"));
@@ -140,7 +140,7 @@ void LoadingStateTest::cancelRemovesAtOnceAndReports()
     world.env().intervals.loadingMinimumDisplay = 50ms;
     ConsoleCapture console;
     auto *m = vantrel::testing::fixture().execution().loadingState();
-    m->startLoading("c", "popup", "m");
+    m->startLoading("c", OutputAction::Popup, "m");
     if (showFirst)
         QVERIFY(waitUntil([] { return visible("c"); }));
     if (finishFirst) {
@@ -175,11 +175,11 @@ void LoadingStateTest::restartKeepsOneEntryAndEarlierTimer()
     const int delay = 400;
     world.env().intervals.loadingShowDelay = milliseconds(delay);
     auto *m = vantrel::testing::fixture().execution().loadingState();
-    m->startLoading("same", "popup", "a");
+    m->startLoading("same", OutputAction::Popup, "a");
     // The second registration comes at least 200 ms later. The thread sleeps rather than runs
     // the loop, so the first delay cannot fire in between however long the sleep takes.
     QThread::msleep(200);
-    m->startLoading("same", "clipboard", "b");
+    m->startLoading("same", OutputAction::Clipboard, "b");
     QCOMPARE(m->activeRequests().size(), 1);
     QCOMPARE(m->getLoadingState("same")->modelId, QString("b"));
     QVERIFY(!visible("same"));

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace vantrel;
@@ -76,6 +77,7 @@ class HistoryManagerTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void pagesFollowTheCursor();
+    void aPageIsAppendedInPlaceAndToldAsItsRows();
     void newFiltersStartAfresh();
     void searchTextTravelsAsOneEncodedValue();
     void overlappingFirstLoadsShowEachRowOnce();
@@ -134,6 +136,62 @@ void HistoryManagerTest::pagesFollowTheCursor()
     await(history->refresh());
     QCOMPARE(history->records().size(), 50);
     QCOMPARE(listRequests(world).last().target, "/vantrel-api/v2/prompt-history?limit=50");
+}
+
+// A further page joins the loaded records where they lie and is told as the rows it added, and
+// a hidden run leaves them the same way: a new list per change copied, and then freed, every
+// record loaded before it.
+void HistoryManagerTest::aPageIsAppendedInPlaceAndToldAsItsRows()
+{
+    TestEnvironment world;
+    const QString user = signIn(world);
+    for (int i = 0; i < 120; ++i)
+        world.backend().module<StandInHistory>().add(user, i % 3 ? QJsonObject{} : QJsonObject{{"status", "error"}});
+    auto *history = vantrel::testing::fixture().content().history();
+    await(history->loadHistory({}));
+
+    const PromptHistoryRecordList &list = history->recordList();
+    QSignalSpy appended(&list, &PromptHistoryRecordList::appended);
+    QSignalSpy replaced(&list, &PromptHistoryRecordList::replaced);
+    QSignalSpy changed(history, &PromptHistoryManager::recordsChanged);
+    // Whoever observes the list when recordsChanged() arrives reads the page already told.
+    qsizetype toldBeforeChange = -1;
+    QObject observer;
+    connect(history, &PromptHistoryManager::recordsChanged, &observer, [&] { toldBeforeChange = appended.count(); });
+
+    await(history->loadMore());
+    QCOMPARE(replaced.count(), 0);
+    QCOMPARE(appended.count(), 1);
+    QCOMPARE(appended.first().at(0).value<qsizetype>(), 50);
+    QCOMPARE(appended.first().at(1).value<qsizetype>(), 50);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(toldBeforeChange, 1);
+    QVERIFY(history->records().isDetached());
+    QCOMPARE(history->records().at(50).id, "ph_70");
+    // The success rate counts the appended page too.
+    const auto successes = std::count_if(history->records().cbegin(), history->records().cend(),
+                                         [](const PromptHistoryRecord &r) { return r.status == PromptStatus::Success; });
+    QCOMPARE(successes, 67);
+    QCOMPARE(history->currentSuccessRate(), 67.0);
+
+    // A hidden run leaves in place too, told as the places it stood at.
+    QSignalSpy removed(&list, &PromptHistoryRecordList::removed);
+    const PromptHistoryRecord hidden = history->records().at(2);
+    QCOMPARE(hidden.status, PromptStatus::Error);
+    await(history->removeRecord(hidden));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.first().at(0).value<QList<qsizetype>>(), QList<qsizetype>{2});
+    QCOMPARE(replaced.count(), 0);
+    QCOMPARE(history->records().size(), 99);
+    QCOMPARE(history->records().at(2).id, "ph_117");
+    QCOMPARE(history->currentSuccessRate(), 6700.0 / 99.0);
+
+    // Every other change replaces the list, and says so.
+    await(history->refresh());
+    QCOMPARE(replaced.count(), 1);
+    QCOMPARE(replaced.first().at(0).value<QList<PromptHistoryRecord>>().size(), 99);
+    QCOMPARE(history->records().size(), 50);
+    QCOMPARE(appended.count(), 1);
 }
 
 void HistoryManagerTest::newFiltersStartAfresh()

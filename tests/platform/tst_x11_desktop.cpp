@@ -8,6 +8,7 @@
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11HotKeyCenter.h"
 #include "FrontApplication.h"
+#include "KeyRecorder.h"
 #include "TestEnvironment.h"
 #include "X11Keyboard.h"
 
@@ -531,12 +532,12 @@ void X11DesktopTest::sessionIsTrustedAskingTheServerOnce()
 
 void X11DesktopTest::pressWhileTheKeystrokeLetsGoOfTheModifiers()
 {
-    // The copy keystroke lets go of the modifiers the user holds for a moment, and a press from
-    // their keyboard can land in it: X handles device input between any two requests, under a
-    // server grab too. A synthetic press cannot (it is another client's request, held back by
-    // that grab), so the cover the keystroke opens for that moment is opened here by hand.
-    const QString document = QStringLiteral("words in the document");
-    testing::FrontApplication front(document);
+    // The copy keystroke lets go of the modifiers the user holds for a moment, and holds its own
+    // (Control; Control+Shift for a terminal) for part of it. A press from their keyboard can
+    // land in it: X handles device input between any two requests, under a server grab too. A
+    // synthetic press cannot (it is another client's request, held back by that grab), so the
+    // cover the keystroke opens for that moment is opened here by hand.
+    desktop::KeyRecorder front(QStringLiteral("words in the document"));
     QVERIFY(front.waitReady());
     int runs = 0;
     QCOMPARE(vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, cmd | shift, "⌘+⇧+K"}, [&] { ++runs; }),
@@ -544,18 +545,22 @@ void X11DesktopTest::pressWhileTheKeystrokeLetsGoOfTheModifiers()
     auto *hotKeys = qobject_cast<platform::X11HotKeyCenter *>(vantrel::testing::fixture().env().platform.hotKeys);
     QVERIFY(hotKeys);
 
-    hotKeys->coverReleasedModifiers(Mod4Mask | ShiftMask, {});
-    // Super let go of, then both: each press is still the user's Super+Shift+K.
+    hotKeys->coverReleasedModifiers(Mod4Mask | ShiftMask, ControlMask | ShiftMask, {});
+    // Super let go of, then both, then the keystroke's own down: each press is still the user's
+    // Super+Shift+K.
     keyboard::chord({"Shift_L"}, "k");
     keyboard::chord({}, "k");
-    QVERIFY(testing::waitUntil([&] { return runs == 2; }));
-    QCOMPARE(front.text(), document);
+    keyboard::chord({"Control_L"}, "k");
+    keyboard::chord({"Control_L", "Shift_L"}, "k");
+    QVERIFY(testing::waitUntil([&] { return runs == 4; }));
+    QVERIFY(front.pressesOf("k").isEmpty());
     hotKeys->uncover();
 
-    // With the modifiers back, K alone is the user's letter again.
+    // With the modifiers back, K alone is the user's letter again, and so is Ctrl+K.
     keyboard::chord({}, "k");
-    QVERIFY(testing::waitUntil([&] { return front.text() == QStringLiteral("k"); }));
-    QCOMPARE(runs, 2);
+    keyboard::chord({"Control_L"}, "k");
+    QVERIFY(testing::waitUntil([&] { return front.pressesOf("k").size() == 2; }));
+    QCOMPARE(runs, 4);
 }
 
 int main(int argc, char **argv)

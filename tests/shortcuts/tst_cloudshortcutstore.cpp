@@ -110,6 +110,8 @@ private Q_SLOTS:
     void additionWhoseAnswerWasLostIsNotSentAgain_data();
     void additionWhoseAnswerWasLostIsNotSentAgain();
     void pendingEntriesActLocally();
+    void unreadablePendingEntriesAreNeverWrittenOver_data();
+    void unreadablePendingEntriesAreNeverWrittenOver();
     void pendingEntriesBelongToTheirAccount();
     void pendingRetryStopsWhenTheSessionEnds();
     void lateAnswersOfAnEndedSessionAreDropped_data();
@@ -185,10 +187,10 @@ void CloudShortcutStoreTest::lifecycleAgainstTheBackend()
     // Change.
     Shortcut changed = store->shortcuts().last();
     changed.name = QStringLiteral("Renamed");
-    changed.action = QStringLiteral("clipboard");
+    changed.action = OutputAction::Clipboard;
     store->updateShortcut(changed);
     QVERIFY(waitUntil([&] { return store->shortcuts().last().name == "Renamed"; }));
-    QCOMPARE(store->shortcuts().last().action, "clipboard");
+    QCOMPARE(store->shortcuts().last().action, OutputAction::Clipboard);
     QCOMPARE(backendNames(world, "u1").last(), "Renamed");
 
     // Deletion by position: the first and the third; a position past the end is ignored.
@@ -401,6 +403,56 @@ void CloudShortcutStoreTest::pendingEntriesActLocally()
     await(store->refreshShortcuts());
     QCOMPARE(backendNames(world, "u1"), QStringList({"First, edited"}));
     QCOMPARE(names(store->shortcuts()), QStringList({"First, edited"}));
+}
+
+void CloudShortcutStoreTest::unreadablePendingEntriesAreNeverWrittenOver_data()
+{
+    QJsonObject banner = newShortcut("Banner").toJson();
+    banner.insert("action", "banner");
+    const auto account = [](const QJsonValue &entries) {
+        return QJsonDocument(QJsonObject{{"ann@example.com", entries}}).toJson(QJsonDocument::Compact);
+    };
+    QTest::addColumn<QByteArray>("stored");
+    // Whether the account's readable additions can be stored beside what is there.
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("an entry with an action this version does not know") << account(QJsonArray{banner}) << true;
+    QTest::newRow("an entry that is no record") << account(QJsonArray{42}) << true;
+    QTest::newRow("the account's entries are no list") << account(QJsonObject{{"x", 1}}) << false;
+    QTest::newRow("the stored value is no JSON") << QByteArray("{\"ann@example.com\": [") << false;
+}
+
+void CloudShortcutStoreTest::unreadablePendingEntriesAreNeverWrittenOver()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, writable);
+    TestEnvironment world;
+    QSettings *settings = vantrel::testing::fixture().env().settings();
+    settings->setValue("pending_shortcuts", stored);
+    const auto storedNow = [&] { return settings->value("pending_shortcuts").toByteArray(); };
+    const auto storedEntries = [&] { return QJsonDocument::fromJson(storedNow()).object().value("ann@example.com").toArray(); };
+    const QJsonArray before = storedEntries();
+    Store *store = loadedStore(world);
+    QVERIFY(store->shortcuts().isEmpty());
+
+    world.backend().overrideRoute("POST", "/v2/shortcuts", {503, QByteArray(R"({"error":"unavailable","message":"down"})")});
+    store->addShortcut(newShortcut("Mine"));
+    QVERIFY(waitUntil([&] { return store->syncError().has_value(); }));
+    QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
+    if (!writable) {
+        QVERIFY2(store->syncError()->startsWith("Shortcut could not be saved"), qPrintable(*store->syncError()));
+        QCOMPARE(storedNow(), stored);
+        return;
+    }
+    QCOMPARE(*store->syncError(), "Shortcut saved locally. Cloud sync failed: Server error 503: down");
+    const QJsonArray withAddition = storedEntries();
+    QCOMPARE(withAddition.size(), 2);
+    QVERIFY(withAddition.contains(before.at(0)));
+
+    // Once the backend takes the addition, the entry it could not read is still there.
+    world.backend().clearOverrides();
+    await(store->refreshShortcuts());
+    QCOMPARE(backendNames(world, "u1"), QStringList({"Mine"}));
+    QCOMPARE(storedEntries(), before);
 }
 
 void CloudShortcutStoreTest::pendingEntriesBelongToTheirAccount()

@@ -8,6 +8,7 @@
 #include "StandInShortcuts.h"
 #include "TestEnvironment.h"
 
+#include <QJsonArray>
 #include <QSettings>
 #include <QTest>
 
@@ -31,7 +32,7 @@ void signIn(TestEnvironment &world)
     vantrel::testing::fixture().account().keychain()->clearSession();
 }
 
-Shortcut local(const QString &name, const std::optional<QString> &keys, const QString &action = QStringLiteral("popup"))
+Shortcut local(const QString &name, const std::optional<QString> &keys, OutputAction action = OutputAction::Popup)
 {
     Shortcut s;
     s.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -91,7 +92,8 @@ private Q_SLOTS:
 
 void ShortcutMigrationTest::statusAfterSignIn_data()
 {
-    QTest::addColumn<int>("localCount");     // -1: data that is not a list of shortcuts
+    QTest::addColumn<int>("localCount");     // -1: data that is not a list of shortcuts; -2: a list
+                                             // with an action that is none of the actions
     QTest::addColumn<bool>("backendDone");
     QTest::addColumn<bool>("statusFails");
     QTest::addColumn<int>("expected");
@@ -101,6 +103,7 @@ void ShortcutMigrationTest::statusAfterSignIn_data()
     QTest::newRow("local, status unreachable") << 2 << false << true << int(Kind::Needed);
     QTest::newRow("nothing local, status unreachable") << 0 << false << true << int(Kind::Completed);
     QTest::newRow("undecodable local data") << -1 << false << false << int(Kind::Completed);
+    QTest::newRow("local action unknown") << -2 << false << false << int(Kind::Completed);
 }
 
 void ShortcutMigrationTest::statusAfterSignIn()
@@ -109,8 +112,13 @@ void ShortcutMigrationTest::statusAfterSignIn()
     QFETCH(bool, backendDone);
     QFETCH(bool, statusFails);
     TestEnvironment world;
-    if (localCount < 0)
+    if (localCount == -1) {
         settings().setValue("local_shortcuts", QByteArray(R"([{"id":"x"}])"));
+    } else if (localCount == -2) {
+        QJsonObject unknown = local("B", "⌥+B").toJson();
+        unknown.insert("action", "Clipboard");
+        settings().setValue("local_shortcuts", Json::serialize(QJsonArray{local("A", "⌥+A").toJson(), unknown}));
+    }
     else if (localCount > 0)
         storeLocal({local("A", "⌥+A"), local("B", "⌥+B")});
     const QVariant before = settings().value("local_shortcuts");
@@ -142,8 +150,8 @@ void ShortcutMigrationTest::conflictsStayLocal()
     const QDateTime now(QDate(2025, 5, 6), QTime(7, 8, 9, 10), Qt::UTC);
     world.env().clock = [now] { return now; };
     world.backend().module<StandInShortcuts>().add("u1", "Existing", "⌘+⇧+C");
-    const Shortcut a = local("A", "⌥+A", "Clipboard");
-    const Shortcut b = local("B", std::nullopt, "clipboard");
+    const Shortcut a = local("A", "⌥+A");
+    const Shortcut b = local("B", std::nullopt, OutputAction::Clipboard);
     const Shortcut clash = local("Clash", "⌘+⇧+C");
     const Shortcut twin = a; // same name and keys as A
     storeLocal({a, b, clash, twin});
@@ -155,7 +163,7 @@ void ShortcutMigrationTest::conflictsStayLocal()
     const QJsonArray sent = world.backend().requestsTo("POST", "/v2/shortcuts/migrate").at(0).json().value("shortcuts").toArray();
     QCOMPARE(sent.size(), 4);
     const QJsonObject first = sent.at(0).toObject();
-    QCOMPARE(first.value("outputAction"), QJsonValue("popup")); // "Clipboard" is not the clipboard
+    QCOMPARE(first.value("outputAction"), QJsonValue("popup"));
     QCOMPARE(first.value("localUpdatedAt"), QJsonValue("2025-05-06T07:08:09.010Z"));
     QCOMPARE(first.value("isActive"), QJsonValue(true));
     QVERIFY(!first.contains("shareWithCommunity"));

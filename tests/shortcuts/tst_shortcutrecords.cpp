@@ -1,3 +1,4 @@
+#include "core/Console.h"
 #include "core/Json.h"
 #include "shortcuts/Shortcut.h"
 #include "shortcuts/ShortcutRequests.h"
@@ -26,7 +27,7 @@ Shortcut sample()
     s.modifiers = 768;
     s.promptTemplate = QStringLiteral("Fix this:");
     s.llmModel = QStringLiteral("gemini-2.5-flash");
-    s.action = QStringLiteral("clipboard");
+    s.action = OutputAction::Clipboard;
     s.outputFormat = QStringLiteral("clipboard");
     s.createdAt = QStringLiteral("2025-03-01T10:00:00.000Z");
     s.updatedAt = QStringLiteral("2025-03-01T10:00:00.000Z");
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void shortcutJsonRejects_data();
     void shortcutJsonRejects();
     void shortcutEquality();
+    void outputActionIsReadOrRefused_data();
+    void outputActionIsReadOrRefused();
     void backendRecordDecodes();
     void backendRecordRejects_data();
     void backendRecordRejects();
@@ -141,15 +144,85 @@ void ShortcutRecordsTest::shortcutEquality()
     b = a;
     b.keySequence.reset();
     QVERIFY(!(a == b));
-    a.action = QStringLiteral("Clipboard");
-    QVERIFY(!a.isClipboardAction());
+    b = a;
+    b.action = OutputAction::Popup;
+    QVERIFY(!(a == b));
+}
+
+void ShortcutRecordsTest::outputActionIsReadOrRefused_data()
+{
+    QTest::addColumn<QJsonValue>("value"); // undefined: the key is left out
+    QTest::addColumn<int>("action");       // refused: no record
+    const int refused = -1;
+    QTest::newRow("popup") << QJsonValue("popup") << int(OutputAction::Popup);
+    QTest::newRow("clipboard") << QJsonValue("clipboard") << int(OutputAction::Clipboard);
+    QTest::newRow("capital C") << QJsonValue("Clipboard") << refused;
+    QTest::newRow("empty text") << QJsonValue("") << refused;
+    QTest::newRow("padded") << QJsonValue(" popup") << refused;
+    QTest::newRow("another word") << QJsonValue("notification") << refused;
+    QTest::newRow("a number") << QJsonValue(1) << refused;
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << refused;
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << refused;
+}
+
+// The stored shortcut, the backend's record and the bodies that carry an action read the same
+// raw values, write them back unchanged and refuse everything else: never a popup in its place.
+void ShortcutRecordsTest::outputActionIsReadOrRefused()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(int, action);
+    const auto with = [&](QJsonObject json, const QString &key) {
+        if (value.isUndefined())
+            json.remove(key);
+        else
+            json.insert(key, value);
+        return json;
+    };
+    const ShortcutV2 known = ShortcutV2::fromJson(backendRecord());
+    const QJsonObject stored = with(sample().toJson(), "action");
+    const QJsonObject record = with(backendRecord(), "outputAction");
+    const QJsonObject create = with(CreateShortcutRequest::from(known).toJson(), "outputAction");
+    const QJsonObject update = with(UpdateShortcutRequest::from(known).toJson(), "outputAction");
+    const QJsonObject migrated = with(MigrationShortcut{"-1", "N", "", "P", "m", OutputAction::Popup, true, std::nullopt,
+                                                        "2025-01-01T00:00:00.000Z"}
+                                          .toJson(),
+                                      "outputAction");
+    ConsoleCapture console;
+
+    if (action < 0) {
+        QVERIFY(fails([&] { Shortcut::fromJson(stored); }));
+        QVERIFY(fails([&] { ShortcutList::decode(Json::serialize(QJsonArray{sample().toJson(), stored})); }));
+        QVERIFY(fails([&] { ShortcutV2::fromJson(record); }));
+        QVERIFY(fails([&] { CreateShortcutRequest::fromJson(create); }));
+        QVERIFY(fails([&] { MigrationShortcut::fromJson(migrated); }));
+        QCOMPARE(console.count("OutputAction: refused a record"), 5);
+        // A partial update may leave the action out; one it holds is an action or nothing.
+        if (value.isUndefined() || value.isNull())
+            QVERIFY(!UpdateShortcutRequest::fromJson(update).outputAction.has_value());
+        else
+            QVERIFY(fails([&] { UpdateShortcutRequest::fromJson(update); }));
+        return;
+    }
+
+    const auto expected = OutputAction(action);
+    const Shortcut shortcut = Shortcut::fromJson(stored);
+    QCOMPARE(shortcut.action, expected);
+    QCOMPARE(shortcut.toJson().value("action"), value);
+    const ShortcutV2 backend = ShortcutV2::fromJson(record);
+    QCOMPARE(backend.outputAction, expected);
+    QCOMPARE(backend.toJson().value("outputAction"), value);
+    QCOMPARE(backend.toLegacyShortcut().action, expected);
+    QCOMPARE(CreateShortcutRequest::fromJson(create).outputAction, expected);
+    QCOMPARE(UpdateShortcutRequest::fromJson(update).outputAction, std::optional(expected));
+    QCOMPARE(MigrationShortcut::fromJson(migrated).outputAction, expected);
+    QCOMPARE(console.count("OutputAction: refused"), 0);
 }
 
 void ShortcutRecordsTest::backendRecordDecodes()
 {
     const ShortcutV2 r = ShortcutV2::fromJson(backendRecord());
     QCOMPARE(r.id, "b-1");
-    QCOMPARE(r.outputAction, ShortcutV2::OutputAction::Clipboard);
+    QCOMPARE(r.outputAction, OutputAction::Clipboard);
     QCOMPARE(r.shareWithCommunity, std::optional<bool>(true));
     QCOMPARE(r.createdAt, QDateTime(QDate(2025, 3, 1), QTime(10, 0, 0, 123), Qt::UTC));
     QCOMPARE(r.version, 3);
@@ -256,7 +329,7 @@ void ShortcutRecordsTest::backendToShortcut()
     QCOMPARE(s.llmModel, "gpt-4o");
     QCOMPARE(s.temperature, 0.7);
     QCOMPARE(s.maxTokens, 8192);
-    QCOMPARE(s.action, "clipboard");
+    QCOMPARE(s.action, OutputAction::Clipboard);
     QCOMPARE(s.outputFormat, "text");
     QCOMPARE(s.createdAt, "2025-03-01T10:00:00.123Z");
     QCOMPARE(s.updatedAt, "2025-03-02T11:30:00.000Z");
@@ -272,7 +345,7 @@ void ShortcutRecordsTest::backendToShortcut()
     QCOMPARE(empty.modifiers, 0);
     QCOMPARE(empty.keySequence, std::optional<QString>(QString()));
     QVERIFY(!empty.shareWithCommunity);
-    QCOMPARE(empty.action, "popup");
+    QCOMPARE(empty.action, OutputAction::Popup);
 
     QCOMPARE(toLegacyShortcuts({}).size(), 0);
     QCOMPARE(toLegacyShortcuts({ShortcutV2::fromJson(backendRecord()), ShortcutV2::fromJson(json)}).at(1), empty);
@@ -283,13 +356,13 @@ void ShortcutRecordsTest::shortcutToBackend()
     const QDateTime now(QDate(2025, 4, 1), QTime(8, 0, 0, 250), Qt::UTC);
 
     Shortcut s = sample();
-    s.action = QString();
+    s.action = OutputAction::Popup;
     s.keySequence.reset();
     const ShortcutV2 r = toShortcutV2(s, QString(), now);
     QCOMPARE(r.id, s.id);
     QCOMPARE(r.userEmail, QString()); // nobody signed in
     QCOMPARE(r.keyCombo, QString());
-    QCOMPARE(r.outputAction, ShortcutV2::OutputAction::Popup);
+    QCOMPARE(r.outputAction, OutputAction::Popup);
     QVERIFY(r.isActive);
     QCOMPARE(r.shareWithCommunity, std::optional<bool>(false));
     QCOMPARE(r.createdAt, now);
@@ -304,7 +377,7 @@ void ShortcutRecordsTest::shortcutToBackend()
     QCOMPARE(back.keySequence, original.keySequence);
     QCOMPARE(back.keyCode, original.keyCode);
     QCOMPARE(back.modifiers, original.modifiers);
-    QCOMPARE(back.action, "clipboard");
+    QCOMPARE(back.action, OutputAction::Clipboard);
     QCOMPARE(back.outputFormat, "text");
     QCOMPARE(back.createdAt, "2025-04-01T08:00:00.250Z");
     QCOMPARE(toShortcutV2s({original, s}, QString(), now).size(), 2);
@@ -327,7 +400,7 @@ void ShortcutRecordsTest::requestBodies()
     QCOMPARE(update.toJson(), QJsonObject({{"name", "New"}}));
 
     CreateShortcutRequest create{QStringLiteral("N"), QString(), QStringLiteral("P"), QStringLiteral("m"),
-                                 ShortcutV2::OutputAction::Clipboard, true, false};
+                                 OutputAction::Clipboard, true, false};
     const QJsonObject c = create.toJson();
     QCOMPARE(c.size(), 7);
     QCOMPARE(c.value("shareWithCommunity"), QJsonValue(false));
@@ -335,7 +408,7 @@ void ShortcutRecordsTest::requestBodies()
     QCOMPARE(c.value("outputAction"), QJsonValue("clipboard"));
 
     MigrationShortcut m{QStringLiteral("-42"), QStringLiteral("N"), QString(), QStringLiteral("P"), QStringLiteral("m"),
-                        ShortcutV2::OutputAction::Popup, true, std::nullopt, QStringLiteral("2025-01-01T00:00:00.000Z")};
+                        OutputAction::Popup, true, std::nullopt, QStringLiteral("2025-01-01T00:00:00.000Z")};
     QCOMPARE(m.toJson().size(), 8);
     QVERIFY(!m.toJson().contains("shareWithCommunity"));
 

@@ -44,7 +44,7 @@ void setStoredToken(TestEnvironment &world, const QString &token)
 
 CreateShortcutRequest request(const QString &name)
 {
-    return {name, QStringLiteral("⌘+⇧+K"), QStringLiteral("Fix:"), QStringLiteral("gpt-4o"), ShortcutV2::OutputAction::Popup, true, false};
+    return {name, QStringLiteral("⌘+⇧+K"), QStringLiteral("Fix:"), QStringLiteral("gpt-4o"), OutputAction::Popup, true, false};
 }
 
 template<typename T>
@@ -403,8 +403,8 @@ void ShortcutsClientTest::seedingAndMigration()
 
     QVERIFY(!await(client->checkMigrationStatus()).migrationDone);
     MigrationRequest migration;
-    migration.shortcuts.append({"-1", "Mine", "⌥+L", "P", "m", ShortcutV2::OutputAction::Clipboard, true, std::nullopt, "2025-01-01T00:00:00.000Z"});
-    migration.shortcuts.append({"-2", "Clash", "⌘+⇧+G", "P", "m", ShortcutV2::OutputAction::Popup, true, std::nullopt, "2025-01-01T00:00:00.000Z"});
+    migration.shortcuts.append({"-1", "Mine", "⌥+L", "P", "m", OutputAction::Clipboard, true, std::nullopt, "2025-01-01T00:00:00.000Z"});
+    migration.shortcuts.append({"-2", "Clash", "⌘+⇧+G", "P", "m", OutputAction::Popup, true, std::nullopt, "2025-01-01T00:00:00.000Z"});
     QCOMPARE(await(client->migrateLocalShortcuts(migration)), (MigrationResult{1, 1, 0}));
     const auto status = await(client->checkMigrationStatus());
     QVERIFY(status.migrationDone);

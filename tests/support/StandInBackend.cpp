@@ -9,6 +9,8 @@
 #include "WaitUntil.h"
 
 
+#include <utility>
+
 #include <QDateTime>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -314,10 +316,10 @@ bool StandInBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket
             if (how.status || how.body) {
                 StandInReply reply = StandInReply::raw(how.body.value_or(QByteArray()), how.status.value_or(200));
                 reply.headers += how.headers;
-                respond(request, socket, reply, how.delayMs);
+                respond(request, socket, reply, how.delayMs, how.held);
                 return true;
             }
-            respond(request, socket, route.handler(rec, params), how.delayMs);
+            respond(request, socket, route.handler(rec, params), how.delayMs, how.held);
             return true;
         }
         respond(request, socket, route.handler(rec, params), 0);
@@ -332,7 +334,15 @@ void StandInBackend::missingHandler(const QHttpServerRequest &request, QTcpSocke
     respond(request, socket, StandInReply::empty(404), 0);
 }
 
-void StandInBackend::respond(const QHttpServerRequest &request, QTcpSocket *socket, const StandInReply &reply, int delayMs)
+void StandInBackend::releaseHeldAnswers()
+{
+    const QList<std::function<void()>> answers = std::exchange(m_heldAnswers, {});
+    for (const auto &answer : answers)
+        answer();
+}
+
+void StandInBackend::respond(const QHttpServerRequest &request, QTcpSocket *socket, const StandInReply &reply, int delayMs,
+                             bool held)
 {
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
     auto write = [responder, reply, socket = QPointer<QTcpSocket>(socket)] {
@@ -344,7 +354,9 @@ void StandInBackend::respond(const QHttpServerRequest &request, QTcpSocket *sock
         responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
         responder->writeBody(reply.body);
     };
-    if (delayMs > 0)
+    if (held)
+        m_heldAnswers.append(write);
+    else if (delayMs > 0)
         QTimer::singleShot(delayMs, this, write);
     else
         write();

@@ -63,6 +63,9 @@ struct RouteOverride {
     bool actBeforeAnswer = false;
     // Sent with a status/body answer (a "Content-Encoding" the body does not match, …).
     QList<QPair<QByteArray, QByteArray>> headers{};
+    // Answer only at releaseHeldAnswers(): an order no load can change. Last, as tests give the
+    // fields above by position.
+    bool held = false;
 };
 
 class StandInBackend;
@@ -110,6 +113,9 @@ public:
     // no route was registered under is a mistake in the test: it stops the program.
     void overrideRoute(const QByteArray &method, const QString &pattern, RouteOverride how);
     void clearOverrides();
+    // Sends the answers of held requests, oldest first.
+    void releaseHeldAnswers();
+    int heldAnswers() const { return int(m_heldAnswers.size()); }
     void clearOverride(const QByteArray &method, const QString &pattern);
     // An outage: every connection is dropped without an answer (nothing is recorded).
     void setUnreachable(bool unreachable) { m_unreachable = unreachable; }
@@ -171,7 +177,8 @@ private:
         m_modules.emplace(std::type_index(typeid(T)), std::move(module));
     }
     void installModules();
-    void respond(const QHttpServerRequest &request, QTcpSocket *socket, const StandInReply &reply, int delayMs);
+    void respond(const QHttpServerRequest &request, QTcpSocket *socket, const StandInReply &reply, int delayMs,
+                 bool held = false);
     void requireRoute(const QByteArray &method, const QString &pattern) const;
 
     std::function<QDateTime()> m_clock;
@@ -181,6 +188,7 @@ private:
     std::vector<Route> m_routes;
     QHash<QString, RouteOverride> m_overrides;
     QList<RecordedRequest> m_requests;
+    QList<std::function<void()>> m_heldAnswers;
     QMap<QString, QString> m_tokens;   // token → user id
     int m_tokenCounter = 0;
     std::unordered_map<std::type_index, std::unique_ptr<StandInModule>> m_modules;

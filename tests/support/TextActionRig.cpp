@@ -8,7 +8,7 @@
 #include "app/AppServices.h"
 #include "app/GlobalHotkeys.h"
 #include "app/HotkeyRegistrar.h"
-#include "app/ShortcutDispatcher.h"
+#include "app/PopupSink.h"
 #include "core/platform/FocusReturn.h"
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/ResultWindowPresenter.h"
@@ -35,12 +35,12 @@ TextActionRig::TextActionRig(Desktop desktop, const std::function<void(TestEnvir
         if (focus)
             focus->returnFocus();
     };
-    auto hotkeys = std::make_unique<GlobalHotkeys>(root);
+    auto hotkeys = std::make_unique<GlobalHotkeys>(root, m_delegate.get());
     m_hotkeys = hotkeys.get();
-    m_presenter = std::make_unique<ResultWindowPresenter>(m_hotkeys->dispatcher(), m_delegate.get(),
+    m_presenter = std::make_unique<ResultWindowPresenter>(m_hotkeys->popupSink(), m_delegate.get(),
                                                           AIResultWindowServices::from(root));
     m_delegate->setHotkeyDispatch(std::move(hotkeys));
-    QObject::connect(m_hotkeys->dispatcher(), &ShortcutDispatcher::popupAnswered, m_presenter.get(),
+    QObject::connect(m_hotkeys->popupSink(), &PopupSink::popupAnswered, m_presenter.get(),
                      [this](const PopupAnswer &answer) { m_results << answer; });
 
     QSignalSpy settled(m_hotkeys->registrar(), &HotkeyRegistrar::registrationSettled);

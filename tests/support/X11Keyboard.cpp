@@ -5,7 +5,9 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
+#include <random>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
@@ -146,6 +148,51 @@ Tapper::Tapper(const QStringList &modifiers, const QString &key)
 }
 
 Tapper::~Tapper()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+Burst::Burst(const QStringList &modifiers, const QString &key, int count, int minApartMs, int maxApartMs,
+             unsigned int seed)
+{
+    m_thread = std::thread([this, modifiers, key, count, minApartMs, maxApartMs, seed] {
+        Display *d = XOpenDisplay(nullptr);
+        if (!d) {
+            m_finished = true;
+            return;
+        }
+        const QSet<int> keyboards = vantrel::platform::X11InputDevices::keyboards(d, false);
+        XDevice *keyboard = keyboards.isEmpty() ? nullptr : XOpenDevice(d, XID(*keyboards.begin()));
+        if (!keyboard)
+            qFatal("the X server has no keyboard of its own");
+        QList<KeyCode> held;
+        for (const QString &modifier : modifiers)
+            held << keycodeOf(d, modifier);
+        const KeyCode tapped = keycodeOf(d, key);
+        const auto send = [&](KeyCode code, bool down) {
+            XTestFakeDeviceKeyEvent(d, keyboard, code, down ? True : False, nullptr, 0, CurrentTime);
+            XSync(d, False);
+        };
+        std::mt19937 pauses(seed);
+        std::uniform_int_distribution<int> apart(minApartMs, maxApartMs);
+        for (const KeyCode code : held)
+            send(code, true);
+        for (int i = 0; i < count && !m_stop; ++i) {
+            send(tapped, true);
+            send(tapped, false);
+            ++m_taps;
+            std::this_thread::sleep_for(std::chrono::milliseconds(apart(pauses)));
+        }
+        for (auto it = held.crbegin(); it != held.crend(); ++it)
+            send(*it, false);
+        XCloseDevice(d, keyboard);
+        XCloseDisplay(d);
+        m_finished = true;
+    });
+}
+
+Burst::~Burst()
 {
     m_stop = true;
     m_thread.join();

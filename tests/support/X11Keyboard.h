@@ -55,6 +55,27 @@ private:
     std::thread m_thread;
 };
 
+// A user's burst on their own keyboard (the X server's, not XTest's): holds the modifiers, taps
+// the key `count` times with a pause between taps drawn from [minApartMs, maxApartMs] (by a
+// fixed seed: every run the same pauses), then lets go. From a thread and a connection of its
+// own, as a keyboard's input reaches the server whatever the application does meanwhile.
+class Burst
+{
+public:
+    Burst(const QStringList &modifiers, const QString &key, int count, int minApartMs, int maxApartMs,
+          unsigned int seed);
+    ~Burst();
+    Burst(const Burst &) = delete;
+    Burst &operator=(const Burst &) = delete;
+    bool finished() const { return m_finished; }
+    int taps() const { return m_taps; }
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<int> m_taps{0};
+    std::thread m_thread;
+};
+
 // Whether another client could grab the key with exactly these modifier bits now.
 bool grabbable(const QString &key, unsigned int modifierBits);
 

@@ -1,7 +1,11 @@
 #include "ui/history/PromptHistoryTableModel.h"
 
+#include "history/PromptHistoryRecordList.h"
+
 #include <QAbstractItemModelTester>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 using namespace vantrel;
@@ -53,6 +57,10 @@ private Q_SLOTS:
     void cellTexts_data();
     void cellTexts();
     void pagesAppendWithoutReset();
+    void followedPagesInsertOnlyTheirRows_data();
+    void followedPagesInsertOnlyTheirRows();
+    void followedListIsShownNotCopied();
+    void followedRemovalTakesOutOnlyThoseRows();
     void changesShowTheListGivenWithoutCopyingIt_data();
     void changesShowTheListGivenWithoutCopyingIt();
     void loadMoreRowFollowsPagingAndLoading();
@@ -136,6 +144,150 @@ void HistoryTableModelTest::pagesAppendWithoutReset()
     QCOMPARE(resets.count(), 0);
     QCOMPARE(shownIds(model).mid(0, 2), (QStringList{"ph_201", "ph_203"}));
     QCOMPARE(shownIds(model).mid(152, 2), (QStringList{"ph_200", "ph_202"}));
+}
+
+void HistoryTableModelTest::followedPagesInsertOnlyTheirRows_data()
+{
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<int>("sortOrder");
+    QTest::addColumn<int>("blocks");   // how many separate runs of rows the page lands in
+    QTest::addColumn<bool>("scrollKept");
+    QTest::newRow("newest first: one block below") << int(Model::CreatedColumn) << int(Qt::DescendingOrder) << 1 << true;
+    QTest::newRow("oldest first: one block on top") << int(Model::CreatedColumn) << int(Qt::AscendingOrder) << 1 << false;
+    QTest::newRow("by model: between loaded runs") << int(Model::ModelColumn) << int(Qt::AscendingOrder) << 2 << false;
+}
+
+// A page the followed list gains in place reaches the rows as the insertion of just its runs:
+// no reset, no re-layout, the run the user picked stays picked.
+void HistoryTableModelTest::followedPagesInsertOnlyTheirRows()
+{
+    QFETCH(int, sortColumn);
+    QFETCH(int, sortOrder);
+    QFETCH(int, blocks);
+    QFETCH(bool, scrollKept);
+
+    PromptHistoryRecordList list;
+    QList<PromptHistoryRecord> loaded = runs(101, 400);
+    for (qsizetype i = 0; i < loaded.size(); ++i)
+        loaded[i].model = i % 2 ? QStringLiteral("b-model") : QStringLiteral("d-model");
+    list.replace(loaded);
+    Model model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.follow(&list);
+    model.setHasMore(true);
+    model.sort(sortColumn, Qt::SortOrder(sortOrder));
+    QTableView table;
+    table.setSelectionBehavior(QAbstractItemView::SelectRows);
+    table.setSelectionMode(QAbstractItemView::SingleSelection);
+    table.setModel(&model);
+    table.resize(600, 300);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    const QString picked = loaded.at(137).id;
+    table.setCurrentIndex(model.index(model.rowOf(picked), Model::InputColumn));
+    table.scrollTo(table.currentIndex(), QAbstractItemView::PositionAtCenter);
+    const int scroll = table.verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+    const QStringList before = shownIds(model);
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+    QList<PromptHistoryRecord> page = runs(1, 100);
+    for (qsizetype i = 0; i < page.size(); ++i)
+        page[i].model = i % 2 ? QStringLiteral("a-model") : QStringLiteral("c-model");
+    list.append(page);
+
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(layouts.count(), 0);
+    QCOMPARE(removals.count(), 0);
+    QCOMPARE(inserts.count(), blocks);
+    QStringList inserted;
+    for (const auto &args : inserts) {
+        const int first = args.at(1).toInt();
+        const int last = args.at(2).toInt();
+        for (int row = first; row <= last; ++row)
+            inserted.append(model.recordAt(row)->id);
+    }
+    QStringList expected;
+    for (const auto &r : page)
+        expected.append(r.id);
+    inserted.sort();
+    expected.sort();
+    QCOMPARE(inserted, expected);
+    // The loaded runs keep their order among themselves, and the Load More row stays last.
+    QStringList old = shownIds(model);
+    old.removeIf([&expected](const QString &id) { return expected.contains(id); });
+    QCOMPARE(old, before);
+    QVERIFY(model.index(400, 0).data(Model::LoadMoreRole).toBool());
+
+    QCOMPARE(table.currentIndex().data(Model::RecordIdRole).toString(), picked);
+    QCOMPARE(table.selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(table.selectionModel()->selectedRows().first().data(Model::RecordIdRole).toString(), picked);
+    if (scrollKept)
+        QCOMPARE(table.verticalScrollBar()->value(), scroll);
+}
+
+// The model reads the followed list where it lies: a copy held by the model would make the
+// list's next in-place append copy every loaded run.
+void HistoryTableModelTest::followedListIsShownNotCopied()
+{
+    PromptHistoryRecordList list;
+    list.replace(runs(1, 100));
+    Model model;
+    model.follow(&list);
+    model.sort(Model::InputColumn, Qt::AscendingOrder);
+    list.append(runs(-49, 0));
+    QVERIFY(list.records().isDetached());
+    const PromptHistoryRecord *first = list.records().constData();
+    QCOMPARE(model.recordCount(), 150);
+    for (int row = 0; row < model.recordCount(); ++row)
+        QVERIFY2(model.recordAt(row) >= first && model.recordAt(row) < first + 150, "a copy is shown");
+
+    // A list that goes away leaves no rows behind.
+    {
+        PromptHistoryRecordList shortLived;
+        shortLived.replace(runs(1, 3));
+        model.follow(&shortLived);
+        QCOMPARE(model.recordCount(), 3);
+    }
+    QCOMPARE(model.recordCount(), 0);
+    list.append(runs(-52, -50));
+    QCOMPARE(model.recordCount(), 0);
+}
+
+// A run the followed list drops in place leaves as its own rows; the rows around it keep showing
+// their runs throughout (the tester compares them across the removal).
+void HistoryTableModelTest::followedRemovalTakesOutOnlyThoseRows()
+{
+    PromptHistoryRecordList list;
+    QList<PromptHistoryRecord> loaded = runs(1, 10);
+    loaded.insert(5, run(3));   // the service may hold a run twice; hiding drops both
+    list.replace(loaded);
+    Model model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.follow(&list);
+    model.setHasMore(true);
+    model.sort(Model::InputColumn, Qt::AscendingOrder);
+    QPersistentModelIndex picked = model.index(model.rowOf("ph_7"), Model::OutputColumn);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+
+    QCOMPARE(list.removeId("ph_3"), 2);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(removals.count(), 1);
+    QCOMPARE(shownIds(model), (QStringList{"ph_1", "ph_2", "ph_4", "ph_5", "ph_6", "ph_7", "ph_8", "ph_9", "ph_10"}));
+    QCOMPARE(cell(model, 2, Model::InputColumn), "input 00004");
+    QVERIFY(model.index(9, 0).data(Model::LoadMoreRole).toBool());
+    QCOMPARE(picked.data(Model::RecordIdRole).toString(), "ph_7");
+    QCOMPARE(picked.row(), 5);
+
+    // The keys moved with their runs: a page still lands where the sort puts it.
+    list.append({run(0)});
+    QCOMPARE(shownIds(model).first(), "ph_0");
+    QCOMPARE(list.removeId("ph_404"), 0);
+    QCOMPARE(model.recordCount(), 10);
 }
 
 // The model shows the service's list itself: a copy of every loaded run on each page made a page

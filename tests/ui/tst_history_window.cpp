@@ -163,6 +163,7 @@ private Q_SLOTS:
     }
     void openingShowsTheLastSevenDays();
     void loadMorePagesUntilTheEnd();
+    void aPageInsertsItsRowsAndKeepsTheRunInView();
     void filterActionsStartFromTheFirstPage();
     void datePresetsAndCustomRanges_data();
     void datePresetsAndCustomRanges();
@@ -227,6 +228,44 @@ void HistoryWindowTest::loadMorePagesUntilTheEnd()
     QCOMPARE(f.model()->rowCount(), 120);
     const QStringList ids = f.shownIds();
     QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 120);
+}
+
+// The next page reaches the table as its own rows only: the run the user stands on stays
+// current and in view, and the table shows the service's list rather than a copy of it.
+void HistoryWindowTest::aPageInsertsItsRowsAndKeepsTheRunInView()
+{
+    Fixture f;
+    f.addMany(120);
+    f.open();
+    QVERIFY(f.waitRows(50));
+    f.clickRow(3);
+    const QString current = f.table()->currentIndex().data(Model::RecordIdRole).toString();
+    QCOMPARE(current, f.shownIds().at(3));
+    QScrollBar *scroll = f.table()->verticalScrollBar();
+    scroll->setValue(scroll->maximum() / 2);
+    const int scrolled = scroll->value();
+    QVERIFY(scrolled > 0);
+
+    QSignalSpy resets(f.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(f.model(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy inserts(f.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(f.model(), &QAbstractItemModel::rowsRemoved);
+    f.table()->loadMoreView()->button()->click();
+    QVERIFY(f.waitRows(100));
+
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(layouts.count(), 0);
+    QCOMPARE(removals.count(), 0);
+    QCOMPARE(inserts.count(), 1);
+    QCOMPARE(inserts.first().at(1).toInt(), 50);
+    QCOMPARE(inserts.first().at(2).toInt(), 99);
+    QCOMPARE(f.table()->currentIndex().data(Model::RecordIdRole).toString(), current);
+    QCOMPARE(f.table()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(scroll->value(), scrolled);
+    const QList<PromptHistoryRecord> &records = f.history()->records();
+    QVERIFY(records.isDetached());
+    for (int row = 0; row < f.model()->recordCount(); ++row)
+        QVERIFY(f.model()->recordAt(row) >= records.constData() && f.model()->recordAt(row) < records.constData() + 100);
 }
 
 void HistoryWindowTest::filterActionsStartFromTheFirstPage()

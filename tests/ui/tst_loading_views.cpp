@@ -59,7 +59,7 @@ void LoadingViewsTest::overlayAppearsAfterShowDelayAndStaysTheMinimum()
 
     QElapsedTimer clock;
     clock.start();
-    store->startLoading(QStringLiteral("r1"), QStringLiteral("popup"), QStringLiteral("m"));
+    store->startLoading(QStringLiteral("r1"), OutputAction::Popup, QStringLiteral("m"));
     QVERIFY(!overlay.isVisible()); // loading, but within the show delay
     QVERIFY(waitUntil([&] { return overlay.isVisible(); }, 3000));
     QVERIFY2(clock.elapsed() >= showDelayMs - slackMs, qPrintable(QString::number(clock.elapsed())));
@@ -82,7 +82,7 @@ void LoadingViewsTest::quickRunNeverShowsTheOverlay()
     Window window;
     LoadingOverlay overlay(store, QStringLiteral("quick"), &window.content);
     bool everShown = false;
-    store->startLoading(QStringLiteral("quick"), QStringLiteral("popup"), QStringLiteral("m"));
+    store->startLoading(QStringLiteral("quick"), OutputAction::Popup, QStringLiteral("m"));
     store->finishLoading(QStringLiteral("quick"), true);
     QElapsedTimer clock;
     clock.start();
@@ -100,7 +100,7 @@ void LoadingViewsTest::overlayCancelLeavesTheStateToItsOwner()
     Window window;
     LoadingOverlay overlay(store, QStringLiteral("r2"), &window.content);
     QSignalSpy cancelled(&overlay, &LoadingOverlay::cancelRequested);
-    store->startLoading(QStringLiteral("r2"), QStringLiteral("popup"), QStringLiteral("m"));
+    store->startLoading(QStringLiteral("r2"), OutputAction::Popup, QStringLiteral("m"));
     QVERIFY(waitUntil([&] { return overlay.isVisible(); }, 3000));
     QTest::mouseClick(overlay.cancelButton(), Qt::LeftButton);
     QTest::mouseClick(overlay.cancelButton(), Qt::LeftButton);
@@ -122,7 +122,7 @@ void LoadingViewsTest::unknownRequestDrawsNothing()
     LoadingOverlay overlay(store, QStringLiteral("never-started"), &window.content);
     InlineLoadingIndicator chip(store, QStringLiteral("never-started"), QStringLiteral("text"));
     ReplaceTextLoadingIndicator capsule(store, QStringLiteral("never-started"));
-    store->startLoading(QStringLiteral("someone-else"), QStringLiteral("popup"), QStringLiteral("m"));
+    store->startLoading(QStringLiteral("someone-else"), OutputAction::Popup, QStringLiteral("m"));
     QVERIFY(waitUntil([&] { return store->getLoadingState(QStringLiteral("someone-else"))->isVisible; }, 3000));
     QVERIFY(!overlay.isVisible());
     QVERIFY(!chip.isChipShown());
@@ -138,7 +138,7 @@ void LoadingViewsTest::inlineToastOutlivesTheLoadingByItsDelay()
     indicator.setToastHideDelay(std::chrono::milliseconds(120));
     indicator.show();
     QCOMPARE(indicator.originalText(), QStringLiteral("original"));
-    store->startLoading(QStringLiteral("r3"), QStringLiteral("popup"), QStringLiteral("m"));
+    store->startLoading(QStringLiteral("r3"), OutputAction::Popup, QStringLiteral("m"));
     QVERIFY(waitUntil([&] { return indicator.isChipShown(); }, 3000));
     indicator.showError(QStringLiteral("Generation failed"));
     QVERIFY(indicator.isToastShown());
@@ -169,7 +169,7 @@ void LoadingViewsTest::processingCapsuleFollowsTheLoadingState()
     QVERIFY(capsule->isHidden()); // takes no space while idle
     QElapsedTimer clock;
     clock.start();
-    store->startLoading(QStringLiteral("r4"), QStringLiteral("clipboard"), QStringLiteral("m"));
+    store->startLoading(QStringLiteral("r4"), OutputAction::Clipboard, QStringLiteral("m"));
     QVERIFY(!capsule->isVisible());
     QVERIFY(waitUntil([&] { return capsule->isVisible(); }, 3000));
     QVERIFY(clock.elapsed() >= showDelayMs - slackMs);
@@ -182,7 +182,7 @@ void LoadingViewsTest::processingCapsuleShowsForARequestAlreadyOnScreen()
 {
     TestEnvironment world(false);
     auto *store = vantrel::testing::fixture().execution().loadingState();
-    store->startLoading(QStringLiteral("r5"), QStringLiteral("clipboard"), QStringLiteral("m"));
+    store->startLoading(QStringLiteral("r5"), OutputAction::Clipboard, QStringLiteral("m"));
     QVERIFY(waitUntil([&] { return store->getLoadingState(QStringLiteral("r5"))->isVisible; }, 3000));
     QWidget window;
     auto *capsule = new ReplaceTextLoadingIndicator(store, QStringLiteral("r5"), &window);

@@ -83,6 +83,7 @@ void MainWindowTest::listCountersAndRowTexts()
     const QModelIndex second = w.model()->index(1, 0);
     QCOMPARE(second.data(ShortcutTableModel::KeyTextRole).toString(), QStringLiteral("Ctrl+Alt+S"));
     QCOMPARE(second.data(ShortcutTableModel::ActionTextRole).toString(), QStringLiteral("Clipboard"));
+    QCOMPARE(w.model()->index(0, 0).data(ShortcutTableModel::ActionTextRole).toString(), QStringLiteral("Popup"));
     QCOMPARE(w.model()->index(2, 0).data(ShortcutTableModel::KeyTextRole).toString(), QStringLiteral("Super+K, Super+C"));
     // The first refresh of a shown window asks for the hot keys to be registered.
     QVERIFY(w.updates >= 1);

@@ -472,7 +472,7 @@ void ResultWindowTest::loadingOverlayCoversTheWaitAndCancelKeepsTheRun()
 {
     Fixture f;
     LoadingStateManager *loading = f.services.loading;
-    loading->startLoading(kRequest, "popup", "gemini-2.5-flash");
+    loading->startLoading(kRequest, OutputAction::Popup, "gemini-2.5-flash");
     AIResultWindow *window = f.open();
     QVERIFY(waitUntil([&] { return window->loadingOverlay()->isVisible(); }));
     QTest::mouseClick(window->loadingOverlay()->cancelButton(), Qt::LeftButton);

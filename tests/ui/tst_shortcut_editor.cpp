@@ -2,6 +2,8 @@
 
 #include "StandInGeneration.h"
 
+#include "core/Console.h"
+#include "core/Json.h"
 #include "core/Launch.h"
 #include "execution/ModelManager.h"
 #include "platform/fake/FakeKeyTap.h"
@@ -80,6 +82,8 @@ private Q_SLOTS:
     void choosingAModelClearsTheMissingModelText();
     void defaultShortcutsAreNeverShared();
     void loadingAnEditedShortcut();
+    void outputActionOfAStoredShortcut_data();
+    void outputActionOfAStoredShortcut();
     void providersAndGroups_data();
     void providersAndGroups();
     void modelPickerAgainstTheBackend();
@@ -154,8 +158,9 @@ void ShortcutEditorTest::savedRecord()
     QObject owner;
     ShortcutEditorState *added = filled(&owner);
     added->setCapturedKeys(40, 768, QStringLiteral("⌘+⇧+K"));
-    added->setOutputAction(QStringLiteral("clipboard"));
+    added->setOutputAction(OutputAction::Clipboard);
     const Shortcut fresh = *added->saveShortcut();
+    QCOMPARE(fresh.action, OutputAction::Clipboard);
     QCOMPARE(fresh.id.size(), 36);
     QCOMPARE(fresh.keyCode, 40);
     QCOMPARE(fresh.modifiers, 768);
@@ -236,13 +241,13 @@ void ShortcutEditorTest::loadingAnEditedShortcut()
     QObject owner;
     const QList<ModelInfo> listed{model(QStringLiteral("gemini-2.5-pro")), model(QStringLiteral("gemini-2.5-flash"))};
     Shortcut s = stored(QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("⌘+X"), 7, 256);
-    s.action = QStringLiteral("Clipboard"); // only the exact "clipboard" is the clipboard
+    s.action = OutputAction::Clipboard;
     s.maxTokens = 12345;
     s.llmModel = QStringLiteral("gone-model");
     ShortcutEditorState state(s, {s}, [] { return start; });
     state.loadShortcutForEditing(s, listed, model(QStringLiteral("catalogue-choice")));
     QCOMPARE(state.selectedModel()->id, QStringLiteral("gemini-2.5-flash"));
-    QCOMPARE(state.outputAction(), QStringLiteral("popup"));
+    QCOMPARE(state.outputAction(), OutputAction::Clipboard);
     QCOMPARE(state.maxTokens(), 12345);
     QCOMPARE(state.keySequence(), QStringLiteral("⌘+X"));
     QCOMPARE(state.duplicateError(), QString()); // its own combination
@@ -250,6 +255,58 @@ void ShortcutEditorTest::loadingAnEditedShortcut()
     ShortcutEditorState other(s, {s}, [] { return start; });
     other.loadShortcutForEditing(s, {model(QStringLiteral("gemini-2.5-pro"))}, model(QStringLiteral("catalogue-choice")));
     QCOMPARE(other.selectedModel()->id, QStringLiteral("catalogue-choice"));
+}
+
+void ShortcutEditorTest::outputActionOfAStoredShortcut_data()
+{
+    QTest::addColumn<QJsonValue>("value"); // undefined: the stored record has no action
+    QTest::addColumn<bool>("hasRecord");   // false: a new shortcut, no record at all
+    QTest::addColumn<int>("action");       // refused: the record never reaches the editor
+    const int refused = -1;
+    QTest::newRow("popup") << QJsonValue("popup") << true << int(OutputAction::Popup);
+    QTest::newRow("clipboard") << QJsonValue("clipboard") << true << int(OutputAction::Clipboard);
+    QTest::newRow("capital C") << QJsonValue("Clipboard") << true << refused;
+    QTest::newRow("another word") << QJsonValue("notification") << true << refused;
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << true << refused;
+    QTest::newRow("new shortcut") << QJsonValue(QJsonValue::Undefined) << false << int(OutputAction::Popup);
+}
+
+// The editor opens on the action the stored record names and saves it back as the same text;
+// a record whose action is none of the actions is refused before any form could guess one.
+void ShortcutEditorTest::outputActionOfAStoredShortcut()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(bool, hasRecord);
+    QFETCH(int, action);
+    QObject owner;
+    std::optional<Shortcut> editing;
+    if (hasRecord) {
+        QJsonObject json = stored(QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("⌘+X"), 7, 256).toJson();
+        if (value.isUndefined())
+            json.remove(QStringLiteral("action"));
+        else
+            json.insert(QStringLiteral("action"), value);
+        ConsoleCapture console;
+        try {
+            editing = Shortcut::fromJson(json);
+        } catch (const JsonDecodeError &) {
+        }
+        QCOMPARE(editing.has_value(), action >= 0);
+        QCOMPARE(console.contains(QStringLiteral("OutputAction: refused")), action < 0);
+        if (action < 0)
+            return;
+    }
+    ShortcutEditorState *state = filled(&owner, editing, editing ? QList<Shortcut>{*editing} : QList<Shortcut>{});
+    if (editing)
+        state->loadShortcutForEditing(*editing, {ModelInfo::defaultModel()}, std::nullopt);
+    state->setKeySequence(QStringLiteral("⌘+P"));
+    QCOMPARE(state->outputAction(), OutputAction(action));
+    const std::optional<Shortcut> saved = state->saveShortcut();
+    QVERIFY(saved);
+    QCOMPARE(saved->action, OutputAction(action));
+    QCOMPARE(saved->toJson().value(QStringLiteral("action")), QJsonValue(OutputActions::rawValue(OutputAction(action))));
+    if (hasRecord)
+        QCOMPARE(saved->toJson().value(QStringLiteral("action")), value);
 }
 
 void ShortcutEditorTest::providersAndGroups_data()
@@ -508,7 +565,7 @@ void ShortcutEditorTest::createAndEditThroughTheMainWindow()
     QTest::mouseClick(editor->captureButton(), Qt::LeftButton);
     QVERIFY(w.world.keyTap()->press(17, 256 | 2048));
     QVERIFY(waitUntil([&] { return editor->saveButton()->isEnabled(); }));
-    QTest::mouseClick(editor->clipboardOption(), Qt::LeftButton);
+    QTest::mouseClick(editor->outputOption(OutputAction::Clipboard), Qt::LeftButton);
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     // The main window closes the sheet at once and the list follows the store.
     QVERIFY(waitUntil([&] { return editor.isNull(); }));
@@ -516,7 +573,7 @@ void ShortcutEditorTest::createAndEditThroughTheMainWindow()
     QCOMPARE(w.backendNames(), (QStringList{"Existing", "Translate"}));
     const Shortcut created = w.model()->shortcutAt(1);
     QCOMPARE(created.keySequence, std::optional<QString>(QStringLiteral("⌘+⌥+T")));
-    QCOMPARE(created.action, QStringLiteral("clipboard"));
+    QCOMPARE(created.action, OutputAction::Clipboard);
     QCOMPARE(w.model()->index(1, 0).data(ShortcutTableModel::KeyTextRole).toString(), QStringLiteral("Alt+Super+T"));
 
     // Edit: the form fills once the catalogue is in; the row is renamed.
@@ -526,7 +583,7 @@ void ShortcutEditorTest::createAndEditThroughTheMainWindow()
     QCOMPARE(editor->saveButton()->text(), QStringLiteral("Save Shortcut"));
     QVERIFY(waitUntil([&] { return editor->nameField()->text() == QLatin1String("Translate"); }));
     QCOMPARE(editor->currentKeyText(), QStringLiteral("Alt+Super+T"));
-    QVERIFY(editor->clipboardOption()->isOn());
+    QVERIFY(editor->outputOption(OutputAction::Clipboard)->isOn());
     editor->nameField()->selectAll();
     QTest::keyClicks(editor->nameField(), QStringLiteral("Translate (DE)"));
     QVERIFY(editor->saveButton()->isEnabled());
@@ -571,15 +628,15 @@ void ShortcutEditorTest::editorOpensOnItsNameField()
     QCOMPARE(editor->state()->name(), QStringLiteral("Fix my grammar"));
 
     // The output choices are one stop for Tab, at the chosen one; the arrows choose the other.
-    QVERIFY(editor->popupOption()->isChecked());
-    QVERIFY(!editor->clipboardOption()->isChecked());
-    editor->clipboardOption()->setFocus(Qt::TabFocusReason);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->popupOption()));
-    QTest::keyClick(editor->popupOption(), Qt::Key_Down);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->clipboardOption()));
-    QCOMPARE(editor->state()->outputAction(), QStringLiteral("clipboard"));
-    QVERIFY(editor->clipboardOption()->isChecked() && editor->clipboardOption()->isOn());
-    QVERIFY(!editor->popupOption()->isChecked());
+    QVERIFY(editor->outputOption(OutputAction::Popup)->isChecked());
+    QVERIFY(!editor->outputOption(OutputAction::Clipboard)->isChecked());
+    editor->outputOption(OutputAction::Clipboard)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->outputOption(OutputAction::Popup)));
+    QTest::keyClick(editor->outputOption(OutputAction::Popup), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->outputOption(OutputAction::Clipboard)));
+    QCOMPARE(editor->state()->outputAction(), OutputAction::Clipboard);
+    QVERIFY(editor->outputOption(OutputAction::Clipboard)->isChecked() && editor->outputOption(OutputAction::Clipboard)->isOn());
+    QVERIFY(!editor->outputOption(OutputAction::Popup)->isChecked());
     editor->close();
 }
 

@@ -86,7 +86,7 @@ void TextActionsTest::newerRunReplacesTheWindow()
     desk.add("Summarize", "⌘+J", "popup", "Summarize:");
     QVERIFY(desk.registerAll());
     // The first run's answer comes late: the second window opens meanwhile.
-    desk.world().backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{.delayMs = 300, .times = 1});
+    desk.world().backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{.times = 1, .held = true});
     QVERIFY(desk.world().hotKeys()->press(K, cmd));
     QVERIFY(waitUntil([&] { return desk.window(); }));
     QPointer<AIResultWindowController> first = desk.window();
@@ -108,6 +108,8 @@ void TextActionsTest::newerRunReplacesTheWindow()
     QCOMPARE(desk.delegate()->windowMode(), AppDelegate::WindowMode::ResultWindow);
 
     // The first run's answer comes after the second's and reaches no window.
+    QVERIFY(waitUntil([&] { return desk.results().size() == 1; }, 10000));
+    desk.world().backend().releaseHeldAnswers();
     QVERIFY(waitUntil([&] { return desk.results().size() == 2; }, 10000));
     QCOMPARE(desk.results().last().requestId, *firstRequest);
     QCOMPARE(second->content()->firstAnswer(), StandInGeneration::answerFor("Summarize:\n\nthe selected words"));

@@ -350,7 +350,7 @@ void GalleryCatalog::addLoading()
                        [loading, nextId](QWidget *w) {
                            const QString id = nextId();
                            w->findChild<LoadingOverlay *>()->setRequestId(id);
-                           loading->startLoading(id, QStringLiteral("popup"), QStringLiteral("gemini-2.5-flash"));
+                           loading->startLoading(id, OutputAction::Popup, QStringLiteral("gemini-2.5-flash"));
                            return 150 + 400;
                        }});
     m_exhibits.append({"inline-indicator", "loading", [loading] {
@@ -365,7 +365,7 @@ void GalleryCatalog::addLoading()
                            auto *fresh = new InlineLoadingIndicator(loading, id, QStringLiteral("text"));
                            delete w->layout()->replaceWidget(indicator, fresh); // the old item is ours
                            delete indicator;
-                           loading->startLoading(id, QStringLiteral("popup"), QStringLiteral("gemini-2.5-flash"));
+                           loading->startLoading(id, OutputAction::Popup, QStringLiteral("gemini-2.5-flash"));
                            return 250;
                        }});
     m_exhibits.append({"inline-indicator", "error", [loading] {
@@ -391,7 +391,7 @@ void GalleryCatalog::addLoading()
                        [loading, nextId](QWidget *w) {
                            const QString id = nextId();
                            w->findChild<ReplaceTextLoadingIndicator *>()->setRequestId(id);
-                           loading->startLoading(id, QStringLiteral("clipboard"), QStringLiteral("gemini-2.5-flash"));
+                           loading->startLoading(id, OutputAction::Clipboard, QStringLiteral("gemini-2.5-flash"));
                            return 150 + 300;
                        }});
     m_exhibits.append({"spinner", "sizes", [] {

@@ -100,7 +100,7 @@ int writeShots(const QString &dir, const QString &theme)
 
     // Waiting: the overlay covers the window once the run's loading state shows.
     LoadingStateManager *loading = scene.world.services().loadingState();
-    loading->startLoading(kRequest, "popup", "gemini-2.5-flash");
+    loading->startLoading(kRequest, OutputAction::Popup, "gemini-2.5-flash");
     scene.open();
     waitUntil([&] { return loading->getLoadingState(kRequest) && loading->getLoadingState(kRequest)->isVisible; });
     spin(450);

@@ -216,10 +216,12 @@ void X11HotKeyCenter::ungrabRetired()
     xcb_flush(m_connection);
 }
 
-void X11HotKeyCenter::coverReleasedModifiers(std::uint16_t released, const QList<std::uint8_t> &spared)
+void X11HotKeyCenter::coverReleasedModifiers(std::uint16_t released, std::uint16_t added,
+                                             const QList<std::uint8_t> &spared)
 {
     uncover();
     m_coveredModifiers = released;
+    m_coveredAdded = added;
     if (!m_connection || !released)
         return;
     // Our own grabs stay as they are: grabbing them again and ungrabbing would lose them.
@@ -233,16 +235,23 @@ void X11HotKeyCenter::coverReleasedModifiers(std::uint16_t released, const QList
         const std::uint16_t letGo = grab.state & released;
         if (!letGo || spared.contains(grab.keycode))
             continue;
-        // The modifiers go one by one and come back one by one: any of them may be missing.
-        for (std::uint16_t missing = letGo; missing; missing = std::uint16_t((missing - 1) & letGo)) {
-            for (const auto state : lockVariants(std::uint16_t(grab.state & ~missing))) {
-                const std::pair<std::uint8_t, std::uint16_t> key{grab.keycode, state};
+        // The user's modifiers go one by one and come back one by one: any of them may be
+        // missing. While the keystroke's own keys are down, all of the user's are let go and
+        // any of the keystroke's may be down.
+        QList<std::uint16_t> states;
+        for (std::uint16_t missing = letGo; missing; missing = std::uint16_t((missing - 1) & letGo))
+            states << std::uint16_t(grab.state & ~missing);
+        for (std::uint16_t extra = added; extra; extra = std::uint16_t((extra - 1) & added))
+            states << std::uint16_t((grab.state & ~letGo) | extra);
+        for (const std::uint16_t state : std::as_const(states)) {
+            for (const auto variant : lockVariants(state)) {
+                const std::pair<std::uint8_t, std::uint16_t> key{grab.keycode, variant};
                 if (held.contains(key) || m_cover.contains(key))
                     continue;
                 m_cover << key;
                 for (const std::uint32_t root : std::as_const(m_roots))
-                    cookies << xcb_grab_key_checked(m_connection, 1, root, state, grab.keycode, XCB_GRAB_MODE_ASYNC,
-                                                    XCB_GRAB_MODE_ASYNC);
+                    cookies << xcb_grab_key_checked(m_connection, 1, root, variant, grab.keycode,
+                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
             }
         }
     }
@@ -294,15 +303,18 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
             m_heldCheck.stop();
         return false;
     }
-    // A press on a root window came through a grab of ours: one that lacks modifiers came while
-    // a copy keystroke had let go of them, and belongs to the hot key the user holds them for.
+    // A press on a root window came through a grab of ours: one that lacks modifiers, or carries
+    // the keystroke's own, came while a copy keystroke had let go of the user's, and belongs to
+    // the hot key the user holds them for.
     const bool onRoot = m_roots.contains(key->event);
     auto it = std::find_if(m_grabs.cbegin(), m_grabs.cend(),
                            [&](const Grab &grab) { return grab.keycode == key->detail && grab.state == state; });
     if (it == m_grabs.cend() && onRoot) {
         it = std::find_if(m_grabs.cbegin(), m_grabs.cend(), [&](const Grab &grab) {
             const std::uint16_t missing = grab.state & std::uint16_t(~state);
-            return grab.keycode == key->detail && (state & ~grab.state) == 0 && (missing & ~m_coveredModifiers) == 0;
+            const std::uint16_t extra = state & std::uint16_t(~grab.state);
+            return grab.keycode == key->detail && (grab.state & m_coveredModifiers) != 0
+                && (extra & ~m_coveredAdded) == 0 && (missing & ~m_coveredModifiers) == 0;
         });
     }
     if (it == m_grabs.cend())

@@ -28,12 +28,14 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
     // A copy keystroke lets go of the modifiers the user holds (`released`, X state bits) for a
-    // moment. A press of a hot key's key from a physical keyboard can land in that moment (the
-    // server handles device input between any two requests): it lacks those modifiers, misses
-    // the grab and would be typed into the user's document. Until uncover(), such presses are
-    // grabbed too, and count as the hot key the user holds the modifiers of. `spared` keys are
-    // the keystroke's own. Call both with the server grabbed, on Qt's connection.
-    void coverReleasedModifiers(std::uint16_t released, const QList<std::uint8_t> &spared);
+    // moment, and holds its own (`added`: Control, and Shift for a terminal's copy key) for part
+    // of it. A press of a hot key's key from a physical keyboard can land in that moment (the
+    // server handles device input between any two requests): it lacks the user's modifiers or
+    // carries the keystroke's, misses the grab and would reach the user's document (typed, or
+    // as Ctrl+key). Until uncover(), such presses are grabbed too, and count as the hot key the
+    // user holds the modifiers of. `spared` keys are the keystroke's own. Call both with the
+    // server grabbed, on Qt's connection.
+    void coverReleasedModifiers(std::uint16_t released, std::uint16_t added, const QList<std::uint8_t> &spared);
     void uncover();
 
 private:
@@ -81,6 +83,7 @@ private:
     // presses may still be on their way after it ended.
     QList<std::pair<std::uint8_t, std::uint16_t>> m_cover;
     std::uint16_t m_coveredModifiers = 0;
+    std::uint16_t m_coveredAdded = 0;
     bool m_layoutChangePending = false;
 };
 

@@ -116,9 +116,13 @@ KeyPoster::Outcome X11KeyPoster::postCopyKeystroke(CopyKey key, std::optional<qu
         }
     }
     // Presses of the user's own keyboard are handled between any two of our requests, server
-    // grab or not: one of a hot key's key while its modifiers are let go must still be ours.
+    // grab or not: one of a hot key's key while its modifiers are let go, or while the
+    // keystroke's own are down, must still be ours.
+    std::uint16_t added = 0;
+    for (const KeyCode code : std::as_const(chord))
+        added |= modifierBits.value(code);
     if (m_hotKeys && released)
-        m_hotKeys->coverReleasedModifiers(released, QList<std::uint8_t>(chord.cbegin(), chord.cend()));
+        m_hotKeys->coverReleasedModifiers(released, added, QList<std::uint8_t>(chord.cbegin(), chord.cend()));
     // The hot key that got us here may still hold the keyboard grab: the keystroke must reach
     // the focused application, not us.
     XUngrabKeyboard(display, CurrentTime);

@@ -2,6 +2,8 @@
 
 #include "history/PromptHistoryManager.h"
 
+#include <QSignalBlocker>
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -66,16 +68,50 @@ int compareValues(const T &a, const T &b)
 PromptHistoryTableModel::PromptHistoryTableModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
+    connect(&m_ownRecords, &PromptHistoryRecordList::replaced, this, &PromptHistoryTableModel::followReplacement);
+    connect(&m_ownRecords, &PromptHistoryRecordList::appended, this, &PromptHistoryTableModel::followAppend);
+    connect(&m_ownRecords, &PromptHistoryRecordList::removed, this, &PromptHistoryTableModel::followRemoval);
 }
 
 void PromptHistoryTableModel::bind(PromptHistoryManager *history)
 {
-    connect(history, &PromptHistoryManager::recordsChanged, this, [this, history] { setRecords(history->records()); });
+    follow(&history->recordList());
     connect(history, &PromptHistoryManager::hasMoreChanged, this, &PromptHistoryTableModel::setHasMore);
     connect(history, &PromptHistoryManager::isLoadingChanged, this, &PromptHistoryTableModel::setLoading);
-    setRecords(history->records());
     setHasMore(history->hasMore());
     setLoading(history->isLoading());
+}
+
+void PromptHistoryTableModel::follow(const PromptHistoryRecordList *list)
+{
+    if (list == m_source)
+        return;
+    if (m_source != &m_ownRecords)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = list;
+    if (list != &m_ownRecords) {
+        connect(list, &PromptHistoryRecordList::replaced, this, &PromptHistoryTableModel::followReplacement);
+        connect(list, &PromptHistoryRecordList::appended, this, &PromptHistoryTableModel::followAppend);
+        connect(list, &PromptHistoryRecordList::removed, this, &PromptHistoryTableModel::followRemoval);
+        connect(list, &QObject::destroyed, this, [this] {
+            // The rows must not read the list that is gone while the views take the reset in.
+            m_source = &m_ownRecords;
+            m_shown = &m_ownRecords.records();
+            replaceAll();
+        });
+    }
+    replaceAll();
+    if (list != &m_ownRecords) {
+        // Records given earlier must not come back when the followed list goes away.
+        const QSignalBlocker quiet(m_ownRecords);
+        m_ownRecords.replace({});
+    }
+}
+
+void PromptHistoryTableModel::setRecords(const QList<PromptHistoryRecord> &records)
+{
+    follow(&m_ownRecords);
+    m_ownRecords.replace(records);
 }
 
 QString PromptHistoryTableModel::columnId(int column)
@@ -124,13 +160,16 @@ const PromptHistoryRecord *PromptHistoryTableModel::recordAt(int row) const
 {
     if (row < 0 || row >= recordCount())
         return nullptr;
-    return &m_records[m_order[row]];
+    const qsizetype source = m_order[row];
+    // None for a row whose run is gone and whose removal is being told, or while a followed
+    // list that went away is being let go.
+    return source >= 0 && source < records().size() ? &records()[source] : nullptr;
 }
 
 int PromptHistoryTableModel::rowOf(const QString &id) const
 {
     for (qsizetype row = 0; row < m_order.size(); ++row)
-        if (m_records[m_order[row]].id == id)
+        if (const PromptHistoryRecord *record = recordAt(int(row)); record && record->id == id)
             return int(row);
     return -1;
 }
@@ -148,7 +187,10 @@ QVariant PromptHistoryTableModel::data(const QModelIndex &index, int role) const
         default: return {};
         }
     }
-    const PromptHistoryRecord &record = *recordAt(index.row());
+    const PromptHistoryRecord *shown = recordAt(index.row());
+    if (!shown)
+        return {};
+    const PromptHistoryRecord &record = *shown;
     switch (role) {
     case RecordIdRole: return record.id;
     case StatusRole: return int(record.status);
@@ -211,8 +253,8 @@ Qt::ItemFlags PromptHistoryTableModel::flags(const QModelIndex &index) const
 
 bool PromptHistoryTableModel::lessThan(qsizetype a, qsizetype b) const
 {
-    const PromptHistoryRecord &ra = m_records[a];
-    const PromptHistoryRecord &rb = m_records[b];
+    const PromptHistoryRecord &ra = records()[a];
+    const PromptHistoryRecord &rb = records()[b];
     int c = 0;
     switch (m_sortColumn) {
     case ShortcutColumn:
@@ -242,9 +284,7 @@ bool PromptHistoryTableModel::lessThan(qsizetype a, qsizetype b) const
 
 void PromptHistoryTableModel::rememberKeys(qsizetype from)
 {
-    // Read through a const reference: m_records shares its rows with the service's list, and a
-    // non-const access would copy every loaded record to detach from it.
-    const QList<PromptHistoryRecord> &records = m_records;
+    const QList<PromptHistoryRecord> &records = this->records();
     m_createdKeys.resize(records.size());
     for (qsizetype i = from; i < records.size(); ++i)
         m_createdKeys[i] = records[i].createdAt.isValid() ? records[i].createdAt.toMSecsSinceEpoch()
@@ -275,11 +315,11 @@ void PromptHistoryTableModel::sort(int column, Qt::SortOrder order)
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    rememberKeys(m_records.size());   // the new column's text keys, when it has any
+    rememberKeys(records().size());   // the new column's text keys, when it has any
     QList<qsizetype> oldOrder = m_order;
     std::sort(m_order.begin(), m_order.end(), [this](qsizetype a, qsizetype b) { return lessThan(a, b); });
     if (!before.isEmpty()) {
-        QList<int> newRowOfSource(m_records.size());
+        QList<int> newRowOfSource(records().size());
         for (qsizetype row = 0; row < m_order.size(); ++row)
             newRowOfSource[m_order[row]] = int(row);
         QModelIndexList after;
@@ -295,39 +335,105 @@ void PromptHistoryTableModel::sort(int column, Qt::SortOrder order)
     Q_EMIT sortChanged(m_sortColumn, m_sortOrder);
 }
 
-void PromptHistoryTableModel::setRecords(const QList<PromptHistoryRecord> &records)
+void PromptHistoryTableModel::followReplacement(const QList<PromptHistoryRecord> &previous)
 {
-    const qsizetype had = m_records.size();
-    // Compared through const iterators: begin() on m_records would copy every loaded record
-    // (see rememberKeys).
-    const auto isPrefix = [this, &records] {
-        return std::equal(m_records.cbegin(), m_records.cend(), records.cbegin());
-    };
-    if (records.size() > had && had > 0 && isPrefix()) {
-        appendRecords(records);
-        return;
+    // Until their rows have been moved the rows read the list that was replaced, which is what
+    // m_order and the sort keys still index.
+    m_shown = &previous;
+    const QList<PromptHistoryRecord> &now = m_source->records();
+    const qsizetype had = previous.size();
+    const auto isPrefix = [&previous, &now] { return std::equal(previous.cbegin(), previous.cend(), now.cbegin()); };
+    if (now.size() > had && had > 0 && isPrefix()) {
+        m_shown = &now;
+        insertFrom(had);
+    } else if (now.size() < had && !now.isEmpty()) {
+        removeMissing();
+    } else if (now.size() == had && isPrefix()) {
+        m_shown = &now;   // nothing to show differently
+    } else {
+        replaceAll();
     }
-    if (records.size() < had && !records.isEmpty()) {
-        removeRecords(records);
-        return;
-    }
-    if (records.size() == had && isPrefix()) {
-        m_records = records;   // nothing to show differently; share the service's list
-        return;
-    }
-    replaceAll(records);
 }
 
-void PromptHistoryTableModel::appendRecords(const QList<PromptHistoryRecord> &records)
+void PromptHistoryTableModel::followAppend(qsizetype first, qsizetype count)
 {
-    const qsizetype had = m_records.size();
-    m_records = records;
-    rememberKeys(had);
+    // The records before `first` did not move: the rows, their order and their keys stand.
+    if (count <= 0)
+        return;
+    if (first != m_createdKeys.size())
+        replaceAll();   // not the list these rows were made from
+    else
+        insertFrom(first);
+}
+
+void PromptHistoryTableModel::followRemoval(const QList<qsizetype> &places)
+{
+    // The list has closed up already: every row is moved to its run's new place before the
+    // views hear of the removal, and the rows that go show nothing meanwhile.
+    const qsizetype had = m_createdKeys.size();
+    if (places.isEmpty())
+        return;
+    if (places.last() >= had) {
+        replaceAll();   // not the list these rows were made from
+        return;
+    }
+    QList<qsizetype> newIndexOf(had);
+    qsizetype gone = 0;
+    for (qsizetype i = 0; i < had; ++i) {
+        if (gone < places.size() && places[gone] == i) {
+            newIndexOf[i] = -1;
+            ++gone;
+        } else {
+            newIndexOf[i] = i - gone;
+        }
+    }
+
+    // Display rows to take out, as blocks from the bottom up so earlier rows keep their place.
+    QList<std::pair<int, int>> blocks;
+    for (qsizetype row = m_order.size() - 1; row >= 0; --row) {
+        if (newIndexOf[m_order[row]] != -1)
+            continue;
+        if (!blocks.isEmpty() && blocks.last().first == row + 1)
+            blocks.last().first = int(row);
+        else
+            blocks.append({int(row), int(row)});
+    }
+    if (blocks.size() > maxIncrementalBlocks) {
+        replaceAll();
+        return;
+    }
+    for (qsizetype &source : m_order)
+        source = newIndexOf[source];
+    const auto dropGone = [&newIndexOf](auto &keys) {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (newIndexOf[i] < 0)
+                continue;
+            if (kept != i)
+                keys[kept] = std::move(keys[i]);
+            ++kept;
+        }
+        keys.resize(kept);
+    };
+    dropGone(m_createdKeys);
+    if (m_textKeyColumn >= 0)
+        dropGone(m_textKeys);
+    for (const auto &[first, last] : std::as_const(blocks)) {
+        beginRemoveRows({}, first, last);
+        m_order.remove(first, last - first + 1);
+        endRemoveRows();
+    }
+}
+
+void PromptHistoryTableModel::insertFrom(qsizetype first)
+{
+    rememberKeys(first);
 
     // The new runs in display order, each with the row of the old order it goes before;
     // runs that go before the same old row arrive as one block.
     QList<qsizetype> added;
-    for (qsizetype i = had; i < m_records.size(); ++i)
+    added.reserve(records().size() - first);
+    for (qsizetype i = first; i < records().size(); ++i)
         added.append(i);
     auto less = [this](qsizetype a, qsizetype b) { return lessThan(a, b); };
     std::sort(added.begin(), added.end(), less);
@@ -340,7 +446,7 @@ void PromptHistoryTableModel::appendRecords(const QList<PromptHistoryRecord> &re
     for (qsizetype i = 1; i < places.size(); ++i)
         blocks += places[i] != places[i - 1];
     if (blocks > maxIncrementalBlocks) {
-        replaceAll(records);
+        replaceAll();
         return;
     }
 
@@ -349,28 +455,29 @@ void PromptHistoryTableModel::appendRecords(const QList<PromptHistoryRecord> &re
         qsizetype end = i + 1;
         while (end < added.size() && places[end] == places[i])
             ++end;
-        const int first = int(places[i] + inserted);
-        beginInsertRows({}, first, int(first + (end - i) - 1));
-        m_order.insert(first, end - i, 0);
-        std::copy(added.begin() + i, added.begin() + end, m_order.begin() + first);
+        const int row = int(places[i] + inserted);
+        beginInsertRows({}, row, int(row + (end - i) - 1));
+        m_order.insert(row, end - i, 0);
+        std::copy(added.begin() + i, added.begin() + end, m_order.begin() + row);
         endInsertRows();
         inserted += end - i;
         i = end;
     }
 }
 
-void PromptHistoryTableModel::removeRecords(const QList<PromptHistoryRecord> &records)
+void PromptHistoryTableModel::removeMissing()
 {
     // Only a list that is the old one with some runs taken out is a removal.
-    const QList<PromptHistoryRecord> &had = m_records;   // const: see rememberKeys
+    const QList<PromptHistoryRecord> &had = records();
+    const QList<PromptHistoryRecord> &now = m_source->records();
     QList<qsizetype> newIndexOf(had.size(), -1);
     qsizetype j = 0;
     for (qsizetype i = 0; i < had.size(); ++i) {
-        if (j < records.size() && had[i] == records[j])
+        if (j < now.size() && had[i] == now[j])
             newIndexOf[i] = j++;
     }
-    if (j != records.size()) {
-        replaceAll(records);
+    if (j != now.size()) {
+        replaceAll();
         return;
     }
 
@@ -385,7 +492,7 @@ void PromptHistoryTableModel::removeRecords(const QList<PromptHistoryRecord> &re
             blocks.append({int(row), int(row)});
     }
     if (blocks.size() > maxIncrementalBlocks) {
-        replaceAll(records);
+        replaceAll();
         return;
     }
     for (const auto &[first, last] : std::as_const(blocks)) {
@@ -396,8 +503,8 @@ void PromptHistoryTableModel::removeRecords(const QList<PromptHistoryRecord> &re
     // The rows left show the same runs; only their place in the service's list moved.
     for (qsizetype &source : m_order)
         source = newIndexOf[source];
-    QList<qint64> createdKeys(records.size());
-    QList<QString> textKeys(m_textKeyColumn >= 0 ? records.size() : 0);
+    QList<qint64> createdKeys(now.size());
+    QList<QString> textKeys(m_textKeyColumn >= 0 ? now.size() : 0);
     for (qsizetype i = 0; i < newIndexOf.size(); ++i) {
         if (newIndexOf[i] < 0)
             continue;
@@ -407,16 +514,16 @@ void PromptHistoryTableModel::removeRecords(const QList<PromptHistoryRecord> &re
     }
     m_createdKeys = std::move(createdKeys);
     m_textKeys = std::move(textKeys);
-    m_records = records;
+    m_shown = &now;
 }
 
-void PromptHistoryTableModel::replaceAll(const QList<PromptHistoryRecord> &records)
+void PromptHistoryTableModel::replaceAll()
 {
     beginResetModel();
-    m_records = records;
+    m_shown = &m_source->records();
     m_textKeyColumn = -1;
     rememberKeys(0);
-    m_order.resize(m_records.size());
+    m_order.resize(records().size());
     for (qsizetype i = 0; i < m_order.size(); ++i)
         m_order[i] = i;
     std::sort(m_order.begin(), m_order.end(), [this](qsizetype a, qsizetype b) { return lessThan(a, b); });

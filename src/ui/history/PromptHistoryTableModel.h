@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/PromptHistoryRecord.h"
+#include "history/PromptHistoryRecordList.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -13,10 +14,12 @@ namespace vantrel {
 class PromptHistoryManager;
 
 // The loaded history runs as table rows, sorted by one column, with a "Load More" row last
-// while the service reports a further page. Each change of the record list is applied as the
-// smallest change of rows it amounts to (a page appended inserts its rows where the sort puts
-// them, a hidden run removes its row); only a list that has nothing in common with the one
-// shown (a new query) resets the model.
+// while the service reports a further page. The rows show the service's list itself, never a
+// copy. Each change of the list is applied as the smallest change of rows it amounts to: a page
+// appended inserts just its rows where the sort puts them, at a cost that does not grow with
+// what is loaded; a hidden run, or a replaced list that only lost runs (a reload of the first
+// page), removes their rows; only a list that has nothing in common with the one shown (a new
+// query) resets the model.
 class PromptHistoryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -45,7 +48,11 @@ public:
 
     // Follows the service's records, paging flag and loading flag from now on.
     void bind(PromptHistoryManager *history);
+    // Follows this list's records from now on; until it is destroyed, or another is followed.
+    void follow(const PromptHistoryRecordList *list);
 
+    // Shows these records, as a list of the model's own (tests, the gallery): stops following
+    // a service's list.
     void setRecords(const QList<PromptHistoryRecord> &records);
     void setHasMore(bool hasMore);
     void setLoading(bool loading);
@@ -79,18 +86,26 @@ Q_SIGNALS:
     void sortChanged(int column, Qt::SortOrder order);
 
 private:
+    const QList<PromptHistoryRecord> &records() const { return *m_shown; }
     bool lessThan(qsizetype a, qsizetype b) const;
     void rememberKeys(qsizetype from);
-    void appendRecords(const QList<PromptHistoryRecord> &records);
-    void removeRecords(const QList<PromptHistoryRecord> &records);
-    void replaceAll(const QList<PromptHistoryRecord> &records);
+    void followReplacement(const QList<PromptHistoryRecord> &previous);
+    void followAppend(qsizetype first, qsizetype count);
+    void followRemoval(const QList<qsizetype> &places);
+    void insertFrom(qsizetype first);
+    void removeMissing();
+    void replaceAll();
     void emitLoadMoreChanged();
 
-    // Records in the order the service holds them; the display order is m_order, indices
-    // into m_records. Keeping the sort as a permutation of small integers keeps an insert
+    // The list followed: a service's, or m_ownRecords.
+    PromptHistoryRecordList m_ownRecords;
+    const PromptHistoryRecordList *m_source = &m_ownRecords;
+    // The records the rows show, in the order the service holds them: the followed list, or
+    // while a replacement is applied the list it replaced. The display order is m_order,
+    // indices into it. Keeping the sort as a permutation of small integers keeps an insert
     // or a re-sort of many rows cheap.
-    QList<PromptHistoryRecord> m_records;
-    // Sort keys by index into m_records: the creation time, and the folded text of the sorted
+    const QList<PromptHistoryRecord> *m_shown = &m_ownRecords.records();
+    // Sort keys by index into the records: the creation time, and the folded text of the sorted
     // column when it is a text column (m_textKeyColumn, -1 when none is held).
     QList<qint64> m_createdKeys;
     QList<QString> m_textKeys;

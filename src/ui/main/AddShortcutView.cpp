@@ -20,6 +20,7 @@
 #include "ui/main/KeyDisplay.h"
 #include "ui/main/ModelSelector.h"
 #include "ui/main/OptionCard.h"
+#include "ui/main/OutputActionLabels.h"
 #include "ui/main/PromptEnhancer.h"
 #include "ui/main/ShortcutEditorState.h"
 #include "ui/main/TintedBox.h"
@@ -334,16 +335,14 @@ QWidget *AddShortcutView::buildConfiguration()
     column->addWidget(m_modelSelector);
     column->addSpacing(12);
     column->addWidget(fieldTitle(tr("Output Action"), tr("Choose how the AI results will be delivered"), content));
-    m_popupOption = new OptionCard(tr("Show in Popup Window"), tr("Display results in a popup window"), "checkmark.circle.fill"_sym,
-                                   "circle"_sym, &Palette::purple, content);
-    m_clipboardOption = new OptionCard(tr("Copy to Clipboard"), tr("Copy results directly to clipboard"), "checkmark.circle.fill"_sym,
-                                       "circle"_sym, &Palette::purple, content);
-    m_popupOption->setExclusive(true);
-    m_clipboardOption->setExclusive(true);
-    connect(m_popupOption, &OptionCard::clicked, m_state, [this] { m_state->setOutputAction(QStringLiteral("popup")); });
-    connect(m_clipboardOption, &OptionCard::clicked, m_state, [this] { m_state->setOutputAction(QStringLiteral("clipboard")); });
-    column->addWidget(m_popupOption);
-    column->addWidget(m_clipboardOption);
+    for (const OutputAction action : OutputActions::allCases()) {
+        auto *option = new OptionCard(OutputActionLabels::title(action), OutputActionLabels::description(action),
+                                      "checkmark.circle.fill"_sym, "circle"_sym, &Palette::purple, content);
+        option->setExclusive(true);
+        connect(option, &OptionCard::clicked, m_state, [this, action] { m_state->setOutputAction(action); });
+        column->addWidget(option);
+        m_outputOptions.append({action, option});
+    }
     return section(new EditorSectionHeader(tr("Configuration"), "gearshape"_sym, &Palette::purple, this), content, 10);
 }
 
@@ -449,8 +448,8 @@ void AddShortcutView::render()
     m_currentKeyBlock->setVisible(!s.keySequence().isEmpty());
     m_currentKey->setText(KeyDisplay::text(s.keySequence()));
     m_enhanceButton->setEnabled(!m_enhancer->isEnhancing() && !s.prompt().isEmpty());
-    m_popupOption->setOn(s.outputAction() == QLatin1String("popup"));
-    m_clipboardOption->setOn(s.outputAction() == QLatin1String("clipboard"));
+    for (const auto &[action, option] : m_outputOptions)
+        option->setOn(s.outputAction() == action);
     const bool seed = s.isSeedingShortcut();
     m_sharing->setOn(s.shareWithCommunity());
     m_sharing->setMuted(seed);
@@ -489,6 +488,14 @@ void AddShortcutView::renderEnhancement()
     m_enhancedBox->setVisible(m_enhancer->isOffered());
     m_enhancedText->setText(m_enhancer->enhancedPrompt());
     m_enhanceButton->setEnabled(!m_enhancer->isEnhancing() && !m_state->prompt().isEmpty());
+}
+
+OptionCard *AddShortcutView::outputOption(OutputAction action) const
+{
+    for (const auto &[each, option] : m_outputOptions)
+        if (each == action)
+            return option;
+    return nullptr;
 }
 
 QLabel *AddShortcutView::errorLabel() const

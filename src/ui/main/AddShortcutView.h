@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -57,8 +58,7 @@ public:
     EditorButton *replaceButton() const { return m_replaceButton; }
     EditorButton *copyButton() const { return m_copyButton; }
     EditorButton *dismissEnhancedButton() const { return m_dismissEnhancedButton; }
-    OptionCard *popupOption() const { return m_popupOption; }
-    OptionCard *clipboardOption() const { return m_clipboardOption; }
+    OptionCard *outputOption(OutputAction action) const;
     OptionCard *sharingToggle() const { return m_sharing; }
     QLabel *errorLabel() const;
     QString currentKeyText() const;
@@ -119,8 +119,8 @@ private:
     EditorButton *m_copyButton = nullptr;
     EditorButton *m_dismissEnhancedButton = nullptr;
     ModelSelector *m_modelSelector = nullptr;
-    OptionCard *m_popupOption = nullptr;
-    OptionCard *m_clipboardOption = nullptr;
+    // One card an action, in the actions' order.
+    QList<std::pair<OutputAction, OptionCard *>> m_outputOptions;
     OptionCard *m_sharing = nullptr;
     EditorButton *m_cancelButton = nullptr;
     EditorButton *m_saveButton = nullptr;

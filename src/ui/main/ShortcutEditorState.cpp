@@ -99,7 +99,7 @@ void ShortcutEditorState::clearKeys()
     Q_EMIT changed();
 }
 
-void ShortcutEditorState::setOutputAction(const QString &action)
+void ShortcutEditorState::setOutputAction(OutputAction action)
 {
     m_outputAction = action;
     Q_EMIT changed();
@@ -151,7 +151,7 @@ void ShortcutEditorState::loadShortcutForEditing(const Shortcut &s, const QList<
         }
     }
     m_selectedModel = chosen;
-    m_outputAction = s.isClipboardAction() ? QStringLiteral("clipboard") : QStringLiteral("popup");
+    m_outputAction = s.action;
     m_maxTokens = s.maxTokens;
     m_shareWithCommunity = s.shareWithCommunity;
     Console::line(QStringLiteral("📝 Loaded shortcut for editing: %1, model: %2")
@@ -234,7 +234,7 @@ std::optional<Shortcut> ShortcutEditorState::saveShortcut()
     record.temperature = 0.7;
     record.maxTokens = m_maxTokens;
     record.action = m_outputAction;
-    record.outputFormat = m_outputAction == QLatin1String("popup") ? QStringLiteral("text") : QStringLiteral("clipboard");
+    record.outputFormat = m_outputAction == OutputAction::Popup ? QStringLiteral("text") : QStringLiteral("clipboard");
     record.createdAt = editing ? m_editing->createdAt : toISOString(m_clock());
     record.updatedAt = toISOString(m_clock());
     record.keySequence = m_keySequence;

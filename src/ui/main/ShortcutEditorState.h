@@ -49,8 +49,9 @@ public:
     qint64 capturedKeyCode() const { return m_capturedKeyCode; }
     qint64 capturedModifiers() const { return m_capturedModifiers; }
     qint64 maxTokens() const { return m_maxTokens; }
-    QString outputAction() const { return m_outputAction; }
-    void setOutputAction(const QString &action);
+    // A new shortcut starts on the popup; an edited one on its own action.
+    OutputAction outputAction() const { return m_outputAction; }
+    void setOutputAction(OutputAction action);
     bool shareWithCommunity() const { return m_shareWithCommunity; }
     // Flips sharing; does nothing for a default shortcut.
     void toggleSharing();
@@ -101,7 +102,7 @@ private:
     std::optional<ModelInfo> m_selectedModel;
     QString m_keySequence;
     qint64 m_maxTokens = 8192;
-    QString m_outputAction = QStringLiteral("popup");
+    OutputAction m_outputAction = OutputAction::Popup;
     qint64 m_capturedKeyCode = 0;
     qint64 m_capturedModifiers = 0;
     QString m_duplicateError;

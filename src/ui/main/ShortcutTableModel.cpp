@@ -1,6 +1,7 @@
 #include "ui/main/ShortcutTableModel.h"
 
 #include "ui/main/KeyDisplay.h"
+#include "ui/main/OutputActionLabels.h"
 
 namespace vantrel {
 
@@ -43,7 +44,7 @@ QVariant ShortcutTableModel::data(const QModelIndex &index, int role) const
     case ModelRole:
         return s.llmModel;
     case ActionTextRole:
-        return actionText(s.action);
+        return OutputActionLabels::pill(s.action);
     case IdRole:
         return s.id;
     case Qt::ToolTipRole:
@@ -57,15 +58,6 @@ QHash<int, QByteArray> ShortcutTableModel::roleNames() const
 {
     return {{ShortcutRole, "shortcut"}, {KeyTextRole, "keyText"}, {NameRole, "name"}, {PromptRole, "prompt"},
             {ModelRole, "model"}, {ActionTextRole, "actionText"}, {IdRole, "id"}};
-}
-
-QString ShortcutTableModel::actionText(const QString &action)
-{
-    QStringList words = action.split(QLatin1Char(' '));
-    for (QString &word : words)
-        if (!word.isEmpty())
-            word = word.left(1).toUpper() + word.mid(1).toLower();
-    return words.join(QLatin1Char(' '));
 }
 
 } // namespace vantrel

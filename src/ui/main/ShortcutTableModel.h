@@ -34,9 +34,6 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // The action capitalised word by word: "popup" reads "Popup".
-    static QString actionText(const QString &action);
-
 private:
     QList<Shortcut> m_shortcuts;
     QStringList m_keyTexts; // computed once per list: drawing asks for them on every paint

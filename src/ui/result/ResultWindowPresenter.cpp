@@ -4,22 +4,19 @@
 #include "ui/result/AIResultWindowController.h"
 
 #include "app/AppDelegate.h"
-#include <QApplication>
+
 #include <QTimer>
 
 namespace vantrel {
 
-ResultWindowPresenter::ResultWindowPresenter(ShortcutDispatcher *dispatcher, AppDelegate *delegate,
+ResultWindowPresenter::ResultWindowPresenter(PopupSink *popups, AppDelegate *delegate,
                                              const AIResultWindowServices &services, QObject *parent)
     : QObject(parent)
     , m_delegate(delegate)
     , m_services(services)
 {
-    connect(dispatcher, &ShortcutDispatcher::resultWindowRequested, this, &ResultWindowPresenter::open);
-    connect(dispatcher, &ShortcutDispatcher::popupAnswered, this, &ResultWindowPresenter::deliver);
-    connect(dispatcher, &ShortcutDispatcher::clipboardRunStarted, delegate, &AppDelegate::startProcessingAnimation);
-    connect(dispatcher, &ShortcutDispatcher::clipboardRunFinished, delegate, &AppDelegate::stopProcessingAnimation);
-    connect(dispatcher, &ShortcutDispatcher::beepRequested, this, [] { QApplication::beep(); });
+    connect(popups, &PopupSink::resultWindowRequested, this, &ResultWindowPresenter::open);
+    connect(popups, &PopupSink::popupAnswered, this, &ResultWindowPresenter::deliver);
 }
 
 ResultWindowPresenter::~ResultWindowPresenter()

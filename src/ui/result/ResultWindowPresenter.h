@@ -3,7 +3,7 @@
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/AIResultWindowServices.h"
 
-#include "app/ShortcutDispatcher.h"
+#include "app/PopupSink.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,11 +14,10 @@ namespace vantrel {
 
 class AppDelegate;
 
-// Carries out on the desktop what the shortcut runs ask for: a popup run closes the result
-// window of an earlier run and opens it again for its own, and the run's answer reaches the
-// window whose request id it carries; a clipboard run animates the status icon while it lasts;
-// a run that ends silently beeps. The one result window is kept from run to run; the delegate
-// hears when it opens and closes.
+// The result window of the popup sink's runs: a popup run closes the window of an earlier run
+// and opens it again for its own, and the run's answer reaches the window whose request id it
+// carries. The one result window is kept from run to run; the delegate hears when it opens and
+// closes.
 //
 // The window opens on the turn after the run asked for it: by then the run's first request has
 // gone out, and building and painting the window happen while it travels.
@@ -26,7 +25,7 @@ class ResultWindowPresenter : public QObject
 {
     Q_OBJECT
 public:
-    ResultWindowPresenter(ShortcutDispatcher *dispatcher, AppDelegate *delegate, const AIResultWindowServices &services,
+    ResultWindowPresenter(PopupSink *popups, AppDelegate *delegate, const AIResultWindowServices &services,
                           QObject *parent = nullptr);
     ~ResultWindowPresenter() override;
 

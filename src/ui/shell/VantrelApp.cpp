@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/GlobalHotkeys.h"
+#include "app/ShortcutDispatcher.h"
 #include "core/Environment.h"
 #include "core/platform/FocusReturn.h"
 #include "ui/account/EmailPasswordAuthView.h"
@@ -14,6 +15,7 @@
 #include "ui/shell/VantrelWindow.h"
 #include "ui/shell/WindowManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -36,9 +38,11 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
     core.systemEvents = services.environment().platform.systemEvents;
     core.intervals = intervals;
     m_delegate = new AppDelegate(core, m_shell, this);
-    // Text actions: hot keys run shortcuts, whose popup runs open result windows.
-    auto hotkeys = std::make_unique<GlobalHotkeys>(services);
-    new ResultWindowPresenter(hotkeys->dispatcher(), m_delegate, AIResultWindowServices::from(services), this);
+    // Text actions: hot keys run shortcuts, whose popup runs open result windows; a run that
+    // ends with nothing to see beeps.
+    auto hotkeys = std::make_unique<GlobalHotkeys>(services, m_delegate);
+    new ResultWindowPresenter(hotkeys->popupSink(), m_delegate, AIResultWindowServices::from(services), this);
+    connect(hotkeys->dispatcher(), &ShortcutDispatcher::beepRequested, this, [] { QApplication::beep(); });
     m_shell->setFocusReturn([focus = QPointer<platform::FocusReturn>(services.environment().platform.focusReturn)] {
         if (focus)
             focus->returnFocus();
