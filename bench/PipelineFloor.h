@@ -39,7 +39,7 @@ struct Floor {
         QNetworkRequest r(QUrl(base + path));
         r.setRawHeader("Content-Type", "application/json");
         r.setRawHeader("Authorization", "Bearer " + bearer);
-        const auto headers = vantrel::VersionManager::getVersionHeaders();
+        const auto headers = vantrel::VersionManager::getVersionHeaders(QStringLiteral(VANTREL_VERSION));
         for (auto it = headers.cbegin(); it != headers.cend(); ++it)
             r.setRawHeader(it.key(), it.value());
         return r;

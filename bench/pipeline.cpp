@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     floor.bearer = user.idToken.value_or(QString()).toUtf8();
     floor.email = user.email.toUtf8();
 
-    auto *service = world.services().execution();
+    auto *service = world.services().promptExecution();
     // Warm up both paths (connections, first allocations).
     for (int i = 0; i < 5; ++i) {
         QCoro::waitFor(service->execute(prompt, model, shortcutId, 2048));

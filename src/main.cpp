@@ -107,11 +107,11 @@ int main(int argc, char *argv[])
     pointAtStandIn(*environment);
 #endif
     platform::DesktopLayers::installAll(*environment);
-    Environment::install(std::move(environment));
+    Environment &env = *environment;
 
     int code = 0;
     {
-        AppServices services(Environment::current());
+        AppServices services(env);
         VantrelApp scene(services, VantrelApp::applicationPlaces(services));
         QObject::connect(&instance, &SingleInstance::activationRequested, scene.delegate(), [&scene] {
             scene.delegate()->applicationShouldHandleReopen(scene.shell()->hasVisibleWindows());
@@ -131,7 +131,6 @@ int main(int argc, char *argv[])
             break;
         }
     }
-    finishBackgroundTasks(Environment::current(), std::chrono::seconds(2));
-    Environment::uninstall();
+    finishBackgroundTasks(env, std::chrono::seconds(2));
     return code;
 }

@@ -87,8 +87,10 @@ QJsonObject ErrorResponse::toJson() const
 
 // ---- APIClient ----
 
-APIClient::APIClient(QUrl baseUrl, NetworkMonitor *network, KeychainManager *keychain, QObject *parent)
-    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_network(network), m_keychain(keychain)
+APIClient::APIClient(HttpTransport transport, QUrl baseUrl, QString applicationVersion, NetworkMonitor *network,
+                     KeychainManager *keychain, QObject *parent)
+    : QObject(parent), m_transport(std::move(transport)), m_baseUrl(std::move(baseUrl)),
+      m_applicationVersion(std::move(applicationVersion)), m_network(network), m_keychain(keychain)
 {
 }
 
@@ -175,7 +177,7 @@ QCoro::Task<std::optional<QString>> APIClient::bearerToken(Method method)
 QCoro::Task<HttpResponse> APIClient::sendOnce(Method method, const QString &path, const std::optional<QByteArray> &body)
 {
     QPointer<APIClient> self(this);
-    const AuthorizedRequest requests(m_baseUrl);
+    const AuthorizedRequest requests(m_baseUrl, m_transport);
     const auto token = co_await bearerToken(method);
     if (!self)
         co_return HttpResponse{std::nullopt, {}, {}, TransportError::Cancelled};
@@ -187,20 +189,20 @@ QCoro::Task<HttpResponse> APIClient::sendOnce(Method method, const QString &path
         request->setHeader("Content-Type", "application/json");
     request->setHeader("Accept", "application/json");
     if (method == Method::Get || method == Method::Post) {
-        const auto headers = VersionManager::getVersionHeaders();
+        const auto headers = VersionManager::getVersionHeaders(m_applicationVersion);
         for (auto it = headers.begin(); it != headers.end(); ++it)
             request->setHeader(it.key(), it.value());
     }
     if (body)
         request->body = *body;
-    co_return co_await HttpTransport::send(*request);
+    co_return co_await requests.transport().send(*request);
 }
 
 QCoro::Task<HttpResponse> APIClient::send(Method method, QString path, std::optional<QByteArray> body, Options options)
 {
     QPointer<APIClient> self(this);
     // Checked before anything else (the token, a recovery): the user reads why nothing was sent.
-    if (const TransportError problem = AuthorizedRequest(m_baseUrl).urlProblem(path); problem != TransportError::None)
+    if (const TransportError problem = AuthorizedRequest(m_baseUrl, m_transport).urlProblem(path); problem != TransportError::None)
         throw TransportFailure(problem);
 
     for (int attempt = 1;; ++attempt) {

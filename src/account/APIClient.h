@@ -77,7 +77,8 @@ class APIClient : public QObject
 {
     Q_OBJECT
 public:
-    APIClient(QUrl baseUrl, NetworkMonitor *network, KeychainManager *keychain, QObject *parent = nullptr);
+    APIClient(HttpTransport transport, QUrl baseUrl, QString applicationVersion, NetworkMonitor *network, KeychainManager *keychain,
+              QObject *parent = nullptr);
 
     // The session whose token the requests carry and which recovers after a 401. Given once,
     // after the session manager is made: the session manager signs in through this client, so
@@ -124,7 +125,9 @@ private:
     void printDecoded(Method method, const QString &path) const;
     static QString typeName(const std::type_info &type);
 
+    const HttpTransport m_transport;
     QUrl m_baseUrl;
+    const QString m_applicationVersion;
     QPointer<NetworkMonitor> m_network;
     QPointer<KeychainManager> m_keychain;
     QPointer<FirebaseAuthManager> m_manager;

@@ -14,18 +14,17 @@ namespace {
 
 // The backend's check of the token. An unusable address goes out as one, and fails as a
 // request without an answer would.
-HttpRequest tokenCheck(const QUrl &backendBaseUrl, std::chrono::milliseconds timeout, const QString &token)
+HttpRequest tokenCheck(const AuthorizedRequest &requests, const QString &token)
 {
-    const AuthorizedRequest requests(backendBaseUrl, timeout);
     HttpRequest request = requests.make("GET", QStringLiteral("/v2/auth/validate"), token).value_or(HttpRequest());
     request.setHeader("Accept", "application/json");
     return request;
 }
 } // namespace
 
-BackendSessionValidator::BackendSessionValidator(NetworkMonitor *network, QUrl backendBaseUrl, std::chrono::milliseconds timeout,
-                                                 QObject *parent)
-    : SessionValidator(parent), m_network(network), m_backendBaseUrl(std::move(backendBaseUrl)), m_timeout(timeout)
+BackendSessionValidator::BackendSessionValidator(HttpTransport transport, NetworkMonitor *network, QUrl backendBaseUrl,
+                                                 std::chrono::milliseconds timeout, QObject *parent)
+    : SessionValidator(parent), m_network(network), m_transport(std::move(transport)), m_backendBaseUrl(std::move(backendBaseUrl)), m_timeout(timeout)
 {
 }
 
@@ -48,7 +47,8 @@ QCoro::Task<SessionValidator::Verdict> BackendSessionValidator::validate(std::op
     QPointer<BackendSessionValidator> self(this);
     QPointer<NetworkMonitor> network = m_network;
     m_refusalReason.clear();
-    const HttpRequest request = tokenCheck(m_backendBaseUrl, m_timeout, *token);
+    const AuthorizedRequest requests(m_backendBaseUrl, m_transport, m_timeout);
+    const HttpRequest request = tokenCheck(requests, *token);
 
     authInfo(QStringLiteral("🔐 Validating stored authentication token..."));
     authInfo(QStringLiteral("🌐 Checking backend connectivity..."));
@@ -60,7 +60,7 @@ QCoro::Task<SessionValidator::Verdict> BackendSessionValidator::validate(std::op
     }
     authInfo(QStringLiteral("✅ Backend is reachable, validating token..."));
 
-    const HttpResponse response = co_await HttpTransport::send(request);
+    const HttpResponse response = co_await requests.transport().send(request);
     if (!response.isHttp()) {
         switch (response.error) {
         case TransportError::NotConnected:

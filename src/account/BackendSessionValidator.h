@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/SessionValidator.h"
+#include "core/HttpTransport.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -17,7 +18,7 @@ class BackendSessionValidator : public SessionValidator
     Q_OBJECT
 public:
     // Checks tokens at the backend base URL, each check given the time-out.
-    BackendSessionValidator(NetworkMonitor *network, QUrl backendBaseUrl, std::chrono::milliseconds timeout,
+    BackendSessionValidator(HttpTransport transport, NetworkMonitor *network, QUrl backendBaseUrl, std::chrono::milliseconds timeout,
                             QObject *parent = nullptr);
 
     QCoro::Task<bool> hasInternet() override;
@@ -26,6 +27,7 @@ public:
 
 private:
     QPointer<NetworkMonitor> m_network;
+    const HttpTransport m_transport;
     QUrl m_backendBaseUrl;
     std::chrono::milliseconds m_timeout;
     QString m_refusalReason;

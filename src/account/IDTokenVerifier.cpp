@@ -86,9 +86,8 @@ QString IDTokenVerifierError::errorDescription() const
     return QStringLiteral("Invalid JWT format");
 }
 
-IDTokenVerifier::IDTokenVerifier(QUrl keySet, std::chrono::milliseconds requestTimeout, QSettings *settings, Clock clock,
-                                 QObject *parent)
-    : QObject(parent), m_keySet(std::move(keySet)), m_requestTimeout(requestTimeout), m_clock(std::move(clock))
+IDTokenVerifier::IDTokenVerifier(HttpTransport transport, QUrl keySet, QSettings *settings, Clock clock, QObject *parent)
+    : QObject(parent), m_keySet(std::move(keySet)), m_transport(std::move(transport)), m_clock(std::move(clock))
 {
     const QStringList defaults{QStringLiteral("https://accounts.google.com"), QStringLiteral("accounts.google.com")};
     m_issuers = settings ? settings->value(QStringLiteral("IDTokenVerifier/acceptedIssuers"), defaults).toStringList() : defaults;
@@ -102,9 +101,9 @@ QCoro::Task<void> IDTokenVerifier::refreshKeys()
     QPointer<IDTokenVerifier> self(this);
     HttpRequest request;
     request.url = m_keySet;
-    request.timeout = m_requestTimeout;
+    request.timeout = m_transport.requestTimeout();
     request.setHeader("Accept", "application/json");
-    const HttpResponse response = co_await HttpTransport::send(request);
+    const HttpResponse response = co_await m_transport.send(request);
     if (!self || !response.isSuccess())
         throw IDTokenVerifierError(IDTokenVerifierError::KeySetUnavailable);
     QJsonArray keys;

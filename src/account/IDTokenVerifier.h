@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "core/HttpTransport.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -69,7 +70,7 @@ class IDTokenVerifier : public QObject
 public:
     using Clock = std::function<QDateTime()>;
     // The accepted issuers are read from the settings ("IDTokenVerifier/acceptedIssuers").
-    IDTokenVerifier(QUrl keySet, std::chrono::milliseconds requestTimeout, QSettings *settings, Clock clock,
+    IDTokenVerifier(HttpTransport transport, QUrl keySet, QSettings *settings, Clock clock,
                     QObject *parent = nullptr);
     ~IDTokenVerifier() override;
 
@@ -86,7 +87,7 @@ private:
     bool verifySignature(const QString &keyId, const QByteArray &signingInput, const QByteArray &signature) const;
 
     QUrl m_keySet;
-    std::chrono::milliseconds m_requestTimeout;
+    const HttpTransport m_transport;
     Clock m_clock;
     QStringList m_issuers;
     QHash<QString, std::shared_ptr<PublicKey>> m_keys;

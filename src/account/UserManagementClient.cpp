@@ -51,8 +51,8 @@ QJsonObject UserManagementClient::DeleteAccountResponse::toJson() const
     return {{"success", success}, {"message", message}, {"deletedDocuments", deletedDocuments}, {"timestamp", timestamp}};
 }
 
-UserManagementClient::UserManagementClient(QUrl baseUrl, FirebaseAuthManager *session, QObject *parent)
-    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_session(session)
+UserManagementClient::UserManagementClient(HttpTransport transport, QUrl baseUrl, FirebaseAuthManager *session, QObject *parent)
+    : QObject(parent), m_transport(std::move(transport)), m_baseUrl(std::move(baseUrl)), m_session(session)
 {
 }
 
@@ -103,7 +103,7 @@ QCoro::Task<UserManagementClient::PseudonymizeAccountResponse> UserManagementCli
 QCoro::Task<UserManagementClient::PseudonymizeAccountResponse> UserManagementClient::perform()
 {
     QPointer<UserManagementClient> self(this);
-    const AuthorizedRequest requests(m_baseUrl);
+    const AuthorizedRequest requests(m_baseUrl, m_transport);
     try {
         const QString token = co_await FirebaseAuthManager::idTokenOf(m_session);
         if (!self)
@@ -114,7 +114,7 @@ QCoro::Task<UserManagementClient::PseudonymizeAccountResponse> UserManagementCli
         if (!request)
             throw TransportFailure(requests.urlProblem(endpoint));
         request->setHeader("Accept", "application/json");
-        const HttpResponse response = co_await HttpTransport::send(*request);
+        const HttpResponse response = co_await requests.transport().send(*request);
         if (!response.isHttp())
             throw TransportFailure(response.error);
         if (*response.status != 200) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HttpTransport.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -46,7 +48,7 @@ public:
     using Result = std::variant<PseudonymizeAccountResponse, std::exception_ptr>;
     using Completion = std::function<void(const Result &)>;
 
-    UserManagementClient(QUrl baseUrl, FirebaseAuthManager *session, QObject *parent = nullptr);
+    UserManagementClient(HttpTransport transport, QUrl baseUrl, FirebaseAuthManager *session, QObject *parent = nullptr);
 
     // The completion runs exactly once: at once when nobody is signed in, otherwise later on
     // the main thread.
@@ -59,6 +61,7 @@ private:
     bool announce();
     // The request itself; throws the delivered error.
     QCoro::Task<PseudonymizeAccountResponse> perform();
+    const HttpTransport m_transport;
     QUrl m_baseUrl;
     QPointer<FirebaseAuthManager> m_session;
 };

@@ -10,9 +10,10 @@ namespace {
 constexpr auto kRecheckAfterRequest = std::chrono::milliseconds(500);
 }
 
-AccessibilityService::AccessibilityService()
+AccessibilityService::AccessibilityService(platform::Accessibility *accessibility, std::chrono::milliseconds poll)
+    : m_accessibility(PlatformLayers::required(accessibility, "accessibility layer"))
+    , m_poll(poll)
 {
-    m_accessibility = PlatformLayers::required(Environment::current().platform.accessibility, "accessibility layer");
     updateAccessibilityStatus();
 }
 
@@ -21,10 +22,6 @@ AccessibilityService::~AccessibilityService()
     stopMonitoring();
 }
 
-AccessibilityService *AccessibilityService::shared()
-{
-    return Environment::current().instance<AccessibilityService>();
-}
 
 bool AccessibilityService::checkAccessibilityStatus()
 {
@@ -47,7 +44,7 @@ void AccessibilityService::startMonitoring()
 {
     stopMonitoring();
     m_timer = new QTimer(this);
-    m_timer->setInterval(Environment::current().intervals.accessibilityPoll);
+    m_timer->setInterval(m_poll);
     connect(m_timer, &QTimer::timeout, this, &AccessibilityService::updateAccessibilityStatus);
     m_timer->start();
 }

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
+
 namespace vantrel {
 
 namespace platform {
@@ -17,9 +19,9 @@ class AccessibilityService : public QObject
     Q_OBJECT
     Q_PROPERTY(bool isAccessibilityGranted READ isAccessibilityGranted NOTIFY isAccessibilityGrantedChanged)
 public:
-    AccessibilityService();
+    // While monitoring, the status is asked again every poll.
+    AccessibilityService(platform::Accessibility *accessibility, std::chrono::milliseconds poll);
     ~AccessibilityService() override;
-    static AccessibilityService *shared();
 
     bool isAccessibilityGranted() const { return m_granted; }
     // Runs the trust test without the prompt; changes nothing.
@@ -38,6 +40,7 @@ private:
     void updateAccessibilityStatus();
 
     QPointer<platform::Accessibility> m_accessibility;
+    const std::chrono::milliseconds m_poll;
     bool m_granted = false;
     QTimer *m_timer = nullptr;
 };

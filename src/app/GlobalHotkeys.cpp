@@ -21,7 +21,7 @@ GlobalHotkeys::GlobalHotkeys(AppServices &services, AppDelegate *delegate, QObje
                                       this);
     ShortcutDispatcher::Services dispatch;
     dispatch.auth = services.authContext();
-    dispatch.execution = services.execution();
+    dispatch.execution = services.promptExecution();
     dispatch.counters = services.actionCounters();
     dispatch.focusReturn = environment.platform.focusReturn;
     m_dispatcher = new ShortcutDispatcher(

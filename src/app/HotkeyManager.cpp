@@ -7,15 +7,17 @@
 
 namespace vantrel {
 
-HotkeyManager::HotkeyManager()
+HotkeyManager::HotkeyManager(platform::HotKeyCenter *hotKeys, platform::KeyTap *keyTap, Timing timing,
+                             std::function<QDateTime()> clock)
+    : m_hotKeyCenter(PlatformLayers::required(hotKeys, "hot-key centre"))
+    , m_keyTap(PlatformLayers::required(keyTap, "key observer"))
+    , m_timing(timing)
+    , m_clock(std::move(clock))
 {
-    Environment &env = Environment::current();
-    m_hotKeyCenter = PlatformLayers::required(env.platform.hotKeys, "hot-key centre");
-    m_keyTap = PlatformLayers::required(env.platform.keyTap, "key observer");
     connect(m_hotKeyCenter, &platform::HotKeyCenter::hotKeyPressed, this, &HotkeyManager::onHotKeyPressed);
     connect(m_keyTap, &platform::KeyTap::keyPressed, this, &HotkeyManager::onKeyPressed);
     connect(m_keyTap, &platform::KeyTap::interrupted, this, &HotkeyManager::onTapInterrupted);
-    m_tapRetry.setInterval(env.intervals.keyTapRetry);
+    m_tapRetry.setInterval(m_timing.keyTapRetry);
     connect(&m_tapRetry, &QTimer::timeout, this, [this] {
         if (!wantsKeys() || ensureEventTapInstalled())
             m_tapRetry.stop();
@@ -23,7 +25,7 @@ HotkeyManager::HotkeyManager()
     // After the window no sequence can match any more: what was typed is forgotten, and the
     // observer goes quiet again.
     m_pending.setSingleShot(true);
-    m_pending.setInterval(env.intervals.keySequenceWindow);
+    m_pending.setInterval(m_timing.keySequenceWindow);
     connect(&m_pending, &QTimer::timeout, this, [this] {
         m_recent.clear();
         followKeyNeed();
@@ -41,10 +43,6 @@ HotkeyManager::~HotkeyManager()
     }
 }
 
-HotkeyManager *HotkeyManager::shared()
-{
-    return Environment::current().instance<HotkeyManager>();
-}
 
 quint32 HotkeyManager::hotKeyId(const QString &id)
 {
@@ -324,8 +322,8 @@ void HotkeyManager::onKeyPressed(qint64 keyCode, qint64 modifiers)
 
 void HotkeyManager::takeStep(const KeyStep &press)
 {
-    const QDateTime now = Environment::current().now();
-    const qint64 window = Environment::current().intervals.keySequenceWindow.count();
+    const QDateTime now = m_clock();
+    const qint64 window = m_timing.keySequenceWindow.count();
     m_recent.append(Press{press, now});
     m_recent.removeIf([&](const Press &p) { return p.time.msecsTo(now) >= window; });
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -52,9 +53,12 @@ public:
     // "VNHK", first character in the most significant byte.
     static constexpr quint32 signature = 0x564E484B;
 
-    HotkeyManager();
+    struct Timing {
+        std::chrono::milliseconds keyTapRetry;      // between attempts to install the key observer
+        std::chrono::milliseconds keySequenceWindow;  // the longest a key sequence may take
+    };
+    HotkeyManager(platform::HotKeyCenter *hotKeys, platform::KeyTap *keyTap, Timing timing, std::function<QDateTime()> clock);
     ~HotkeyManager() override;
-    static HotkeyManager *shared();
 
     // One shortcut, one registration: a shortcut of one step gets a hot key, a sequence of
     // several steps gets sequence matching (woken by its first step), and a shortcut without a
@@ -126,6 +130,8 @@ private:
 
     QPointer<platform::HotKeyCenter> m_hotKeyCenter;
     QPointer<platform::KeyTap> m_keyTap;
+    const Timing m_timing;
+    const std::function<QDateTime()> m_clock;
     QHash<QString, HotKey> m_hotKeys;
     QHash<quint32, Handler> m_handlers;
     QMap<QString, QList<KeyStep>> m_sequences;

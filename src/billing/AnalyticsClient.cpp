@@ -92,14 +92,10 @@ QJsonObject Response::toJson() const
             {"totalShortcutsExecuted", totalShortcutsExecuted}};
 }
 
-AnalyticsClient::AnalyticsClient(QString baseURL, FirebaseAuthManager *session)
-    : m_baseURL(std::move(baseURL)), m_session(session)
+AnalyticsClient::AnalyticsClient(HttpTransport transport, QString baseURL, QString applicationVersion,
+                                 FirebaseAuthManager *session)
+    : m_transport(std::move(transport)), m_baseURL(std::move(baseURL)), m_applicationVersion(std::move(applicationVersion)), m_session(session)
 {
-}
-
-AnalyticsClient *AnalyticsClient::shared()
-{
-    return Environment::current().instance<AnalyticsClient>();
 }
 
 void AnalyticsClient::getExecutionStats(Completion<ExecutionStats> completion)
@@ -130,14 +126,12 @@ QCoro::Task<AnalyticsClient::ExecutionStats> AnalyticsClient::getExecutionStats(
 void AnalyticsClient::makeAuthenticatedRequest(const QString &endpoint, const QByteArray &method,
                                                Completion<UsageAnalyticsResponse> completion)
 {
-    launch(run(m_baseURL, endpoint, method, QPointer<AnalyticsClient>(this), std::move(completion)), this);
+    launch(run(AuthorizedRequest(m_baseURL, m_transport), m_baseURL, m_applicationVersion, endpoint, method, QPointer<AnalyticsClient>(this), std::move(completion)), this);
 }
 
-QCoro::Task<void> AnalyticsClient::run(QString baseURL, QString endpoint, QByteArray method,
+QCoro::Task<void> AnalyticsClient::run(AuthorizedRequest requests, QString baseURL, QString version, QString endpoint, QByteArray method,
                                        QPointer<AnalyticsClient> client, Completion<UsageAnalyticsResponse> completion)
 {
-    const AuthorizedRequest requests(baseURL);
-    const QString version = Environment::current().applicationVersion;
     // Every result reaches the completion through the event loop, never inline.
     const auto finish = [client, completion](Result<UsageAnalyticsResponse> result) {
         if (client)
@@ -166,7 +160,7 @@ QCoro::Task<void> AnalyticsClient::run(QString baseURL, QString endpoint, QByteA
     if (!version.isEmpty())
         request->setHeader("x-vantrel-version", version.toUtf8());
 
-    const HttpResponse response = co_await HttpTransport::send(std::move(*request));
+    const HttpResponse response = co_await requests.transport().send(std::move(*request));
     if (!response.isHttp()) {
         finish(Result<UsageAnalyticsResponse>::failure(requestFailed(response.errorDescription())));
         co_return;

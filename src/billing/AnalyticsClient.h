@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 
+#include "core/AuthorizedRequest.h"
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -69,8 +70,7 @@ public:
     };
 
     // On the given backend base URL.
-    AnalyticsClient(QString baseURL, FirebaseAuthManager *session);
-    static AnalyticsClient *shared();
+    AnalyticsClient(HttpTransport transport, QString baseURL, QString applicationVersion, FirebaseAuthManager *session);
 
     // Called on the main thread; returns at once. Without a signed-in user the completion
     // runs before the call returns ("No authenticated user"); otherwise later, on the main
@@ -82,10 +82,12 @@ public:
 private:
     void makeAuthenticatedRequest(const QString &endpoint, const QByteArray &method,
                                   Completion<UsageAnalyticsResponse> completion);
-    static QCoro::Task<void> run(QString baseURL, QString endpoint, QByteArray method,
+    static QCoro::Task<void> run(AuthorizedRequest requests, QString baseURL, QString version, QString endpoint, QByteArray method,
                                  QPointer<AnalyticsClient> client, Completion<UsageAnalyticsResponse> completion);
 
+    const HttpTransport m_transport;
     const QString m_baseURL;
+    const QString m_applicationVersion;
     QPointer<FirebaseAuthManager> m_session;
 };
 

@@ -21,14 +21,9 @@ namespace {
 const QString billingV2Prefix = QStringLiteral("BillingV2Client: ");
 }
 
-BillingV2Client::BillingV2Client(QString baseURL, FirebaseAuthManager *session)
-    : m_baseURL(std::move(baseURL)), m_session(session)
+BillingV2Client::BillingV2Client(HttpTransport transport, QString baseURL, FirebaseAuthManager *session)
+    : m_transport(std::move(transport)), m_baseURL(std::move(baseURL)), m_session(session)
 {
-}
-
-BillingV2Client *BillingV2Client::shared()
-{
-    return Environment::current().instance<BillingV2Client>();
 }
 
 void BillingV2Client::preflightCheck(const QString &modelId, qint64 expectedMaxTokens, const QString &shortcutId,
@@ -93,16 +88,15 @@ void BillingV2Client::start(const QString &endpoint, const QByteArray &method, s
         return;
     }
     // The job starts on a later turn of the event loop, so no result arrives inside the call.
-    QTimer::singleShot(0, this, [this, url = m_baseURL, session = m_session, endpoint, method, body = std::move(body), decode = std::move(decode),
+    QTimer::singleShot(0, this, [this, requests = AuthorizedRequest(m_baseURL, m_transport), session = m_session, endpoint, method, body = std::move(body), decode = std::move(decode),
                                  fail = std::move(fail)]() mutable {
-        launch(run(url, session, endpoint, method, std::move(body), std::move(decode), std::move(fail)), this);
+        launch(run(requests, session, endpoint, method, std::move(body), std::move(decode), std::move(fail)), this);
     });
 }
 
-QCoro::Task<void> BillingV2Client::run(QString baseURL, QPointer<FirebaseAuthManager> session, QString endpoint, QByteArray method,
+QCoro::Task<void> BillingV2Client::run(AuthorizedRequest requests, QPointer<FirebaseAuthManager> session, QString endpoint, QByteArray method,
                                        std::optional<BodyEncoder> body, Decoder decode, Failure fail)
 {
-    const AuthorizedRequest requests(baseURL);
     std::exception_ptr failure;
     HttpResponse response;
     try {
@@ -113,7 +107,7 @@ QCoro::Task<void> BillingV2Client::run(QString baseURL, QPointer<FirebaseAuthMan
         request->setHeader("Content-Type", "application/json");
         if (body)
             request->body = (*body)();
-        response = co_await HttpTransport::send(std::move(*request));
+        response = co_await requests.transport().send(std::move(*request));
         if (!response.isHttp())
             throw TransportFailure(response.error);
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "billing/RequestSupport.h"
 #include "core/Result.h"
 
+#include "core/AuthorizedRequest.h"
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -37,8 +38,7 @@ public:
     using ModelsResponse = billingv2::ModelsResponse;
 
     // On the given backend base URL.
-    BillingV2Client(QString baseURL, FirebaseAuthManager *session);
-    static BillingV2Client *shared();
+    BillingV2Client(HttpTransport transport, QString baseURL, FirebaseAuthManager *session);
 
     void preflightCheck(const QString &modelId, qint64 expectedMaxTokens, const QString &shortcutId,
                         Completion<PreflightResponse> completion);
@@ -66,9 +66,10 @@ private:
 
     void start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body, Decoder decode,
                Failure fail);
-    static QCoro::Task<void> run(QString baseURL, QPointer<FirebaseAuthManager> session, QString endpoint, QByteArray method,
+    static QCoro::Task<void> run(AuthorizedRequest requests, QPointer<FirebaseAuthManager> session, QString endpoint, QByteArray method,
                                  std::optional<BodyEncoder> body, Decoder decode, Failure fail);
 
+    const HttpTransport m_transport;
     const QString m_baseURL;
     QPointer<FirebaseAuthManager> m_session;
 };

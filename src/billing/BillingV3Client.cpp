@@ -22,7 +22,7 @@ QCoro::Task<HttpResponse> performRequest(const AuthorizedRequest &requests, cons
     request->setHeader("Content-Type", "application/json");
     if (body)
         request->body = (*body)(); // an encoding failure throws before anything is sent
-    HttpResponse response = co_await HttpTransport::send(std::move(*request));
+    HttpResponse response = co_await requests.transport().send(std::move(*request));
     if (!response.isHttp())
         throw TransportFailure(response.error);
     co_return response;
@@ -30,14 +30,10 @@ QCoro::Task<HttpResponse> performRequest(const AuthorizedRequest &requests, cons
 
 } // namespace
 
-BillingV3Client::BillingV3Client(QString baseURL, FirebaseAuthManager *session, AuthContext *state, SessionRecovery *recovery)
-    : m_baseURL(std::move(baseURL)), m_session(session), m_state(state), m_recovery(recovery)
+BillingV3Client::BillingV3Client(HttpTransport transport, QString baseURL, FirebaseAuthManager *session, AuthContext *state,
+                                 SessionRecovery *recovery)
+    : m_transport(std::move(transport)), m_baseURL(std::move(baseURL)), m_session(session), m_state(state), m_recovery(recovery)
 {
-}
-
-BillingV3Client *BillingV3Client::shared()
-{
-    return Environment::current().instance<BillingV3Client>();
 }
 
 bool BillingV3Client::hasSessionUser() const

@@ -50,8 +50,8 @@ public:
 
     // The session gives the token and the signed-in address; a 401 is answered by the
     // session's recovery, then one re-send.
-    BillingV3Client(QString baseURL, FirebaseAuthManager *session, AuthContext *state, SessionRecovery *recovery);
-    static BillingV3Client *shared();
+    BillingV3Client(HttpTransport transport, QString baseURL, FirebaseAuthManager *session, AuthContext *state,
+                    SessionRecovery *recovery);
 
     QString baseURL() const { return m_baseURL; }
 
@@ -94,7 +94,7 @@ private:
             return;
         }
         // Sent at once; the completion still never runs inside the call.
-        const AuthorizedRequest requests(m_baseURL);
+        const AuthorizedRequest requests(m_baseURL, m_transport);
         startNow<Response>(this, std::move(completion), [this, requests, endpoint, method, body = std::move(body)](Completion<Response> done) {
             launch(deliver<Response>(exchange(requests, m_session, endpoint, method, body, m_recovery), std::move(done)), this);
         });
@@ -131,6 +131,7 @@ private:
     static QCoro::Task<Exchange> exchange(AuthorizedRequest requests, QPointer<FirebaseAuthManager> session, QString endpoint,
                                           QByteArray method, std::optional<BodyEncoder> body, SessionRecovery *recovery);
 
+    const HttpTransport m_transport;
     const QString m_baseURL;
     QPointer<FirebaseAuthManager> m_session;
     QPointer<AuthContext> m_state;

@@ -36,16 +36,14 @@ QString defaultDecimal(double value)
 
 }
 
-CreditCheckService::CreditCheckService(BillingV3Client *billingClient, AuthContext *authContext)
+CreditCheckService::CreditCheckService(BillingV3Client *billingClient, AuthContext *authContext,
+                                       std::function<QDateTime()> clock)
     : m_billingClient(billingClient)
     , m_authContext(authContext)
+    , m_clock(std::move(clock))
 {
 }
 
-CreditCheckService *CreditCheckService::shared()
-{
-    return Environment::current().instance<CreditCheckService>();
-}
 
 double CreditCheckService::estimateCreditsForPrompt(const QString &prompt, const QString &) const
 {
@@ -141,7 +139,7 @@ void CreditCheckService::logInsufficientCreditsWarning(const QString &reason, st
     Console::line(QStringLiteral("💳 INSUFFICIENT_CREDITS_WARNING:\n- Reason: ") + reason
                   + QStringLiteral("\n- Wallet Balance: ") + figure(walletBalance)
                   + QStringLiteral("\n- Estimated Cost: ") + figure(estimatedCost)
-                  + QStringLiteral("\n- Timestamp: ") + IsoDate::format(Environment::current().now())
+                  + QStringLiteral("\n- Timestamp: ") + IsoDate::format(m_clock())
                   + QStringLiteral("\n- User: ") + email.value_or(QStringLiteral("unknown")));
 }
 

@@ -2,12 +2,14 @@
 
 #include "billing/BillingV3Client.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace vantrel {
@@ -22,8 +24,7 @@ class CreditCheckService : public QObject
     Q_OBJECT
 public:
     // Asks the billing client, for the user the authentication state names.
-    CreditCheckService(BillingV3Client *billingClient, AuthContext *authContext);
-    static CreditCheckService *shared();
+    CreditCheckService(BillingV3Client *billingClient, AuthContext *authContext, std::function<QDateTime()> clock);
 
     // Whole credits, at least 1.0, from the prompt's user-perceived characters; the model
     // takes no part.
@@ -51,6 +52,7 @@ private:
 
     QPointer<BillingV3Client> m_billingClient;
     QPointer<AuthContext> m_authContext;
+    std::function<QDateTime()> m_clock;
 };
 
 } // namespace vantrel

@@ -96,14 +96,9 @@ QJsonObject UsageEventResponse::toJson() const
     return {{"success", success}, {"eventId", eventId}, {"message", message}};
 }
 
-UsageEventsClient::UsageEventsClient(QString baseURL, FirebaseAuthManager *session)
-    : m_baseURL(std::move(baseURL)), m_session(session)
+UsageEventsClient::UsageEventsClient(HttpTransport transport, QString baseURL, FirebaseAuthManager *session)
+    : m_transport(std::move(transport)), m_baseURL(std::move(baseURL)), m_session(session)
 {
-}
-
-UsageEventsClient *UsageEventsClient::shared()
-{
-    return Environment::current().instance<UsageEventsClient>();
 }
 
 void UsageEventsClient::logUsageEvent(const QString &shortcutId, const QString &model, const QString &requestId,
@@ -133,15 +128,14 @@ void UsageEventsClient::start(const QString &endpoint, const QByteArray &method,
         return;
     }
     Console::line(QStringLiteral("UsageEventsClient: Firebase user found: ") + Log::priv(user->email));
-    launch(run(m_baseURL, endpoint, method, std::move(body), QPointer<UsageEventsClient>(this), std::move(decode), std::move(fail)),
+    launch(run(AuthorizedRequest(m_baseURL, m_transport), endpoint, method, std::move(body), QPointer<UsageEventsClient>(this), std::move(decode), std::move(fail)),
            this);
 }
 
-QCoro::Task<void> UsageEventsClient::run(QString baseURL, QString endpoint, QByteArray method,
+QCoro::Task<void> UsageEventsClient::run(AuthorizedRequest requests, QString endpoint, QByteArray method,
                                          std::optional<BodyEncoder> body, QPointer<UsageEventsClient> client,
                                          Decoder decode, Failure fail)
 {
-    const AuthorizedRequest requests(baseURL);
     // Results reach the completion through the event loop, never inline.
     const auto post = [client](std::function<void()> call) {
         if (client)
@@ -179,7 +173,7 @@ QCoro::Task<void> UsageEventsClient::run(QString baseURL, QString endpoint, QByt
         }
     }
 
-    const HttpResponse response = co_await HttpTransport::send(std::move(*request));
+    const HttpResponse response = co_await requests.transport().send(std::move(*request));
     if (!response.isHttp()) {
         Console::line(QStringLiteral("UsageEventsClient: Network error: ") + response.errorDescription());
         failWith(AppError::backendError(QStringLiteral("Network error: ") + response.errorDescription()));

@@ -3,6 +3,7 @@
 #include "billing/RequestSupport.h"
 #include "core/Result.h"
 
+#include "core/AuthorizedRequest.h"
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -77,8 +78,7 @@ public:
     };
 
     // On the given backend base URL.
-    UsageEventsClient(QString baseURL, FirebaseAuthManager *session);
-    static UsageEventsClient *shared();
+    UsageEventsClient(HttpTransport transport, QString baseURL, FirebaseAuthManager *session);
 
     // Called on the main thread; return at once. Without a signed-in user the completion runs
     // before the call returns; otherwise later, on the main thread.
@@ -101,9 +101,10 @@ private:
 
     void start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body, Decoder decode,
                Failure fail);
-    static QCoro::Task<void> run(QString baseURL, QString endpoint, QByteArray method, std::optional<BodyEncoder> body,
+    static QCoro::Task<void> run(AuthorizedRequest requests, QString endpoint, QByteArray method, std::optional<BodyEncoder> body,
                                  QPointer<UsageEventsClient> client, Decoder decode, Failure fail);
 
+    const HttpTransport m_transport;
     const QString m_baseURL;
     QPointer<FirebaseAuthManager> m_session;
 };

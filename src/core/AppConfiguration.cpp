@@ -14,7 +14,7 @@ QString orDefault(const char *value, const char *fallback)
 
 QString AppConfiguration::baseURL()
 {
-    return Environment::current().endpoints.backendBaseUrl.toString();
+    return QStringLiteral(VANTREL_BACKEND_URL);
 }
 
 QString AppConfiguration::version()

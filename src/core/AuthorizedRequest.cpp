@@ -2,18 +2,18 @@
 
 namespace vantrel {
 
-AuthorizedRequest::AuthorizedRequest(QString base)
-    : m_base(std::move(base)), m_timeout(Environment::current().intervals.requestTimeout)
+AuthorizedRequest::AuthorizedRequest(QString base, HttpTransport transport)
+    : m_base(std::move(base)), m_transport(std::move(transport)), m_timeout(m_transport.requestTimeout())
 {
 }
 
-AuthorizedRequest::AuthorizedRequest(const QUrl &base)
-    : AuthorizedRequest(base, Environment::current().intervals.requestTimeout)
+AuthorizedRequest::AuthorizedRequest(const QUrl &base, HttpTransport transport)
+    : AuthorizedRequest(QString::fromUtf8(base.toEncoded()), std::move(transport))
 {
 }
 
-AuthorizedRequest::AuthorizedRequest(const QUrl &base, milliseconds timeout)
-    : m_base(QString::fromUtf8(base.toEncoded())), m_timeout(timeout)
+AuthorizedRequest::AuthorizedRequest(const QUrl &base, HttpTransport transport, milliseconds timeout)
+    : m_base(QString::fromUtf8(base.toEncoded())), m_transport(std::move(transport)), m_timeout(timeout)
 {
 }
 

@@ -16,15 +16,15 @@ namespace vantrel {
 // rules, the header and the time-out are the same everywhere. What an answer means (a 401,
 // the texts of a failure) stays with each client.
 //
-// Make it before the first co_await of the request's coroutine: it takes what it needs from
-// the environment at once and never looks there again.
 class AuthorizedRequest
 {
 public:
-    // Requests to base with the request time-out of the current environment.
-    explicit AuthorizedRequest(QString base);
-    explicit AuthorizedRequest(const QUrl &base);
-    AuthorizedRequest(const QUrl &base, milliseconds timeout);
+    // Requests to base, sent on the transport with its request time-out, or with the one given.
+    AuthorizedRequest(QString base, HttpTransport transport);
+    AuthorizedRequest(const QUrl &base, HttpTransport transport);
+    AuthorizedRequest(const QUrl &base, HttpTransport transport, milliseconds timeout);
+
+    const HttpTransport &transport() const { return m_transport; }
 
     // The base and the endpoint joined as text; nothing when that is not an address a request
     // may go to (malformed; plain http to a host that is not loopback; a "." or ".." segment).
@@ -47,6 +47,7 @@ public:
 
 private:
     QString m_base;
+    HttpTransport m_transport;
     milliseconds m_timeout;
 };
 

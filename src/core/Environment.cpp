@@ -1,5 +1,6 @@
 #include "core/Environment.h"
 
+#include "core/HttpTransport.h"
 #include "core/PrivateFiles.h"
 #include "core/WriteLanes.h"
 
@@ -7,14 +8,6 @@
 #include <QSettings>
 
 namespace vantrel {
-
-namespace {
-std::unique_ptr<Environment> &slot()
-{
-    static std::unique_ptr<Environment> environment;
-    return environment;
-}
-}
 
 QUrl Endpoints::backendRoot() const
 {
@@ -31,43 +24,12 @@ Environment::Environment(QObject *parent)
 {
 }
 
-Environment::~Environment()
-{
-    destroyInstances();
-}
+Environment::~Environment() = default;
 
-void Environment::destroyInstances()
+std::function<QDateTime()> Environment::clockSource() const
 {
-    // Later services may hold on to earlier ones: tear down in reverse order of creation.
-    m_instances.clear();
-    while (!m_creationOrder.empty())
-        m_creationOrder.pop_back();
-}
-
-Environment &Environment::current()
-{
-    // Without one, a coroutine resuming after the environment went away would reach for
-    // production addresses and desktop layers: a wiring fault, never a silent default.
-    auto &environment = slot();
-    if (!environment)
-        qFatal("No environment is installed");
-    return *environment;
-}
-
-bool Environment::hasCurrent()
-{
-    return slot() != nullptr;
-}
-
-void Environment::install(std::unique_ptr<Environment> environment)
-{
-    slot().reset();
-    slot() = std::move(environment);
-}
-
-void Environment::uninstall()
-{
-    slot().reset();
+    // A test may set another clock after the services were made: they read the one in force.
+    return [this] { return clock(); };
 }
 
 QNetworkAccessManager *Environment::network()
@@ -85,6 +47,11 @@ WriteLanes *Environment::writeLanes()
     if (!m_writeLanes)
         m_writeLanes = new WriteLanes(network());
     return m_writeLanes;
+}
+
+HttpTransport Environment::transport()
+{
+    return HttpTransport(network(), writeLanes(), intervals.requestTimeout);
 }
 
 QSettings *Environment::settings()

@@ -7,11 +7,6 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
-#include <type_traits>
-#include <typeindex>
-#include <unordered_map>
-#include <vector>
 
 class QNetworkAccessManager;
 class QSettings;
@@ -19,6 +14,7 @@ class QSettings;
 namespace vantrel {
 
 class WriteLanes;
+class HttpTransport;
 
 namespace platform {
 class SecretStore;
@@ -135,20 +131,14 @@ struct PlatformLayers {
 };
 
 // What services need from outside: addresses, network access, settings, clock, timings and
-// the desktop layers. One is installed at start-up; each test installs its own, and services
-// reached through shared() live and die with the environment that made them.
+// the desktop layers. Values only: the composition root (and each test's fixture) makes one and
+// hands what a service needs to its constructor; no service looks here by itself.
 class Environment : public QObject
 {
     Q_OBJECT
 public:
     Environment(QObject *parent = nullptr);
     ~Environment() override;
-
-    static Environment &current();
-    static bool hasCurrent();
-    // Takes ownership; the previous environment and every service it made are destroyed first.
-    static void install(std::unique_ptr<Environment> environment);
-    static void uninstall();
 
     Endpoints endpoints;
     Intervals intervals;
@@ -158,67 +148,15 @@ public:
     bool debugLogging = false;
 
     QDateTime now() const { return clock(); }
+    // The clock as a value to hand to a service: it reads this environment's clock as it is then.
+    std::function<QDateTime()> clockSource() const;
     QNetworkAccessManager *network();
     // The managers that carry writes, one request each at a time (see HttpTransport).
     WriteLanes *writeLanes();
+    // The transport the backend clients send on, with this environment's request time-out.
+    HttpTransport transport();
     QSettings *settings();
     void setSettingsFile(const QString &path);
-
-    // Builds the service of the given type, one that takes its collaborators in its
-    // constructor, with whatever it needs. A test environment sets it, so the first such
-    // service a test reaches comes with its collaborators, wired as the composition root wires them.
-    std::function<void(std::type_index)> composeRoot;
-
-    // The process-wide instance of a service type. A service that takes its collaborators in
-    // its constructor exists only once the composition root made it; any other is made on
-    // first use.
-    template<typename T>
-    T *instance()
-    {
-        if (T *found = existing<T>())
-            return found;
-        if constexpr (std::is_default_constructible_v<T>) {
-            auto created = std::make_shared<T>();
-            T *raw = created.get();
-            m_instances.emplace(std::type_index(typeid(T)), created);
-            m_creationOrder.push_back(created);
-            return raw;
-        } else {
-            if (composeRoot && !m_composing) {
-                m_composing = true;
-                composeRoot(std::type_index(typeid(T)));
-                m_composing = false;
-                if (T *found = existing<T>())
-                    return found;
-            }
-            qFatal("%s is made by the composition root, which has not made it", typeid(T).name());
-            return nullptr;
-        }
-    }
-    // Makes the process-wide instance from the given collaborators; shared() returns it from
-    // then on. The composition root makes each service once, before anything reaches for it.
-    template<typename T, typename... Args>
-    T *make(Args &&...args)
-    {
-        if (hasInstance<T>())
-            qFatal("%s is made twice", typeid(T).name());
-        auto created = std::make_shared<T>(std::forward<Args>(args)...);
-        T *raw = created.get();
-        m_instances.emplace(std::type_index(typeid(T)), created);
-        m_creationOrder.push_back(created);
-        return raw;
-    }
-    template<typename T>
-    T *existing() const
-    {
-        auto it = m_instances.find(std::type_index(typeid(T)));
-        return it == m_instances.end() ? nullptr : static_cast<T *>(it->second.get());
-    }
-    template<typename T>
-    bool hasInstance() const
-    {
-        return m_instances.count(std::type_index(typeid(T))) != 0;
-    }
 
     // Platform layers become children so they die with the environment.
     template<typename T>
@@ -232,15 +170,10 @@ public:
     static Endpoints productionEndpoints();
 
 private:
-    void destroyInstances();
-
     QNetworkAccessManager *m_network = nullptr;
     WriteLanes *m_writeLanes = nullptr;   // a child of m_network
     QSettings *m_settings = nullptr;
     QString m_settingsFile;
-    bool m_composing = false;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> m_instances;
-    std::vector<std::shared_ptr<void>> m_creationOrder;
 };
 
 } // namespace vantrel

@@ -282,7 +282,19 @@ QByteArray HttpRequest::header(const QByteArray &name) const
     return {};
 }
 
-QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
+HttpTransport::HttpTransport(QNetworkAccessManager *network, WriteLanes *writeLanes, milliseconds requestTimeout)
+    : m_network(network), m_writeLanes(writeLanes), m_requestTimeout(requestTimeout)
+{
+}
+
+QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) const
+{
+    // The coroutine holds copies: the transport value may be gone before the answer arrives.
+    return sendOn(m_network, m_writeLanes, std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpTransport::sendOn(QPointer<QNetworkAccessManager> network, QPointer<WriteLanes> writeLanes,
+                                                HttpRequest request)
 {
     HttpResponse response;
     if (const TransportError problem = Transport::urlProblem(request.url); problem != TransportError::None) {
@@ -300,15 +312,15 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
 
     // A chain resumed while its environment is torn down (by the end of a reply it awaited)
     // may try another request: there is no network to send it on, and never another one.
-    if (!Environment::hasCurrent()) {
+    const bool isRead = (request.method == "GET" && request.body.isEmpty()) || request.method == "HEAD";
+    if (!network || (!isRead && !writeLanes)) {
         qCWarning(Log::network(), "A request was not sent: the environment is gone");
         response.error = TransportError::Cancelled;
         co_return response;
     }
-    QNetworkAccessManager *nam = Environment::current().network();
-    const bool isRead = (request.method == "GET" && request.body.isEmpty()) || request.method == "HEAD";
+    QNetworkAccessManager *nam = network.data();
     // A write goes on a lane of its own (see the class comment), held until its reply is done.
-    const QPointer<WriteLanes> lanes = isRead ? nullptr : Environment::current().writeLanes();
+    const QPointer<WriteLanes> lanes = isRead ? nullptr : writeLanes;
     WriteLanes::Held held(lanes);
     if (!isRead) {
         held.lane = lanes->take();

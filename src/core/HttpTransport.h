@@ -3,6 +3,7 @@
 #include "core/Environment.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -92,12 +93,29 @@ struct HttpResponse {
 // writes go out on WriteLanes, managers that carry one request at a time and so hold one
 // connection each, for which the expiry is exact. Reads share the one manager for everything
 // else: those that meet a closing connection Qt sends again by itself, which is safe for them.
+//
+// A value: the managers it sends on belong to the composition's environment, and a request sent
+// after they are gone (a chain resumed while the environment is torn down) is cancelled, never
+// sent elsewhere.
 class HttpTransport
 {
 public:
     static constexpr int idleConnectionLifetimeSeconds = 1;
 
-    static QCoro::Task<HttpResponse> send(HttpRequest request);
+    HttpTransport() = default;
+    HttpTransport(QNetworkAccessManager *network, WriteLanes *writeLanes, milliseconds requestTimeout);
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) const;
+    // The time-out of the environment's requests, for clients that build their own.
+    milliseconds requestTimeout() const { return m_requestTimeout; }
+
+private:
+    static QCoro::Task<HttpResponse> sendOn(QPointer<QNetworkAccessManager> network, QPointer<WriteLanes> writeLanes,
+                                            HttpRequest request);
+
+    QPointer<QNetworkAccessManager> m_network;
+    QPointer<WriteLanes> m_writeLanes;
+    milliseconds m_requestTimeout = 60s;
 };
 
 } // namespace vantrel

@@ -58,17 +58,9 @@ AppError mapTransport(TransportError error)
 
 } // namespace
 
-NetworkClient::NetworkClient(QString baseURL)
-    : m_baseURL(std::move(baseURL))
+NetworkClient::NetworkClient(HttpTransport transport, QString baseURL, Settings settings)
+    : m_transport(std::move(transport)), m_settings(std::move(settings)), m_baseURL(std::move(baseURL))
 {
-}
-
-NetworkClient *NetworkClient::shared()
-{
-    struct Shared : NetworkClient {
-        Shared() : NetworkClient(Environment::current().endpoints.backendBaseUrl.toString()) {}
-    };
-    return Environment::current().instance<Shared>();
 }
 
 std::optional<AppError> NetworkClient::handleHTTPStatus(int status)
@@ -92,7 +84,6 @@ QCoro::Task<NetworkClient::Answer> NetworkClient::performRequest(QByteArray meth
                                                                  std::optional<QByteArray> body, Headers headers,
                                                                  int retryCount)
 {
-    auto &env = Environment::current();
     const QUrl url(m_baseURL + path, QUrl::StrictMode);
     if (const TransportError problem = Transport::urlProblem(url); problem != TransportError::None)
         throw mapTransport(problem);
@@ -100,19 +91,19 @@ QCoro::Task<NetworkClient::Answer> NetworkClient::performRequest(QByteArray meth
     HttpRequest request;
     request.method = method;
     request.url = url;
-    request.timeout = env.intervals.requestTimeout;
+    request.timeout = m_transport.requestTimeout();
     request.setHeader("Content-Type", "application/json");
     request.setHeader("Accept", "application/json");
     for (auto it = headers.begin(); it != headers.end(); ++it)
         request.setHeader(it.key(), it.value());
-    const auto versionHeaders = VersionManager::getVersionHeaders();
+    const auto versionHeaders = VersionManager::getVersionHeaders(m_settings.applicationVersion);
     for (auto it = versionHeaders.begin(); it != versionHeaders.end(); ++it)
         request.setHeader(it.key(), it.value());
     if (body)
         request.body = *body;
 
     for (int attemptsLeft = std::max(0, retryCount);; --attemptsLeft) {
-        const HttpResponse response = co_await HttpTransport::send(request);
+        const HttpResponse response = co_await m_transport.send(request);
         Failure failure;
         if (!response.isHttp()) {
             failure.transport = response.error;
@@ -123,7 +114,7 @@ QCoro::Task<NetworkClient::Answer> NetworkClient::performRequest(QByteArray meth
         }
         if (attemptsLeft < 1 || !mayRetry(method, failure, response.status))
             throw failure.error ? *failure.error : mapTransport(failure.transport);
-        co_await QCoro::sleepFor(env.intervals.networkClientRetryDelay);
+        co_await QCoro::sleepFor(m_settings.retryDelay);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppError.h"
+#include "core/HttpTransport.h"
 #include "core/Json.h"
 
 #include <QByteArray>
@@ -19,8 +20,11 @@ class NetworkClient
 public:
     using Headers = QMap<QByteArray, QByteArray>;
 
-    explicit NetworkClient(QString baseURL);
-    static NetworkClient *shared();
+    struct Settings {
+        QString applicationVersion;
+        milliseconds retryDelay = 2s;   // between one attempt and the next
+    };
+    NetworkClient(HttpTransport transport, QString baseURL, Settings settings);
 
     QString baseURL() const { return m_baseURL; }
 
@@ -70,6 +74,8 @@ private:
         }
     }
 
+    HttpTransport m_transport;
+    Settings m_settings;
     QString m_baseURL;
 };
 

@@ -11,11 +11,12 @@
 
 namespace vantrel {
 
-NetworkMonitor::NetworkMonitor()
+NetworkMonitor::NetworkMonitor(platform::PathMonitor *pathMonitor, HttpTransport transport, Settings settings)
+    : m_pathMonitor(PlatformLayers::required(pathMonitor, "network path monitor"))
+    , m_transport(std::move(transport))
+    , m_settings(std::move(settings))
 {
-    auto &env = Environment::current();
-    PlatformLayers::required(env.platform.pathMonitor, "network path monitor");
-    connect(env.platform.pathMonitor, &platform::PathMonitor::pathUpdated, this,
+    connect(m_pathMonitor, &platform::PathMonitor::pathUpdated, this,
             [this](const platform::NetworkPath &path) { updateConnectionStatus(path); }, Qt::QueuedConnection);
 }
 
@@ -24,15 +25,11 @@ void NetworkMonitor::start()
     if (m_started)
         return;
     m_started = true;
-    Environment::current().platform.pathMonitor->start();
+    m_pathMonitor->start();
 }
 
 NetworkMonitor::~NetworkMonitor() = default;
 
-NetworkMonitor *NetworkMonitor::shared()
-{
-    return Environment::current().instance<NetworkMonitor>();
-}
 
 QString NetworkMonitor::name(ConnectionType type)
 {
@@ -85,7 +82,7 @@ QCoro::Task<void> NetworkMonitor::awaitFirstPath()
     // (Short sleeps rather than a signal wait: QCoro's queued signal wait can resume after it
     // is gone when several updates arrive while it waits.)
     start();
-    const milliseconds limit = Environment::current().intervals.firstPathUpdateWait;
+    const milliseconds limit = m_settings.firstPathUpdateWait;
     QPointer<NetworkMonitor> self(this);
     for (milliseconds waited{0}; self && !m_hasPath && waited < limit; waited += 10ms)
         co_await QCoro::sleepFor(10ms);
@@ -93,12 +90,14 @@ QCoro::Task<void> NetworkMonitor::awaitFirstPath()
 
 QCoro::Task<bool> NetworkMonitor::checkInternetConnectivity()
 {
-    // Everything the probes need is taken before the first wait: the monitor (and the
-    // environment that owns it) may be gone when the wait ends.
-    auto &env = Environment::current();
-    QList<QUrl> probes = env.endpoints.internetProbes;
-    probes.append(env.endpoints.backendRoot());
-    const auto timeout = env.intervals.internetProbeTimeout;
+    // Everything the probes need is taken before the first wait: the monitor may be gone when
+    // the wait ends.
+    QList<QUrl> probes = m_settings.internetProbes;
+    Endpoints backend;
+    backend.backendBaseUrl = m_settings.backendBaseUrl;
+    probes.append(backend.backendRoot());
+    const auto timeout = m_settings.internetProbeTimeout;
+    const HttpTransport transport = m_transport;
     QPointer<NetworkMonitor> self(this);
     co_await awaitFirstPath();
     if (!self)
@@ -114,7 +113,7 @@ QCoro::Task<bool> NetworkMonitor::checkInternetConnectivity()
         request.method = "HEAD";
         request.url = address;
         request.timeout = timeout;
-        const HttpResponse response = co_await HttpTransport::send(request);
+        const HttpResponse response = co_await transport.send(request);
         if (!self)
             co_return false; // gone with its environment: no further probe
         if (response.isHttp()) {
@@ -135,12 +134,11 @@ QCoro::Task<bool> NetworkMonitor::checkInternetConnectivity()
 
 QCoro::Task<bool> NetworkMonitor::checkBackendConnectivity()
 {
-    auto &env = Environment::current();
     HttpRequest request;
-    request.url = QUrl(env.endpoints.backendBaseUrl.toString() + QStringLiteral("/v2/auth/validate"));
+    request.url = QUrl(m_settings.backendBaseUrl.toString() + QStringLiteral("/v2/auth/validate"));
     request.setHeader("Accept", "application/json");
-    request.timeout = env.intervals.backendProbeTimeout;
-    const HttpResponse response = co_await HttpTransport::send(request);
+    request.timeout = m_settings.backendProbeTimeout;
+    const HttpResponse response = co_await m_transport.send(request);
     if (!response.isHttp()) {
         Console::line(QStringLiteral("NetworkMonitor: Backend connectivity check failed: %1").arg(response.errorDescription()));
         co_return false;

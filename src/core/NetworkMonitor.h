@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/HttpTransport.h"
 #include "core/platform/PathMonitor.h"
+
 
 #include <QObject>
 #include <QString>
@@ -20,10 +22,16 @@ public:
     enum class ConnectionType { Wifi, Cellular, Ethernet, Unknown };
     Q_ENUM(ConnectionType)
 
-    NetworkMonitor();
+    struct Settings {
+        QUrl backendBaseUrl;
+        QList<QUrl> internetProbes;   // the public probes; the backend root is asked last
+        milliseconds internetProbeTimeout = 5s;
+        milliseconds backendProbeTimeout = 10s;
+        milliseconds firstPathUpdateWait = 1s;
+    };
+    NetworkMonitor(platform::PathMonitor *pathMonitor, HttpTransport transport, Settings settings);
     ~NetworkMonitor() override;
 
-    static NetworkMonitor *shared();
 
     // Starts the path monitor (once). A connectivity check asked earlier starts it too: it
     // cannot answer without a path.
@@ -49,6 +57,9 @@ private:
     void updateConnectionStatus(const platform::NetworkPath &path);
     QCoro::Task<void> awaitFirstPath();
 
+    platform::PathMonitor *m_pathMonitor;
+    const HttpTransport m_transport;
+    const Settings m_settings;
     bool m_isConnected = false;
     ConnectionType m_connectionType = ConnectionType::Unknown;
     bool m_hasPath = false;

@@ -1,20 +1,15 @@
 #include "core/ServiceLocator.h"
 
 #include "core/AppConfiguration.h"
-#include "core/Environment.h"
 #include "core/Error.h"
 
 namespace vantrel {
 
-ServiceLocator *ServiceLocator::shared()
-{
-    return Environment::current().instance<ServiceLocator>();
-}
 
-void ServiceLocator::registerCoreServices()
+void ServiceLocator::registerCoreServices(std::shared_ptr<LoggingService> logging)
 {
     registerInstance(std::make_shared<AppConfiguration>());
-    registerInstance(LoggingService::shared());
+    registerInstance(std::move(logging));
 }
 
 namespace LogLevels {
@@ -39,14 +34,6 @@ std::optional<LogLevel> fromRaw(const QString &raw)
 }
 
 } // namespace LogLevels
-
-std::shared_ptr<LoggingService> LoggingService::shared()
-{
-    struct Holder {
-        std::shared_ptr<LoggingService> service = std::make_shared<LoggingService>();
-    };
-    return Environment::current().instance<Holder>()->service;
-}
 
 void LoggingService::log(const QString &, LogLevel, const QString &)
 {

@@ -13,13 +13,15 @@
 
 namespace vantrel {
 
+class LoggingService;
+
 // A registry of services keyed by their type's name (without namespaces): instances or
 // factories. Nothing in the application resolves through it: services come from the
-// composition root (AppServices) as constructor arguments.
+// composition root (AppServices) as constructor arguments. The root owns one registry and the
+// one logging service.
 class ServiceLocator
 {
 public:
-    static ServiceLocator *shared();
 
     template<typename T>
     static QString key()
@@ -65,7 +67,8 @@ public:
     }
     void clear() { m_services.clear(); }
 
-    void registerCoreServices();
+    // The static configuration, and the logging service given (the root's one).
+    void registerCoreServices(std::shared_ptr<LoggingService> logging);
 
 private:
     QHash<QString, std::any> m_services;
@@ -85,7 +88,6 @@ class Error;
 class LoggingService
 {
 public:
-    static std::shared_ptr<LoggingService> shared();
 
     void log(const QString &message, LogLevel level, const QString &category);
     void logError(const QString &message, const Error *error, const QString &category);

@@ -66,9 +66,10 @@ QString VersionCheckResult::describe() const
              show(requestId));
 }
 
-VersionManager::VersionManager()
+VersionManager::VersionManager(HttpTransport transport, Settings settings, std::function<QDateTime()> clock)
+    : m_transport(std::move(transport)), m_settings(std::move(settings)), m_clock(std::move(clock))
 {
-    m_checkTimer.setInterval(Environment::current().intervals.versionCheck);
+    m_checkTimer.setInterval(m_settings.checkInterval);
     connect(&m_checkTimer, &QTimer::timeout, this, [this] { launch(performVersionCheck(), this); });
 }
 
@@ -79,20 +80,15 @@ void VersionManager::start()
 
 VersionManager::~VersionManager() = default;
 
-VersionManager *VersionManager::shared()
+
+QString VersionManager::currentVersion(const QString &applicationVersion)
 {
-    return Environment::current().instance<VersionManager>();
+    return applicationVersion.isEmpty() ? QStringLiteral("1.0.0") : applicationVersion;
 }
 
-QString VersionManager::currentVersion()
+QMap<QByteArray, QByteArray> VersionManager::getVersionHeaders(const QString &applicationVersion)
 {
-    const QString v = Environment::current().applicationVersion;
-    return v.isEmpty() ? QStringLiteral("1.0.0") : v;
-}
-
-QMap<QByteArray, QByteArray> VersionManager::getVersionHeaders()
-{
-    return {{"x-vantrel-version", currentVersion().toUtf8()}, {"x-vantrel-platform", currentPlatform().toUtf8()}};
+    return {{"x-vantrel-version", currentVersion(applicationVersion).toUtf8()}, {"x-vantrel-platform", currentPlatform().toUtf8()}};
 }
 
 void VersionManager::setIsUpdateRequired(bool value)
@@ -142,16 +138,15 @@ QCoro::Task<void> VersionManager::performVersionCheck()
 
 QCoro::Task<VersionManager::CheckOutcome> VersionManager::checkVersion()
 {
-    auto &env = Environment::current();
     HttpRequest request;
-    request.url = QUrl(env.endpoints.backendBaseUrl.toString() + QStringLiteral("/v1/version/check"));
-    request.timeout = env.intervals.requestTimeout;
+    request.url = QUrl(m_settings.backendBaseUrl.toString() + QStringLiteral("/v1/version/check"));
+    request.timeout = m_transport.requestTimeout();
     request.setHeader("Accept", "application/json");
-    const auto headers = getVersionHeaders();
+    const auto headers = getVersionHeaders(m_settings.applicationVersion);
     for (auto it = headers.begin(); it != headers.end(); ++it)
         request.setHeader(it.key(), it.value());
 
-    const HttpResponse response = co_await HttpTransport::send(request);
+    const HttpResponse response = co_await m_transport.send(request);
     CheckOutcome outcome;
     if (!response.isHttp()) {
         const bool networkIssue = response.error == TransportError::NotConnected || response.error == TransportError::ConnectionLost;
@@ -181,7 +176,7 @@ void VersionManager::handleVersionCheckResult(const VersionCheckResult &result)
 
     const QString minimum = result.minimumVersion.value_or(QStringLiteral("1.0.0"));
     const QString latest = result.latestVersion.value_or(QStringLiteral("1.0.0"));
-    const QString updateUrl = result.updateUrl.value_or(Environment::current().endpoints.downloadPage.toString());
+    const QString updateUrl = result.updateUrl.value_or(m_settings.downloadPage.toString());
 
     if (result.status == QLatin1String("upgrade_required")) {
         setIsUpdateRequired(true);
@@ -207,7 +202,7 @@ void VersionManager::handleVersionCheckResult(const VersionCheckResult &result)
     const auto end = IsoDate::parse(*result.gracePeriodEnd);
     if (!end)
         return;
-    const QDateTime now = Environment::current().now();
+    const QDateTime now = m_clock();
     setIsInGracePeriod(now <= *end);
     Console::line(QStringLiteral("🔍 Grace period check: %1 <= %2 = %3")
                       .arg(IsoDate::format(now), IsoDate::format(*end), m_isInGracePeriod ? QStringLiteral("true") : QStringLiteral("false")));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/HttpTransport.h"
+
+#include <QDateTime>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -7,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace vantrel {
@@ -45,14 +49,21 @@ class VersionManager : public QObject
     Q_PROPERTY(bool isInGracePeriod READ isInGracePeriod WRITE setIsInGracePeriod NOTIFY isInGracePeriodChanged)
     Q_PROPERTY(bool isOffline READ isOffline WRITE setIsOffline NOTIFY isOfflineChanged)
 public:
-    VersionManager();
+    struct Settings {
+        QUrl backendBaseUrl;
+        QUrl downloadPage;       // where "Update" leads when the backend names no page
+        QString applicationVersion;
+        milliseconds checkInterval = 1800s;
+    };
+    VersionManager(HttpTransport transport, Settings settings, std::function<QDateTime()> clock);
     ~VersionManager() override;
 
-    static VersionManager *shared();
 
-    static QString currentVersion();
+    // The version this build reports: the given one, or "1.0.0" when it has none.
+    static QString currentVersion(const QString &applicationVersion);
+    QString currentVersion() const { return currentVersion(m_settings.applicationVersion); }
     static QString currentPlatform() { return QStringLiteral("mac"); }
-    static QMap<QByteArray, QByteArray> getVersionHeaders();
+    static QMap<QByteArray, QByteArray> getVersionHeaders(const QString &applicationVersion);
 
     QCoro::Task<void> performVersionCheck();
     QCoro::Task<void> checkVersionOnLaunch();
@@ -81,6 +92,9 @@ private:
     void handleVersionCheckError(const CheckOutcome &failure);
     void logVersionEvent(const QString &event, const QMap<QString, QString> &properties);
 
+    const HttpTransport m_transport;
+    const Settings m_settings;
+    const std::function<QDateTime()> m_clock;
     bool m_isUpdateRequired = false;
     bool m_isInGracePeriod = false;
     bool m_isOffline = false;

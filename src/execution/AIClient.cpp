@@ -120,8 +120,9 @@ QJsonObject AIClient::AIResponse::toJson() const
     return {{"content", content}, {"model", model}, {"usage", usage.toJson()}};
 }
 
-AIClient::AIClient(QUrl baseUrl, FirebaseAuthManager *session, NetworkMonitor *network)
-    : m_baseUrl(std::move(baseUrl)), m_session(session), m_network(network)
+AIClient::AIClient(HttpTransport transport, QUrl baseUrl, QString applicationVersion, FirebaseAuthManager *session,
+                   NetworkMonitor *network)
+    : m_transport(std::move(transport)), m_baseUrl(std::move(baseUrl)), m_applicationVersion(std::move(applicationVersion)), m_session(session), m_network(network)
 {
 }
 
@@ -150,7 +151,8 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
                                                                            GenerateRequest body)
 {
     // Copied now: nothing below touches `this` after a suspension.
-    const AuthorizedRequest requests(m_baseUrl);
+    const AuthorizedRequest requests(m_baseUrl, m_transport);
+    const auto versionHeaders = VersionManager::getVersionHeaders(m_applicationVersion);
     Console::line(QStringLiteral("AIClient: Making authenticated request to ") + endpoint);
     Console::line(QStringLiteral("AIClient: Checking authentication state..."));
 
@@ -177,7 +179,6 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
         if (!request)
             throw AuthorizedRequest::addressError(requests.urlProblem(endpoint));
         request->setHeader("Content-Type", "application/json");
-        const auto versionHeaders = VersionManager::getVersionHeaders();
         for (auto it = versionHeaders.cbegin(); it != versionHeaders.cend(); ++it)
             request->setHeader(it.key(), it.value());
 
@@ -185,7 +186,7 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
         // The body carries the prompt with the user's selected text.
         Console::line(QStringLiteral("AIClient: Request body: ") + Log::priv(QString::fromUtf8(request->body)));
 
-        const HttpResponse response = co_await HttpTransport::send(*request);
+        const HttpResponse response = co_await requests.transport().send(*request);
         if (!response.isHttp()) {
             if (response.error == TransportError::InvalidUrl)
                 throw AppError::invalidURL();

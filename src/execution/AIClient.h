@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "core/HttpTransport.h"
 #include "core/Result.h"
 
 #include <QJsonObject>
@@ -79,7 +80,7 @@ public:
     };
 
     // The session gives the token; the network monitor tells a missing session from no connection.
-    AIClient(QUrl baseUrl, FirebaseAuthManager *session, NetworkMonitor *network);
+    AIClient(HttpTransport transport, QUrl baseUrl, QString applicationVersion, FirebaseAuthManager *session, NetworkMonitor *network);
 
     QUrl baseURL() const { return m_baseUrl; }
 
@@ -96,7 +97,9 @@ public:
 private:
     QCoro::Task<GenerateResponse> makeAuthenticatedRequest(QString endpoint, QByteArray method, GenerateRequest body);
 
+    const HttpTransport m_transport;
     QUrl m_baseUrl;
+    const QString m_applicationVersion;
     QPointer<FirebaseAuthManager> m_session;
     QPointer<NetworkMonitor> m_network;
 };

@@ -111,10 +111,10 @@ QString GeminiError::errorDescription() const
     return m_message;
 }
 
-GeminiAPIService::GeminiAPIService(QUrl baseUrl, std::chrono::milliseconds requestTimeout, APIKeyService *apiKeyService,
+GeminiAPIService::GeminiAPIService(HttpTransport transport, QUrl baseUrl, APIKeyService *apiKeyService,
                                    CreditCheckService *creditCheckService)
-    : m_baseURL(std::move(baseUrl))
-    , m_requestTimeout(requestTimeout)
+    : m_transport(std::move(transport))
+    , m_baseURL(std::move(baseUrl))
     , m_apiKeyService(apiKeyService)
     , m_creditCheckService(creditCheckService)
 {
@@ -164,7 +164,8 @@ QCoro::Task<GeminiResponse> GeminiAPIService::generateContentAsync(QString promp
 {
     // Everything from this service is taken before the first wait.
     const QUrl base = m_baseURL;
-    const std::chrono::milliseconds timeout = m_requestTimeout;
+    const HttpTransport transport = m_transport;
+    const std::chrono::milliseconds timeout = transport.requestTimeout();
     APIKeyService *keys = m_apiKeyService;
     const QString key = co_await keys->getGeminiAPIKey();
 
@@ -184,7 +185,7 @@ QCoro::Task<GeminiResponse> GeminiAPIService::generateContentAsync(QString promp
         throw GeminiError(GeminiError::Kind::InvalidRequest, QStringLiteral("Failed to encode request: ") + QString::fromUtf8(e.what()));
     }
 
-    const HttpResponse response = co_await HttpTransport::send(request);
+    const HttpResponse response = co_await transport.send(request);
     if (!response.isHttp()) {
         if (response.error == TransportError::InvalidUrl)
             throw GeminiError(GeminiError::Kind::InvalidRequest, QStringLiteral("The generative API address is not a valid URL"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "core/HttpTransport.h"
 #include "core/Result.h"
 
 #include <QObject>
@@ -46,8 +47,9 @@ class GeminiAPIService : public QObject
 {
     Q_OBJECT
 public:
-    // baseUrl is the vendor's API root; requestTimeout bounds each generation request.
-    GeminiAPIService(QUrl baseUrl, std::chrono::milliseconds requestTimeout, APIKeyService *apiKeyService,
+    // baseUrl is the vendor's API root; the transport's request time-out bounds each generation
+    // request.
+    GeminiAPIService(HttpTransport transport, QUrl baseUrl, APIKeyService *apiKeyService,
                      CreditCheckService *creditCheckService);
 
     // The completion is called exactly once, on a later turn of the event loop.
@@ -61,8 +63,8 @@ private:
     QCoro::Task<void> run(QString prompt, QString model, qint64 maxTokens, QString shortcutId,
                           Completion<GeminiResponse> completion);
 
+    const HttpTransport m_transport;
     QUrl m_baseURL;
-    std::chrono::milliseconds m_requestTimeout;
     APIKeyService *m_apiKeyService;
     CreditCheckService *m_creditCheckService;
 };

@@ -32,10 +32,6 @@ ConversationCleanupService::ConversationCleanupService(PromptHistoryManager *his
 {
 }
 
-ConversationCleanupService *ConversationCleanupService::shared()
-{
-    return Environment::current().instance<ConversationCleanupService>();
-}
 
 bool ConversationCleanupService::isConversationRecord(const PromptHistoryRecord &record, bool includeInitialConversation)
 {

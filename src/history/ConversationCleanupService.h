@@ -21,7 +21,6 @@ class ConversationCleanupService : public QObject
     Q_OBJECT
 public:
     ConversationCleanupService(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager, AuthContext *authContext);
-    static ConversationCleanupService *shared();
 
     QCoro::Task<void> cleanupZeroCreditConversationRecords();
     QCoro::Task<void> cleanupZeroInputTokenConversationRecords();

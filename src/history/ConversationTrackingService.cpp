@@ -25,17 +25,14 @@ void trackingLine(const QString &emoji, const QString &text)
 }
 
 ConversationTrackingService::ConversationTrackingService(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager,
-             AuthContext *authContext)
+             AuthContext *authContext, std::function<QDateTime()> clock)
     : m_historyManager(historyManager)
     , m_authManager(authManager)
     , m_authContext(authContext)
+    , m_clock(std::move(clock))
 {
 }
 
-ConversationTrackingService *ConversationTrackingService::shared()
-{
-    return Environment::current().instance<ConversationTrackingService>();
-}
 
 qint64 ConversationTrackingService::estimateTokens(const QString &text)
 {
@@ -45,7 +42,7 @@ qint64 ConversationTrackingService::estimateTokens(const QString &text)
 
 QString ConversationTrackingService::trackingId(const QString &prefix, const QString &conversationId) const
 {
-    const double seconds = double(Environment::current().now().toMSecsSinceEpoch()) / 1000.0;
+    const double seconds = double(m_clock().toMSecsSinceEpoch()) / 1000.0;
     QString text = QString::number(seconds, 'f', QLocale::FloatingPointShortest);
     if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");

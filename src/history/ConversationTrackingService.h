@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace vantrel {
@@ -19,8 +21,8 @@ class ConversationTrackingService : public QObject
 {
     Q_OBJECT
 public:
-    ConversationTrackingService(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager, AuthContext *authContext);
-    static ConversationTrackingService *shared();
+    ConversationTrackingService(PromptHistoryManager *historyManager, FirebaseAuthManager *authManager, AuthContext *authContext,
+                                std::function<QDateTime()> clock);
 
     QCoro::Task<void> saveConversationIteration(QString conversationId, QString userMessage, QString aiResponse,
                                                 QString model, std::optional<QString> requestId = std::nullopt);
@@ -52,6 +54,7 @@ private:
     PromptHistoryManager *m_historyManager;
     FirebaseAuthManager *m_authManager;
     AuthContext *m_authContext;
+    std::function<QDateTime()> m_clock;
 };
 
 } // namespace vantrel

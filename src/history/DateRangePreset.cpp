@@ -1,6 +1,5 @@
 #include "history/DateRangePreset.h"
 
-#include "core/Environment.h"
 
 namespace vantrel::DateRangePresets {
 
@@ -37,11 +36,6 @@ QString displayName(DateRangePreset preset)
     case DateRangePreset::Custom: return QStringLiteral("Custom dates");
     }
     return {};
-}
-
-std::optional<QDateTime> dateFrom(DateRangePreset preset)
-{
-    return dateFrom(preset, Environment::current().now().toLocalTime());
 }
 
 std::optional<QDateTime> dateFrom(DateRangePreset preset, const QDateTime &now)

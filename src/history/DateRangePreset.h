@@ -16,10 +16,8 @@ QList<DateRangePreset> allCases();
 QString rawValue(DateRangePreset preset);
 std::optional<DateRangePreset> fromRawValue(const QString &raw);
 QString displayName(DateRangePreset preset);
-// Now moved back by whole calendar days in local time (the time of day kept across
-// daylight-saving changes); absent for Custom.
-std::optional<QDateTime> dateFrom(DateRangePreset preset);
-// As above from a given moment, in that moment's own time zone.
+// The moment moved back by whole calendar days in that moment's own time zone (the time of day
+// kept across daylight-saving changes); absent for Custom.
 std::optional<QDateTime> dateFrom(DateRangePreset preset, const QDateTime &now);
 }
 

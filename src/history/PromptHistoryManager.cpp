@@ -75,10 +75,6 @@ PromptHistoryManager::PromptHistoryManager(APIClient *apiClient, FirebaseAuthMan
         connect(m_authManager, &FirebaseAuthManager::userDataCleared, this, &PromptHistoryManager::clearAllData);
 }
 
-PromptHistoryManager *PromptHistoryManager::shared()
-{
-    return Environment::current().instance<PromptHistoryManager>();
-}
 
 void PromptHistoryManager::setRecords(QList<PromptHistoryRecord> records)
 {

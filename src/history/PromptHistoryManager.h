@@ -33,7 +33,6 @@ class PromptHistoryManager : public QObject
     Q_PROPERTY(qint64 totalCount READ totalCount NOTIFY totalCountChanged)
 public:
     PromptHistoryManager(APIClient *apiClient, FirebaseAuthManager *authManager);
-    static PromptHistoryManager *shared();
 
     // Published state; every write notifies, also an equal one.
     const QList<PromptHistoryRecord> &records() const { return m_records.records(); }

@@ -69,7 +69,7 @@ CloudShortcutStoreV2::CloudShortcutStoreV2(Collaborators collaborators, QSetting
     , m_counters(collaborators.counters)
     , m_timing(timing)
     , m_clock(std::move(clock))
-    , m_pending(new PendingShortcutAdditions(collaborators.client, settings, this))
+    , m_pending(new PendingShortcutAdditions(collaborators.client, settings, m_clock, this))
     , m_migration(new LocalShortcutMigration(collaborators.client, settings, m_clock, this))
     , m_localCopy(settings)
 {
@@ -375,7 +375,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     QPointer<CloudShortcutStoreV2> self(this);
     const std::optional<QString> email = m_auth->currentUserEmail();
     const quint64 epoch = m_sessionEpoch;
-    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()));
+    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()), m_clock());
     storeDebug(QStringLiteral("Converted to ShortcutV2: %1").arg(Log::priv(converted.name)));
     storeDebug(QStringLiteral("Making createShortcut request..."));
 
@@ -446,7 +446,7 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
         co_return;
     }
 
-    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()));
+    const ShortcutV2 converted = toShortcutV2(shortcut, email.value_or(QString()), m_clock());
     std::optional<ShortcutV2> updated;
     std::exception_ptr failure;
     try {

@@ -70,8 +70,9 @@ AccountEntries entriesOf(const QJsonObject &all, const QString &email)
 
 } // namespace
 
-PendingShortcutAdditions::PendingShortcutAdditions(ShortcutsClientV2 *client, QSettings *settings, QObject *parent)
-    : QObject(parent), m_client(client), m_settings(settings)
+PendingShortcutAdditions::PendingShortcutAdditions(ShortcutsClientV2 *client, QSettings *settings, Clock clock,
+                                                   QObject *parent)
+    : QObject(parent), m_client(client), m_settings(settings), m_clock(std::move(clock))
 {
 }
 
@@ -181,7 +182,7 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         std::optional<ShortcutV2> created;
         std::exception_ptr failure;
         try {
-            CreateShortcutRequest request = CreateShortcutRequest::from(toShortcutV2(p, email));
+            CreateShortcutRequest request = CreateShortcutRequest::from(toShortcutV2(p, email, m_clock()));
             created = co_await client->createShortcut(std::move(request));
         } catch (...) {
             failure = std::current_exception();
@@ -210,7 +211,7 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         }
         if (!(*current == p) && !sessionEnded()) {
             try {
-                UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(*current, email));
+                UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(*current, email, m_clock()));
                 created = co_await client->updateShortcut(created->id, std::move(request));
             } catch (...) {
             }

@@ -3,6 +3,7 @@
 #include "shortcuts/Shortcut.h"
 #include "shortcuts/ShortcutV2.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -26,7 +27,9 @@ class PendingShortcutAdditions : public QObject
 {
     Q_OBJECT
 public:
-    PendingShortcutAdditions(ShortcutsClientV2 *client, QSettings *settings, QObject *parent = nullptr);
+    using Clock = std::function<QDateTime()>;
+
+    PendingShortcutAdditions(ShortcutsClientV2 *client, QSettings *settings, Clock clock, QObject *parent = nullptr);
 
     // The account's additions that read as shortcuts. An entry that does not stays stored as
     // it is, through every later change of the list.
@@ -54,6 +57,7 @@ private:
 
     QPointer<ShortcutsClientV2> m_client;
     QSettings *m_settings;
+    Clock m_clock;
     QSet<QString> m_inFlight; // additions whose creation is under way
 };
 

@@ -1,6 +1,5 @@
 #include "shortcuts/ShortcutV2.h"
 
-#include "core/Environment.h"
 #include "core/IsoDate.h"
 #include "core/Json.h"
 #include "shortcuts/KeyHelpers.h"
@@ -104,7 +103,7 @@ std::pair<qint64, qint64> ShortcutV2::parseKeyComboString(const QString &text)
     return {0, mask};
 }
 
-ShortcutV2 toShortcutV2(const Shortcut &shortcut, const QString &userEmail)
+ShortcutV2 toShortcutV2(const Shortcut &shortcut, const QString &userEmail, const QDateTime &now)
 {
     ShortcutV2 r;
     r.id = shortcut.id;
@@ -116,18 +115,18 @@ ShortcutV2 toShortcutV2(const Shortcut &shortcut, const QString &userEmail)
     r.outputAction = shortcut.action;
     r.isActive = true;
     r.shareWithCommunity = shortcut.shareWithCommunity;
-    r.createdAt = Environment::current().now();
-    r.updatedAt = Environment::current().now();
+    r.createdAt = now;
+    r.updatedAt = now;
     r.version = 1;
     return r;
 }
 
-QList<ShortcutV2> toShortcutV2s(const QList<Shortcut> &shortcuts, const QString &userEmail)
+QList<ShortcutV2> toShortcutV2s(const QList<Shortcut> &shortcuts, const QString &userEmail, const QDateTime &now)
 {
     QList<ShortcutV2> out;
     out.reserve(shortcuts.size());
     for (const Shortcut &s : shortcuts)
-        out.append(toShortcutV2(s, userEmail));
+        out.append(toShortcutV2(s, userEmail, now));
     return out;
 }
 

@@ -48,8 +48,9 @@ struct ShortcutV2 {
 
 // The record of the signed-in user's shortcut (empty address: nobody signed in), stamped with
 // the environment's clock: call it on the main thread.
-ShortcutV2 toShortcutV2(const Shortcut &shortcut, const QString &userEmail = QString());
-QList<ShortcutV2> toShortcutV2s(const QList<Shortcut> &shortcuts, const QString &userEmail = QString());
+// Both stamps of a converted record are `now`.
+ShortcutV2 toShortcutV2(const Shortcut &shortcut, const QString &userEmail, const QDateTime &now);
+QList<ShortcutV2> toShortcutV2s(const QList<Shortcut> &shortcuts, const QString &userEmail, const QDateTime &now);
 QList<Shortcut> toLegacyShortcuts(const QList<ShortcutV2> &records);
 
 // A time stamp as text: ISO 8601 in UTC with three fraction digits and "Z".

@@ -92,22 +92,29 @@ QCoro::Task<void> deliver(QCoro::Task<T> task, ShortcutsClientV2::Completion<T> 
 
 const QString ShortcutsClientV2::consolePrefix = QStringLiteral("ShortcutsClientV2: ");
 
-ShortcutsClientV2::ShortcutsClientV2(QUrl backendBaseUrl, FirebaseAuthManager *auth, APIClient *api)
-    : m_baseURL(std::move(backendBaseUrl)), m_auth(auth), m_api(api)
+ShortcutsClientV2::ShortcutsClientV2(HttpTransport transport, QUrl backendBaseUrl, milliseconds tokenRetryPause,
+                                     FirebaseAuthManager *auth, APIClient *api)
+    : m_transport(std::move(transport))
+    , m_baseURL(std::move(backendBaseUrl))
+    , m_tokenRetryPause(tokenRetryPause)
+    , m_auth(auth)
+    , m_api(api)
 {
-    if (auth)
-        connect(auth, &FirebaseAuthManager::userSignedIn, this, [this] { launch(seedDefaultShortcutsIfNeeded(), this); });
 }
 
-ShortcutsClientV2 *ShortcutsClientV2::shared()
+void ShortcutsClientV2::start()
 {
-    return Environment::current().instance<ShortcutsClientV2>();
+    if (m_started || !m_auth)
+        return;
+    m_started = true;
+    connect(m_auth, &FirebaseAuthManager::userSignedIn, this, [this] { launch(seedDefaultShortcutsIfNeeded(), this); });
 }
+
 
 template<typename Response>
 QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoint, QByteArray method, std::optional<QByteArray> body)
 {
-    const AuthorizedRequest requests(m_baseURL);
+    const AuthorizedRequest requests(m_baseURL, m_transport);
     QPointer<ShortcutsClientV2> self(this);
     bool reissue = false;
     for (;;) {
@@ -126,7 +133,7 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
         if (body)
             request->body = *body;
 
-        const HttpResponse response = co_await HttpTransport::send(*request);
+        const HttpResponse response = co_await requests.transport().send(*request);
         if (!response.isHttp())
             throw TransportFailure(response.error);
 
@@ -161,7 +168,7 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
 
 QCoro::Task<void> ShortcutsClientV2::retryRequestWithTokenRefresh()
 {
-    const auto pause = Environment::current().intervals.shortcutTokenRetry;
+    const auto pause = m_tokenRetryPause;
     for (qint64 retryCount = 0;; ++retryCount) {
         logLine(QStringLiteral("Attempting token refresh (retry %1/3)").arg(retryCount + 1));
         QString token;

@@ -78,10 +78,14 @@ public:
         TransportError m_error;
     };
 
-    // Talks to the backend at backendBaseUrl; seeds the default shortcuts each time a user signs
-    // in or up with the session manager.
-    ShortcutsClientV2(QUrl backendBaseUrl, FirebaseAuthManager *auth, APIClient *api);
-    static ShortcutsClientV2 *shared();
+    // Talks to the backend at backendBaseUrl. A request refused for a missing token is tried
+    // again after tokenRetryPause.
+    ShortcutsClientV2(HttpTransport transport, QUrl backendBaseUrl, milliseconds tokenRetryPause, FirebaseAuthManager *auth,
+                      APIClient *api);
+
+    // From now on seeds the default shortcuts each time a user signs in or up with the session
+    // manager; once.
+    void start();
 
     QUrl baseURL() const { return m_baseURL; }
 
@@ -120,7 +124,10 @@ private:
     // be sent once more, throws otherwise.
     QCoro::Task<void> retryRequestWithTokenRefresh();
 
+    const HttpTransport m_transport;
     QUrl m_baseURL;
+    const milliseconds m_tokenRetryPause;
+    bool m_started = false;
     QPointer<FirebaseAuthManager> m_auth;
     QPointer<APIClient> m_api;
 };

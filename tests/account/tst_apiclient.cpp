@@ -50,7 +50,7 @@ void installThing(StandInBackend &backend)
 // description with its kind.
 QString outcome(const QByteArray &method)
 {
-    auto *client = testing::service<APIClient>();
+    auto *client = vantrel::testing::fixture().account().apiClient();
     try {
         if (method == "GET")
             return await(client->get<Thing>(kPath)).value;
@@ -74,7 +74,7 @@ QString apiError(APIError::Kind kind, const QString &description)
 
 void goOffline(TestEnvironment &world)
 {
-    auto *monitor = NetworkMonitor::shared();
+    auto *monitor = vantrel::testing::fixture().core().networkMonitor();
     monitor->start();
     QCoreApplication::processEvents();
     world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
@@ -169,7 +169,7 @@ void APIClientTest::bearerFallbackForGet()
 {
     TestEnvironment world;
     installThing(world.backend());
-    testing::service<KeychainManager>()->storeSession(FirebaseUser{"u1", "a@example.com", {}, true, QStringLiteral("stored-token"), {}});
+    vantrel::testing::fixture().account().keychain()->storeSession(FirebaseUser{"u1", "a@example.com", {}, true, QStringLiteral("stored-token"), {}});
 
     // Nobody signed in anywhere: no header, whatever the keychain holds.
     outcome("GET");
@@ -215,7 +215,7 @@ void APIClientTest::recoveryAfter401()
     QCOMPARE(world.backend().countOf(method, kPath), requests);
     // One recovery: one restoration, one token check.
     QCOMPARE(world.backend().requestsTo("GET", "/v2/auth/validate").size() >= 1, true);
-    QVERIFY(testing::service<FirebaseAuthManager>()->isAuthenticated());
+    QVERIFY(vantrel::testing::fixture().account().auth()->isAuthenticated());
 }
 
 void APIClientTest::recoveryOffline()
@@ -311,7 +311,7 @@ void APIClientTest::encodingFailureSendsNothing()
     TestEnvironment world;
     installThing(world.backend());
     try {
-        await(testing::service<APIClient>()->post<Thing>(kPath, Measurement{std::nan("")}));
+        await(vantrel::testing::fixture().account().apiClient()->post<Thing>(kPath, Measurement{std::nan("")}));
         QFAIL("expected an encoding error");
     } catch (const APIError &e) {
         QCOMPARE(e.kind(), APIError::Kind::EncodingError);
@@ -323,10 +323,10 @@ void APIClientTest::encodingFailureSendsNothing()
 void APIClientTest::transportFailurePassesThrough()
 {
     TestEnvironment world;
+    world.env().intervals.requestTimeout = 100ms; // taken by the client when it is made
     installThing(world.backend());
     world.backend().overrideRoute("GET", kPath, RouteOverride{std::nullopt, std::nullopt, 0, true});
     QVERIFY(outcome("GET").startsWith(QStringLiteral("TransportFailure: ")));
-    world.env().intervals.requestTimeout = 100ms;
     world.backend().overrideRoute("POST", kPath, RouteOverride{std::nullopt, std::nullopt, 1000});
     QCOMPARE(outcome("POST"), QStringLiteral("TransportFailure: The request timed out."));
 }

@@ -8,6 +8,7 @@
 #include "account/FirebaseAuthError.h"
 #include "account/FirebaseAuthManager.h"
 #include "history/PromptHistoryManager.h"
+#include "shortcuts/ShortcutsClientV2.h"
 #include "account/KeychainManager.h"
 #include "app/AppServices.h"
 #include "core/Console.h"
@@ -27,7 +28,7 @@ QString failureOf(Call call)
         await(call());
         return {};
     } catch (const Error &) {
-        return testing::service<FirebaseAuthManager>()->errorMessage().value_or(QStringLiteral("<none>"));
+        return vantrel::testing::fixture().account().auth()->errorMessage().value_or(QStringLiteral("<none>"));
     }
 }
 
@@ -101,7 +102,8 @@ void SignInTest::passwordRules()
 void SignInTest::signUpAdoptsStoresAndSeeds()
 {
     TestEnvironment world;
-    auto *manager = world.services().auth(); // the root connects the seeding to the sign-in
+    world.content().shortcutsClient()->start(); // started, the content layer seeds on every sign-in
+    auto *manager = world.account().auth();
     QSignalSpy loading(manager, &FirebaseAuthManager::isLoadingChanged);
     await(manager->signUp(QStringLiteral("new@example.com"), QStringLiteral("Secret123"), QStringLiteral("Nia")));
     const auto user = manager->currentUser();
@@ -110,8 +112,8 @@ void SignInTest::signUpAdoptsStoresAndSeeds()
     QCOMPARE(user->name, std::optional<QString>(QStringLiteral("Nia")));
     QVERIFY(manager->isAuthenticated());
     QVERIFY(!manager->errorMessage());
-    QCOMPARE(await(testing::service<KeychainManager>()->loadSession()), user);
-    QCOMPARE(testing::service<AuthContext>()->currentUserEmail(), std::optional<QString>(user->email));
+    QCOMPARE(await(vantrel::testing::fixture().account().keychain()->loadSession()), user);
+    QCOMPARE(vantrel::testing::fixture().account().authContext()->currentUserEmail(), std::optional<QString>(user->email));
     QCOMPARE(loading.size(), 2);
     QVERIFY(waitUntil([&] { return world.backend().countOf("POST", "/v2/shortcuts/seed-defaults") == 1; }));
     QCOMPARE(world.backend().requestsTo("POST", "/v2/shortcuts/seed-defaults").first().bearer(), user->idToken->toUtf8());
@@ -138,7 +140,7 @@ void SignInTest::signUpRefusals()
     QFETCH(int, requests);
     TestEnvironment world;
     world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
-    auto *manager = testing::service<FirebaseAuthManager>();
+    auto *manager = vantrel::testing::fixture().account().auth();
     QCOMPARE(failureOf([&] { return manager->signUp(email, password); }), text);
     QVERIFY(!manager->isLoading());
     QVERIFY(!manager->isAuthenticated());
@@ -167,7 +169,7 @@ void SignInTest::signInFailureTexts()
     QFETCH(QString, text);
     TestEnvironment world;
     world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"), RouteOverride{status, body});
-    auto *manager = testing::service<FirebaseAuthManager>();
+    auto *manager = vantrel::testing::fixture().account().auth();
     QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, QStringLiteral("short")); }), text);
     QVERIFY(!manager->isLoading());
     QVERIFY(!manager->isAuthenticated());
@@ -180,12 +182,12 @@ void SignInTest::refusedSignInNeverAdoptsStoredUser()
     // through a session recovery, nor send the password a second time.
     TestEnvironment world;
     const QString userId = world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
-    testing::service<KeychainManager>()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
-    auto *manager = testing::service<FirebaseAuthManager>();
+    vantrel::testing::fixture().account().keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
+    auto *manager = vantrel::testing::fixture().account().auth();
     QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, QStringLiteral("Wrong1234")); }),
              QStringLiteral("Invalid email or password. Please try again."));
     QVERIFY(!manager->isAuthenticated());
-    QVERIFY(!testing::service<AuthContext>()->isAuthenticated());
+    QVERIFY(!vantrel::testing::fixture().account().authContext()->isAuthenticated());
     QCOMPARE(world.backend().countOf("POST", "/v2/auth/signin"), 1);
     QCOMPARE(world.backend().countOf("GET", "/v2/auth/validate"), 0);
 }
@@ -199,32 +201,32 @@ void SignInTest::refusalWithSuccessFalse()
                                   RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}, {"user", user}, {"message", "Account locked"}}).toJson()});
     world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signup"),
                                   RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}, {"user", user}, {"message", "Sign-ups are closed"}}).toJson()});
-    auto *manager = testing::service<FirebaseAuthManager>();
+    auto *manager = vantrel::testing::fixture().account().auth();
     QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Account locked"));
     QCOMPARE(failureOf([&] { return manager->signUp(QStringLiteral("b@example.com"), kTestPassword); }), QStringLiteral("Sign-ups are closed"));
     world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"),
                                   RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}}).toJson()});
     QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Sign-in failed. Please try again."));
     QVERIFY(!manager->isAuthenticated());
-    QVERIFY(!await(testing::service<KeychainManager>()->loadSession()).has_value());
+    QVERIFY(!await(vantrel::testing::fixture().account().keychain()->loadSession()).has_value());
 }
 
 void SignInTest::switchingUserClearsPreviousSession()
 {
     TestEnvironment world;
     signInTestUser(world);
-    PromptHistoryManager::shared(); // history listens for the switch
+    vantrel::testing::fixture().content().history(); // history listens for the switch
     QStringList posted;
     QObject context;
-    QObject::connect(testing::service<AuthContext>(), &AuthContext::authenticationChanged, &context, [&] {
-        posted.append(testing::service<AuthContext>()->isAuthenticated() ? QStringLiteral("in") : QStringLiteral("out"));
+    QObject::connect(vantrel::testing::fixture().account().authContext(), &AuthContext::authenticationChanged, &context, [&] {
+        posted.append(vantrel::testing::fixture().account().authContext()->isAuthenticated() ? QStringLiteral("in") : QStringLiteral("out"));
     });
     ConsoleCapture console;
     // The same address in another letter case is another user.
     const FirebaseUser second = signInTestUser(world, QStringLiteral("Tester@example.com"));
     QCOMPARE(posted, (QStringList{"out", "in"}));
     QVERIFY(console.contains(QStringLiteral("📚 PromptHistoryManager: Clearing all cached data")));
-    QCOMPARE(await(testing::service<KeychainManager>()->loadSession()), std::optional<FirebaseUser>(second));
+    QCOMPARE(await(vantrel::testing::fixture().account().keychain()->loadSession()), std::optional<FirebaseUser>(second));
 
     // Signing in again as the current user clears nothing.
     console.clear();
@@ -237,7 +239,7 @@ void SignInTest::switchingUserClearsPreviousSession()
 void SignInTest::passwordReset()
 {
     TestEnvironment world;
-    auto *manager = testing::service<FirebaseAuthManager>();
+    auto *manager = vantrel::testing::fixture().account().auth();
     await(manager->sendPasswordReset(kTestEmail));
     QCOMPARE(world.backend().module<StandInAccounts>().passwordResets, QStringList{kTestEmail});
     QVERIFY(!manager->isLoading());

@@ -1,5 +1,7 @@
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
+#include "account/SessionSupervisor.h"
+#include "account/AuthContext.h"
 #include "app/AppServices.h"
 #include "app/HotkeyManager.h"
 #include "core/Console.h"
@@ -8,10 +10,12 @@
 #include "history/PromptHistoryManager.h"
 #include "platform/fake/FakePathMonitor.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
+#include "shortcuts/ContentServices.h"
 #include "AccountTesting.h"
 #include "StandInAccounts.h"
 #include "TestEnvironment.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vantrel;
@@ -25,6 +29,9 @@ private Q_SLOTS:
     void makingTheGraphStartsNothing();
     void startRestoresTheSessionAndLoadsWhatFollowsIt();
     void signOutClearsHistoryThroughTheGraph();
+    void aLayerMakesOnlyWhatItNeeds();
+    void theContentLayersConnectionReachesTheSupervisor();
+    void twoCompositionsShareNothing();
 };
 
 void AppServicesTest::makingTheGraphStartsNothing()
@@ -34,10 +41,10 @@ void AppServicesTest::makingTheGraphStartsNothing()
     AppServices &services = world.services();
     services.keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
 
-    // shared() hands out the root's instances.
-    QCOMPARE(testing::service<FirebaseAuthManager>(), services.auth());
-    QCOMPARE(testing::service<CloudShortcutStoreV2>(), services.shortcuts());
-    QCOMPARE(HotkeyManager::shared(), services.hotkeys());
+    // The fixture's layers are the root's.
+    QCOMPARE(vantrel::testing::fixture().account().auth(), services.auth());
+    QCOMPARE(vantrel::testing::fixture().content().shortcuts(), services.shortcuts());
+    QCOMPARE(vantrel::testing::fixture().desktop().hotkeys(), services.hotkeys());
 
     QCoreApplication::processEvents();
     QVERIFY(!world.pathMonitor()->started());
@@ -66,10 +73,57 @@ void AppServicesTest::signOutClearsHistoryThroughTheGraph()
 {
     TestEnvironment world;
     AppServices &services = world.services();
+    services.content();
     signInTestUser(world);
     ConsoleCapture console;
     await(services.auth()->signOut());
     QVERIFY(console.contains(QStringLiteral("📚 PromptHistoryManager: Clearing all cached data")));
+}
+
+void AppServicesTest::aLayerMakesOnlyWhatItNeeds()
+{
+    // The content layer made and a user signed in, but not started: the shortcut list does not
+    // follow the sign-in and nothing is seeded.
+    TestEnvironment world;
+    ContentServices &content = world.content();
+    signInTestUser(world);
+    QTest::qWait(50);
+    QCOMPARE(world.backend().countOf("POST", QStringLiteral("/v2/shortcuts/seed-defaults")), 0);
+    QCOMPARE(world.backend().countOf("GET", QStringLiteral("/v2/shortcuts")), 0);
+    QVERIFY(!content.shortcuts()->lastSyncTime());
+
+    // Started, it follows the session from its current state on.
+    content.start();
+    QVERIFY(waitUntil([&] { return content.shortcuts()->lastSyncTime().has_value(); }));
+}
+
+void AppServicesTest::theContentLayersConnectionReachesTheSupervisor()
+{
+    // The store's refusal reaches the supervisor through the connection the content layer makes,
+    // the same in the application and in every test that builds that layer.
+    TestEnvironment world;
+    ContentServices &content = world.content();
+    QSignalSpy needed(world.account().session(), &SessionSupervisor::signInNeeded);
+    Q_EMIT content.shortcuts()->signInRequired();
+    QCOMPARE(needed.size(), 1);
+}
+
+void AppServicesTest::twoCompositionsShareNothing()
+{
+    TestEnvironment first;
+    TestEnvironment second;
+    QVERIFY(&first.env() != &second.env());
+    QVERIFY(first.env().network() != second.env().network());
+    QVERIFY(first.account().auth() != second.account().auth());
+    QVERIFY(first.content().history() != second.content().history());
+    QVERIFY(first.core().networkMonitor() != second.core().networkMonitor());
+
+    // A sign-in in one is not seen by the other, nor does the other's backend hear of it.
+    signInTestUser(first);
+    QVERIFY(first.account().auth()->isAuthenticated());
+    QVERIFY(!second.account().auth()->isAuthenticated());
+    QVERIFY(!second.account().authContext()->isAuthenticated());
+    QVERIFY(second.backend().requests().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(AppServicesTest)

@@ -70,16 +70,16 @@ struct Shell {
         const QString token = world.backend().issueToken(userId);
         if (stored == Stored::Rejected)
             world.backend().revokeToken(token);
-        testing::service<KeychainManager>()->storeSession({userId, kEmail, std::nullopt, true, token, QStringLiteral("refresh")});
+        vantrel::testing::fixture().account().keychain()->storeSession({userId, kEmail, std::nullopt, true, token, QStringLiteral("refresh")});
     }
-    bool hasStoredSession() { return await(testing::service<KeychainManager>()->loadSession()).has_value(); }
-    bool signedIn() { return testing::service<AuthContext>()->isAuthenticated(); }
+    bool hasStoredSession() { return await(vantrel::testing::fixture().account().keychain()->loadSession()).has_value(); }
+    bool signedIn() { return vantrel::testing::fixture().account().authContext()->isAuthenticated(); }
     // The desktop has no network: the backend cannot be reached either.
     void goOffline()
     {
         world.backend().setUnreachable(true);
         world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
-        QVERIFY(waitUntil([] { return !NetworkMonitor::shared()->isConnected(); }));
+        QVERIFY(waitUntil([] { return !vantrel::testing::fixture().core().networkMonitor()->isConnected(); }));
     }
     QStringList paths()
     {

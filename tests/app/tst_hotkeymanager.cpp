@@ -31,7 +31,7 @@ struct Desk {
         world.env().platform.keyTap = tap;
         world.env().clock = [this] { return clock; };
     }
-    HotkeyManager *manager() { return HotkeyManager::shared(); }
+    HotkeyManager *manager() { return vantrel::testing::fixture().desktop().hotkeys(); }
     void advance(qint64 ms) { clock = clock.addMSecs(ms); }
 };
 
@@ -107,7 +107,7 @@ void HotkeyManagerTest::handlerMayUnregisterEverything()
     g_captureDestroyed = g_destroyedWhileRunning = false;
     auto capture = std::make_shared<Capture>();
     QVERIFY(desk.manager()->registerHotkey("s1", K, cmd, [capture] {
-        HotkeyManager::shared()->unregisterAll();
+        vantrel::testing::fixture().desktop().hotkeys()->unregisterAll();
         g_destroyedWhileRunning = g_captureDestroyed;
     }));
     capture.reset();

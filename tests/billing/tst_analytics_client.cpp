@@ -20,7 +20,7 @@ using Stats = AnalyticsClient::ExecutionStats;
 namespace {
 std::shared_ptr<Outcome<Stats>> requestStats()
 {
-    return run<Stats>([](Completion<Stats> done) { AnalyticsClient::shared()->getExecutionStats(std::move(done)); });
+    return run<Stats>([](Completion<Stats> done) { vantrel::testing::fixture().content().analytics()->getExecutionStats(std::move(done)); });
 }
 
 const QString route = QStringLiteral("/v3/analytics/usage");
@@ -52,7 +52,7 @@ void AnalyticsClientTest::signedOutFailsBeforeReturning()
     QCOMPARE(world.backend().requests().size(), 0);
 
     // The awaitable form takes the result that is already there.
-    QVERIFY_THROWS_EXCEPTION(AppError, await(AnalyticsClient::shared()->getExecutionStats()));
+    QVERIFY_THROWS_EXCEPTION(AppError, await(vantrel::testing::fixture().content().analytics()->getExecutionStats()));
 }
 
 void AnalyticsClientTest::countersAreCopiedFromTheAnswer()
@@ -74,7 +74,7 @@ void AnalyticsClientTest::countersAreCopiedFromTheAnswer()
     QCOMPARE(sent[0].header("content-type"), QByteArray("application/json"));
     QCOMPARE(sent[0].header("x-vantrel-version"), world.env().applicationVersion.toUtf8());
     QVERIFY(sent[0].header("x-vantrel-platform").isEmpty());
-    QCOMPARE(await(AnalyticsClient::shared()->getExecutionStats()), (Stats{4, 17}));
+    QCOMPARE(await(vantrel::testing::fixture().content().analytics()->getExecutionStats()), (Stats{4, 17}));
 }
 
 void AnalyticsClientTest::versionHeaderOnlyWithAVersion()
@@ -132,7 +132,7 @@ void AnalyticsClientTest::tokenFailureIsABackendError()
     FirebaseUser user = signInTestUser(world);
     user.idToken.reset();
     adoptStoredSession(world, user);
-    testing::service<KeychainManager>()->clearSession();
+    vantrel::testing::fixture().account().keychain()->clearSession();
     world.backend().clearRequests();
     const auto out = requestStats();
     const auto [kind, text] = failureOf(*out->result);
@@ -145,7 +145,8 @@ void AnalyticsClientTest::awaitedCallEndsWhenItsClientGoes()
 {
     TestEnvironment world;
     signInTestUser(world);
-    auto *client = new AnalyticsClient(world.env().endpoints.backendBaseUrl.toString(), testing::service<FirebaseAuthManager>());
+    auto *client = new AnalyticsClient(world.core().transport(), world.env().endpoints.backendBaseUrl.toString(),
+                                       world.env().applicationVersion, world.account().auth());
     QCoro::Task<Stats> pending = client->getExecutionStats();
     // The request is under way; its client goes before it answers (as at shutdown).
     delete client;

@@ -65,7 +65,7 @@ std::optional<AppError::Kind> kindOf(const Result<T> &result)
     return std::nullopt;
 }
 
-std::shared_ptr<Delivered<V3::WalletStatusV3>> wallet(V3 *client = V3::shared())
+std::shared_ptr<Delivered<V3::WalletStatusV3>> wallet(V3 *client = vantrel::testing::fixture().content().billing())
 {
     return call<V3::WalletStatusV3>([client](Completion<V3::WalletStatusV3> c) { client->getWalletStatus(std::move(c)); });
 }
@@ -130,7 +130,7 @@ void BillingClientTest::guardsAnswerBeforeReturning()
     TestEnvironment world;
     if (emailOnly)
         AuthStateWriter::signedIn(kTestEmail);
-    auto *client = V3::shared();
+    auto *client = vantrel::testing::fixture().content().billing();
 
     std::optional<AppError::Kind> kind;
     QString text;
@@ -171,7 +171,7 @@ void BillingClientTest::preflightThenSettleDebitsThePools()
     w.yearly = 2;
     w.permanent = 50;
     world.backend().clearRequests();
-    auto *client = V3::shared();
+    auto *client = vantrel::testing::fixture().content().billing();
 
     auto preflight = call<V3::PreflightResponseV3>([&](auto c) { client->preflightCheck("gemini-2.5-flash", 200, "sid-1", c); });
     QVERIFY(!preflight->beforeReturn);
@@ -233,7 +233,7 @@ void BillingClientTest::verdictsAreSuccesses()
     signInTestUser(world);
     world.backend().module<StandInBilling>().forcedVerdict = verdict;
     auto preflight = call<V3::PreflightResponseV3>(
-        [](auto c) { V3::shared()->preflightCheck("gemini-2.5-pro", 100, "sid", c); });
+        [](auto c) { vantrel::testing::fixture().content().billing()->preflightCheck("gemini-2.5-pro", 100, "sid", c); });
     QVERIFY2(preflight->result->isSuccess(), qPrintable(describe(preflight->result)));
     const auto answer = preflight->result->value();
     QCOMPARE(int(answer.status), status);
@@ -249,7 +249,7 @@ void BillingClientTest::settlementServesTheBearersWallet()
     const QString otherId = accounts.createAccount(QStringLiteral("other@example.com"), kTestPassword);
     const FirebaseUser user = signInTestUser(world);
     auto &billing = world.backend().module<StandInBilling>();
-    auto *client = V3::shared();
+    auto *client = vantrel::testing::fixture().content().billing();
 
     auto preflight = call<V3::PreflightResponseV3>([&](auto c) { client->preflightCheck("gemini-2.5-flash", 100, "s", c); });
     const QString token = *preflight->result->value().request_token;
@@ -340,7 +340,8 @@ void BillingClientTest::transportFailures()
         base = QStringLiteral("http://127.0.0.1:port/vantrel-api");
     else
         base = QStringLiteral("http://billing.invalid/vantrel-api");
-    V3 client(base, testing::service<FirebaseAuthManager>(), testing::service<AuthContext>(), nullptr);
+    // Made here, on a transport that carries the short time-out.
+    V3 client(world.env().transport(), base, world.account().auth(), world.account().authContext(), nullptr);
     auto delivered = wallet(&client);
     QCOMPARE(describe(delivered->result), expected);
     QCOMPARE(kindOf(*delivered->result), AppError::Kind::Network);
@@ -367,7 +368,7 @@ void BillingClientTest::unauthorizedIsRestoredOnce()
     TestEnvironment world;
     signInTestUser(world);
     if (!sessionStored)
-        testing::service<KeychainManager>()->clearSession();
+        vantrel::testing::fixture().account().keychain()->clearSession();
     world.backend().clearRequests();
     // Each wallet request gets the next scripted status (set as it arrives, before it is
     // answered); after the script, the real answer.
@@ -392,7 +393,7 @@ void BillingClientTest::reSendCarriesTheRestoredToken()
     const QString fresh = world.backend().issueToken(user.userId);
     world.backend().revokeToken(*user.idToken);
     user.idToken = fresh;
-    testing::service<KeychainManager>()->storeSession(user);
+    vantrel::testing::fixture().account().keychain()->storeSession(user);
     world.backend().clearRequests();
 
     auto delivered = wallet();
@@ -409,7 +410,7 @@ void BillingClientTest::missingTokenIsReported()
     FirebaseUser user = signInTestUser(world);
     user.idToken.reset();
     adoptStoredSession(world, user);
-    testing::service<KeychainManager>()->clearSession();
+    vantrel::testing::fixture().account().keychain()->clearSession();
     world.backend().clearRequests();
     auto delivered = wallet();
     QCOMPARE(describe(delivered->result), QStringLiteral("Unable to load billing information. Please try again."));
@@ -420,13 +421,13 @@ void BillingClientTest::modelsAndGenericGet()
 {
     TestEnvironment world;
     signInTestUser(world);
-    const auto models = await(V3::shared()->getModels());
+    const auto models = await(vantrel::testing::fixture().content().billing()->getModels());
     QCOMPARE(models.models.size(), 3);
     QCOMPARE(models.models[2].enabled, false); // nothing is filtered
     QCOMPARE(models.models[1].multiplier_out, 8.5);
 
     try {
-        await(V3::shared()->makeAuthenticatedGetRequest<V3::WalletStatusV3>(QStringLiteral("/v3/no-such-thing")));
+        await(vantrel::testing::fixture().content().billing()->makeAuthenticatedGetRequest<V3::WalletStatusV3>(QStringLiteral("/v3/no-such-thing")));
         QFAIL("expected an error");
     } catch (const AppError &e) {
         QCOMPARE(e.kind(), AppError::Kind::Network);
@@ -443,11 +444,11 @@ void BillingClientTest::apiKeyNeverLeaks()
     ConsoleCapture console;
     MessageCapture messages;
 
-    const auto key = await(V3::shared()->makeAuthenticatedGetRequest<KeyRecord>(QStringLiteral("/v2/api-key/gemini")));
+    const auto key = await(vantrel::testing::fixture().content().billing()->makeAuthenticatedGetRequest<KeyRecord>(QStringLiteral("/v2/api-key/gemini")));
     QCOMPARE(key.apiKey, secret);
 
     try {
-        await(V3::shared()->makeAuthenticatedGetRequest<MisreadKeyRecord>(QStringLiteral("/v2/api-key/gemini")));
+        await(vantrel::testing::fixture().content().billing()->makeAuthenticatedGetRequest<MisreadKeyRecord>(QStringLiteral("/v2/api-key/gemini")));
         QFAIL("expected a decoding failure");
     } catch (const Error &e) {
         QCOMPARE(e.errorDescription(), QStringLiteral("Unable to load billing information. Please try again."));
@@ -462,10 +463,10 @@ void BillingClientTest::forceReAuthenticationReturnsAtOnce()
 {
     TestEnvironment world;
     signInTestUser(world);
-    V3::shared()->forceReAuthentication();
-    QVERIFY(testing::service<FirebaseAuthManager>()->currentUser());
-    QVERIFY(waitUntil([] { return !testing::service<FirebaseAuthManager>()->currentUser(); }));
-    QVERIFY(!testing::service<AuthContext>()->isAuthenticated());
+    vantrel::testing::fixture().content().billing()->forceReAuthentication();
+    QVERIFY(vantrel::testing::fixture().account().auth()->currentUser());
+    QVERIFY(waitUntil([] { return !vantrel::testing::fixture().account().auth()->currentUser(); }));
+    QVERIFY(!vantrel::testing::fixture().account().authContext()->isAuthenticated());
 }
 
 void BillingClientTest::walletPathsDifferInSuccessRule()
@@ -475,7 +476,7 @@ void BillingClientTest::walletPathsDifferInSuccessRule()
     world.backend().module<StandInBilling>().wallet(user.userId).permanent = 7;
     ConsoleCapture console;
 
-    const auto viaApi = await(WalletAPI::fetchWalletStatus(testing::service<APIClient>()));
+    const auto viaApi = await(WalletAPI::fetchWalletStatus(vantrel::testing::fixture().account().apiClient()));
     QCOMPARE(viaApi.total_credits, 107);
     const auto ownLines = [&console] { return console.lines().filter(QStringLiteral("[WalletAPI] ")); };
     QCOMPARE(ownLines().size(), 3);
@@ -487,9 +488,9 @@ void BillingClientTest::walletPathsDifferInSuccessRule()
 
     // 201: the billing path takes any 2xx, the settings path only 200.
     world.backend().overrideRoute("GET", walletRoute, RouteOverride{.status = 201, .body = Json::serialize(viaApi.toJson())});
-    QCOMPARE(await(V3::shared()->getWalletStatus()), viaApi);
+    QCOMPARE(await(vantrel::testing::fixture().content().billing()->getWalletStatus()), viaApi);
     console.clear();
-    QVERIFY_THROWS_EXCEPTION(APIError, await(WalletAPI::fetchWalletStatus(testing::service<APIClient>())));
+    QVERIFY_THROWS_EXCEPTION(APIError, await(WalletAPI::fetchWalletStatus(vantrel::testing::fixture().account().apiClient())));
     QCOMPARE(ownLines().size(), 3);
     QVERIFY(ownLines()[2].startsWith(QStringLiteral("❌ [WalletAPI] Failed with error: ")));
 }

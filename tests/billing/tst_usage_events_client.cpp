@@ -26,13 +26,13 @@ namespace {
 auto page(qint64 limit, qint64 offset)
 {
     return run<Client::UsageEventsResponse>(
-        [=](Completion<Client::UsageEventsResponse> c) { Client::shared()->getUsageEvents(limit, offset, std::move(c)); });
+        [=](Completion<Client::UsageEventsResponse> c) { vantrel::testing::fixture().content().usageEvents()->getUsageEvents(limit, offset, std::move(c)); });
 }
 
 auto post(double cost)
 {
     return run<Client::UsageEventResponse>([=](Completion<Client::UsageEventResponse> c) {
-        Client::shared()->logUsageEvent("sid-1", "gemini-2.5-flash", "req-1", 10, 20, cost, std::move(c));
+        vantrel::testing::fixture().content().usageEvents()->logUsageEvent("sid-1", "gemini-2.5-flash", "req-1", 10, 20, cost, std::move(c));
     });
 }
 
@@ -168,7 +168,7 @@ void UsageEventsClientTest::tokenFailureIsAnAuthenticationFailure()
     FirebaseUser user = signInTestUser(world);
     user.idToken.reset();
     adoptStoredSession(world, user);
-    testing::service<KeychainManager>()->clearSession();
+    vantrel::testing::fixture().account().keychain()->clearSession();
     world.backend().clearRequests();
     ConsoleCapture console;
     const auto out = page(50, 0);

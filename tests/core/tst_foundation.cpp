@@ -215,7 +215,7 @@ void FoundationTest::replyGoneWithItsEnvironmentEndsTheWait()
     HttpRequest request;
     request.url = QUrl(world->backend().baseUrl().toString() + QStringLiteral("/slow"));
     [](std::shared_ptr<std::optional<HttpResponse>> into, HttpRequest r) -> QCoro::Task<void> {
-        *into = co_await HttpTransport::send(std::move(r));
+        *into = co_await vantrel::testing::fixture().env().transport().send(std::move(r));
     }(outcome, request);
     QVERIFY(testing::waitUntil([&] { return world->backend().countOf("GET", QStringLiteral("/slow")) == 1; }));
     QVERIFY(!outcome->has_value());
@@ -254,7 +254,7 @@ void FoundationTest::authorizedRequests()
     QFETCH(QByteArray, url);
     testing::TestEnvironment world(false);
     world.env().intervals.requestTimeout = 1234ms;
-    const AuthorizedRequest requests(base);
+    const AuthorizedRequest requests(base, world.env().transport());
     world.env().intervals.requestTimeout = 1s; // taken when the builder was made, not later
     const auto request = requests.make("PUT", endpoint, token);
     QCOMPARE(request.has_value(), !url.isEmpty());

@@ -8,6 +8,11 @@ using namespace vantrel;
 using namespace vantrel::testing;
 
 namespace {
+
+NetworkClient::Settings clientSettings(TestEnvironment &world)
+{
+    return {world.env().applicationVersion, world.env().intervals.networkClientRetryDelay};
+}
 struct Echo {
     bool ok = false;
     static Echo fromJson(const QJsonObject &o) { return Echo{JsonReader(o).boolean(QStringLiteral("ok"))}; }
@@ -72,7 +77,7 @@ void NetworkClientTest::statusMapping()
     QFETCH(int, retryCount);
     TestEnvironment world;
     world.backend().overrideRoute("GET", echo, RouteOverride{.status = status, .body = "{}"});
-    NetworkClient client(world.backend().baseUrl().toString());
+    NetworkClient client(world.env().transport(), world.backend().baseUrl().toString(), clientSettings(world));
     const auto error = failureOf(client.get<Echo>(echo, {}, retryCount));
     QVERIFY(error);
     QTEST(error->errorDescription(), "description");
@@ -83,7 +88,7 @@ void NetworkClientTest::retriedUntilSuccess()
 {
     TestEnvironment world;
     world.backend().overrideRoute("GET", echo, RouteOverride{.status = 503, .body = "{}", .times = 1});
-    NetworkClient client(world.backend().baseUrl().toString());
+    NetworkClient client(world.env().transport(), world.backend().baseUrl().toString(), clientSettings(world));
     QVERIFY(await(client.get<Echo>(echo, {}, 2)).ok);
     QCOMPARE(world.backend().countOf("GET", echo), 2);
 }
@@ -91,7 +96,7 @@ void NetworkClientTest::retriedUntilSuccess()
 void NetworkClientTest::writesAreNotRepeatedOnceTheServerSawThem()
 {
     TestEnvironment world;
-    NetworkClient client(world.backend().baseUrl().toString());
+    NetworkClient client(world.env().transport(), world.backend().baseUrl().toString(), clientSettings(world));
     world.backend().overrideRoute("POST", echo, RouteOverride{.status = 503, .body = "{}"});
     QVERIFY(failureOf(client.post<Echo>(echo, Body{}, {}, 3)));
     QCOMPARE(world.backend().countOf("POST", echo), 1);
@@ -127,10 +132,10 @@ void NetworkClientTest::stateChangingRequestsReachTheServerOnce()
     TestEnvironment world;
     world.backend().overrideRoute(method, echo, RouteOverride{.resetAfterHandling = true});
     // Earlier answers on the same connection, as in a real session.
-    QVERIFY(await(HttpTransport::send(HttpRequest{"GET", QUrl(world.backend().baseUrl().toString() + echo)})).isSuccess());
+    QVERIFY(await(vantrel::testing::fixture().env().transport().send(HttpRequest{"GET", QUrl(world.backend().baseUrl().toString() + echo)})).isSuccess());
     HttpRequest request{method, QUrl(world.backend().baseUrl().toString() + echo)};
     request.body = body;
-    const HttpResponse response = await(HttpTransport::send(request));
+    const HttpResponse response = await(vantrel::testing::fixture().env().transport().send(request));
     QVERIFY(!response.isHttp());
     QCOMPARE(response.error, TransportError::ConnectionLost);
     QVERIFY(Transport::mayHaveArrived(response.error));
@@ -141,7 +146,7 @@ void NetworkClientTest::stateChangingRequestsReachTheServerOnce()
 void NetworkClientTest::emptyNoContentIsSuccess()
 {
     TestEnvironment world;
-    NetworkClient client(world.backend().baseUrl().toString());
+    NetworkClient client(world.env().transport(), world.backend().baseUrl().toString(), clientSettings(world));
     world.backend().overrideRoute("DELETE", echo, RouteOverride{.status = 204, .body = QByteArray()});
     await(client.del<Nothing>(echo));
     // An empty 200 is still not a JSON answer.
@@ -153,7 +158,7 @@ void NetworkClientTest::emptyNoContentIsSuccess()
 void NetworkClientTest::headers()
 {
     TestEnvironment world;
-    NetworkClient client(world.backend().baseUrl().toString());
+    NetworkClient client(world.env().transport(), world.backend().baseUrl().toString(), clientSettings(world));
     await(client.post<Echo>(echo, Body{}, {{"accept", "text/plain"}, {"X-Vantrel-Version", "0.0.1"}, {"X-Extra", "1"}}));
     const auto sent = world.backend().requestsTo("POST", echo).first();
     QCOMPARE(sent.header("accept"), QByteArray("text/plain"));
@@ -169,12 +174,12 @@ void NetworkClientTest::transportFailures()
 {
     TestEnvironment world;
     world.env().intervals.requestTimeout = 100ms;
-    NetworkClient client(world.backend().baseUrl().toString());
+    NetworkClient client(world.env().transport(), world.backend().baseUrl().toString(), clientSettings(world));
     world.backend().overrideRoute("GET", echo, RouteOverride{.delayMs = 1000});
     QCOMPARE(failureOf(client.get<Echo>(echo, {}, 1))->errorDescription(), QStringLiteral("Request timed out"));
     QCOMPARE(world.backend().countOf("GET", echo), 2);
 
-    NetworkClient nowhere(QStringLiteral("http://127.0.0.1:9/vantrel-api"));
+    NetworkClient nowhere(world.env().transport(), QStringLiteral("http://127.0.0.1:9/vantrel-api"), clientSettings(world));
     QCOMPARE(failureOf(nowhere.get<Echo>(echo))->errorDescription(), QStringLiteral("Cannot connect to server"));
 }
 
@@ -182,11 +187,11 @@ void NetworkClientTest::invalidUrl()
 {
     TestEnvironment world;
     for (const QString &base : {QStringLiteral("not a url"), QString()}) {
-        NetworkClient client(base);
+        NetworkClient client(world.env().transport(), base, clientSettings(world));
         QCOMPARE(failureOf(client.get<Echo>(echo))->errorDescription(), QStringLiteral("Invalid request URL"));
     }
     // A well-formed address the transport will not send to says why.
-    NetworkClient insecure(QStringLiteral("http://example.com/vantrel-api"));
+    NetworkClient insecure(world.env().transport(), QStringLiteral("http://example.com/vantrel-api"), clientSettings(world));
     QCOMPARE(failureOf(insecure.get<Echo>(echo))->errorDescription(),
              QStringLiteral("The server address is not secure (it must begin with https), so nothing was sent."));
     QCOMPARE(world.backend().requests().size(), 0);

@@ -27,11 +27,11 @@ private Q_SLOTS:
 void ServiceLocatorTest::coreServices()
 {
     testing::TestEnvironment world(false);
-    auto *locator = ServiceLocator::shared();
+    auto *locator = vantrel::testing::fixture().core().locator();
     QVERIFY(!locator->resolve<AppConfiguration>());
-    locator->registerCoreServices();
+    locator->registerCoreServices(vantrel::testing::fixture().core().logging());
     QVERIFY(locator->resolve<AppConfiguration>());
-    QCOMPARE(locator->resolve<LoggingService>().get(), LoggingService::shared().get());
+    QCOMPARE(locator->resolve<LoggingService>().get(), vantrel::testing::fixture().core().logging().get());
     locator->clear();
     QVERIFY(!locator->resolve<LoggingService>());
 }
@@ -72,10 +72,10 @@ void ServiceLocatorTest::levelsAndErrorText()
 
 void ServiceLocatorTest::configuration()
 {
-    testing::TestEnvironment world(false);
     QCOMPARE(AppConfiguration::version(), QStringLiteral(VANTREL_VERSION));
     QCOMPARE(AppConfiguration::buildNumber(), QStringLiteral("1"));
-    QCOMPARE(AppConfiguration::baseURL(), world.env().endpoints.backendBaseUrl.toString());
+    // The compiled-in address is the one the application's environment starts from.
+    QCOMPARE(AppConfiguration::baseURL(), Environment::productionEndpoints().backendBaseUrl.toString());
     QVERIFY(!(AppConfiguration::isDebug && AppConfiguration::isProduction));
     QCOMPARE(LoadingConfig::loadingDelayMs, 150);
 }

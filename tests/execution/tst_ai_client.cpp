@@ -30,7 +30,7 @@ QString signIn(TestEnvironment &world, bool withToken = true)
     if (withToken)
         user.idToken = token;
     adoptStoredSession(world, user);
-    testing::service<KeychainManager>()->clearSession();
+    vantrel::testing::fixture().account().keychain()->clearSession();
     world.backend().clearRequests();
     return token;
 }
@@ -128,7 +128,7 @@ void AIClientTest::signedOut()
 {
     QFETCH(bool, online);
     TestEnvironment world;
-    auto *monitor = NetworkMonitor::shared();
+    auto *monitor = vantrel::testing::fixture().core().networkMonitor();
     monitor->start();
     world.pathMonitor()->setPath(platform::NetworkPath{online, {}});
     // Let both path reports land before a probe waits for the first one.
@@ -251,8 +251,8 @@ void AIClientTest::transportFailures()
         world.backend().overrideRoute("POST", route, RouteOverride{std::nullopt, std::nullopt, 1500});
     if (drop)
         world.backend().overrideRoute("POST", route, RouteOverride{std::nullopt, std::nullopt, 0, true});
-    AIClient client(base.isEmpty() ? world.env().endpoints.backendBaseUrl : QUrl(base), testing::service<FirebaseAuthManager>(),
-                    NetworkMonitor::shared());
+    AIClient client(world.core().transport(), base.isEmpty() ? world.env().endpoints.backendBaseUrl : QUrl(base),
+                    world.env().applicationVersion, world.account().auth(), world.core().networkMonitor());
     const auto outcome = generate(client, "x");
     QTEST(errorText(outcome.error()), "error");
 }

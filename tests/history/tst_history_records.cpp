@@ -324,7 +324,7 @@ void HistoryRecordsTest::presets()
     QCOMPARE(DateRangePresets::displayName(P::Last7d), "Last 7 days");
     QCOMPARE(DateRangePresets::fromRawValue("last30d"), std::optional<P>(P::Last30d));
     QVERIFY(!DateRangePresets::fromRawValue("Last30d"));
-    QVERIFY(!DateRangePresets::dateFrom(P::Custom));
+    QVERIFY(!DateRangePresets::dateFrom(P::Custom, QDateTime::currentDateTime()));
     // 10:15 local time stays 10:15 across the spring change.
     const QTimeZone berlin("Europe/Berlin");
     const QDateTime now(QDate(2025, 4, 2), QTime(10, 15), berlin);

@@ -190,7 +190,7 @@ void X11DesktopTest::cleanup()
 void X11DesktopTest::hotKeyFiresOncePerPress()
 {
     int runs = 0;
-    QCOMPARE(HotkeyManager::shared()->registerShortcut({"s1", 40, cmd, "⌘+K"}, [&] { ++runs; }),
+    QCOMPARE(vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, cmd, "⌘+K"}, [&] { ++runs; }),
              HotkeyManager::Registration::HotKey);
     keyboard::chord({"Super_L"}, "k");
     QVERIFY(testing::waitUntil([&] { return runs == 1; }));
@@ -215,13 +215,13 @@ void X11DesktopTest::hotKeyHeldByAnotherClientFailsCleanly()
     {
         keyboard::Rival rival("j");
         QVERIFY(rival.held());
-        QVERIFY(!HotkeyManager::shared()->registerHotkey("s1", 38, cmd, [] {}));
+        QVERIFY(!vantrel::testing::fixture().desktop().hotkeys()->registerHotkey("s1", 38, cmd, [] {}));
     }
     {
         // Refused half-way (the rival holds only the Caps Lock variant): nothing stays grabbed.
         keyboard::Rival rival("j", true);
         QVERIFY(rival.held());
-        QVERIFY(!HotkeyManager::shared()->registerHotkey("s1", 38, cmd, [] {}));
+        QVERIFY(!vantrel::testing::fixture().desktop().hotkeys()->registerHotkey("s1", 38, cmd, [] {}));
     }
     keyboard::Rival plain("j");
     QVERIFY(plain.held());
@@ -230,7 +230,7 @@ void X11DesktopTest::hotKeyHeldByAnotherClientFailsCleanly()
 void X11DesktopTest::hotKeyIgnoresLocks()
 {
     int runs = 0;
-    QVERIFY(HotkeyManager::shared()->registerHotkey("s1", 40, cmd | shift, [&] { ++runs; }));
+    QVERIFY(vantrel::testing::fixture().desktop().hotkeys()->registerHotkey("s1", 40, cmd | shift, [&] { ++runs; }));
     keyboard::chord({}, "Num_Lock");
     keyboard::chord({"Super_L", "Shift_L"}, "k");
     keyboard::chord({}, "Num_Lock");
@@ -328,7 +328,7 @@ void X11DesktopTest::hotKeyFollowsANewLayout()
 {
     constexpr unsigned int mod4 = 1 << 6;
     int runs = 0;
-    QVERIFY(HotkeyManager::shared()->registerHotkey("s1", 6, cmd, [&] { ++runs; })); // Super+Z
+    QVERIFY(vantrel::testing::fixture().desktop().hotkeys()->registerHotkey("s1", 6, cmd, [&] { ++runs; })); // Super+Z
     const auto restore = qScopeGuard([] { keyboard::setLayout("us"); });
     // On a German layout Z and Y swap places: the shortcut goes with the key labelled Z.
     QVERIFY(keyboard::setLayout("de"));
@@ -337,7 +337,7 @@ void X11DesktopTest::hotKeyFollowsANewLayout()
     QVERIFY(testing::waitUntil([&] { return runs == 1; }));
     // The key that was Z before fires nothing: a marker shortcut pressed after it shows it was seen.
     bool marker = false;
-    QVERIFY(HotkeyManager::shared()->registerHotkey("s2", 7, cmd, [&] { marker = true; })); // Super+X
+    QVERIFY(vantrel::testing::fixture().desktop().hotkeys()->registerHotkey("s2", 7, cmd, [&] { marker = true; })); // Super+X
     keyboard::chord({"Super_L"}, "y");
     keyboard::chord({"Super_L"}, "x");
     QVERIFY(testing::waitUntil([&] { return marker; }));
@@ -386,15 +386,15 @@ void X11DesktopTest::twoStepSequence()
 {
     ConsoleCapture console;
     int runs = 0;
-    QCOMPARE(HotkeyManager::shared()->registerShortcut({"s1", 40, cmd, "⌘+K, J"}, [&] { ++runs; }),
+    QCOMPARE(vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, cmd, "⌘+K, J"}, [&] { ++runs; }),
              HotkeyManager::Registration::Sequence);
     // Typing goes unwatched until the first step: the second one is looked for after it.
-    QVERIFY(!HotkeyManager::shared()->isWatchingKeys());
+    QVERIFY(!vantrel::testing::fixture().desktop().hotkeys()->isWatchingKeys());
     keyboard::chord({"Super_L"}, "k");
-    QVERIFY(testing::waitUntil([] { return HotkeyManager::shared()->isWatchingKeys(); }));
+    QVERIFY(testing::waitUntil([] { return vantrel::testing::fixture().desktop().hotkeys()->isWatchingKeys(); }));
     keyboard::chord({}, "j");
     QVERIFY(testing::waitUntil([&] { return runs == 1; }));
-    QVERIFY(!HotkeyManager::shared()->isWatchingKeys());
+    QVERIFY(!vantrel::testing::fixture().desktop().hotkeys()->isWatchingKeys());
     QTest::qWait(200);
     QCOMPARE(runs, 1);
     keyboard::chord({}, "k"); // without the modifier: no first step, nothing watched
@@ -409,20 +409,20 @@ void X11DesktopTest::twoStepSequence()
 void X11DesktopTest::keyCapture()
 {
     QList<KeyStep> captured;
-    HotkeyManager::shared()->startKeyCapture([&](qint64 code, qint64 mask) { captured.append({code, mask}); });
+    vantrel::testing::fixture().desktop().hotkeys()->startKeyCapture([&](qint64 code, qint64 mask) { captured.append({code, mask}); });
     keyboard::chord({"Control_L", "Shift_L"}, "a");
     keyboard::chord({}, "space");
     keyboard::chord({"Alt_L"}, "comma");
     keyboard::chord({}, "F5");
     QVERIFY(testing::waitUntil([&] { return captured.size() >= 4; }));
-    HotkeyManager::shared()->stopKeyCapture();
+    vantrel::testing::fixture().desktop().hotkeys()->stopKeyCapture();
     QCOMPARE(captured, (QList<KeyStep>{{0, control | shift}, {49, 0}, {43, 2048}, {96, 0}}));
 }
 
 void X11DesktopTest::brokenKeyObserverComesBack()
 {
     int runs = 0;
-    HotkeyManager::shared()->registerShortcut({"s1", 40, 0, "K, J"}, [&] { ++runs; });
+    vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, 0, "K, J"}, [&] { ++runs; });
     QVERIFY(keyboard::killClientOwning("vantrel key observer"));
     QTest::qWait(300);
     keyboard::chord({}, "k");
@@ -434,7 +434,7 @@ void X11DesktopTest::brokenKeyObserverComesBack()
 // once the caller's request is under way.
 static bool userClipboardPutBack()
 {
-    return testing::waitUntil([] { return !testing::service<SelectionService>()->isCapturing(); });
+    return testing::waitUntil([] { return !vantrel::testing::fixture().desktop().selection()->isCapturing(); });
 }
 
 void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
@@ -446,7 +446,7 @@ void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
     for (const auto &[format, bytes] : kOriginalFormats)
         QCOMPARE(before.value(format), bytes);
 
-    QCOMPARE(testing::await(testing::service<SelectionService>()->currentSelection()), QStringLiteral("the selected words"));
+    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), QStringLiteral("the selected words"));
     QVERIFY(userClipboardPutBack());
 
     const auto after = helper.dump();
@@ -459,7 +459,7 @@ void X11DesktopTest::noSelectionLeavesClipboardAlone()
     Helper helper("");
     QCOMPARE(helper.line(), QByteArray("ready"));
     QVERIFY(helper.own());
-    QCOMPARE(testing::await(testing::service<SelectionService>()->currentSelection()), QString());
+    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), QString());
     const auto after = helper.dump();
     for (const auto &[format, bytes] : kOriginalFormats)
         QCOMPARE(after.value(format), bytes);
@@ -471,9 +471,9 @@ void X11DesktopTest::hotKeyStillHeldCapturesTheSelection()
     QCOMPARE(helper.line(), QByteArray("ready"));
     QVERIFY(helper.own());
     std::optional<QString> selection;
-    HotkeyManager::shared()->registerShortcut({"s1", 40, cmd | shift, "⌘+⇧+K"}, [&] {
+    vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, cmd | shift, "⌘+⇧+K"}, [&] {
         [](std::optional<QString> *out) -> QCoro::Task<> {
-            *out = co_await testing::service<SelectionService>()->currentSelection();
+            *out = co_await vantrel::testing::fixture().desktop().selection()->currentSelection();
         }(&selection);
     });
     // The user still holds the combination (and so our grab) while the copy keystroke goes out.
@@ -497,10 +497,10 @@ void X11DesktopTest::copyKeystrokeWhileAnotherProgramPressesTheShortcut()
     QCOMPARE(helper.line(), QByteArray("ready"));
     QVERIFY(helper.own());
     int runs = 0;
-    QCOMPARE(HotkeyManager::shared()->registerShortcut({"s1", 40, cmd, "⌘+K"}, [&] { ++runs; }),
+    QCOMPARE(vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, cmd, "⌘+K"}, [&] { ++runs; }),
              HotkeyManager::Registration::HotKey);
-    platform::KeyPoster *poster = Environment::current().platform.keyPoster;
-    platform::Pasteboard *board = Environment::current().platform.pasteboard;
+    platform::KeyPoster *poster = vantrel::testing::fixture().env().platform.keyPoster;
+    platform::Pasteboard *board = vantrel::testing::fixture().env().platform.pasteboard;
     const auto copied = [&] {
         const qint64 before = board->changeCount();
         return poster->postCopyKeystroke() == platform::KeyPoster::Outcome::Posted && testing::waitUntil([&] { return board->changeCount() != before; }, 3000);
@@ -540,9 +540,9 @@ void X11DesktopTest::pressWhileTheKeystrokeLetsGoOfTheModifiers()
     desktop::KeyRecorder front(QStringLiteral("words in the document"));
     QVERIFY(front.waitReady());
     int runs = 0;
-    QCOMPARE(HotkeyManager::shared()->registerShortcut({"s1", 40, cmd | shift, "⌘+⇧+K"}, [&] { ++runs; }),
+    QCOMPARE(vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, cmd | shift, "⌘+⇧+K"}, [&] { ++runs; }),
              HotkeyManager::Registration::HotKey);
-    auto *hotKeys = qobject_cast<platform::X11HotKeyCenter *>(Environment::current().platform.hotKeys);
+    auto *hotKeys = qobject_cast<platform::X11HotKeyCenter *>(vantrel::testing::fixture().env().platform.hotKeys);
     QVERIFY(hotKeys);
 
     hotKeys->coverReleasedModifiers(Mod4Mask | ShiftMask, ControlMask | ShiftMask, {});

@@ -28,13 +28,13 @@ QString signIn(TestEnvironment &world, const QString &userId, const QString &ema
     user.email = email;
     user.idToken = token;
     adoptStoredSession(world, user);
-    testing::service<KeychainManager>()->clearSession();
+    vantrel::testing::fixture().account().keychain()->clearSession();
     return token;
 }
 
 void signOut()
 {
-    await(testing::service<FirebaseAuthManager>()->signOut());
+    await(vantrel::testing::fixture().account().auth()->signOut());
 }
 
 Shortcut newShortcut(const QString &name, const QString &keys = QStringLiteral("⌘+⇧+N"))
@@ -77,7 +77,7 @@ int listRequests(TestEnvironment &world)
 Store *loadedStore(TestEnvironment &world, const QString &user = QStringLiteral("u1"), const QString &email = QStringLiteral("ann@example.com"))
 {
     signIn(world, user, email);
-    Store *store = testing::service<Store>();
+    Store *store = vantrel::testing::fixture().content().shortcuts();
     store->start();
     if (!waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading(); }))
         qWarning("the store did not load");
@@ -132,7 +132,7 @@ private Q_SLOTS:
 void CloudShortcutStoreTest::signedOutAtCreation()
 {
     TestEnvironment world;
-    Store *store = testing::service<Store>();
+    Store *store = vantrel::testing::fixture().content().shortcuts();
     store->start();
     QVERIFY(waitUntil([&] { return store->syncError() == Store::signedOutText; }));
     QVERIFY(store->shortcuts().isEmpty());
@@ -144,7 +144,7 @@ void CloudShortcutStoreTest::anUnstartedStoreAsksNothing()
 {
     TestEnvironment world;
     world.backend().module<StandInShortcuts>().seedDefaults("u1");
-    Store *store = testing::service<Store>();
+    Store *store = vantrel::testing::fixture().content().shortcuts();
     QSignalSpy any(store, &Store::changed);
     signIn(world, "u1", "ann@example.com");
     signOut();
@@ -174,7 +174,7 @@ void CloudShortcutStoreTest::lifecycleAgainstTheBackend()
     QCOMPARE(store->shortcuts().at(0).modifiers, 768);
     QVERIFY(!store->syncError());
     QCOMPARE(store->migrationStatus().kind, Store::MigrationStatus::Kind::Completed);
-    QCOMPARE(ShortcutList::decode(Environment::current().settings()->value("shortcuts").toByteArray()), store->shortcuts());
+    QCOMPARE(ShortcutList::decode(vantrel::testing::fixture().env().settings()->value("shortcuts").toByteArray()), store->shortcuts());
 
     // Addition: the backend's record, with the backend's id.
     const Shortcut mine = newShortcut("Mine");
@@ -244,10 +244,10 @@ void CloudShortcutStoreTest::refreshFailures()
         world.backend().overrideRoute("GET", "/v2/shortcuts", drop);
     } else if (status == -1) {
         // The session in memory loses its token, and nothing is stored to recover one from.
-        FirebaseUser tokenless = *testing::service<FirebaseAuthManager>()->currentUser();
+        FirebaseUser tokenless = *vantrel::testing::fixture().account().auth()->currentUser();
         tokenless.idToken.reset();
         adoptStoredSession(world, tokenless);
-        testing::service<KeychainManager>()->clearSession();
+        vantrel::testing::fixture().account().keychain()->clearSession();
         // The store takes the adoption for a sign-in and refreshes: that refresh ends first.
         QVERIFY(waitUntil([&] { return store->syncError() == std::optional<QString>(Store::sessionExpiredText) && !store->isLoading(); }));
     } else {
@@ -329,7 +329,7 @@ void CloudShortcutStoreTest::failedAdditionIsKeptAndRetried()
     await(store->refreshShortcuts());
     QCOMPARE(store->shortcuts(), QList<Shortcut>({mine}));
     QCOMPARE(*store->syncError(), "Shortcut saved locally. Cloud sync failed: Server error 503: down");
-    QVERIFY(Environment::current().settings()->contains("pending_shortcuts"));
+    QVERIFY(vantrel::testing::fixture().env().settings()->contains("pending_shortcuts"));
 
     // Once it accepts, the next refresh creates it, and only once.
     world.backend().clearOverrides();
@@ -338,7 +338,7 @@ void CloudShortcutStoreTest::failedAdditionIsKeptAndRetried()
     QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
     QVERIFY(store->shortcuts().at(0).id != mine.id);
     QVERIFY(!store->syncError());
-    QVERIFY(!Environment::current().settings()->contains("pending_shortcuts"));
+    QVERIFY(!vantrel::testing::fixture().env().settings()->contains("pending_shortcuts"));
     await(store->refreshShortcuts());
     QCOMPARE(backendNames(world, "u1"), QStringList({"Mine"}));
 }
@@ -379,7 +379,7 @@ void CloudShortcutStoreTest::additionWhoseAnswerWasLostIsNotSentAgain()
     QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
     QCOMPARE(store->shortcuts().at(0).id, world.backend().module<StandInShortcuts>().shortcutsOf("u1").at(0).value("id").toString());
     QVERIFY(!store->syncError());
-    QVERIFY(!Environment::current().settings()->contains("pending_shortcuts"));
+    QVERIFY(!vantrel::testing::fixture().env().settings()->contains("pending_shortcuts"));
 }
 
 void CloudShortcutStoreTest::pendingEntriesActLocally()
@@ -426,7 +426,7 @@ void CloudShortcutStoreTest::unreadablePendingEntriesAreNeverWrittenOver()
     QFETCH(QByteArray, stored);
     QFETCH(bool, writable);
     TestEnvironment world;
-    QSettings *settings = Environment::current().settings();
+    QSettings *settings = vantrel::testing::fixture().env().settings();
     settings->setValue("pending_shortcuts", stored);
     const auto storedNow = [&] { return settings->value("pending_shortcuts").toByteArray(); };
     const auto storedEntries = [&] { return QJsonDocument::fromJson(storedNow()).object().value("ann@example.com").toArray(); };
@@ -712,8 +712,8 @@ void CloudShortcutStoreTest::quietReloadShowsAndWritesOnlyWhatChanged()
 void CloudShortcutStoreTest::countersNotifyEveryAssignmentAndTheListOnlyChanges()
 {
     TestEnvironment world;
-    Store *store = testing::service<Store>();
-    ActionCounters *counters = testing::service<ActionCounters>();
+    Store *store = vantrel::testing::fixture().content().shortcuts();
+    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
     QSignalSpy list(store, &Store::shortcutsChanged);
     QSignalSpy today(counters, &ActionCounters::actionsTodayChanged);
     QSignalSpy any(store, &Store::changed);

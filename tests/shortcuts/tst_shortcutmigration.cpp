@@ -29,7 +29,7 @@ void signIn(TestEnvironment &world)
     user.email = "ann@example.com";
     user.idToken = token;
     adoptStoredSession(world, user);
-    testing::service<KeychainManager>()->clearSession();
+    vantrel::testing::fixture().account().keychain()->clearSession();
 }
 
 Shortcut local(const QString &name, const std::optional<QString> &keys, OutputAction action = OutputAction::Popup)
@@ -48,7 +48,7 @@ Shortcut local(const QString &name, const std::optional<QString> &keys, OutputAc
 
 QSettings &settings()
 {
-    return *Environment::current().settings();
+    return *vantrel::testing::fixture().env().settings();
 }
 
 void storeLocal(const QList<Shortcut> &list)
@@ -66,7 +66,7 @@ QList<Shortcut> storedLocal()
 Store *signedInStore(TestEnvironment &world)
 {
     signIn(world);
-    Store *store = testing::service<Store>();
+    Store *store = vantrel::testing::fixture().content().shortcuts();
     store->start();
     waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading()
                            && store->migrationStatus().kind != Kind::Checking; });

@@ -353,14 +353,12 @@ void ShortcutRecordsTest::backendToShortcut()
 
 void ShortcutRecordsTest::shortcutToBackend()
 {
-    testing::TestEnvironment world(false);
     const QDateTime now(QDate(2025, 4, 1), QTime(8, 0, 0, 250), Qt::UTC);
-    world.env().clock = [now] { return now; };
 
     Shortcut s = sample();
     s.action = OutputAction::Popup;
     s.keySequence.reset();
-    const ShortcutV2 r = toShortcutV2(s);
+    const ShortcutV2 r = toShortcutV2(s, QString(), now);
     QCOMPARE(r.id, s.id);
     QCOMPARE(r.userEmail, QString()); // nobody signed in
     QCOMPARE(r.keyCombo, QString());
@@ -373,7 +371,7 @@ void ShortcutRecordsTest::shortcutToBackend()
 
     // Straight back: identity, texts and character keys survive; the rest takes fixed values.
     const Shortcut original = sample();
-    const Shortcut back = toShortcutV2(original).toLegacyShortcut();
+    const Shortcut back = toShortcutV2(original, QString(), now).toLegacyShortcut();
     QCOMPARE(back.id, original.id);
     QCOMPARE(back.name, original.name);
     QCOMPARE(back.keySequence, original.keySequence);
@@ -382,7 +380,7 @@ void ShortcutRecordsTest::shortcutToBackend()
     QCOMPARE(back.action, OutputAction::Clipboard);
     QCOMPARE(back.outputFormat, "text");
     QCOMPARE(back.createdAt, "2025-04-01T08:00:00.250Z");
-    QCOMPARE(toShortcutV2s({original, s}).size(), 2);
+    QCOMPARE(toShortcutV2s({original, s}, QString(), now).size(), 2);
 }
 
 void ShortcutRecordsTest::isoStrings()

@@ -19,9 +19,9 @@ namespace {
 
 // Lets the connectivity monitor report its first path before anyone is signed in: its
 // "network restored" would otherwise start a restoration in the middle of the test.
-void settleNetworkMonitor()
+void settleNetworkMonitor(TestEnvironment &world)
 {
-    auto *monitor = NetworkMonitor::shared();
+    auto *monitor = world.core().networkMonitor();
     monitor->start();
     waitUntil([monitor] { return monitor->isConnected(); }, 1000);
 }
@@ -33,8 +33,8 @@ FirebaseUser signInTestUser(TestEnvironment &world, const QString &email, const 
     auto &accounts = world.backend().module<StandInAccounts>();
     if (!accounts.hasAccount(email))
         accounts.createAccount(email, password);
-    settleNetworkMonitor();
-    auto *manager = testing::service<FirebaseAuthManager>();
+    settleNetworkMonitor(world);
+    auto *manager = world.account().auth();
     await(manager->signIn(email, password));
     const auto user = manager->currentUser();
     if (!user)
@@ -45,8 +45,8 @@ FirebaseUser signInTestUser(TestEnvironment &world, const QString &email, const 
 FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email)
 {
     const int seeded = world.backend().countOf("POST", QStringLiteral("/v2/shortcuts/seed-defaults"));
-    // The shortcuts client seeds the defaults when a user signs in: it must exist by then.
-    ShortcutsClientV2::shared();
+    // The shortcuts client seeds the defaults when a user signs in: it must follow sign-ins by then.
+    world.content().shortcutsClient()->start();
     FirebaseUser user = signInTestUser(world, email);
     if (!waitUntil([&] { return world.backend().countOf("POST", QStringLiteral("/v2/shortcuts/seed-defaults")) > seeded; }))
         throw std::runtime_error("signInWithoutShortcuts: the sign-in seeded no shortcuts");
@@ -58,11 +58,11 @@ FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email
 
 FirebaseUser adoptStoredSession(TestEnvironment &world, const FirebaseUser &record)
 {
-    settleNetworkMonitor();
-    await(testing::service<KeychainManager>()->storeSession(record));
+    settleNetworkMonitor(world);
+    await(world.account().keychain()->storeSession(record));
     const QString validate = QStringLiteral("/v2/auth/validate");
     world.backend().overrideRoute("GET", validate, {200, QByteArray(R"({"valid":true})")});
-    auto *manager = testing::service<FirebaseAuthManager>();
+    auto *manager = world.account().auth();
     const bool restored = await(manager->restoreSession());
     world.backend().clearOverride("GET", validate);
     const auto user = manager->currentUser();
@@ -73,17 +73,17 @@ FirebaseUser adoptStoredSession(TestEnvironment &world, const FirebaseUser &reco
 
 SessionSupervisor *sessionSupervisor()
 {
-    return Environment::current().instance<SessionSupervisor>();
+    return vantrel::testing::fixture().account().session();
 }
 
 void AuthStateWriter::signedIn(const QString &email)
 {
-    testing::service<AuthContext>()->setAuthenticated(email, AuthContext::AuthProvider::Firebase);
+    vantrel::testing::fixture().account().authContext()->setAuthenticated(email, AuthContext::AuthProvider::Firebase);
 }
 
 void AuthStateWriter::signedOut()
 {
-    testing::service<AuthContext>()->setSignedOut();
+    vantrel::testing::fixture().account().authContext()->setSignedOut();
 }
 
 } // namespace vantrel::testing

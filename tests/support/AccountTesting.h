@@ -31,7 +31,7 @@ FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email
 // requests in the stand-in.
 FirebaseUser adoptStoredSession(TestEnvironment &world, const FirebaseUser &record);
 
-// The environment's session supervisor (made with the session's services when none is yet).
+// The fixture's session supervisor (the account layer is made when it is not yet).
 SessionSupervisor *sessionSupervisor();
 
 // Writes the published authentication state past the session manager, to stage a state its

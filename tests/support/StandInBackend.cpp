@@ -8,7 +8,6 @@
 #include "StandInHistory.h"
 #include "WaitUntil.h"
 
-#include "core/Environment.h"
 
 #include <utility>
 
@@ -25,9 +24,9 @@
 
 namespace vantrel::testing {
 
-QDateTime StandInModule::now()
+QDateTime StandInModule::now() const
 {
-    return Environment::hasCurrent() ? Environment::current().now() : QDateTime::currentDateTimeUtc();
+    return m_backend ? m_backend->now() : QDateTime::currentDateTimeUtc();
 }
 
 namespace {

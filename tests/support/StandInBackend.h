@@ -78,9 +78,12 @@ public:
     virtual void install(StandInBackend &backend) = 0;
 
 protected:
-    // The time of the application's environment where one is set up (tests step its clock),
-    // else the wall clock.
-    static QDateTime now();
+    // The backend's clock (a test steps it together with the application's).
+    QDateTime now() const;
+
+private:
+    friend class StandInBackend;
+    const StandInBackend *m_backend = nullptr;
 };
 
 // In-memory stand-in for the product's backend, on 127.0.0.1, under "/vantrel-api".
@@ -95,6 +98,9 @@ public:
 
     bool start(quint16 port = 0);
     quint16 port() const { return m_port; }
+    // The time the routes go by: the wall clock unless a test hands over its own.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
     QUrl rootUrl() const;                 // http://127.0.0.1:<port>
     QUrl baseUrl() const;                 // rootUrl + "/vantrel-api"
 
@@ -166,6 +172,7 @@ private:
     void addModule()
     {
         auto module = std::make_unique<T>();
+        module->m_backend = this;
         module->install(*this);
         m_modules.emplace(std::type_index(typeid(T)), std::move(module));
     }
@@ -174,6 +181,7 @@ private:
                  bool held = false);
     void requireRoute(const QByteArray &method, const QString &pattern) const;
 
+    std::function<QDateTime()> m_clock;
     quint16 m_port = 0;
     bool m_unreachable = false;
     std::chrono::milliseconds m_keepAlive{0};

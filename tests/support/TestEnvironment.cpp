@@ -1,8 +1,12 @@
 #include "TestEnvironment.h"
 
 #include "AccountTesting.h"
-#include "TestComposition.h"
+#include "account/AccountServices.h"
 #include "app/AppServices.h"
+#include "app/DesktopServices.h"
+#include "core/CoreServices.h"
+#include "execution/ExecutionServices.h"
+#include "shortcuts/ContentServices.h"
 #include "platform/DesktopLayers.h"
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeFloatingPanels.h"
@@ -19,6 +23,17 @@
 #include <QCoreApplication>
 
 namespace vantrel::testing {
+
+namespace {
+TestEnvironment *newest = nullptr;
+}
+
+TestEnvironment &fixture()
+{
+    if (!newest)
+        qFatal("No test environment is alive");
+    return *newest;
+}
 
 Intervals TestEnvironment::shortIntervals()
 {
@@ -72,6 +87,7 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
     m_env->intervals = shortIntervals();
     m_env->setSettingsFile(m_dir.filePath(QStringLiteral("settings.ini")));
     if (m_backend) {
+        m_backend->setClock(m_env->clockSource());
         m_env->endpoints.backendBaseUrl = m_backend->baseUrl();
         // Only loopback: the public probes point at the stand-in too.
         m_env->endpoints.internetProbes = {m_backend->rootUrl()};
@@ -120,16 +136,19 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_floatingPanels = m_env->adopt(new platform::FakeFloatingPanels());
         m_env->platform.floatingPanels = m_floatingPanels;
     }
-    // A service that takes collaborators, reached through shared() or testing::service<T>(),
-    // comes with them, wired as the application wires it.
-    m_env->composeRoot = [env = m_env](std::type_index wanted) { composeService(*env, wanted); };
-    Environment::install(std::move(env));
+    m_ownedEnv = std::move(env);
+    m_previous = newest;
+    newest = this;
 }
 
 TestEnvironment::~TestEnvironment()
 {
     m_services.reset();
-    Environment::uninstall();
+    newest = m_previous;
+    // The backend outlives the environment by a few events: it goes back to the wall clock.
+    if (m_backend)
+        m_backend->setClock({});
+    m_ownedEnv.reset();
     // Let replies and deferred deletions of the finished test settle before the next one.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

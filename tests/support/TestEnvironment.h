@@ -3,8 +3,14 @@
 #include "StandInBackend.h"
 #include "WaitUntil.h"
 
+#include "account/AccountServices.h"
 #include "account/FirebaseUser.h"
+#include "app/AppServices.h"
+#include "app/DesktopServices.h"
+#include "core/CoreServices.h"
 #include "core/Environment.h"
+#include "execution/ExecutionServices.h"
+#include "shortcuts/ContentServices.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -20,9 +26,6 @@
 #include <stdexcept>
 #include <type_traits>
 
-namespace vantrel {
-class AppServices;
-}
 
 namespace vantrel::platform {
 class FakeAccessibility;
@@ -46,8 +49,10 @@ namespace vantrel::testing {
 enum class Desktop { Fakes, X11 };
 
 // One test's world: a fresh environment (temporary settings, short intervals, fake desktop
-// layers) pointed at a started stand-in backend. Services made through shared() during the
-// test die with it.
+// layers) pointed at a started stand-in backend, and the application's own composition over it.
+// A test reaches the layers it needs (account(), content(), ...); each is made, with the layers
+// below it, on first use, exactly as the application makes it, and not started. The services
+// die with the world.
 class TestEnvironment
 {
 public:
@@ -72,9 +77,13 @@ public:
     QString dataDir() const { return m_dir.path(); }
 
     // The application's composition root over this environment, made on first use and not
-    // started: a test calls start() when it wants the start-up order. Call it before any
-    // shared(), so every service comes from the root.
+    // started: a test calls start() when it wants the start-up order.
     AppServices &services();
+    CoreServices &core() { return services().core(); }
+    AccountServices &account() { return services().account(); }
+    ContentServices &content() { return services().content(); }
+    ExecutionServices &execution() { return services().execution(); }
+    DesktopServices &desktop() { return services().desktop(); }
 
     // Signs the address in through the session manager, as the sign-in view would; the account
     // is made in the stand-in first when it has none. Returns the adopted session.
@@ -84,6 +93,8 @@ public:
     static Intervals shortIntervals();
 
 private:
+    TestEnvironment *m_previous = nullptr;
+    std::unique_ptr<Environment> m_ownedEnv;
     QTemporaryDir m_dir;
     std::unique_ptr<StandInBackend> m_backend;
     Environment *m_env = nullptr;
@@ -102,13 +113,9 @@ private:
     platform::FakeFloatingPanels *m_floatingPanels = nullptr;
 };
 
-// The current environment's service of this type. The session's services (and their clients)
-// come from the composition root, wired as the application wires them.
-template<typename T>
-T *service()
-{
-    return Environment::current().instance<T>();
-}
+// The newest test world alive, for helpers that have none in scope. Only tests have this: the
+// application hands every service its collaborators.
+TestEnvironment &fixture();
 
 // Thrown by await() when the task outlives its deadline.
 class AwaitTimedOut : public std::runtime_error

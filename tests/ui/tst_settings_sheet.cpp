@@ -58,6 +58,8 @@ struct Settings {
         // As the program does at launch: the store follows sign-ins from here on.
         services.shortcuts()->start();
         if (signIn) {
+            // The store follows sign-ins once started, as the application starts it.
+            services.content().start();
             userId = signInWithoutShortcuts(world).userId;
             // The store loads the new user's list and counters after a sign-in: that lands
             // first, or it would replace the list a test stages.

@@ -110,7 +110,7 @@ void ShellWindowsTest::updateNoticeLiesOverEitherView()
     for (bool signedIn : {false, true}) {
         if (signedIn)
             AuthStateWriter::signedIn(QStringLiteral("a@example.com"));
-        VersionManager::shared()->setIsUpdateRequired(true);
+        vantrel::testing::fixture().core().versionManager()->setIsUpdateRequired(true);
         QWidget *notice = root.view.updateNotice();
         QVERIFY(notice && notice->isVisible());
         QCOMPARE(notice->geometry(), root.view.rect());
@@ -118,12 +118,12 @@ void ShellWindowsTest::updateNoticeLiesOverEitherView()
         QCOMPARE(root.view.childAt(400, 300), notice);
         QVERIFY(!root.view.currentView()->isEnabled());
 
-        VersionManager::shared()->setIsUpdateRequired(false);
+        vantrel::testing::fixture().core().versionManager()->setIsUpdateRequired(false);
         QVERIFY(!root.view.updateNotice());
         QVERIFY(root.view.currentView()->isEnabled());
     }
     // A view that replaces another while the notice shows stays under it, disabled.
-    VersionManager::shared()->setIsUpdateRequired(true);
+    vantrel::testing::fixture().core().versionManager()->setIsUpdateRequired(true);
     AuthStateWriter::signedOut();
     QVERIFY(!root.view.currentView()->isEnabled());
     QCOMPARE(root.view.childAt(400, 300), root.view.updateNotice());

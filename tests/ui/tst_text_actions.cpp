@@ -143,7 +143,7 @@ void TextActionsTest::answerBeforeTheWindowOpensIsShown()
     desk.add("Fix grammar", "⌘+K");
     QVERIFY(desk.registerAll());
     const Shortcut shortcut = desk.services().shortcuts()->shortcuts().first();
-    testing::await(testing::service<FirebaseAuthManager>()->signOut());
+    testing::await(vantrel::testing::fixture().account().auth()->signOut());
     AuthStateWriter::signedIn(kTestEmail);
     desk.hotkeys()->dispatcher()->trigger(shortcut);
     QVERIFY(waitUntil([&] { return desk.window() && !desk.window()->content()->firstAnswer().isEmpty(); }));

@@ -256,12 +256,6 @@ bool settingsShots(Shooter &shots)
 
 int writeAccountWindowShots(const QString &dir, const QString &theme)
 {
-    // The scenes install environments of their own; the gallery's components then get a plain
-    // one back.
-    const auto restore = qScopeGuard([] {
-        if (!Environment::hasCurrent())
-            Environment::install(std::make_unique<Environment>());
-    });
     Shooter shots(dir, theme);
     if (signInShots(shots) && expiredSessionShot(shots))
         settingsShots(shots);

@@ -5,7 +5,6 @@
 #include "TestEnvironment.h"
 
 #include "app/AppServices.h"
-#include "core/Environment.h"
 #include "core/IsoDate.h"
 #include "history/PromptHistoryManager.h"
 #include "platform/fake/FakePasteboard.h"
@@ -30,7 +29,6 @@
 #include <QDateEdit>
 #include <QEventLoop>
 #include <QMenu>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstdio>
@@ -227,11 +225,5 @@ int writeShots(const QString &dir, const QString &theme)
 
 int writeHistoryWindowShots(const QString &dir, const QString &theme)
 {
-    // The scene installs an environment of its own (stand-in backend, signed-in user) and
-    // uninstalls it when done; the gallery's components then get a plain one back.
-    const auto restore = qScopeGuard([] {
-        if (!Environment::hasCurrent())
-            Environment::install(std::make_unique<Environment>());
-    });
     return writeShots(dir, theme);
 }

@@ -7,7 +7,6 @@
 #include "TestEnvironment.h"
 
 #include "app/AppServices.h"
-#include "core/Environment.h"
 #include "execution/ModelManager.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/main/AddShortcutView.h"
@@ -24,7 +23,6 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -223,11 +221,5 @@ int writeShots(const QString &dir, const QString &theme)
 
 int writeMainWindowShots(const QString &dir, const QString &theme)
 {
-    // The scene installs an environment of its own and uninstalls it when done; the gallery's
-    // components then get a plain one back.
-    const auto restore = qScopeGuard([] {
-        if (!Environment::hasCurrent())
-            Environment::install(std::make_unique<Environment>());
-    });
     return writeShots(dir, theme);
 }

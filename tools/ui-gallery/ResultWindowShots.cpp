@@ -6,7 +6,6 @@
 
 #include "app/AppServices.h"
 #include "app/RunOutcomeText.h"
-#include "core/Environment.h"
 #include "execution/LoadingStateManager.h"
 #include "platform/fake/FakePasteboard.h"
 #include "ui/result/AIResultWindow.h"
@@ -15,7 +14,6 @@
 #include "ui/result/NonActivatingWindow.h"
 
 #include <QEventLoop>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstdio>
@@ -151,11 +149,5 @@ int writeShots(const QString &dir, const QString &theme)
 
 int writeResultWindowShots(const QString &dir, const QString &theme)
 {
-    // The scene installs an environment of its own (stand-in backend, signed-in user) and
-    // uninstalls it when done; the gallery's components then get a plain one back.
-    const auto restore = qScopeGuard([] {
-        if (!Environment::hasCurrent())
-            Environment::install(std::make_unique<Environment>());
-    });
     return writeShots(dir, theme);
 }

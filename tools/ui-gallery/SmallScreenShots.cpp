@@ -2,13 +2,11 @@
 
 #include "WindowTour.h"
 
-#include "core/Environment.h"
 #include "ui/design/Palette.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -19,10 +17,6 @@ using namespace vantrel::testing;
 
 int writeSmallScreenShots(const QString &dir, const QString &tag, const QString &theme)
 {
-    const auto restore = qScopeGuard([] {
-        if (!Environment::hasCurrent())
-            Environment::install(std::make_unique<Environment>());
-    });
     int written = 0;
     WindowTour tour;
     for (const QString &name : WindowTour::windows()) {

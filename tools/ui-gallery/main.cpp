@@ -29,7 +29,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QScopeGuard>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -162,10 +161,7 @@ int main(int argc, char *argv[])
 
     // The loading manager's console lines are not the gallery's business.
     Console::setSink([](const QString &) {});
-    // The windows read the environment; the gallery needs no service, so no desktop layer is
-    // installed. The loading manager runs on the application's own timings.
-    Environment::install(std::make_unique<Environment>());
-    const auto uninstall = qScopeGuard([] { Environment::uninstall(); });
+    // The gallery needs no service; the loading manager runs on the application's own timings.
     const Intervals timings;
     LoadingStateManager loading([] { return QDateTime::currentDateTimeUtc(); },
                                 {timings.loadingShowDelay, timings.loadingMinimumDisplay});

@@ -104,7 +104,7 @@ void UpdateRequiredModal::refresh()
     const std::optional<UpdateInfo> info = m_gate ? m_gate->updateInfo() : std::nullopt;
     m_details->setVisible(info.has_value());
     m_message->setText(info ? info->message : QString());
-    m_current->setText(VersionManager::currentVersion());
+    m_current->setText(m_gate ? m_gate->currentVersion() : VersionManager::currentVersion(QStringLiteral(VANTREL_VERSION)));
     m_required->setText(info ? info->minimumVersion : QString());
     m_remindLater->setVisible(m_gate && m_gate->isInGracePeriod());
     fitPanel();

@@ -23,7 +23,7 @@ MainWindowServices MainWindowServices::from(AppServices &app)
     services.analytics = app.analytics();
     services.auth = app.authContext();
     services.session = app.session();
-    services.execution = app.execution();
+    services.execution = app.promptExecution();
     services.hotkeys = app.hotkeys();
     services.pasteboard = environment.platform.pasteboard;
     services.systemEvents = environment.platform.systemEvents;

@@ -9,7 +9,7 @@ AIResultWindowServices AIResultWindowServices::from(AppServices &app)
 {
     Environment &environment = app.environment();
     AIResultWindowServices services;
-    services.execution = app.execution();
+    services.execution = app.promptExecution();
     services.loading = app.loadingState();
     services.conversations = app.conversations();
     services.pasteboard = environment.platform.pasteboard;

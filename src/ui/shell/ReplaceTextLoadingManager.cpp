@@ -1,15 +1,13 @@
 #include "ui/shell/ReplaceTextLoadingManager.h"
 
-#include "core/Environment.h"
 
 namespace vantrel {
 
-ReplaceTextLoadingManager::ReplaceTextLoadingManager() = default;
-
-ReplaceTextLoadingManager *ReplaceTextLoadingManager::shared()
+ReplaceTextLoadingManager::ReplaceTextLoadingManager(std::chrono::milliseconds showDelay)
+    : m_showDelay(showDelay)
 {
-    return Environment::current().instance<ReplaceTextLoadingManager>();
 }
+
 
 void ReplaceTextLoadingManager::showLoading(const QString &requestId)
 {
@@ -23,7 +21,7 @@ void ReplaceTextLoadingManager::showLoading(const QString &requestId)
             setVisible(true);
     });
     m_showTimer = timer;
-    timer->start(Environment::current().intervals.loadingShowDelay);
+    timer->start(m_showDelay);
 }
 
 void ReplaceTextLoadingManager::hideLoading()

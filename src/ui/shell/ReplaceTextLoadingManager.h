@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <optional>
 
 namespace vantrel {
@@ -19,8 +20,7 @@ class ReplaceTextLoadingManager : public QObject
     Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
     Q_PROPERTY(QString activeRequestId READ activeRequestIdText NOTIFY activeRequestIdChanged)
 public:
-    ReplaceTextLoadingManager();
-    static ReplaceTextLoadingManager *shared();
+    explicit ReplaceTextLoadingManager(std::chrono::milliseconds showDelay);
 
     bool isVisible() const { return m_visible; }
     std::optional<QString> activeRequestId() const { return m_activeRequestId; }
@@ -39,6 +39,7 @@ private:
     void setActiveRequestId(std::optional<QString> id);
 
     std::optional<QString> m_activeRequestId;
+    const std::chrono::milliseconds m_showDelay;
     bool m_visible = false;
     QPointer<QTimer> m_showTimer;
 };
