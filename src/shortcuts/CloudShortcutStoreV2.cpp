@@ -176,6 +176,8 @@ QCoro::Task<void> CloudShortcutStoreV2::signedInJob()
     co_await refreshActionsToday();
 }
 
+// One read of the counters after each sign-in and each list that arrived: nothing here retries it,
+// and its client does not restore the session on a 401, so its outcome starts no sign-in or reload.
 QCoro::Task<void> CloudShortcutStoreV2::refreshActionsToday()
 {
     QPointer<ActionCounters> counters = m_counters;

@@ -15,6 +15,22 @@ namespace {
 // one reset is cheaper than hundreds of row signals.
 constexpr qsizetype maxIncrementalBlocks = 64;
 
+// The display rows whose records go (new index -1), as blocks from the bottom up so that taking
+// each out leaves the earlier rows in their place.
+QList<std::pair<int, int>> rowBlocksLeaving(const QList<qsizetype> &order, const QList<qsizetype> &newIndexOf)
+{
+    QList<std::pair<int, int>> blocks;
+    for (qsizetype row = order.size() - 1; row >= 0; --row) {
+        if (newIndexOf[order[row]] != -1)
+            continue;
+        if (!blocks.isEmpty() && blocks.last().first == row + 1)
+            blocks.last().first = int(row);
+        else
+            blocks.append({int(row), int(row)});
+    }
+    return blocks;
+}
+
 // Cells are one line high: line breaks and tabs in a preview show as spaces.
 QString oneLine(QString text)
 {
@@ -388,16 +404,7 @@ void PromptHistoryTableModel::followRemoval(const QList<qsizetype> &places)
         }
     }
 
-    // Display rows to take out, as blocks from the bottom up so earlier rows keep their place.
-    QList<std::pair<int, int>> blocks;
-    for (qsizetype row = m_order.size() - 1; row >= 0; --row) {
-        if (newIndexOf[m_order[row]] != -1)
-            continue;
-        if (!blocks.isEmpty() && blocks.last().first == row + 1)
-            blocks.last().first = int(row);
-        else
-            blocks.append({int(row), int(row)});
-    }
+    const QList<std::pair<int, int>> blocks = rowBlocksLeaving(m_order, newIndexOf);
     if (blocks.size() > maxIncrementalBlocks) {
         replaceAll();
         return;
@@ -481,16 +488,7 @@ void PromptHistoryTableModel::removeMissing()
         return;
     }
 
-    // Display rows to take out, as blocks from the bottom up so earlier rows keep their place.
-    QList<std::pair<int, int>> blocks;
-    for (qsizetype row = m_order.size() - 1; row >= 0; --row) {
-        if (newIndexOf[m_order[row]] != -1)
-            continue;
-        if (!blocks.isEmpty() && blocks.last().first == row + 1)
-            blocks.last().first = int(row);
-        else
-            blocks.append({int(row), int(row)});
-    }
+    const QList<std::pair<int, int>> blocks = rowBlocksLeaving(m_order, newIndexOf);
     if (blocks.size() > maxIncrementalBlocks) {
         replaceAll();
         return;
