@@ -9,6 +9,7 @@
 
 #include "app/HotkeyManager.h"
 #include "app/AppServices.h"
+#include "app/DesktopServices.h"
 #include "app/SelectionService.h"
 #include "platform/x11/X11KeyPoster.h"
 #include "core/platform/Pasteboard.h"
@@ -282,7 +283,7 @@ int main(int argc, char **argv)
     });
     std::optional<QString> captured;
     qint64 capturedAtNs = -1;
-    SelectionService *selection = world.services().selection();
+    SelectionService *selection = world.services().desktop().selection();
     vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"bench", 40, 256 | 512, "⌘+⇧+K"}, [&] {
         [](SelectionService *from, std::optional<QString> *out, qint64 *at, const QElapsedTimer *c) -> QCoro::Task<> {
             *out = co_await from->currentSelection();

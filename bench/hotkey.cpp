@@ -13,6 +13,7 @@
 //   ./scripts/with-test-session build/bench/bench_hotkey [runs]   (default 50)
 
 #include "account/FirebaseAuthManager.h"
+#include "account/AccountServices.h"
 #include "account/FirebaseUser.h"
 #include "app/AppServices.h"
 #include "core/Console.h"
@@ -174,7 +175,7 @@ int main(int argc, char **argv)
     if (!rig.registerAll())
         return fail("the shortcut was not registered");
 
-    const auto user = rig.services().auth()->currentUser();
+    const auto user = rig.services().account().auth()->currentUser();
     bench::Floor floor;
     floor.base = rig.world().backend().baseUrl().toString();
     floor.bearer = user ? user->idToken.value_or(QString()).toUtf8() : QByteArray();

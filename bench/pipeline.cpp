@@ -9,6 +9,7 @@
 #include "app/AppServices.h"
 #include "core/Console.h"
 #include "core/Environment.h"
+#include "execution/ExecutionServices.h"
 #include "execution/PromptExecutionService.h"
 #include "AccountTesting.h"
 #include "PipelineFloor.h"
@@ -96,7 +97,7 @@ int main(int argc, char **argv)
     floor.bearer = user.idToken.value_or(QString()).toUtf8();
     floor.email = user.email.toUtf8();
 
-    auto *service = world.services().promptExecution();
+    auto *service = world.services().execution().promptExecution();
     // Warm up both paths (connections, first allocations).
     for (int i = 0; i < 5; ++i) {
         QCoro::waitFor(service->execute(prompt, model, shortcutId, 2048));

@@ -18,8 +18,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 
-
-
 namespace vantrel {
 
 namespace {
@@ -90,24 +88,6 @@ void FirebaseAuthManager::setCurrentUser(const std::optional<FirebaseUser> &user
     ++m_epoch;
     m_currentUser = user;
     Q_EMIT currentUserChanged();
-}
-
-void FirebaseAuthManager::setIsAuthenticated(bool value)
-{
-    m_isAuthenticated = value;
-    Q_EMIT isAuthenticatedChanged(value);
-}
-
-void FirebaseAuthManager::setIsLoading(bool value)
-{
-    m_isLoading = value;
-    Q_EMIT isLoadingChanged(value);
-}
-
-void FirebaseAuthManager::setErrorMessage(const std::optional<QString> &value)
-{
-    m_errorMessage = value;
-    Q_EMIT errorMessageChanged();
 }
 
 // ---- tokens ----
@@ -358,15 +338,32 @@ QCoro::Task<FirebaseAuthManager::SessionCheck> FirebaseAuthManager::validateCurr
 
 // ---- sign-up, sign-in, password reset, seeding ----
 
-QCoro::Task<void> FirebaseAuthManager::signUp(const QString &email, const QString &password, const std::optional<QString> &name)
+QCoro::Task<void> FirebaseAuthManager::credentialCall(std::function<QCoro::Task<void>()> call,
+                                                      std::function<QString(const Error &)> failureText)
 {
     QPointer<FirebaseAuthManager> self(this);
-    const SignUpRequest body{email, password, name};
     setIsLoading(true);
     setErrorMessage(std::nullopt);
     try {
-        CredentialRules::checkEmail(email);
-        CredentialRules::checkPassword(password);
+        co_await call();
+    } catch (const Error &e) {
+        const QString text = failureText(e);
+        if (self) {
+            setErrorMessage(text);
+            setIsLoading(false);
+        }
+        throw;
+    }
+    if (self)
+        setIsLoading(false);
+}
+
+QCoro::Task<void> FirebaseAuthManager::signUp(const QString &email, const QString &password, const std::optional<QString> &name)
+{
+    auto call = [this, body = SignUpRequest{email, password, name}]() -> QCoro::Task<void> {
+        QPointer<FirebaseAuthManager> self(this);
+        CredentialRules::checkEmail(body.email);
+        CredentialRules::checkPassword(body.password);
         const auto answer = co_await m_api->post<SignUpResponse>(QStringLiteral("/v2/auth/signup"), body, kCredentialCall);
         if (!self)
             co_return;
@@ -374,26 +371,16 @@ QCoro::Task<void> FirebaseAuthManager::signUp(const QString &email, const QStrin
         if (!answer.success || !answer.user)
             throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError, refusal(answer.message).value_or(CredentialRules::signUpRefusedText()));
         co_await setAuthenticatedUser(*answer.user);
-        if (self)
-            setIsLoading(false);
-    } catch (const Error &e) {
-        if (self) {
-            setErrorMessage(e.errorDescription());
-            setIsLoading(false);
-        }
-        throw;
-    }
+    };
+    return credentialCall(std::move(call), [](const Error &e) { return e.errorDescription(); });
 }
 
 QCoro::Task<void> FirebaseAuthManager::signIn(const QString &email, const QString &password)
 {
-    QPointer<FirebaseAuthManager> self(this);
-    const SignInRequest body{email, password};
-    setIsLoading(true);
-    setErrorMessage(std::nullopt);
-    try {
-        CredentialRules::checkEmail(email);
-        logDebug(QStringLiteral("Attempting sign-in for email: ") + Log::priv(email));
+    auto call = [this, body = SignInRequest{email, password}]() -> QCoro::Task<void> {
+        QPointer<FirebaseAuthManager> self(this);
+        CredentialRules::checkEmail(body.email);
+        logDebug(QStringLiteral("Attempting sign-in for email: ") + Log::priv(body.email));
         const auto answer = co_await m_api->post<SignInResponse>(QStringLiteral("/v2/auth/signin"), body, kCredentialCall);
         if (!self)
             co_return;
@@ -401,37 +388,20 @@ QCoro::Task<void> FirebaseAuthManager::signIn(const QString &email, const QStrin
             throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError, refusal(answer.message).value_or(CredentialRules::signInRefusedText()));
         authInfo(QStringLiteral("Sign-in successful, storing session"));
         co_await setAuthenticatedUser(*answer.user);
-        if (self)
-            setIsLoading(false);
-    } catch (const Error &e) {
+    };
+    return credentialCall(std::move(call), [](const Error &e) {
         logSignInFailure(e);
-        const QString text = CredentialRules::signInFailureText(e);
-        if (self) {
-            setErrorMessage(text);
-            setIsLoading(false);
-        }
-        throw;
-    }
+        return CredentialRules::signInFailureText(e);
+    });
 }
 
 QCoro::Task<void> FirebaseAuthManager::sendPasswordReset(const QString &email)
 {
-    QPointer<FirebaseAuthManager> self(this);
-    const PasswordResetRequest body{email};
-    setIsLoading(true);
-    setErrorMessage(std::nullopt);
-    try {
-        CredentialRules::checkEmail(email);
+    auto call = [this, body = PasswordResetRequest{email}]() -> QCoro::Task<void> {
+        CredentialRules::checkEmail(body.email);
         co_await m_api->post<PasswordResetResponse>(QStringLiteral("/v2/auth/password-reset"), body, kCredentialCall);
-        if (self)
-            setIsLoading(false);
-    } catch (const Error &e) {
-        if (self) {
-            setErrorMessage(e.errorDescription());
-            setIsLoading(false);
-        }
-        throw;
-    }
+    };
+    return credentialCall(std::move(call), [](const Error &e) { return e.errorDescription(); });
 }
 
 QCoro::Task<void> FirebaseAuthManager::setAuthenticatedUser(const FirebaseUser &user)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AssignAndNotify.h"
 #include "account/FirebaseUser.h"
 #include "account/KeychainManager.h"
 #include "account/MigrationRecords.h"
@@ -17,6 +18,7 @@
 namespace vantrel {
 
 class APIClient;
+class Error;
 class SessionRestorer;
 class SessionValidator;
 class UserMigrationManager;
@@ -130,9 +132,22 @@ Q_SIGNALS:
 
 private:
     void setCurrentUser(const std::optional<FirebaseUser> &user);
-    void setIsAuthenticated(bool value);
-    void setIsLoading(bool value);
-    void setErrorMessage(const std::optional<QString> &value);
+    void setIsAuthenticated(bool value)
+    {
+        assignAndNotify(this, m_isAuthenticated, value, &FirebaseAuthManager::isAuthenticatedChanged);
+    }
+    void setIsLoading(bool value)
+    {
+        assignAndNotify(this, m_isLoading, value, &FirebaseAuthManager::isLoadingChanged);
+    }
+    void setErrorMessage(const std::optional<QString> &value)
+    {
+        assignAndNotify(this, m_errorMessage, value, &FirebaseAuthManager::errorMessageChanged);
+    }
+    // One sign-up, sign-in or password reset: the loading flag is up while it runs and the error
+    // message cleared; a failure leaves the text the user reads in the message and is rethrown.
+    QCoro::Task<void> credentialCall(std::function<QCoro::Task<void>()> call,
+                                     std::function<QString(const Error &)> failureText);
 
     void restoreValidSession(const FirebaseUser &user);
     void noteSessionCheck();

@@ -31,24 +31,6 @@ void UserMigrationManager::setStatus(MigrationStatus::Kind kind, const QString &
     Q_EMIT migrationStatusChanged();
 }
 
-void UserMigrationManager::setChecking(bool value)
-{
-    m_isChecking = value;
-    Q_EMIT isCheckingMigrationChanged(value);
-}
-
-void UserMigrationManager::setMigrating(bool value)
-{
-    m_isMigrating = value;
-    Q_EMIT isMigratingChanged(value);
-}
-
-void UserMigrationManager::setError(const std::optional<QString> &value)
-{
-    m_error = value;
-    Q_EMIT migrationErrorChanged();
-}
-
 QCoro::Task<void> UserMigrationManager::checkMigrationStatus()
 {
     QPointer<UserMigrationManager> self(this);

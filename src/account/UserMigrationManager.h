@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AssignAndNotify.h"
 #include "account/MigrationRecords.h"
 #include "core/Error.h"
 
@@ -72,9 +73,18 @@ Q_SIGNALS:
 
 private:
     void setStatus(MigrationStatus::Kind kind, const QString &value = {});
-    void setChecking(bool value);
-    void setMigrating(bool value);
-    void setError(const std::optional<QString> &value);
+    void setChecking(bool value)
+    {
+        assignAndNotify(this, m_isChecking, value, &UserMigrationManager::isCheckingMigrationChanged);
+    }
+    void setMigrating(bool value)
+    {
+        assignAndNotify(this, m_isMigrating, value, &UserMigrationManager::isMigratingChanged);
+    }
+    void setError(const std::optional<QString> &value)
+    {
+        assignAndNotify(this, m_error, value, &UserMigrationManager::migrationErrorChanged);
+    }
 
     QPointer<APIClient> m_api;
     QPointer<UserProfileStore> m_profiles;

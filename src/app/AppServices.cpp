@@ -9,6 +9,17 @@
 
 namespace vantrel {
 
+namespace {
+// A layer is made from the one below it the first time it is asked for.
+template<typename Layer, typename Below>
+Layer &madeOnce(std::unique_ptr<Layer> &layer, Below &below)
+{
+    if (!layer)
+        layer = std::make_unique<Layer>(below);
+    return *layer;
+}
+} // namespace
+
 AppServices::AppServices(Environment &env, QObject *parent)
     : QObject(parent)
     , m_env(env)
@@ -25,73 +36,11 @@ AppServices::~AppServices()
     m_core.reset();
 }
 
-CoreServices &AppServices::core()
-{
-    if (!m_core)
-        m_core = std::make_unique<CoreServices>(m_env);
-    return *m_core;
-}
-
-AccountServices &AppServices::account()
-{
-    if (!m_account)
-        m_account = std::make_unique<AccountServices>(core());
-    return *m_account;
-}
-
-ContentServices &AppServices::content()
-{
-    if (!m_content)
-        m_content = std::make_unique<ContentServices>(account());
-    return *m_content;
-}
-
-ExecutionServices &AppServices::execution()
-{
-    if (!m_execution)
-        m_execution = std::make_unique<ExecutionServices>(content());
-    return *m_execution;
-}
-
-DesktopServices &AppServices::desktop()
-{
-    if (!m_desktop)
-        m_desktop = std::make_unique<DesktopServices>(m_env);
-    return *m_desktop;
-}
-
-NetworkMonitor *AppServices::networkMonitor() { return core().networkMonitor(); }
-VersionManager *AppServices::versionManager() { return core().versionManager(); }
-APIClient *AppServices::apiClient() { return account().apiClient(); }
-AuthContext *AppServices::authContext() { return account().authContext(); }
-KeychainManager *AppServices::keychain() { return account().keychain(); }
-IDTokenVerifier *AppServices::tokenVerifier() { return account().tokenVerifier(); }
-UserProfileStore *AppServices::profileStore() { return account().profileStore(); }
-UserManagementClient *AppServices::userManagement() { return account().userManagement(); }
-UserMigrationManager *AppServices::migration() { return account().migration(); }
-FirebaseAuthManager *AppServices::auth() { return account().auth(); }
-SessionSupervisor *AppServices::session() { return account().session(); }
-BillingV3Client *AppServices::billing() { return content().billing(); }
-BillingV2Client *AppServices::legacyBilling() { return content().legacyBilling(); }
-AnalyticsClient *AppServices::analytics() { return content().analytics(); }
-UsageEventsClient *AppServices::usageEvents() { return content().usageEvents(); }
-CreditCheckService *AppServices::creditCheck() { return content().creditCheck(); }
-PromptHistoryManager *AppServices::history() { return content().history(); }
-ConversationTrackingService *AppServices::conversationTracking() { return content().conversationTracking(); }
-ConversationCleanupService *AppServices::conversationCleanup() { return content().conversationCleanup(); }
-ShortcutsClientV2 *AppServices::shortcutsClient() { return content().shortcutsClient(); }
-CloudShortcutStoreV2 *AppServices::shortcuts() { return content().shortcuts(); }
-ActionCounters *AppServices::actionCounters() { return content().actionCounters(); }
-AIClient *AppServices::aiClient() { return execution().aiClient(); }
-APIKeyService *AppServices::apiKeys() { return execution().apiKeys(); }
-GeminiAPIService *AppServices::directGeneration() { return execution().directGeneration(); }
-ConversationContextManager *AppServices::conversations() { return execution().conversations(); }
-LoadingStateManager *AppServices::loadingState() { return execution().loadingState(); }
-PromptExecutionTracker *AppServices::executionTracker() { return execution().executionTracker(); }
-PromptExecutionService *AppServices::promptExecution() { return execution().promptExecution(); }
-AccessibilityService *AppServices::accessibility() { return desktop().accessibility(); }
-HotkeyManager *AppServices::hotkeys() { return desktop().hotkeys(); }
-SelectionService *AppServices::selection() { return desktop().selection(); }
+CoreServices &AppServices::core() { return madeOnce(m_core, m_env); }
+AccountServices &AppServices::account() { return madeOnce(m_account, core()); }
+ContentServices &AppServices::content() { return madeOnce(m_content, account()); }
+ExecutionServices &AppServices::execution() { return madeOnce(m_execution, content()); }
+DesktopServices &AppServices::desktop() { return madeOnce(m_desktop, m_env); }
 
 void AppServices::start()
 {

@@ -12,38 +12,6 @@ class AccountServices;
 class ContentServices;
 class ExecutionServices;
 class DesktopServices;
-class NetworkMonitor;
-class VersionManager;
-class APIClient;
-class AuthContext;
-class KeychainManager;
-class IDTokenVerifier;
-class UserProfileStore;
-class UserManagementClient;
-class UserMigrationManager;
-class FirebaseAuthManager;
-class SessionSupervisor;
-class BillingV3Client;
-class BillingV2Client;
-class AnalyticsClient;
-class UsageEventsClient;
-class CreditCheckService;
-class PromptHistoryManager;
-class ConversationTrackingService;
-class ConversationCleanupService;
-class ShortcutsClientV2;
-class ActionCounters;
-class CloudShortcutStoreV2;
-class AIClient;
-class APIKeyService;
-class GeminiAPIService;
-class ConversationContextManager;
-class LoadingStateManager;
-class PromptExecutionTracker;
-class PromptExecutionService;
-class AccessibilityService;
-class HotkeyManager;
-class SelectionService;
 
 // The composition root: the layers' builders, each made from the one below it and the
 // environment's values, on first use (a test builds only the layers it reaches), and all of them
@@ -69,46 +37,6 @@ public:
     ContentServices &content();
     ExecutionServices &execution();
     DesktopServices &desktop();
-
-    // core
-    NetworkMonitor *networkMonitor();
-    VersionManager *versionManager();
-    // account
-    APIClient *apiClient();
-    AuthContext *authContext();
-    KeychainManager *keychain();
-    IDTokenVerifier *tokenVerifier();
-    UserProfileStore *profileStore();
-    UserManagementClient *userManagement();
-    UserMigrationManager *migration();
-    FirebaseAuthManager *auth();
-    SessionSupervisor *session();
-    // billing
-    BillingV3Client *billing();
-    BillingV2Client *legacyBilling();
-    AnalyticsClient *analytics();
-    UsageEventsClient *usageEvents();
-    CreditCheckService *creditCheck();
-    // history
-    PromptHistoryManager *history();
-    ConversationTrackingService *conversationTracking();
-    ConversationCleanupService *conversationCleanup();
-    // shortcuts
-    ShortcutsClientV2 *shortcutsClient();
-    CloudShortcutStoreV2 *shortcuts();
-    ActionCounters *actionCounters();
-    // execution
-    AIClient *aiClient();
-    APIKeyService *apiKeys();
-    GeminiAPIService *directGeneration();
-    ConversationContextManager *conversations();
-    LoadingStateManager *loadingState();
-    PromptExecutionTracker *executionTracker();
-    PromptExecutionService *promptExecution();
-    // desktop
-    AccessibilityService *accessibility();
-    HotkeyManager *hotkeys();
-    SelectionService *selection();
 
 private:
     Environment &m_env;

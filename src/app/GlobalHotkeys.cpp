@@ -1,12 +1,16 @@
 #include "app/GlobalHotkeys.h"
 
+#include "account/AccountServices.h"
 #include "app/AppServices.h"
 #include "app/ClipboardSink.h"
+#include "app/DesktopServices.h"
 #include "app/HotkeyRegistrar.h"
 #include "app/PopupSink.h"
 #include "app/SelectionService.h"
 #include "app/ShortcutDispatcher.h"
 #include "core/Environment.h"
+#include "execution/ExecutionServices.h"
+#include "shortcuts/ContentServices.h"
 
 namespace vantrel {
 
@@ -15,17 +19,17 @@ GlobalHotkeys::GlobalHotkeys(AppServices &services, AppDelegate *delegate, QObje
 {
     Environment &environment = services.environment();
     const Intervals &intervals = environment.intervals;
-    m_registrar = new HotkeyRegistrar(services.hotkeys(), services.shortcuts(), services.authContext(),
+    m_registrar = new HotkeyRegistrar(services.desktop().hotkeys(), services.content().shortcuts(), services.account().authContext(),
                                       HotkeyRegistrar::Timing{intervals.hotKeyRegistration,
                                                               intervals.hotKeyRegistrationAfterAuthChange},
                                       this);
     ShortcutDispatcher::Services dispatch;
-    dispatch.auth = services.authContext();
-    dispatch.execution = services.promptExecution();
-    dispatch.counters = services.actionCounters();
+    dispatch.auth = services.account().authContext();
+    dispatch.execution = services.execution().promptExecution();
+    dispatch.counters = services.content().actionCounters();
     dispatch.focusReturn = environment.platform.focusReturn;
     m_dispatcher = new ShortcutDispatcher(
-        dispatch, [selection = services.selection()] { return selection->currentSelection(); },
+        dispatch, [selection = services.desktop().selection()] { return selection->currentSelection(); },
         [&environment] { return environment.now(); }, this);
     m_popupSink = new PopupSink(environment.endpoints.downloadPage, this);
     m_clipboardSink = new ClipboardSink(environment.platform.pasteboard, delegate, this);

@@ -83,7 +83,7 @@ QCoro::Task<void> ShortcutDispatcher::executeShortcut(Shortcut shortcut)
     }
 
     const QString prompt = buildPrompt(shortcut.promptTemplate, selection, self->m_clock());
-    Console::line(AppDelegate::consolePrefix + QStringLiteral("Action: ") + OutputActions::rawValue(shortcut.action));
+    Console::line(AppDelegate::consolePrefix + QStringLiteral("Action: ") + wire::word(shortcut.action));
     const QString model = shortcut.llmModel.isEmpty() ? defaultModel : shortcut.llmModel;
     self->handOver(prompt, model, shortcut);
 }
@@ -94,14 +94,14 @@ void ShortcutDispatcher::handOver(const QString &prompt, const QString &model, c
     RunSink *sink = found == m_sinks.end() ? nullptr : found->second.data();
     if (!sink) {
         // Never another action in its place: the answer would go somewhere the user did not choose.
-        Console::line(QStringLiteral("ShortcutDispatcher: No output for action: ") + OutputActions::rawValue(shortcut.action));
+        Console::line(QStringLiteral("ShortcutDispatcher: No output for action: ") + wire::word(shortcut.action));
         Q_EMIT beepRequested();
         return;
     }
     if (!m_execution)
         return;
     Console::line(AppDelegate::consolePrefix
-                  + QStringLiteral("Processing shortcut for %1: %2").arg(OutputActions::rawValue(shortcut.action), Log::priv(shortcut.name)));
+                  + QStringLiteral("Processing shortcut for %1: %2").arg(wire::word(shortcut.action), Log::priv(shortcut.name)));
     const SinkRun run{shortcut.name, model, requestId(shortcut.id, m_clock())};
     sink->runStarting(run);
     QPointer<ShortcutDispatcher> self = this;

@@ -17,12 +17,12 @@
 
 namespace vantrel {
 
+class FirebaseAuthManager;
+
 // The older client of the "/v2/billing" endpoints. Unlike the current client it never
 // recovers from a 401, hands every failure on unchanged (only statuses become
 // "Server error: <code>") and prints a line at each step.
-class FirebaseAuthManager;
-
-class BillingV2Client : public QObject
+class BillingV2Client : public QObject, private RequestSupport::TypedRequests<BillingV2Client>
 {
     Q_OBJECT
 public:
@@ -52,17 +52,10 @@ public:
     void forceReAuthentication();
 
 private:
+    friend class RequestSupport::TypedRequests<BillingV2Client>;
     using BodyEncoder = RequestSupport::BodyEncoder;
     using Decoder = RequestSupport::Decoder;
     using Failure = RequestSupport::Failure;
-
-    template<typename Response>
-    void makeAuthenticatedRequest(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body,
-                                  Completion<Response> completion)
-    {
-        start(endpoint, method, std::move(body), RequestSupport::decoderFor(completion),
-              RequestSupport::failureFor(completion));
-    }
 
     void start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body, Decoder decode,
                Failure fail);

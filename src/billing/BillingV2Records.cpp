@@ -14,26 +14,6 @@ void putOptional(QJsonObject &o, const char *key, const std::optional<QString> &
 }
 }
 
-QString rawValue(PreflightStatus status)
-{
-    switch (status) {
-    case PreflightStatus::sufficientCredits: return QStringLiteral("OK");
-    case PreflightStatus::insufficientCredits: return QStringLiteral("RequiresTopUp");
-    case PreflightStatus::suggestSwitchModel: return QStringLiteral("SuggestSwitchModel");
-    case PreflightStatus::error: break;
-    }
-    return QStringLiteral("ERROR");
-}
-
-std::optional<PreflightStatus> preflightStatusFromRaw(const QString &raw)
-{
-    for (auto s : {PreflightStatus::sufficientCredits, PreflightStatus::insufficientCredits,
-                   PreflightStatus::suggestSwitchModel, PreflightStatus::error})
-        if (rawValue(s) == raw)
-            return s;
-    return std::nullopt;
-}
-
 PreflightRequest PreflightRequest::fromJson(const QJsonObject &object)
 {
     const JsonReader r(object, QStringLiteral("PreflightRequest"));
@@ -49,7 +29,7 @@ PreflightResponse PreflightResponse::fromJson(const QJsonObject &object)
 {
     const JsonReader r(object, QStringLiteral("PreflightResponse"));
     PreflightResponse out;
-    const auto status = preflightStatusFromRaw(r.string(QStringLiteral("status")));
+    const auto status = wire::parse<PreflightStatus>(r.string(QStringLiteral("status")));
     if (!status)
         r.fail(QStringLiteral("status"), QStringLiteral("one of \"OK\", \"RequiresTopUp\", \"SuggestSwitchModel\", \"ERROR\""));
     out.status = *status;
@@ -63,7 +43,7 @@ PreflightResponse PreflightResponse::fromJson(const QJsonObject &object)
 
 QJsonObject PreflightResponse::toJson() const
 {
-    QJsonObject o{{"status", rawValue(status)}, {"wallet_balance", wallet_balance}, {"estimated_cost", estimated_cost}};
+    QJsonObject o{{"status", wire::word(status)}, {"wallet_balance", wallet_balance}, {"estimated_cost", estimated_cost}};
     putOptional(o, "request_token", request_token);
     putOptional(o, "suggested_model_id", suggested_model_id);
     putOptional(o, "estimated_notice", estimated_notice);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "billing/BillingV3Records.h"
+#include "core/WireWord.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 // The bodies and answers of the older billing endpoints: distinct types from the current
@@ -14,8 +16,13 @@
 namespace vantrel::billingv2 {
 
 enum class PreflightStatus { sufficientCredits, insufficientCredits, suggestSwitchModel, error };
-QString rawValue(PreflightStatus status);
-std::optional<PreflightStatus> preflightStatusFromRaw(const QString &raw);
+
+constexpr std::array<WireWord<PreflightStatus>, 4> wireWords(PreflightStatus)
+{
+    using enum PreflightStatus;
+    return {{{sufficientCredits, "OK"}, {insufficientCredits, "RequiresTopUp"},
+             {suggestSwitchModel, "SuggestSwitchModel"}, {error, "ERROR"}}};
+}
 
 struct PreflightRequest {
     QString sid;

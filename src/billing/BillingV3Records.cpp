@@ -15,26 +15,6 @@ void putOptional(QJsonObject &o, const char *key, const std::optional<QString> &
 }
 }
 
-QString rawValue(PreflightStatusV3 status)
-{
-    switch (status) {
-    case PreflightStatusV3::ok: return QStringLiteral("OK");
-    case PreflightStatusV3::insufficientCredits: return QStringLiteral("INSUFFICIENT_CREDITS");
-    case PreflightStatusV3::suggestSwitchModel: return QStringLiteral("SuggestSwitchModel");
-    case PreflightStatusV3::error: break;
-    }
-    return QStringLiteral("ERROR");
-}
-
-std::optional<PreflightStatusV3> preflightStatusFromRaw(const QString &raw)
-{
-    for (auto s : {PreflightStatusV3::ok, PreflightStatusV3::insufficientCredits, PreflightStatusV3::suggestSwitchModel,
-                   PreflightStatusV3::error})
-        if (rawValue(s) == raw)
-            return s;
-    return std::nullopt;
-}
-
 PreflightRequestV3 PreflightRequestV3::fromJson(const QJsonObject &object)
 {
     const JsonReader r(object, QStringLiteral("PreflightRequestV3"));
@@ -51,7 +31,7 @@ PreflightResponseV3 PreflightResponseV3::fromJson(const QJsonObject &object)
 {
     const JsonReader r(object, QStringLiteral("PreflightResponseV3"));
     PreflightResponseV3 out;
-    const auto status = preflightStatusFromRaw(r.string(QStringLiteral("status")));
+    const auto status = wire::parse<PreflightStatusV3>(r.string(QStringLiteral("status")));
     if (!status)
         r.fail(QStringLiteral("status"), QStringLiteral("one of \"OK\", \"INSUFFICIENT_CREDITS\", \"SuggestSwitchModel\", \"ERROR\""));
     out.status = *status;
@@ -69,7 +49,7 @@ PreflightResponseV3 PreflightResponseV3::fromJson(const QJsonObject &object)
 
 QJsonObject PreflightResponseV3::toJson() const
 {
-    QJsonObject o{{"status", rawValue(status)},
+    QJsonObject o{{"status", wire::word(status)},
                   {"monthly_pool", monthly_pool},
                   {"yearly_pool", yearly_pool},
                   {"permanent_pool", permanent_pool},

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/WireWord.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 // The bodies and answers of the credit and billing endpoints. Keys are the member names
@@ -12,9 +15,13 @@
 namespace vantrel::billingv3 {
 
 enum class PreflightStatusV3 { ok, insufficientCredits, suggestSwitchModel, error };
-QString rawValue(PreflightStatusV3 status);
-// Exact, case-sensitive match; anything else is no verdict.
-std::optional<PreflightStatusV3> preflightStatusFromRaw(const QString &raw);
+
+constexpr std::array<WireWord<PreflightStatusV3>, 4> wireWords(PreflightStatusV3)
+{
+    using enum PreflightStatusV3;
+    return {{{ok, "OK"}, {insufficientCredits, "INSUFFICIENT_CREDITS"},
+             {suggestSwitchModel, "SuggestSwitchModel"}, {error, "ERROR"}}};
+}
 
 struct PreflightRequestV3 {
     QString email;

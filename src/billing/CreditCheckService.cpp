@@ -93,7 +93,7 @@ QCoro::Task<CreditCheckService::CreditCheck> CreditCheckService::checkCredits(do
         Console::line(creditPrefix + QStringLiteral("Sufficient credits available"));
         co_return CreditCheck{Verdict::Enough, {}};
     }
-    const QString raw = billingv3::rawValue(answer->status);
+    const QString raw = wire::word(answer->status);
     Console::line(creditPrefix + QStringLiteral("Insufficient credits - status: ") + raw);
     logInsufficientCreditsWarning(QStringLiteral("Preflight check failed with status: ") + raw, answer->total_credits,
                                   answer->estimated_cost);

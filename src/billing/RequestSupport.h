@@ -39,6 +39,23 @@ Failure failureFor(Completion<Response> completion)
 {
     return [completion](std::exception_ptr error) { completion(Result<Response>::failure(error)); };
 }
+
+// Gives a client the typed form of its untyped start routine, which the client declares as
+//     void start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body,
+//                Decoder decode, Failure fail);
+// and opens to this class as a friend.
+template<typename Client>
+class TypedRequests
+{
+protected:
+    template<typename Response>
+    void makeAuthenticatedRequest(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body,
+                                  Completion<Response> completion)
+    {
+        static_cast<Client *>(this)->start(endpoint, method, std::move(body), decoderFor(completion),
+                                           failureFor(completion));
+    }
+};
 }
 
 } // namespace vantrel

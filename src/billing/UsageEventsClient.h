@@ -18,12 +18,12 @@
 
 namespace vantrel {
 
+class FirebaseAuthManager;
+
 // Reads the account's usage log page by page and can post one debit event. One attempt per
 // call: no token refresh, no retry; a 401 is an ordinary HTTP error. A missing session or
 // token is an AppError::authenticationFailed, every other failure an AppError::backendError.
-class FirebaseAuthManager;
-
-class UsageEventsClient : public QObject
+class UsageEventsClient : public QObject, private RequestSupport::TypedRequests<UsageEventsClient>
 {
     Q_OBJECT
 public:
@@ -87,17 +87,10 @@ public:
     void getUsageEvents(qint64 limit, qint64 offset, Completion<UsageEventsResponse> completion);
 
 private:
+    friend class RequestSupport::TypedRequests<UsageEventsClient>;
     using BodyEncoder = RequestSupport::BodyEncoder;
     using Decoder = RequestSupport::Decoder;
     using Failure = RequestSupport::Failure;
-
-    template<typename Response>
-    void makeAuthenticatedRequest(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body,
-                                  Completion<Response> completion)
-    {
-        start(endpoint, method, std::move(body), RequestSupport::decoderFor(completion),
-              RequestSupport::failureFor(completion));
-    }
 
     void start(const QString &endpoint, const QByteArray &method, std::optional<BodyEncoder> body, Decoder decode,
                Failure fail);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WireWord.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -86,6 +88,14 @@ public:
     std::optional<QStringList> optStringList(const QString &key) const;
     // A string that must be one of the raw values.
     QString enumRaw(const QString &key, const QStringList &rawValues) const;
+    // A string that must be one of the enum's words, read as its case.
+    template<WireEnum E>
+    E wireEnum(const QString &key) const
+    {
+        if (const std::optional<E> value = wire::parse<E>(string(key)))
+            return *value;
+        fail(key, QStringLiteral("one of ") + wire::words<E>().join(QLatin1String(", ")));
+    }
 
     template<typename T>
     QList<T> list(const QString &key, const std::function<T(const QJsonObject &)> &decode) const

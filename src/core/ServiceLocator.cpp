@@ -12,29 +12,6 @@ void ServiceLocator::registerCoreServices(std::shared_ptr<LoggingService> loggin
     registerInstance(std::move(logging));
 }
 
-namespace LogLevels {
-
-QString rawValue(LogLevel level)
-{
-    switch (level) {
-    case LogLevel::Debug: return QStringLiteral("debug");
-    case LogLevel::Info: return QStringLiteral("info");
-    case LogLevel::Warning: return QStringLiteral("warning");
-    case LogLevel::Error: break;
-    }
-    return QStringLiteral("error");
-}
-
-std::optional<LogLevel> fromRaw(const QString &raw)
-{
-    for (LogLevel level : allCases)
-        if (rawValue(level) == raw)
-            return level;
-    return std::nullopt;
-}
-
-} // namespace LogLevels
-
 void LoggingService::log(const QString &, LogLevel, const QString &)
 {
 }

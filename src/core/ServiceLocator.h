@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/TypeName.h"
+#include "core/WireWord.h"
 
 #include <QHash>
 #include <QString>
 
 #include <any>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,10 +78,10 @@ private:
 
 enum class LogLevel { Debug, Info, Warning, Error };
 
-namespace LogLevels {
-QString rawValue(LogLevel level);
-std::optional<LogLevel> fromRaw(const QString &raw);
-inline constexpr LogLevel allCases[] = {LogLevel::Debug, LogLevel::Info, LogLevel::Warning, LogLevel::Error};
+constexpr std::array<WireWord<LogLevel>, 4> wireWords(LogLevel)
+{
+    using enum LogLevel;
+    return {{{Debug, "debug"}, {Info, "info"}, {Warning, "warning"}, {Error, "error"}}};
 }
 
 class Error;

@@ -80,7 +80,6 @@ void VersionManager::start()
 
 VersionManager::~VersionManager() = default;
 
-
 QString VersionManager::currentVersion(const QString &applicationVersion)
 {
     return applicationVersion.isEmpty() ? QStringLiteral("1.0.0") : applicationVersion;
@@ -89,30 +88,6 @@ QString VersionManager::currentVersion(const QString &applicationVersion)
 QMap<QByteArray, QByteArray> VersionManager::getVersionHeaders(const QString &applicationVersion)
 {
     return {{"x-vantrel-version", currentVersion(applicationVersion).toUtf8()}, {"x-vantrel-platform", currentPlatform().toUtf8()}};
-}
-
-void VersionManager::setIsUpdateRequired(bool value)
-{
-    m_isUpdateRequired = value;
-    Q_EMIT isUpdateRequiredChanged(value);
-}
-
-void VersionManager::setIsInGracePeriod(bool value)
-{
-    m_isInGracePeriod = value;
-    Q_EMIT isInGracePeriodChanged(value);
-}
-
-void VersionManager::setIsOffline(bool value)
-{
-    m_isOffline = value;
-    Q_EMIT isOfflineChanged(value);
-}
-
-void VersionManager::setUpdateInfo(const std::optional<UpdateInfo> &value)
-{
-    m_updateInfo = value;
-    Q_EMIT updateInfoChanged();
 }
 
 QCoro::Task<void> VersionManager::checkVersionOnLaunch()

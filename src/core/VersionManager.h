@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AssignAndNotify.h"
 #include "core/HttpTransport.h"
 
 #include <QDateTime>
@@ -74,10 +75,22 @@ public:
     bool isInGracePeriod() const { return m_isInGracePeriod; }
     bool isOffline() const { return m_isOffline; }
     std::optional<UpdateInfo> updateInfo() const { return m_updateInfo; }
-    void setIsUpdateRequired(bool value);
-    void setIsInGracePeriod(bool value);
-    void setIsOffline(bool value);
-    void setUpdateInfo(const std::optional<UpdateInfo> &value);
+    void setIsUpdateRequired(bool value)
+    {
+        assignAndNotify(this, m_isUpdateRequired, value, &VersionManager::isUpdateRequiredChanged);
+    }
+    void setIsInGracePeriod(bool value)
+    {
+        assignAndNotify(this, m_isInGracePeriod, value, &VersionManager::isInGracePeriodChanged);
+    }
+    void setIsOffline(bool value)
+    {
+        assignAndNotify(this, m_isOffline, value, &VersionManager::isOfflineChanged);
+    }
+    void setUpdateInfo(const std::optional<UpdateInfo> &value)
+    {
+        assignAndNotify(this, m_updateInfo, value, &VersionManager::updateInfoChanged);
+    }
 
 Q_SIGNALS:
     void isUpdateRequiredChanged(bool value);

@@ -1,21 +1,23 @@
 #pragma once
 
+#include "core/WireWord.h"
 #include "execution/ConversationMessage.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace vantrel {
 
 enum class ConversationType { Popup, Shortcut, Manual };
 
-namespace ConversationTypes {
-QString rawValue(ConversationType type);
-std::optional<ConversationType> fromRawValue(const QString &raw);
-QList<ConversationType> allCases();
+constexpr std::array<WireWord<ConversationType>, 3> wireWords(ConversationType)
+{
+    using enum ConversationType;
+    return {{{Popup, "popup"}, {Shortcut, "shortcut"}, {Manual, "manual"}}};
 }
 
 // One follow-up thread: its turns in the order they were added.

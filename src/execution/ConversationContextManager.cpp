@@ -43,7 +43,7 @@ ConversationContextManager::~ConversationContextManager() = default;
 QString ConversationContextManager::generateConversationId(ConversationType type) const
 {
     const qint64 seconds = m_clock().toSecsSinceEpoch();
-    return ConversationTypes::rawValue(type) + QLatin1Char('-') + QString::number(seconds) + QLatin1Char('-')
+    return wire::word(type) + QLatin1Char('-') + QString::number(seconds) + QLatin1Char('-')
         + ExecutionText::newUuid().left(8);
 }
 
@@ -52,7 +52,7 @@ QString ConversationContextManager::createConversation(ConversationType type, co
 {
     const QString id = generateConversationId(type);
     m_conversationContexts.insert(id, ConversationContext::make(id, type, modelName, initialContent, m_clock()));
-    Console::line(contextPrefix + QStringLiteral("Created conversation %1 of type %2").arg(id, ConversationTypes::rawValue(type)));
+    Console::line(contextPrefix + QStringLiteral("Created conversation %1 of type %2").arg(id, wire::word(type)));
     return id;
 }
 
@@ -99,7 +99,7 @@ QVariantMap ConversationContextManager::getConversationStats() const
     std::optional<QDateTime> newest;
     for (const auto &context : m_conversationContexts) {
         totalMessages = Json::saturatingAdd(totalMessages, context.messages.size());
-        const QString type = ConversationTypes::rawValue(context.type);
+        const QString type = wire::word(context.type);
         distribution.insert(type, distribution.value(type).toLongLong() + 1);
         if (!oldest || context.createdAt < *oldest)
             oldest = context.createdAt;

@@ -69,7 +69,7 @@ qint64 LoadingStateManager::latencyMs(const LoadingState &state) const
 
 void LoadingStateManager::startLoading(const QString &requestId, OutputAction action, const QString &modelId)
 {
-    const QString rawAction = OutputActions::rawValue(action);
+    const QString rawAction = wire::word(action);
     Console::line(loadingPrefix + QStringLiteral("Starting loading for requestId: %1, type: %2, model: %3")
                                .arg(requestId, rawAction, modelId));
     LoadingState state;
@@ -140,7 +140,7 @@ void LoadingStateManager::finishLoading(const QString &requestId, bool success)
 
     Console::line(QStringLiteral("Analytics: request_finished - ")
                   + mapText({{QStringLiteral("requestId"), quoted(requestId)},
-                             {QStringLiteral("shortcutType"), quoted(OutputActions::rawValue(state.action))},
+                             {QStringLiteral("shortcutType"), quoted(wire::word(state.action))},
                              {QStringLiteral("modelId"), quoted(state.modelId)},
                              {QStringLiteral("latencyMs"), QString::number(latencyMs(state))},
                              {QStringLiteral("success"), success ? QStringLiteral("true") : QStringLiteral("false")}}));
@@ -166,7 +166,7 @@ void LoadingStateManager::cancelLoading(const QString &requestId)
     hideLoading(requestId);
     Console::line(QStringLiteral("Analytics: request_canceled - ")
                   + mapText({{QStringLiteral("requestId"), quoted(requestId)},
-                             {QStringLiteral("shortcutType"), quoted(OutputActions::rawValue(state.action))},
+                             {QStringLiteral("shortcutType"), quoted(wire::word(state.action))},
                              {QStringLiteral("modelId"), quoted(state.modelId)},
                              {QStringLiteral("latencyMs"), QString::number(latencyMs(state))},
                              {QStringLiteral("success"), QStringLiteral("false")}}));

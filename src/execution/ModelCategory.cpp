@@ -2,29 +2,6 @@
 
 namespace vantrel::ModelCategories {
 
-QList<ModelCategory> allCases()
-{
-    return {ModelCategory::Pro, ModelCategory::Flash, ModelCategory::Lite};
-}
-
-QString rawValue(ModelCategory category)
-{
-    switch (category) {
-    case ModelCategory::Pro: return QStringLiteral("pro");
-    case ModelCategory::Flash: return QStringLiteral("flash");
-    case ModelCategory::Lite: return QStringLiteral("lite");
-    }
-    return {};
-}
-
-std::optional<ModelCategory> fromRawValue(const QString &raw)
-{
-    for (ModelCategory c : allCases())
-        if (rawValue(c) == raw)
-            return c;
-    return std::nullopt;
-}
-
 QString displayName(ModelCategory category)
 {
     switch (category) {

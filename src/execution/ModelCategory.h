@@ -1,19 +1,23 @@
 #pragma once
 
-#include <QList>
+#include "core/WireWord.h"
+
 #include <QString>
 
-#include <optional>
+#include <array>
 
 namespace vantrel {
 
 // A model's class, derived from its id.
 enum class ModelCategory { Pro, Flash, Lite };
 
+constexpr std::array<WireWord<ModelCategory>, 3> wireWords(ModelCategory)
+{
+    using enum ModelCategory;
+    return {{{Pro, "pro"}, {Flash, "flash"}, {Lite, "lite"}}};
+}
+
 namespace ModelCategories {
-QList<ModelCategory> allCases();
-QString rawValue(ModelCategory category);
-std::optional<ModelCategory> fromRawValue(const QString &raw);
 QString displayName(ModelCategory category);
 QString description(ModelCategory category);
 // By case-sensitive substring of the id: "pro" first, then "lite"/"mini"/"nano", else flash.

@@ -53,9 +53,7 @@ ModelInfo ModelInfo::fromJson(const QJsonObject &object)
     m.outputTokenCost = r.number(QStringLiteral("outputTokenCost"));
     m.maxTokens = r.int64(QStringLiteral("maxTokens"));
     m.available = r.boolean(QStringLiteral("available"));
-    const auto category = ModelCategories::fromRawValue(
-        r.enumRaw(QStringLiteral("category"), {QStringLiteral("pro"), QStringLiteral("flash"), QStringLiteral("lite")}));
-    m.category = *category;
+    m.category = r.wireEnum<ModelCategory>(QStringLiteral("category"));
     return m;
 }
 
@@ -69,7 +67,7 @@ QJsonObject ModelInfo::toJson() const
             {"outputTokenCost", Json::finite(outputTokenCost, QStringLiteral("outputTokenCost"))},
             {"maxTokens", maxTokens},
             {"available", available},
-            {"category", ModelCategories::rawValue(category)}};
+            {"category", wire::word(category)}};
 }
 
 ModelsResponse ModelsResponse::fromJson(const QJsonObject &object)

@@ -21,30 +21,6 @@ void ModelManager::loadDefaultModel()
     setSelectedModel(ModelInfo::defaultModel());
 }
 
-void ModelManager::setSelectedModel(const std::optional<ModelInfo> &model)
-{
-    m_selectedModel = model;
-    Q_EMIT selectedModelChanged();
-}
-
-void ModelManager::setAvailableModels(const QList<ModelInfo> &models)
-{
-    m_availableModels = models;
-    Q_EMIT availableModelsChanged();
-}
-
-void ModelManager::setIsLoading(bool value)
-{
-    m_isLoading = value;
-    Q_EMIT isLoadingChanged(value);
-}
-
-void ModelManager::setError(const std::optional<QString> &error)
-{
-    m_error = error;
-    Q_EMIT errorChanged();
-}
-
 QCoro::Task<void> ModelManager::fetchModels()
 {
     QPointer<ModelManager> self(this);
@@ -97,7 +73,7 @@ void ModelManager::selectModel(const ModelInfo &model)
 QMap<ModelCategory, QList<ModelInfo>> ModelManager::getModelsByCategory() const
 {
     QMap<ModelCategory, QList<ModelInfo>> out;
-    for (ModelCategory c : ModelCategories::allCases())
+    for (ModelCategory c : wire::cases<ModelCategory>())
         out.insert(c, {});
     for (const auto &m : m_availableModels)
         out[m.category].append(m);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AssignAndNotify.h"
 #include "execution/ModelInfo.h"
 
 #include <QList>
@@ -33,7 +34,10 @@ public:
     std::optional<QString> error() const { return m_error; }
 
     // The picker assigns the choice directly.
-    void setSelectedModel(const std::optional<ModelInfo> &model);
+    void setSelectedModel(const std::optional<ModelInfo> &model)
+    {
+        assignAndNotify(this, m_selectedModel, model, &ModelManager::selectedModelChanged);
+    }
 
     // Replaces the list with the backend's enabled models, or records the failure in error().
     // Never throws.
@@ -51,9 +55,18 @@ Q_SIGNALS:
 
 private:
     void loadDefaultModel();
-    void setAvailableModels(const QList<ModelInfo> &models);
-    void setIsLoading(bool value);
-    void setError(const std::optional<QString> &error);
+    void setAvailableModels(const QList<ModelInfo> &models)
+    {
+        assignAndNotify(this, m_availableModels, models, &ModelManager::availableModelsChanged);
+    }
+    void setIsLoading(bool value)
+    {
+        assignAndNotify(this, m_isLoading, value, &ModelManager::isLoadingChanged);
+    }
+    void setError(const std::optional<QString> &error)
+    {
+        assignAndNotify(this, m_error, error, &ModelManager::errorChanged);
+    }
     void applySelectionRule();
 
     QList<ModelInfo> m_availableModels;

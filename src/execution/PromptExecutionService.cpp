@@ -262,7 +262,7 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
     }
     if (preflight->status != billingv3::PreflightStatusV3::ok)
         throw PromptExecutionError::insufficientCredits(QStringLiteral("Preflight check returned status: %1. Wallet: %2, Cost: %3")
-                                                            .arg(billingv3::rawValue(preflight->status))
+                                                            .arg(wire::word(preflight->status))
                                                             .arg(preflight->total_credits)
                                                             .arg(preflight->estimated_cost));
     ensureStillRunning(self);

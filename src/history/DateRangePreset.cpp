@@ -1,31 +1,6 @@
 #include "history/DateRangePreset.h"
 
-
 namespace vantrel::DateRangePresets {
-
-QList<DateRangePreset> allCases()
-{
-    return {DateRangePreset::Last1d, DateRangePreset::Last7d, DateRangePreset::Last30d, DateRangePreset::Custom};
-}
-
-QString rawValue(DateRangePreset preset)
-{
-    switch (preset) {
-    case DateRangePreset::Last1d: return QStringLiteral("last1d");
-    case DateRangePreset::Last7d: return QStringLiteral("last7d");
-    case DateRangePreset::Last30d: return QStringLiteral("last30d");
-    case DateRangePreset::Custom: return QStringLiteral("custom");
-    }
-    return {};
-}
-
-std::optional<DateRangePreset> fromRawValue(const QString &raw)
-{
-    for (DateRangePreset p : allCases())
-        if (rawValue(p) == raw)
-            return p;
-    return std::nullopt;
-}
 
 QString displayName(DateRangePreset preset)
 {

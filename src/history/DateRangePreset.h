@@ -1,20 +1,25 @@
 #pragma once
 
+#include "core/WireWord.h"
+
 #include <QDateTime>
-#include <QList>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace vantrel {
 
-// The fixed date ranges the history window offers.
+// The fixed date ranges the history window offers, in the order it offers them.
 enum class DateRangePreset { Last1d, Last7d, Last30d, Custom };
 
+constexpr std::array<WireWord<DateRangePreset>, 4> wireWords(DateRangePreset)
+{
+    using enum DateRangePreset;
+    return {{{Last1d, "last1d"}, {Last7d, "last7d"}, {Last30d, "last30d"}, {Custom, "custom"}}};
+}
+
 namespace DateRangePresets {
-QList<DateRangePreset> allCases();
-QString rawValue(DateRangePreset preset);
-std::optional<DateRangePreset> fromRawValue(const QString &raw);
 QString displayName(DateRangePreset preset);
 // The moment moved back by whole calendar days in that moment's own time zone (the time of day
 // kept across daylight-saving changes); absent for Custom.

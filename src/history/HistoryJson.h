@@ -28,8 +28,7 @@ void readRunFields(const JsonReader &r, Run &out)
     out.shortcutName = r.optString(QStringLiteral("shortcutName"));
     out.inputText = r.string(QStringLiteral("inputText"));
     out.outputText = r.string(QStringLiteral("outputText"));
-    static const QStringList statuses = PromptStatuses::rawValues();
-    out.status = *PromptStatuses::fromRawValue(r.enumRaw(QStringLiteral("status"), statuses));
+    out.status = r.wireEnum<PromptStatus>(QStringLiteral("status"));
     out.errorMessage = r.optString(QStringLiteral("errorMessage"));
     out.model = r.string(QStringLiteral("model"));
     out.tokensInput = r.optInt64(QStringLiteral("tokensInput"));
@@ -47,7 +46,7 @@ void writeRunFields(const Run &run, QJsonObject &o)
     putOptional(o, QStringLiteral("shortcutName"), run.shortcutName);
     o.insert(QStringLiteral("inputText"), run.inputText);
     o.insert(QStringLiteral("outputText"), run.outputText);
-    o.insert(QStringLiteral("status"), PromptStatuses::rawValue(run.status));
+    o.insert(QStringLiteral("status"), wire::word(run.status));
     putOptional(o, QStringLiteral("errorMessage"), run.errorMessage);
     o.insert(QStringLiteral("model"), run.model);
     putOptional(o, QStringLiteral("tokensInput"), run.tokensInput);

@@ -27,7 +27,7 @@ QMap<QString, QString> PromptHistoryFilters::queryParameters() const
     if (shortcutId)
         out.insert(QStringLiteral("shortcutId"), *shortcutId);
     if (status)
-        out.insert(QStringLiteral("status"), PromptStatuses::rawValue(*status));
+        out.insert(QStringLiteral("status"), wire::word(*status));
     if (dateFrom)
         out.insert(QStringLiteral("dateFrom"), IsoDate::format(*dateFrom));
     if (dateTo)
@@ -43,7 +43,7 @@ QMap<QString, QString> PromptHistoryFilters::queryParameters() const
 QString PromptHistoryFilters::description() const
 {
     return QStringLiteral("PromptHistoryFilters(shortcutId: %1, status: %2, dateFrom: %3, dateTo: %4, limit: %5, startAfter: %6, searchText: %7)")
-        .arg(shown(shortcutId), status ? PromptStatuses::rawValue(*status) : QStringLiteral("nil"),
+        .arg(shown(shortcutId), status ? wire::word(*status) : QStringLiteral("nil"),
              dateFrom ? IsoDate::format(*dateFrom) : QStringLiteral("nil"),
              dateTo ? IsoDate::format(*dateTo) : QStringLiteral("nil"), QString::number(limit), shown(startAfter),
              shown(searchText));
@@ -55,7 +55,7 @@ PromptHistoryFilters PromptHistoryFilters::fromJson(const QJsonObject &object)
     PromptHistoryFilters out;
     out.shortcutId = r.optString(QStringLiteral("shortcutId"));
     if (r.has(QStringLiteral("status")))
-        out.status = PromptStatuses::fromRawValue(r.enumRaw(QStringLiteral("status"), PromptStatuses::rawValues()));
+        out.status = r.wireEnum<PromptStatus>(QStringLiteral("status"));
     out.dateFrom = r.optDate(QStringLiteral("dateFrom"));
     out.dateTo = r.optDate(QStringLiteral("dateTo"));
     out.limit = r.int64(QStringLiteral("limit"));
@@ -70,7 +70,7 @@ QJsonObject PromptHistoryFilters::toJson() const
     QJsonObject o;
     putOptional(o, QStringLiteral("shortcutId"), shortcutId);
     if (status)
-        o.insert(QStringLiteral("status"), PromptStatuses::rawValue(*status));
+        o.insert(QStringLiteral("status"), wire::word(*status));
     if (dateFrom)
         o.insert(QStringLiteral("dateFrom"), IsoDate::formatWithMilliseconds(*dateFrom));
     if (dateTo)

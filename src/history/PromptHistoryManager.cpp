@@ -75,7 +75,6 @@ PromptHistoryManager::PromptHistoryManager(APIClient *apiClient, FirebaseAuthMan
         connect(m_authManager, &FirebaseAuthManager::userDataCleared, this, &PromptHistoryManager::clearAllData);
 }
 
-
 void PromptHistoryManager::setRecords(QList<PromptHistoryRecord> records)
 {
     m_records.replace(std::move(records));
@@ -89,29 +88,11 @@ void PromptHistoryManager::appendRecords(const QList<PromptHistoryRecord> &page)
     Q_EMIT recordsChanged();
 }
 
-void PromptHistoryManager::setIsLoading(bool value)
-{
-    m_isLoading = value;
-    Q_EMIT isLoadingChanged(value);
-}
-
 void PromptHistoryManager::setError(std::exception_ptr error, std::optional<QString> description)
 {
     m_error = std::move(error);
     m_errorDescription = std::move(description);
     Q_EMIT errorChanged();
-}
-
-void PromptHistoryManager::setHasMore(bool value)
-{
-    m_hasMore = value;
-    Q_EMIT hasMoreChanged(value);
-}
-
-void PromptHistoryManager::setTotalCount(qint64 value)
-{
-    m_totalCount = value;
-    Q_EMIT totalCountChanged(value);
 }
 
 void PromptHistoryManager::requireSignIn() const

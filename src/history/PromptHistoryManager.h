@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AssignAndNotify.h"
 #include "history/CreatePromptHistoryRequest.h"
 #include "history/PromptHistoryFilters.h"
 #include "history/PromptHistoryListResponse.h"
@@ -83,10 +84,19 @@ private:
 
     void setRecords(QList<PromptHistoryRecord> records);
     void appendRecords(const QList<PromptHistoryRecord> &page);
-    void setIsLoading(bool value);
+    void setIsLoading(bool value)
+    {
+        assignAndNotify(this, m_isLoading, value, &PromptHistoryManager::isLoadingChanged);
+    }
     void setError(std::exception_ptr error, std::optional<QString> description);
-    void setHasMore(bool value);
-    void setTotalCount(qint64 value);
+    void setHasMore(bool value)
+    {
+        assignAndNotify(this, m_hasMore, value, &PromptHistoryManager::hasMoreChanged);
+    }
+    void setTotalCount(qint64 value)
+    {
+        assignAndNotify(this, m_totalCount, value, &PromptHistoryManager::totalCountChanged);
+    }
 
     PromptHistoryRecordList m_records;
     bool m_isLoading = false;

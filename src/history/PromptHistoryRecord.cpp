@@ -17,8 +17,7 @@ PromptHistoryRecord PromptHistoryRecord::fromJson(const QJsonObject &object)
     HistoryJson::readRunFields(r, out);
     out.createdAt = r.date(QStringLiteral("createdAt"));
     out.appVersion = r.string(QStringLiteral("appVersion"));
-    static const QStringList platforms = Platforms::rawValues();
-    out.platform = *Platforms::fromRawValue(r.enumRaw(QStringLiteral("platform"), platforms));
+    out.platform = r.wireEnum<Platform>(QStringLiteral("platform"));
     return out;
 }
 
@@ -29,7 +28,7 @@ QJsonObject PromptHistoryRecord::toJson() const
     HistoryJson::writeRunFields(*this, o);
     o.insert(QStringLiteral("createdAt"), IsoDate::formatWithMilliseconds(createdAt));
     o.insert(QStringLiteral("appVersion"), appVersion);
-    o.insert(QStringLiteral("platform"), Platforms::rawValue(platform));
+    o.insert(QStringLiteral("platform"), wire::word(platform));
     return o;
 }
 

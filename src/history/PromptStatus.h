@@ -1,20 +1,23 @@
 #pragma once
 
-#include <QList>
+#include "core/WireWord.h"
+
 #include <QString>
 
-#include <optional>
+#include <array>
 
 namespace vantrel {
 
-// A run's outcome as the history stores it. The raw value is the wire form.
+// A run's outcome as the history stores it.
 enum class PromptStatus { Success, Error, Canceled };
 
+constexpr std::array<WireWord<PromptStatus>, 3> wireWords(PromptStatus)
+{
+    using enum PromptStatus;
+    return {{{Success, "success"}, {Error, "error"}, {Canceled, "canceled"}}};
+}
+
 namespace PromptStatuses {
-QList<PromptStatus> allCases();
-QString rawValue(PromptStatus status);
-std::optional<PromptStatus> fromRawValue(const QString &raw);
-QStringList rawValues();
 QString displayName(PromptStatus status);
 // A colour name, not a colour.
 QString color(PromptStatus status);
@@ -23,11 +26,10 @@ QString color(PromptStatus status);
 // Where a run was made.
 enum class Platform { Desktop, Web, Mobile };
 
-namespace Platforms {
-QList<Platform> allCases();
-QString rawValue(Platform platform);
-std::optional<Platform> fromRawValue(const QString &raw);
-QStringList rawValues();
+constexpr std::array<WireWord<Platform>, 3> wireWords(Platform)
+{
+    using enum Platform;
+    return {{{Desktop, "desktop"}, {Web, "web"}, {Mobile, "mobile"}}};
 }
 
 } // namespace vantrel

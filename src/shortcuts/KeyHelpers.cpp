@@ -54,7 +54,7 @@ QString keyPart(const QString &label, qint64 *mask = nullptr)
     QString rest = label;
     qint64 bits = 0;
     for (const auto &[symbol, bit] : modifierBits()) {
-        const QString name = rawValue(symbol);
+        const QString name = wire::word(symbol);
         if (rest.contains(name)) {
             bits |= bit;
             rest.remove(name);
@@ -170,7 +170,7 @@ QString KeyHelpers::modifiersLabel(qint64 modifiers)
     QStringList names;
     for (const auto &[symbol, bit] : modifierBits()) {
         if (modifiers & bit)
-            names.append(rawValue(symbol));
+            names.append(wire::word(symbol));
     }
     return names.join(u'+');
 }

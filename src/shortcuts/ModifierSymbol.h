@@ -1,17 +1,19 @@
 #pragma once
 
-#include <QString>
+#include "core/WireWord.h"
 
-#include <optional>
+#include <array>
 
 namespace vantrel {
 
-// The four modifier names of a key label, in their canonical order.
+// The four modifier names of a key label, in their canonical order. The names are the stored
+// labels' own: a label keeps its form on this desktop too.
 enum class ModifierSymbol { command, option, control, shift };
 
-// "⌘", "⌥", "Control", "⇧".
-QString rawValue(ModifierSymbol symbol);
-// Any text other than the four names gives none.
-std::optional<ModifierSymbol> modifierSymbolFromRawValue(const QString &raw);
+constexpr std::array<WireWord<ModifierSymbol>, 4> wireWords(ModifierSymbol)
+{
+    using enum ModifierSymbol;
+    return {{{command, "⌘"}, {option, "⌥"}, {control, "Control"}, {shift, "⇧"}}};
+}
 
 } // namespace vantrel

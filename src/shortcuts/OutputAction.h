@@ -1,25 +1,27 @@
 #pragma once
 
-#include <QList>
-#include <QString>
-#include <QStringList>
+#include "core/WireWord.h"
 
+#include <QString>
+
+#include <array>
 #include <optional>
 
 namespace vantrel {
 
 class JsonReader;
 
-// Where a shortcut's answer goes. The raw value is the form the settings and the backend
-// keep ("popup", "clipboard"); only reading and writing see it.
+// Where a shortcut's answer goes. Its word is the form the settings and the backend keep; only
+// reading and writing see it.
 enum class OutputAction { Popup, Clipboard };
 
+constexpr std::array<WireWord<OutputAction>, 2> wireWords(OutputAction)
+{
+    using enum OutputAction;
+    return {{{Popup, "popup"}, {Clipboard, "clipboard"}}};
+}
+
 namespace OutputActions {
-QList<OutputAction> allCases();
-QString rawValue(OutputAction action);
-// Exact match, case included.
-std::optional<OutputAction> fromRawValue(const QString &raw);
-QStringList rawValues();
 // The action under the key. A value that is missing, null, not text or none of the raw values
 // is refused with a console line and a JsonDecodeError: it never turns into another action.
 OutputAction read(const JsonReader &reader, const QString &key);

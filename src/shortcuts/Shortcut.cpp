@@ -46,7 +46,7 @@ QJsonObject Shortcut::toJson() const
     o.insert(QStringLiteral("llmModel"), llmModel);
     o.insert(QStringLiteral("temperature"), Json::finite(temperature, QStringLiteral("temperature")));
     o.insert(QStringLiteral("maxTokens"), maxTokens);
-    o.insert(QStringLiteral("action"), OutputActions::rawValue(action));
+    o.insert(QStringLiteral("action"), wire::word(action));
     o.insert(QStringLiteral("outputFormat"), outputFormat);
     o.insert(QStringLiteral("createdAt"), createdAt);
     o.insert(QStringLiteral("updatedAt"), updatedAt);

@@ -13,7 +13,7 @@ QJsonObject CreateShortcutRequest::toJson() const
         {QStringLiteral("keyCombo"), keyCombo},
         {QStringLiteral("promptTemplate"), promptTemplate},
         {QStringLiteral("model"), model},
-        {QStringLiteral("outputAction"), OutputActions::rawValue(outputAction)},
+        {QStringLiteral("outputAction"), wire::word(outputAction)},
         {QStringLiteral("isActive"), isActive},
         {QStringLiteral("shareWithCommunity"), shareWithCommunity},
     };
@@ -43,7 +43,7 @@ QJsonObject UpdateShortcutRequest::toJson() const
     if (model)
         o.insert(QStringLiteral("model"), *model);
     if (outputAction)
-        o.insert(QStringLiteral("outputAction"), OutputActions::rawValue(*outputAction));
+        o.insert(QStringLiteral("outputAction"), wire::word(*outputAction));
     if (isActive)
         o.insert(QStringLiteral("isActive"), *isActive);
     if (shareWithCommunity)
@@ -73,7 +73,7 @@ QJsonObject MigrationShortcut::toJson() const
         {QStringLiteral("keyCombo"), keyCombo},
         {QStringLiteral("promptTemplate"), promptTemplate},
         {QStringLiteral("model"), model},
-        {QStringLiteral("outputAction"), OutputActions::rawValue(outputAction)},
+        {QStringLiteral("outputAction"), wire::word(outputAction)},
         {QStringLiteral("isActive"), isActive},
         {QStringLiteral("localUpdatedAt"), localUpdatedAt},
     };

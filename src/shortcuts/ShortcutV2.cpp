@@ -37,7 +37,7 @@ QJsonObject ShortcutV2::toJson() const
         {QStringLiteral("keyCombo"), keyCombo},
         {QStringLiteral("promptTemplate"), promptTemplate},
         {QStringLiteral("model"), model},
-        {QStringLiteral("outputAction"), OutputActions::rawValue(outputAction)},
+        {QStringLiteral("outputAction"), wire::word(outputAction)},
         {QStringLiteral("isActive"), isActive},
         {QStringLiteral("createdAt"), toISOString(createdAt)},
         {QStringLiteral("updatedAt"), toISOString(updatedAt)},
@@ -98,7 +98,7 @@ std::pair<qint64, qint64> ShortcutV2::parseKeyComboString(const QString &text)
         {ModifierSymbol::shift, KeyHelpers::shiftMask},
     };
     for (const auto &[symbol, bit] : bits)
-        if (text.contains(vantrel::rawValue(symbol)))
+        if (text.contains(wire::word(symbol)))
             mask |= bit;
     return {0, mask};
 }

@@ -5,6 +5,7 @@
 #include "StandInAccounts.h"
 #include "TestEnvironment.h"
 
+#include "account/AccountServices.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
 #include "app/AppServices.h"
@@ -48,8 +49,8 @@ void NoKeyringTest::signInWorksAndIsNotRemembered()
     TestEnvironment world;
     world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
     AppServices &services = world.services();
-    auto *keychain = services.keychain();
-    auto *manager = services.auth();
+    auto *keychain = services.account().keychain();
+    auto *manager = services.account().auth();
     EmailPasswordAuthView signInView({manager, world.env().endpoints.loginPage, std::chrono::milliseconds(3000), keychain});
     SignInNotKeptBanner notKept(keychain);
 

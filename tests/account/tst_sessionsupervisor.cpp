@@ -5,6 +5,7 @@
 #include "StandInAccounts.h"
 #include "TestEnvironment.h"
 
+#include "account/AccountServices.h"
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
@@ -13,6 +14,7 @@
 #include "app/AppServices.h"
 #include "billing/BillingV3Client.h"
 #include "billing/UsageEventsClient.h"
+#include "core/CoreServices.h"
 #include "history/PromptHistoryManager.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "core/NetworkMonitor.h"
@@ -201,10 +203,10 @@ void SessionSupervisorTest::eachEventInEachState()
     if (event == Event::PeriodicTick)
         world.env().intervals.sessionCheck = 50ms;
     AppServices &root = world.services();
-    auto *manager = root.auth();
-    auto *supervisor = root.session();
+    auto *manager = root.account().auth();
+    auto *supervisor = root.account().session();
     auto *store = world.secretStore();
-    auto *monitor = root.networkMonitor();
+    auto *monitor = root.core().networkMonitor();
     monitor->start();
     QVERIFY(waitUntil([monitor] { return monitor->isConnected(); }));
 
@@ -213,9 +215,9 @@ void SessionSupervisorTest::eachEventInEachState()
         // Signed in with the seeding of the default shortcuts over: no request of its own meets
         // the refusal below.
         record = signInWithoutShortcuts(world);
-        QVERIFY(waitUntil([&] { return await(root.keychain()->loadSession()).has_value(); }));
+        QVERIFY(waitUntil([&] { return await(root.account().keychain()->loadSession()).has_value(); }));
     } else if (state != State::NothingStored) {
-        QVERIFY(await(root.keychain()->storeSession(record)));
+        QVERIFY(await(root.account().keychain()->storeSession(record)));
     }
     // Whatever the start-up of the connectivity monitor and the sign-in set going has ended.
     QVERIFY(waitUntil([&] { return !supervisor->isRecovering() && !manager->isRefreshing(); }));
@@ -306,7 +308,7 @@ void SessionSupervisorTest::signInWhileStartCheckWaitsForTheKeychain()
     world.env().platform.secretStore = held;
     world.env().intervals.signalWait = 300ms;
     AppServices &root = world.services();
-    auto *supervisor = root.session();
+    auto *supervisor = root.account().session();
     QSignalSpy needed(supervisor, &SessionSupervisor::signInNeeded);
     held->holding = true;
 
@@ -321,8 +323,8 @@ void SessionSupervisorTest::signInWhileStartCheckWaitsForTheKeychain()
     auto second = own(supervisor, joinedDone);
 
     world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
-    await(root.auth()->signIn(kTestEmail, kTestPassword));
-    QVERIFY(root.authContext()->isAuthenticated());
+    await(root.account().auth()->signIn(kTestEmail, kTestPassword));
+    QVERIFY(root.account().authContext()->isAuthenticated());
     if (outlastTheWait) {
         QVERIFY(waitUntil([&] { return joinedDone; }));
         QVERIFY(!ownDone);
@@ -331,14 +333,14 @@ void SessionSupervisorTest::signInWhileStartCheckWaitsForTheKeychain()
     }
     held->release();
     QVERIFY(waitUntil([&] { return ownDone && joinedDone; }));
-    QVERIFY(root.auth()->isAuthenticated());
-    QVERIFY(root.authContext()->isAuthenticated());
-    QCOMPARE(root.authContext()->currentUserEmail(), std::optional<QString>(kTestEmail));
+    QVERIFY(root.account().auth()->isAuthenticated());
+    QVERIFY(root.account().authContext()->isAuthenticated());
+    QCOMPARE(root.account().authContext()->currentUserEmail(), std::optional<QString>(kTestEmail));
     QCOMPARE(needed.size(), 0);
     // The sign-in's own keychain write queued behind the start check's read: a read queues behind
     // it in turn, so the test ends only once the write has run.
     held->setLocked(false);
-    await(root.keychain()->loadSession());
+    await(root.account().keychain()->loadSession());
 }
 
 // Another account was stored; while the keychain waits for its unlock, the user signs in with
@@ -350,7 +352,7 @@ void SessionSupervisorTest::signInOverAnotherStoredAccountWhileTheKeychainWaits(
     world.env().platform.secretStore = held;
     AppServices &root = world.services();
     const FirebaseUser previous = storedRecord(world, QStringLiteral("previous@example.com"));
-    QVERIFY(await(root.keychain()->storeSession(previous)));
+    QVERIFY(await(root.account().keychain()->storeSession(previous)));
     held->holding = true;
 
     bool done = false;
@@ -358,18 +360,18 @@ void SessionSupervisorTest::signInOverAnotherStoredAccountWhileTheKeychainWaits(
         co_await s->checkAtStart();
         out = true;
     };
-    auto running = check(root.session(), done);
+    auto running = check(root.account().session(), done);
     QVERIFY(waitUntil([&] { return held->waiting == 1; }));
     world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
-    await(root.auth()->signIn(kTestEmail, kTestPassword));
+    await(root.account().auth()->signIn(kTestEmail, kTestPassword));
     held->release(); // unlocked
     QVERIFY(waitUntil([&] { return done && held->waiting == 0; }));
-    QCOMPARE(root.auth()->currentUser()->email, kTestEmail);
+    QCOMPARE(root.account().auth()->currentUser()->email, kTestEmail);
     QVERIFY(waitUntil([&] {
-        const auto stored = await(root.keychain()->loadSession());
+        const auto stored = await(root.account().keychain()->loadSession());
         return stored && stored->email == kTestEmail;
     }));
-    QVERIFY(!root.keychain()->sessionNotKept());
+    QVERIFY(!root.account().keychain()->sessionNotKept());
 }
 
 // Another account is stored; the keychain waits for its unlock at start, the user signs in with a
@@ -388,7 +390,7 @@ void SessionSupervisorTest::unsavedSignInNeverBringsTheOlderAccountBack()
         world.env().platform.secretStore = held;
         AppServices &root = world.services();
         const FirebaseUser previous = storedRecord(world, QStringLiteral("previous@example.com"));
-        QVERIFY(await(root.keychain()->storeSession(previous)));
+        QVERIFY(await(root.account().keychain()->storeSession(previous)));
         held->holding = true;
 
         bool done = false;
@@ -396,16 +398,16 @@ void SessionSupervisorTest::unsavedSignInNeverBringsTheOlderAccountBack()
             co_await s->checkAtStart();
             out = true;
         };
-        auto running = check(root.session(), done);
+        auto running = check(root.account().session(), done);
         QVERIFY(waitUntil([&] { return held->waiting == 1; }));
         world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
-        await(root.auth()->signIn(kTestEmail, kTestPassword));
+        await(root.account().auth()->signIn(kTestEmail, kTestPassword));
         held->setLocked(true); // the user dismissed the prompt, and every one after it
         held->release();
-        QVERIFY(waitUntil([&] { return done && root.keychain()->sessionNotKept(); }));
-        QCOMPARE(root.auth()->currentUser()->email, kTestEmail);
-        QCOMPARE(root.keychain()->readProblem(), KeychainManager::ReadProblem::None);
-        QVERIFY(root.keychain()->sessionRemovalPending());
+        QVERIFY(waitUntil([&] { return done && root.account().keychain()->sessionNotKept(); }));
+        QCOMPARE(root.account().auth()->currentUser()->email, kTestEmail);
+        QCOMPARE(root.account().keychain()->readProblem(), KeychainManager::ReadProblem::None);
+        QVERIFY(root.account().keychain()->sessionRemovalPending());
         leftInTheKeychain = held->raw(KeychainManager::service, KeychainManager::sessionKey);
         QVERIFY(leftInTheKeychain.contains("previous@example.com"));
     }
@@ -415,11 +417,11 @@ void SessionSupervisorTest::unsavedSignInNeverBringsTheOlderAccountBack()
     world.secretStore()->setRaw(KeychainManager::service, KeychainManager::sessionKey, leftInTheKeychain);
     AppServices &root = world.services();
     storedRecord(world, QStringLiteral("previous@example.com")); // the backend would take it
-    await(root.session()->checkAtStart());
-    QVERIFY(!root.auth()->isAuthenticated());
-    QVERIFY(!root.authContext()->isAuthenticated());
+    await(root.account().session()->checkAtStart());
+    QVERIFY(!root.account().auth()->isAuthenticated());
+    QVERIFY(!root.account().authContext()->isAuthenticated());
     QVERIFY(!world.secretStore()->contains(KeychainManager::service, KeychainManager::sessionKey));
-    QVERIFY(!root.keychain()->sessionRemovalPending());
+    QVERIFY(!root.account().keychain()->sessionRemovalPending());
 }
 
 void SessionSupervisorTest::reasonForTheSignInView_data()
@@ -449,17 +451,17 @@ void SessionSupervisorTest::reasonForTheSignInView()
     if (wordless)
         story.chop(qstrlen(", no words"));
     AppServices &root = world.services();
-    auto *supervisor = root.session();
+    auto *supervisor = root.account().session();
     QSignalSpy changed(supervisor, &SessionSupervisor::signInReasonChanged);
     const FirebaseUser record = signInWithoutShortcuts(world);
-    QVERIFY(waitUntil([&] { return !supervisor->isRecovering() && !root.auth()->isRefreshing(); }));
+    QVERIFY(waitUntil([&] { return !supervisor->isRecovering() && !root.account().auth()->isRefreshing(); }));
     if (wordless)
         world.backend().overrideRoute("GET", QStringLiteral("/v2/auth/validate"), RouteOverride{401, QByteArray()});
     if (story == "signed out") {
-        await(root.auth()->signOut());
+        await(root.account().auth()->signOut());
     } else if (story == "refused at start") {
-        await(root.auth()->signOut());
-        QVERIFY(await(root.keychain()->storeSession(record)));
+        await(root.account().auth()->signOut());
+        QVERIFY(await(root.account().keychain()->storeSession(record)));
         world.backend().revokeTokensOf(record.userId);
         await(supervisor->checkAtStart());
     } else {
@@ -468,9 +470,9 @@ void SessionSupervisorTest::reasonForTheSignInView()
         QVERIFY(waitUntil([&] { return !supervisor->signInReason().isEmpty(); }));
         if (story == "refused, signed in") {
             signInWithoutShortcuts(world);
-            QVERIFY(root.auth()->isAuthenticated());
+            QVERIFY(root.account().auth()->isAuthenticated());
         } else if (story == "refused, signed out") {
-            await(root.auth()->signOut());
+            await(root.account().auth()->signOut());
         }
     }
     QVERIFY(waitUntil([&] { return !supervisor->isRecovering(); }));
@@ -489,15 +491,15 @@ void SessionSupervisorTest::periodicCheckOutlastsAClockSetBack()
     world.env().clock = [&now] { return now; };
     world.env().intervals.sessionCheck = 50ms;
     AppServices &root = world.services();
-    auto *monitor = root.networkMonitor();
+    auto *monitor = root.core().networkMonitor();
     monitor->start();
     QVERIFY(waitUntil([monitor] { return monitor->isConnected(); }));
     signInWithoutShortcuts(world);
-    auto *supervisor = root.session();
-    QVERIFY(waitUntil([&] { return !supervisor->isRecovering() && !root.auth()->isRefreshing(); }));
+    auto *supervisor = root.account().session();
+    QVERIFY(waitUntil([&] { return !supervisor->isRecovering() && !root.account().auth()->isRefreshing(); }));
     supervisor->start();
     world.backend().clearRequests();
-    auto *manager = root.auth();
+    auto *manager = root.account().auth();
     now = now.addSecs(-3600);
     QVERIFY2(waitUntil([&] { return manager->lastSessionCheck() == now; }), "the periodic check stopped");
     QVERIFY(tokenChecks(world) >= 1);
@@ -530,16 +532,16 @@ void SessionSupervisorTest::refusingEndpointIsRecoveredOncePerToken()
     QFETCH(TokenCheck, check);
     TestEnvironment world;
     AppServices &root = world.services();
-    auto *manager = root.auth();
-    auto *supervisor = root.session();
+    auto *manager = root.account().auth();
+    auto *supervisor = root.account().session();
     auto *store = world.secretStore();
-    auto *monitor = root.networkMonitor();
+    auto *monitor = root.core().networkMonitor();
     monitor->start();
     QVERIFY(waitUntil([monitor] { return monitor->isConnected(); }));
     const FirebaseUser user = signInWithoutShortcuts(world);
-    auto *shortcuts = root.shortcuts();
+    auto *shortcuts = root.content().shortcuts();
     shortcuts->start();
-    QVERIFY(waitUntil([&] { return await(root.keychain()->loadSession()).has_value(); }));
+    QVERIFY(waitUntil([&] { return await(root.account().keychain()->loadSession()).has_value(); }));
     const auto settled = [&] {
         // Settled: nothing runs, and nothing more arrives within a while.
         qsizetype seen = -1;
@@ -586,17 +588,17 @@ void SessionSupervisorTest::refusingEndpointIsRecoveredOncePerToken()
             await(shortcuts->refreshShortcuts());
             break;
         case Refusing::History:
-            await(root.history()->loadHistory(PromptHistoryFilters{}));
+            await(root.content().history()->loadHistory(PromptHistoryFilters{}));
             break;
         case Refusing::Billing:
             try {
-                await(root.billing()->getWalletStatus());
+                await(root.content().billing()->getWalletStatus());
             } catch (const std::exception &) {
             }
             break;
         case Refusing::Usage: {
             bool done = false;
-            root.usageEvents()->getUsageEvents(20, 0, [&done](auto) { done = true; });
+            root.content().usageEvents()->getUsageEvents(20, 0, [&done](auto) { done = true; });
             QVERIFY(waitUntil([&] { return done; }));
             break;
         }
@@ -625,4 +627,5 @@ void SessionSupervisorTest::refusingEndpointIsRecoveredOncePerToken()
 }
 
 QTEST_GUILESS_MAIN(SessionSupervisorTest)
+#include "shortcuts/ContentServices.h"
 #include "tst_sessionsupervisor.moc"

@@ -8,6 +8,7 @@
 #include "StandInAccounts.h"
 #include "TestEnvironment.h"
 
+#include "account/AccountServices.h"
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
@@ -210,13 +211,13 @@ void LockedKeyringTest::promptDismissedThenRetried()
     TestEnvironment world;
     world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
     AppServices &services = world.services();
-    auto *keychain = services.keychain();
-    auto *manager = services.auth();
+    auto *keychain = services.account().keychain();
+    auto *manager = services.account().auth();
     auto &accounts = world.backend().module<StandInAccounts>();
     const QString userId = accounts.createAccount(kTestEmail, kTestPassword);
     const FirebaseUser saved{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}};
     QVERIFY(await(keychain->storeSession(saved)));
-    EmailPasswordAuthView signInView({manager, world.env().endpoints.loginPage, std::chrono::milliseconds(3000), keychain, services.session()});
+    EmailPasswordAuthView signInView({manager, world.env().endpoints.loginPage, std::chrono::milliseconds(3000), keychain, services.account().session()});
     SignInNotKeptBanner notKept(keychain);
 
     QVERIFY(lockKeyring());
@@ -235,7 +236,7 @@ void LockedKeyringTest::promptDismissedThenRetried()
     QVERIFY(waitUntil([&] { return restored.has_value(); }, 15000));
     QCOMPARE(*restored, false);
     QVERIFY(!manager->isAuthenticated());
-    QVERIFY(!services.authContext()->isAuthenticated());
+    QVERIFY(!services.account().authContext()->isAuthenticated());
     QCOMPARE(keychain->readProblem(), KeychainManager::ReadProblem::Unreadable);
     QCOMPARE(signInView.savedSignInNotice()->text(), SavedSignInNotice::unreadableText());
 
@@ -327,15 +328,15 @@ void LockedKeyringTest::signOutWithThePromptDismissed()
         world.env().setSettingsFile(settingsFile);
         world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
         AppServices &services = world.services();
-        auto *keychain = services.keychain();
-        auto *manager = services.auth();
+        auto *keychain = services.account().keychain();
+        auto *manager = services.account().auth();
         signInTestUser(world);
         QVERIFY(await(keychain->loadSession()).has_value());
 
         QVERIFY(lockKeyring());
         await(manager->signOut());
         QVERIFY(!manager->isAuthenticated());
-        SavedSignInNotice notice(keychain, services.session());
+        SavedSignInNotice notice(keychain, services.account().session());
         QVERIFY2(waitUntil(promptShown, 15000), "signing out showed no unlock prompt");
         dismissPrompt();
         QVERIFY(waitUntil([&] { return keychain->readProblem() == KeychainManager::ReadProblem::NotRemoved; }, 15000));
@@ -356,12 +357,12 @@ void LockedKeyringTest::signOutWithThePromptDismissed()
         // The backend would still take the signed-out session's token.
         world.backend().overrideRoute("GET", QStringLiteral("/v2/auth/validate"), {200, QByteArray(R"({"valid":true})")});
         AppServices &services = world.services();
-        auto *manager = services.auth();
+        auto *manager = services.account().auth();
         QVERIFY(!await(manager->restoreSession()));
         QVERIFY(!manager->isAuthenticated());
-        QVERIFY(!services.authContext()->isAuthenticated());
-        QVERIFY(!services.keychain()->sessionRemovalPending());
-        QCOMPARE(services.keychain()->readProblem(), KeychainManager::ReadProblem::None);
+        QVERIFY(!services.account().authContext()->isAuthenticated());
+        QVERIFY(!services.account().keychain()->sessionRemovalPending());
+        QCOMPARE(services.account().keychain()->readProblem(), KeychainManager::ReadProblem::None);
     }
     QCOMPARE(await(keyring.read(KeychainManager::service, KeychainManager::sessionKey)).status,
              platform::SecretStore::Status::NotFound);
@@ -390,32 +391,32 @@ void LockedKeyringTest::signInWhileTheStartCheckWaitsForTheUnlock()
         auto &accounts = world.backend().module<StandInAccounts>();
         const QString previousId = accounts.createAccount(previousEmail, kTestPassword);
         const FirebaseUser previous{previousId, previousEmail, {}, true, world.backend().issueToken(previousId), {}};
-        QVERIFY(await(services.keychain()->storeSession(previous)));
+        QVERIFY(await(services.account().keychain()->storeSession(previous)));
         accounts.createAccount(kTestEmail, kTestPassword);
         QVERIFY(lockKeyring());
-        QSignalSpy needed(services.session(), &SessionSupervisor::signInNeeded);
-        SavedSignInNotice notice(services.keychain(), services.session());
-        SignInNotKeptBanner notKept(services.keychain());
+        QSignalSpy needed(services.account().session(), &SessionSupervisor::signInNeeded);
+        SavedSignInNotice notice(services.account().keychain(), services.account().session());
+        SignInNotKeptBanner notKept(services.account().keychain());
 
         bool checked = false;
         auto check = [](SessionSupervisor *s, bool &done) -> QCoro::Task<void> {
             co_await s->checkAtStart();
             done = true;
         };
-        auto running = check(services.session(), checked);
+        auto running = check(services.account().session(), checked);
         QVERIFY2(waitUntil(promptShown, 15000), "the keyring showed no unlock prompt");
-        await(services.auth()->signIn(kTestEmail, kTestPassword));
+        await(services.account().auth()->signIn(kTestEmail, kTestPassword));
         dismissPrompt();
         QVERIFY(waitUntil([&] { return checked; }, 15000));
-        QVERIFY(services.auth()->isAuthenticated());
-        QVERIFY(services.authContext()->isAuthenticated());
-        QCOMPARE(services.authContext()->currentUserEmail(), std::optional<QString>(kTestEmail));
+        QVERIFY(services.account().auth()->isAuthenticated());
+        QVERIFY(services.account().authContext()->isAuthenticated());
+        QCOMPARE(services.account().authContext()->currentUserEmail(), std::optional<QString>(kTestEmail));
         QCOMPARE(needed.size(), 0);
         // The new sign-in's store asks to unlock in turn; dismissed, the user is told.
         QVERIFY2(waitUntil(promptShown, 15000), "storing the sign-in showed no unlock prompt");
         dismissPrompt();
-        QVERIFY(waitUntil([&] { return services.keychain()->sessionNotKept(); }, 15000));
-        QVERIFY(services.auth()->isAuthenticated());
+        QVERIFY(waitUntil([&] { return services.account().keychain()->sessionNotKept(); }, 15000));
+        QVERIFY(services.account().auth()->isAuthenticated());
         QVERIFY(!notKept.isHidden());
         QCOMPARE(notKept.shownDetail(), SignInNotKeptBanner::detailText());
         QVERIFY(notice.text().isEmpty());
@@ -434,10 +435,10 @@ void LockedKeyringTest::signInWhileTheStartCheckWaitsForTheUnlock()
         // The backend would still take the other account's token.
         world.backend().overrideRoute("GET", QStringLiteral("/v2/auth/validate"), {200, QByteArray(R"({"valid":true})")});
         AppServices &services = world.services();
-        await(services.session()->checkAtStart());
-        QVERIFY(!services.auth()->isAuthenticated());
-        QVERIFY(!services.authContext()->isAuthenticated());
-        QVERIFY(!services.keychain()->sessionRemovalPending());
+        await(services.account().session()->checkAtStart());
+        QVERIFY(!services.account().auth()->isAuthenticated());
+        QVERIFY(!services.account().authContext()->isAuthenticated());
+        QVERIFY(!services.account().keychain()->sessionRemovalPending());
     }
     QCOMPARE(await(keyring.read(KeychainManager::service, KeychainManager::sessionKey)).status,
              platform::SecretStore::Status::NotFound);

@@ -1,10 +1,13 @@
 #include "account/FirebaseAuthManager.h"
+#include "account/AccountServices.h"
 #include "account/KeychainManager.h"
 #include "account/SessionSupervisor.h"
 #include "account/AuthContext.h"
 #include "app/AppServices.h"
+#include "app/DesktopServices.h"
 #include "app/HotkeyManager.h"
 #include "core/Console.h"
+#include "core/CoreServices.h"
 #include "core/NetworkMonitor.h"
 #include "core/VersionManager.h"
 #include "history/PromptHistoryManager.h"
@@ -39,18 +42,18 @@ void AppServicesTest::makingTheGraphStartsNothing()
     TestEnvironment world;
     const QString userId = world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
     AppServices &services = world.services();
-    services.keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
+    services.account().keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
 
     // The fixture's layers are the root's.
-    QCOMPARE(vantrel::testing::fixture().account().auth(), services.auth());
-    QCOMPARE(vantrel::testing::fixture().content().shortcuts(), services.shortcuts());
-    QCOMPARE(vantrel::testing::fixture().desktop().hotkeys(), services.hotkeys());
+    QCOMPARE(vantrel::testing::fixture().account().auth(), services.account().auth());
+    QCOMPARE(vantrel::testing::fixture().content().shortcuts(), services.content().shortcuts());
+    QCOMPARE(vantrel::testing::fixture().desktop().hotkeys(), services.desktop().hotkeys());
 
     QCoreApplication::processEvents();
     QVERIFY(!world.pathMonitor()->started());
     QVERIFY(world.backend().requests().isEmpty());
-    QVERIFY(!services.auth()->isAuthenticated());
-    QVERIFY(!services.shortcuts()->lastSyncTime());
+    QVERIFY(!services.account().auth()->isAuthenticated());
+    QVERIFY(!services.content().shortcuts()->lastSyncTime());
 }
 
 void AppServicesTest::startRestoresTheSessionAndLoadsWhatFollowsIt()
@@ -59,13 +62,13 @@ void AppServicesTest::startRestoresTheSessionAndLoadsWhatFollowsIt()
     world.env().intervals.sessionRestoreAfterStart = 10ms;
     const QString userId = world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
     AppServices &services = world.services();
-    services.keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
+    services.account().keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
 
     services.start();
     services.start(); // once is all it takes
     QVERIFY(world.pathMonitor()->started());
-    QVERIFY(waitUntil([&] { return services.auth()->isAuthenticated(); }));
-    QVERIFY(waitUntil([&] { return services.shortcuts()->lastSyncTime().has_value(); }));
+    QVERIFY(waitUntil([&] { return services.account().auth()->isAuthenticated(); }));
+    QVERIFY(waitUntil([&] { return services.content().shortcuts()->lastSyncTime().has_value(); }));
     QVERIFY(world.backend().waitForRequest("GET", QStringLiteral("/v1/version/check")));
 }
 
@@ -76,7 +79,7 @@ void AppServicesTest::signOutClearsHistoryThroughTheGraph()
     services.content();
     signInTestUser(world);
     ConsoleCapture console;
-    await(services.auth()->signOut());
+    await(services.account().auth()->signOut());
     QVERIFY(console.contains(QStringLiteral("📚 PromptHistoryManager: Clearing all cached data")));
 }
 

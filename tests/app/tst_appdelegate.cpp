@@ -3,6 +3,7 @@
 #include "StandInAccounts.h"
 #include "TestEnvironment.h"
 
+#include "account/AccountServices.h"
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
@@ -10,8 +11,10 @@
 #include "app/AccessibilityService.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
+#include "app/DesktopServices.h"
 #include "app/StartupChain.h"
 #include "core/Console.h"
+#include "core/CoreServices.h"
 #include "core/NetworkMonitor.h"
 #include "core/VersionManager.h"
 #include "history/ConversationCleanupService.h"
@@ -34,7 +37,7 @@ AppDelegate::Services servicesFor(TestEnvironment &world, platform::SystemEvents
 {
     AppServices &root = world.services();
     AppDelegate::Services services;
-    services.session = root.session();
+    services.session = root.account().session();
     services.systemEvents = events;
     services.intervals = world.env().intervals;
     return services;
@@ -56,7 +59,7 @@ struct Shell {
         delegate = std::make_unique<AppDelegate>(servicesFor(world, &events), &surface);
         delegate->applicationDidFinishLaunching();
         // The connectivity monitor's first path arrives before the test acts.
-        waitUntil([this] { return root.networkMonitor()->isConnected(); }, 1000);
+        waitUntil([this] { return root.core().networkMonitor()->isConnected(); }, 1000);
         world.backend().clearRequests();
         surface.clearCalls();
     }
@@ -150,9 +153,9 @@ void AppDelegateTest::startupChain()
     Shell shell;
     shell.accessibility->setTrusted(granted);
     shell.storeSession(stored);
-    auto *accessibility = shell.root.accessibility();
+    auto *accessibility = shell.root.desktop().accessibility();
     accessibility->refreshAccessibilityStatus();
-    StartupChain chain({accessibility, shell.root.session(), shell.root.authContext(), shell.root.conversationCleanup(),
+    StartupChain chain({accessibility, shell.root.account().session(), shell.root.account().authContext(), shell.root.content().conversationCleanup(),
                         shell.world.env().intervals.startupAuthCheckDelay});
     QSignalSpy finished(&chain, &StartupChain::finished);
 
@@ -243,7 +246,7 @@ void AppDelegateTest::wake()
     QVERIFY(waitUntil([&] { return shell.signedIn() == signedIn && shell.surface.calls() == surfaceCalls; }));
     // Settle: whatever the wake started has ended and changed nothing further.
     nextTurn();
-    QVERIFY(waitUntil([&] { return !shell.root.session()->isRecovering(); }));
+    QVERIFY(waitUntil([&] { return !shell.root.account().session()->isRecovering(); }));
     QCOMPARE(shell.signedIn(), signedIn);
     QCOMPARE(shell.surface.calls(), surfaceCalls);
     if (stored == Stored::Valid)
@@ -254,7 +257,7 @@ void AppDelegateTest::signInNeededBringsTheSignInViewForward()
 {
     Shell shell;
     shell.storeSession(Stored::Valid);
-    shell.root.session()->reportSignInRequired();
+    shell.root.account().session()->reportSignInRequired();
     QCOMPARE(shell.surface.calls(), (QStringList{"unhide", "activate"}));
     // Only the window answers: the stored session is the session supervisor's business.
     QVERIFY(shell.hasStoredSession());
@@ -355,4 +358,5 @@ void AppDelegateTest::resultWindowClosedEndsTheMode()
 }
 
 QTEST_MAIN(AppDelegateTest)
+#include "shortcuts/ContentServices.h"
 #include "tst_appdelegate.moc"

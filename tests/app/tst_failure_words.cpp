@@ -4,6 +4,7 @@
 #include "StandInAccounts.h"
 #include "TestEnvironment.h"
 
+#include "account/AccountServices.h"
 #include "account/FirebaseAuthManager.h"
 #include "app/AppServices.h"
 #include "core/Error.h"
@@ -26,10 +27,10 @@ const QString kRedirected = QStringLiteral("The server answered with a redirect,
 QString signInFailure(AppServices &root)
 {
     try {
-        await(root.auth()->signIn(kTestEmail, kTestPassword));
+        await(root.account().auth()->signIn(kTestEmail, kTestPassword));
     } catch (const Error &) {
     }
-    return root.auth()->errorMessage().value_or(QStringLiteral("(no failure)"));
+    return root.account().auth()->errorMessage().value_or(QStringLiteral("(no failure)"));
 }
 
 } // namespace
@@ -64,7 +65,7 @@ void FailureWordsTest::refusedAddressOnSignIn()
     world.env().endpoints.backendBaseUrl = QUrl(base);
     AppServices &root = world.services();
     QCOMPARE(signInFailure(root), text);
-    QVERIFY(!root.auth()->isAuthenticated());
+    QVERIFY(!root.account().auth()->isAuthenticated());
     QCOMPARE(world.backend().requests().size(), 0);
 }
 
@@ -90,7 +91,7 @@ void FailureWordsTest::redirectedWrite()
         world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
         world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"), how);
         QCOMPARE(signInFailure(root), kRedirected);
-        QVERIFY(!root.auth()->isAuthenticated());
+        QVERIFY(!root.account().auth()->isAuthenticated());
     } else {
         signInTestUser(world);
         world.backend().overrideRoute("POST", QStringLiteral("/v2/prompt-history"), how);
@@ -101,7 +102,7 @@ void FailureWordsTest::redirectedWrite()
         record.model = QStringLiteral("m");
         QString failure;
         try {
-            await(root.history()->createRecord(record));
+            await(root.content().history()->createRecord(record));
         } catch (const Error &e) {
             failure = e.errorDescription();
         }
@@ -111,4 +112,5 @@ void FailureWordsTest::redirectedWrite()
 }
 
 QTEST_GUILESS_MAIN(FailureWordsTest)
+#include "shortcuts/ContentServices.h"
 #include "tst_failure_words.moc"

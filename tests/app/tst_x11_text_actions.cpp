@@ -1,4 +1,5 @@
 #include "account/FirebaseAuthManager.h"
+#include "account/AccountServices.h"
 #include "app/AppServices.h"
 #include "app/AppDelegate.h"
 #include "app/GlobalHotkeys.h"
@@ -187,7 +188,7 @@ void X11TextActionsTest::signingOutGivesTheKeysBack()
     road.add("Fix grammar", "⌘+K");
     QVERIFY(road.registerAll());
     QVERIFY(!keyboard::grabbable("k", superBit));
-    testing::await(road.services().auth()->signOut());
+    testing::await(road.services().account().auth()->signOut());
     // At once: a press now reaches the application in front, and no run starts.
     QVERIFY(keyboard::grabbable("k", superBit));
     QSignalSpy beeps(road.hotkeys()->dispatcher(), &ShortcutDispatcher::beepRequested);

@@ -81,7 +81,7 @@ void BillingRecordsTest::preflightVerdicts()
     }
     const auto answer = V3::PreflightResponseV3::fromJson(parse(body));
     QCOMPARE(int(answer.status), status);
-    QCOMPARE(billingv3::rawValue(answer.status), raw);
+    QCOMPARE(wire::word(answer.status), raw);
 }
 
 void BillingRecordsTest::preflightAnswerShapes_data()

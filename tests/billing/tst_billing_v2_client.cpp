@@ -114,7 +114,7 @@ void BillingV2ClientTest::verdictSpellings()
     const auto out = preflight();
     QCOMPARE(out->result->isSuccess(), decodes);
     if (decodes) {
-        QCOMPARE(billingv2::rawValue(out->result->value().status), verdict);
+        QCOMPARE(wire::word(out->result->value().status), verdict);
     } else {
         // The decoding error itself, not a text of ours.
         QVERIFY_THROWS_EXCEPTION(JsonDecodeError, out->result->value());
@@ -190,4 +190,5 @@ void BillingV2ClientTest::walletOptionals()
 }
 
 QTEST_GUILESS_MAIN(BillingV2ClientTest)
+#include "shortcuts/ContentServices.h"
 #include "tst_billing_v2_client.moc"

@@ -1,5 +1,6 @@
 #include "core/AppConfiguration.h"
 #include "core/AppError.h"
+#include "core/CoreServices.h"
 #include "core/ServiceLocator.h"
 #include "TestEnvironment.h"
 
@@ -61,10 +62,10 @@ void ServiceLocatorTest::sameNameSharesOneKey()
 
 void ServiceLocatorTest::levelsAndErrorText()
 {
-    QCOMPARE(LogLevels::fromRaw(QStringLiteral("warning")), std::optional<LogLevel>(LogLevel::Warning));
-    QVERIFY(!LogLevels::fromRaw(QStringLiteral("Warning")));
-    QVERIFY(!LogLevels::fromRaw(QStringLiteral(" info")));
-    QCOMPARE(LogLevels::rawValue(LogLevels::allCases[0]), QStringLiteral("debug"));
+    QCOMPARE(wire::parse<LogLevel>(QStringLiteral("warning")), std::optional<LogLevel>(LogLevel::Warning));
+    QVERIFY(!wire::parse<LogLevel>(QStringLiteral("Warning")));
+    QVERIFY(!wire::parse<LogLevel>(QStringLiteral(" info")));
+    QCOMPARE(wire::word(wire::cases<LogLevel>().first()), QStringLiteral("debug"));
     const AppError notFound = AppError::notFound();
     QCOMPARE(LoggingService::composeErrorText(QStringLiteral("m"), &notFound), QStringLiteral("m - Resource not found"));
     QCOMPARE(LoggingService::composeErrorText(QStringLiteral("m"), nullptr), QStringLiteral("m"));

@@ -1,11 +1,14 @@
 #include "AccountTesting.h"
+#include "account/AccountServices.h"
 #include "account/KeychainManager.h"
 #include "account/FirebaseAuthManager.h"
 #include "core/AppError.h"
 #include "core/Console.h"
+#include "core/CoreServices.h"
 #include "core/NetworkMonitor.h"
 #include "app/AppServices.h"
 #include "execution/AIClient.h"
+#include "execution/ExecutionServices.h"
 #include "platform/fake/FakePathMonitor.h"
 #include "DebugLogging.h"
 #include "StandInGeneration.h"
@@ -76,7 +79,7 @@ void AIClientTest::sendsPromptWithTokenAndVersionHeaders()
     testing::DebugLogging clear; // compares whole lines, user values included
     const QString token = signIn(world);
     ConsoleCapture console;
-    AIClient &client = *world.services().aiClient();
+    AIClient &client = *world.services().execution().aiClient();
     const auto outcome = generate(client, "Hello there");
     QVERIFY2(outcome.isSuccess(), qPrintable(errorText(outcome.error())));
     QCOMPARE(outcome.value().text, StandInGeneration::answerFor("Hello there"));
@@ -102,7 +105,7 @@ void AIClientTest::optionalFieldsAreLeftOut()
 {
     TestEnvironment world;
     signIn(world);
-    AIClient &client = *world.services().aiClient();
+    AIClient &client = *world.services().execution().aiClient();
     QVERIFY(generate(client, "a", std::nullopt, std::nullopt).isSuccess());
     QVERIFY(generate(client, "b", 10, 0.5).isSuccess());
     const auto requests = world.backend().requestsTo("POST", route);
@@ -134,7 +137,7 @@ void AIClientTest::signedOut()
     // Let both path reports land before a probe waits for the first one.
     QTest::qWait(20);
     QCOMPARE(monitor->isConnected(), online);
-    AIClient &client = *world.services().aiClient();
+    AIClient &client = *world.services().execution().aiClient();
     const auto outcome = generate(client, "x");
     QVERIFY(!outcome.isSuccess());
     QTEST(errorText(outcome.error()), "text");
@@ -145,7 +148,7 @@ void AIClientTest::missingTokenSendsNothing()
 {
     TestEnvironment world;
     signIn(world, false);
-    AIClient &client = *world.services().aiClient();
+    AIClient &client = *world.services().execution().aiClient();
     const auto outcome = generate(client, "x");
     QCOMPARE(errorText(outcome.error()), QString("User is not authenticated"));
     QCOMPARE(world.backend().countOf("POST", route), 0);
@@ -170,7 +173,7 @@ void AIClientTest::statusJudgement()
     testing::DebugLogging clear; // compares whole lines, user values included
     signIn(world);
     world.backend().overrideRoute("POST", route, RouteOverride{status, QByteArray(R"({"text":"ok"})")});
-    AIClient &client = *world.services().aiClient();
+    AIClient &client = *world.services().execution().aiClient();
     ConsoleCapture console;
     const auto outcome = generate(client, "x");
     QCOMPARE(errorText(outcome.error()), error);
@@ -212,7 +215,7 @@ void AIClientTest::answerDecoding()
     TestEnvironment world;
     signIn(world);
     world.backend().overrideRoute("POST", route, RouteOverride{200, body});
-    AIClient &client = *world.services().aiClient();
+    AIClient &client = *world.services().execution().aiClient();
     const auto outcome = generate(client, "x");
     QCOMPARE(errorText(outcome.error()), error);
     if (error.isEmpty()) {

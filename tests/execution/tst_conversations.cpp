@@ -98,8 +98,8 @@ void ConversationsTest::threadIdForm()
     QVERIFY2(QRegularExpression("^popup-1700000123-[0-9A-F]{8}$").match(a).hasMatch(), qPrintable(a));
     QVERIFY(a != b);
     QVERIFY(vantrel::testing::fixture().execution().conversations()->generateConversationId(ConversationType::Manual).startsWith("manual-"));
-    QCOMPARE(ConversationTypes::fromRawValue("shortcut"), std::optional(ConversationType::Shortcut));
-    QVERIFY(!ConversationTypes::fromRawValue("Popup"));
+    QCOMPARE(wire::parse<ConversationType>("shortcut"), std::optional(ConversationType::Shortcut));
+    QVERIFY(!wire::parse<ConversationType>("Popup"));
 }
 
 void ConversationsTest::statistics()
@@ -310,4 +310,5 @@ void ConversationsTest::messageJson()
 }
 
 QTEST_GUILESS_MAIN(ConversationsTest)
+#include "execution/ExecutionServices.h"
 #include "tst_conversations.moc"

@@ -62,8 +62,8 @@ void ModelsTest::categories_data()
 void ModelsTest::categories()
 {
     QFETCH(QString, id);
-    QTEST(ModelCategories::rawValue(ModelCategories::forModelId(id)), "category");
-    QVERIFY(!ModelCategories::fromRawValue("Pro"));
+    QTEST(wire::word(ModelCategories::forModelId(id)), "category");
+    QVERIFY(!wire::parse<ModelCategory>("Pro"));
     QCOMPARE(ModelCategories::displayName(ModelCategory::Lite), QString("Lite"));
     QCOMPARE(ModelCategories::description(ModelCategory::Pro), QString("Advanced reasoning and analysis"));
 }
@@ -185,4 +185,5 @@ void ModelsTest::failedFetchKeepsStateAndNextClearsError()
 }
 
 QTEST_GUILESS_MAIN(ModelsTest)
+#include "shortcuts/ContentServices.h"
 #include "tst_models.moc"

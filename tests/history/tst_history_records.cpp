@@ -322,8 +322,8 @@ void HistoryRecordsTest::presets()
     testing::TestEnvironment world{false}; // the presets read the clock
     using P = DateRangePreset;
     QCOMPARE(DateRangePresets::displayName(P::Last7d), "Last 7 days");
-    QCOMPARE(DateRangePresets::fromRawValue("last30d"), std::optional<P>(P::Last30d));
-    QVERIFY(!DateRangePresets::fromRawValue("Last30d"));
+    QCOMPARE(wire::parse<DateRangePreset>("last30d"), std::optional<P>(P::Last30d));
+    QVERIFY(!wire::parse<DateRangePreset>("Last30d"));
     QVERIFY(!DateRangePresets::dateFrom(P::Custom, QDateTime::currentDateTime()));
     // 10:15 local time stays 10:15 across the spring change.
     const QTimeZone berlin("Europe/Berlin");

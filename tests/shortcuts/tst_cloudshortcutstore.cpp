@@ -1,9 +1,11 @@
 #include "account/AuthContext.h"
+#include "account/AccountServices.h"
 #include "account/KeychainManager.h"
 #include "account/FirebaseAuthManager.h"
 #include "core/Launch.h"
 #include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
+#include "shortcuts/ContentServices.h"
 #include "shortcuts/ShortcutsClientV2.h"
 #include "AccountTesting.h"
 #include "StandInShortcuts.h"
@@ -488,7 +490,7 @@ void CloudShortcutStoreTest::pendingRetryStopsWhenTheSessionEnds()
 
     // The retry of "First" is under way when the user deletes it and another account signs in.
     RouteOverride slow;
-    slow.delayMs = 300;
+    slow.held = true;
     world.backend().overrideRoute("POST", "/v2/shortcuts", slow);
     const int postsBefore = world.backend().countOf("POST", "/v2/shortcuts");
     bool done = false;
@@ -497,6 +499,7 @@ void CloudShortcutStoreTest::pendingRetryStopsWhenTheSessionEnds()
     store->deleteAt({0});
     signOut();
     signIn(world, "u2", "bob@example.com");
+    world.backend().releaseHeldAnswers();
     QVERIFY(waitUntil([&] { return done; }));
     QTest::qWait(700);
 
@@ -521,9 +524,11 @@ void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped()
     backend.add("u2", "Bob's", "K");
     Store *store = loadedStore(world);
 
-    RouteOverride slow;
-    slow.delayMs = 300;
-    world.backend().overrideRoute("GET", "/v2/shortcuts", slow);
+    // Ann's read answers only once her session has ended.
+    RouteOverride late;
+    late.times = 1;
+    late.held = true;
+    world.backend().overrideRoute("GET", "/v2/shortcuts", late);
     bool done = false;
     auto refresh = refreshAndMark(store, &done);
     QVERIFY(waitUntil([&] { return listRequests(world) == 2; }));
@@ -533,11 +538,11 @@ void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped()
     if (otherUser)
         signIn(world, "u2", "bob@example.com");
     QObject::connect(store, &Store::shortcutsChanged, store, [&] { annAfterwards = annAfterwards || names(store->shortcuts()).contains("Ann's"); });
+    world.backend().releaseHeldAnswers();
     QVERIFY(waitUntil([&] { return done; }));
     QVERIFY(waitUntil([&] { return !store->isLoading(); }));
-    QTest::qWait(350);
-    // Bob's own load (its migration check, then the slow list) may still be under way on a
-    // loaded machine: his list is waited for, Ann's must never have shown meanwhile.
+    // Bob's own load (its migration check, then his list) may still be under way on a loaded
+    // machine: his list is waited for, Ann's must never have shown meanwhile.
     if (otherUser)
         QVERIFY(waitUntil([&] { return names(store->shortcuts()) == QStringList({"Bob's"}); }));
     QVERIFY(!annAfterwards);
@@ -564,18 +569,21 @@ void CloudShortcutStoreTest::lateAdditionOfAnEndedSessionStaysWithItsAccount()
     world.backend().module<StandInShortcuts>().add("u2", "Bob's", "K");
     Store *store = loadedStore(world);
 
-    RouteOverride slow;
-    slow.delayMs = 300;
+    // The addition's answer arrives only once Ann's session has ended.
+    RouteOverride late;
+    late.times = 1;
+    late.held = true;
     if (status)
-        slow.status = status;
-    world.backend().overrideRoute("POST", "/v2/shortcuts", slow);
+        late.status = status;
+    world.backend().overrideRoute("POST", "/v2/shortcuts", late);
     store->addShortcut(newShortcut("Ann's"));
     QVERIFY(waitUntil([&] { return world.backend().countOf("POST", "/v2/shortcuts") == 1; }));
     signOut();
     if (otherUser)
         signIn(world, "u2", "bob@example.com");
+    world.backend().releaseHeldAnswers();
     QTest::qWait(500);
-    QVERIFY(!store->isLoading());
+    QVERIFY(waitUntil([&] { return !store->isLoading(); }));
 
     QVERIFY(!names(store->shortcuts()).contains("Ann's"));
     if (otherUser) {

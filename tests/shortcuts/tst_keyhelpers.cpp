@@ -186,14 +186,14 @@ void KeyHelpersTest::everyStepSurvivesASequence()
 
 void KeyHelpersTest::modifierSymbols()
 {
-    QCOMPARE(rawValue(ModifierSymbol::command), "⌘");
-    QCOMPARE(rawValue(ModifierSymbol::option), "⌥");
-    QCOMPARE(rawValue(ModifierSymbol::control), "Control");
-    QCOMPARE(rawValue(ModifierSymbol::shift), "⇧");
-    QCOMPARE(modifierSymbolFromRawValue("⇧"), std::optional(ModifierSymbol::shift));
-    QCOMPARE(modifierSymbolFromRawValue("Control"), std::optional(ModifierSymbol::control));
-    QCOMPARE(modifierSymbolFromRawValue("control"), std::nullopt);
-    QCOMPARE(modifierSymbolFromRawValue("⌃"), std::nullopt);
+    QCOMPARE(wire::word(ModifierSymbol::command), "⌘");
+    QCOMPARE(wire::word(ModifierSymbol::option), "⌥");
+    QCOMPARE(wire::word(ModifierSymbol::control), "Control");
+    QCOMPARE(wire::word(ModifierSymbol::shift), "⇧");
+    QCOMPARE(wire::parse<ModifierSymbol>("⇧"), std::optional(ModifierSymbol::shift));
+    QCOMPARE(wire::parse<ModifierSymbol>("Control"), std::optional(ModifierSymbol::control));
+    QCOMPARE(wire::parse<ModifierSymbol>("control"), std::nullopt);
+    QCOMPARE(wire::parse<ModifierSymbol>("⌃"), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(KeyHelpersTest)

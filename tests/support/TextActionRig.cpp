@@ -4,6 +4,7 @@
 #include "RunSteps.h"
 #include "StandInShortcuts.h"
 
+#include "account/AccountServices.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/GlobalHotkeys.h"
@@ -26,7 +27,7 @@ TextActionRig::TextActionRig(Desktop desktop, const std::function<void(TestEnvir
     m_userId = signInWithoutShortcuts(m_world).userId;
 
     AppDelegate::Services core;
-    core.session = root.session();
+    core.session = root.account().session();
     core.systemEvents = m_world.env().platform.systemEvents;
     core.intervals = m_world.env().intervals;
     m_delegate = std::make_unique<AppDelegate>(core, &m_surface);

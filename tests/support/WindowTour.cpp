@@ -4,11 +4,14 @@
 #include "StandInCoreRoutes.h"
 #include "StandInHistory.h"
 
+#include "account/AccountServices.h"
 #include "app/AppServices.h"
+#include "core/CoreServices.h"
 #include "core/IsoDate.h"
 #include "core/VersionManager.h"
 #include "history/PromptHistoryManager.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
+#include "shortcuts/ContentServices.h"
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/account/CapsuleButton.h"
 #include "ui/account/ModernProfileTabView.h"
@@ -136,12 +139,12 @@ QWidget *WindowTour::openMain(bool signedIn)
     }
     m_window = std::make_unique<VantrelWindow>();
     m_manager = new WindowManager(m_world->env().intervals.windowBoundsCheckDelay, m_window.get());
-    auto *root = new RootView(services.authContext(), services.versionManager(), VantrelApp::applicationPlaces(services));
+    auto *root = new RootView(services.account().authContext(), services.core().versionManager(), VantrelApp::applicationPlaces(services));
     m_window->setContent(root);
     m_manager->setWindow(m_window.get());
     m_window->show();
     if (signedIn)
-        waitUntil([&] { return !services.shortcuts()->shortcuts().isEmpty() && !services.shortcuts()->isLoading(); });
+        waitUntil([&] { return !services.content().shortcuts()->shortcuts().isEmpty() && !services.content().shortcuts()->isLoading(); });
     spin(80);
     return m_window.get();
 }
@@ -171,7 +174,7 @@ QWidget *WindowTour::open(const QString &name)
                                          {"latest_version", "2.6.1"}, {"update_url", "https://vantrel.app/download"},
                                          {"message", "This version of Vantrel is no longer supported. Install the latest "
                                                      "version to keep using your shortcuts."}};
-        await(services.versionManager()->performVersionCheck());
+        await(services.core().versionManager()->performVersionCheck());
         if (root && root->updateNotice())
             m_current = m_window.get();
     } else if (!content) {
@@ -204,7 +207,7 @@ QWidget *WindowTour::open(const QString &name)
             waitUntil([&] { return settings->profileTab() && !settings->profileTab()->isLoading(); });
         }
     } else if (name == QLatin1String("usage-log")) {
-        content->showLogs(services.shortcuts()->shortcuts().value(0));
+        content->showLogs(services.content().shortcuts()->shortcuts().value(0));
         m_current = content->logsSheet();
     } else if (name == QLatin1String("history") || name == QLatin1String("statistics") || name == QLatin1String("detail")) {
         content->openPromptHistoryWindow();
@@ -212,13 +215,13 @@ QWidget *WindowTour::open(const QString &name)
         if (!controller)
             return nullptr;
         m_current = controller->window();
-        waitUntil([&] { return !services.history()->isLoading(); });
+        waitUntil([&] { return !services.content().history()->isLoading(); });
         if (name == QLatin1String("statistics")) {
             spin(80);
             m_current = controller->view()->openStatistics();
         } else if (name == QLatin1String("detail")) {
             spin(80);
-            const auto &records = services.history()->records();
+            const auto &records = services.content().history()->records();
             if (records.isEmpty())
                 return nullptr;
             controller->view()->showDetail(records.front().id);

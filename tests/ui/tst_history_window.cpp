@@ -347,7 +347,7 @@ void HistoryWindowTest::datePresetsAndCustomRanges()
     }
     // Choosing a preset from the menu loads at once, "Custom dates" too.
     const auto actions = bar->presetButton()->menu()->actions();
-    actions.at(DateRangePresets::allCases().indexOf(preset))->trigger();
+    actions.at(wire::cases<DateRangePreset>().indexOf(preset))->trigger();
     QCOMPARE(bar->customRow()->isVisibleTo(bar), preset == DateRangePreset::Custom);
     QVERIFY(waitUntil([&] { return f.settled() && param(listRequests(f.world).last(), "dateFrom") == dateFrom; }));
     QCOMPARE(param(listRequests(f.world).last(), "dateTo"), dateTo);

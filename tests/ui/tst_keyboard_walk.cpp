@@ -8,6 +8,7 @@
 #include "FocusWalk.h"
 #include "WindowTour.h"
 
+#include "account/AccountServices.h"
 #include "account/AuthContext.h"
 #include "app/AppServices.h"
 #include "ui/account/CredentialField.h"
@@ -384,7 +385,7 @@ void KeyboardWalkTest::signingInHandsTheKeyboardToTheMainWindow()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), auth->submitButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QVERIFY(waitUntil([&] { return m_tour->world().services().authContext()->isAuthenticated(); }));
+    QVERIFY(waitUntil([&] { return m_tour->world().services().account().authContext()->isAuthenticated(); }));
     QApplication::processEvents();
     // The keyboard is not left with nothing: it starts from the main window's first control.
     QWidget *focus = QApplication::focusWidget();

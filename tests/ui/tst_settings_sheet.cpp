@@ -3,6 +3,7 @@
 #include "StandInBilling.h"
 #include "TestEnvironment.h"
 
+#include "account/AccountServices.h"
 #include "account/AuthContext.h"
 #include "account/SessionSupervisor.h"
 #include "account/FirebaseAuthManager.h"
@@ -12,6 +13,7 @@
 #include "platform/fake/MemorySecretStore.h"
 #include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
+#include "shortcuts/ContentServices.h"
 #include "ui/account/CreditPoolIndicator.h"
 #include "ui/account/ModernAccountCard.h"
 #include "ui/account/ModernActionsCard.h"
@@ -56,7 +58,7 @@ struct Settings {
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // As the program does at launch: the store follows sign-ins from here on.
-        services.shortcuts()->start();
+        services.content().shortcuts()->start();
         if (signIn) {
             // The store follows sign-ins once started, as the application starts it.
             services.content().start();
@@ -79,7 +81,7 @@ struct Settings {
 
     bool storeSettled()
     {
-        return world.backend().countOf("GET", QStringLiteral("/v3/analytics/usage")) >= 1 && !services.shortcuts()->isLoading();
+        return world.backend().countOf("GET", QStringLiteral("/v3/analytics/usage")) >= 1 && !services.content().shortcuts()->isLoading();
     }
 
     // A sheet as the main window opens it.
@@ -131,8 +133,8 @@ void SettingsSheetTest::opensOnGeneralAndRebuildsTabs()
     Settings s;
     // The list the store asked for at the sign-in lands first: arriving later, it would replace
     // the one set here.
-    QVERIFY(waitUntil([&] { return s.services.shortcuts()->lastSyncTime().has_value() && !s.services.shortcuts()->isLoading(); }));
-    s.services.shortcuts()->setShortcuts({Shortcut(), Shortcut()});
+    QVERIFY(waitUntil([&] { return s.services.content().shortcuts()->lastSyncTime().has_value() && !s.services.content().shortcuts()->isLoading(); }));
+    s.services.content().shortcuts()->setShortcuts({Shortcut(), Shortcut()});
     ModernSettingsView *sheet = s.open();
     QCOMPARE(sheet->windowModality(), Qt::WindowModal);
     QCOMPARE(sheet->minimumSize(), QSize(700, 600));
@@ -146,7 +148,7 @@ void SettingsSheetTest::opensOnGeneralAndRebuildsTabs()
     QVERIFY(waitUntil([&] { return !sheet->generalTab()->isLoadingStats(); }));
 
     // The count is read when the sheet opens; a change while it is open waits for the next one.
-    s.services.shortcuts()->setShortcuts({Shortcut(), Shortcut(), Shortcut()});
+    s.services.content().shortcuts()->setShortcuts({Shortcut(), Shortcut(), Shortcut()});
     QPointer<ModernGeneralTabView> first = sheet->generalTab();
     sheet->tabBar()->profileButton()->click();
     QVERIFY(sheet->profileTab() && !sheet->generalTab());
@@ -184,8 +186,8 @@ void SettingsSheetTest::generalTabCounters()
     QFETCH(QString, today);
     QFETCH(QString, total);
     Settings s(signedIn);
-    s.services.actionCounters()->setActionsToday(3);
-    s.services.actionCounters()->setTotalActions(40);
+    s.services.content().actionCounters()->setActionsToday(3);
+    s.services.content().actionCounters()->setTotalActions(40);
     if (analyticsStatus != 200)
         s.world.backend().overrideRoute("GET", QStringLiteral("/v3/analytics/usage"), {.status = analyticsStatus});
     ModernSettingsView *sheet = s.open();
@@ -220,9 +222,9 @@ void SettingsSheetTest::profileShowsWalletPlansAndSignsOut()
     QSignalSpy signedOut(tab, &ModernProfileTabView::signedOut);
     QTest::mouseClick(tab->actionsCard()->signOutButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return signedOut.count() == 1; }));
-    QVERIFY(!s.services.authContext()->isAuthenticated());
-    QVERIFY(!s.services.auth()->isAuthenticated());
-    QVERIFY(s.services.shortcuts()->shortcuts().isEmpty());
+    QVERIFY(!s.services.account().authContext()->isAuthenticated());
+    QVERIFY(!s.services.account().auth()->isAuthenticated());
+    QVERIFY(s.services.content().shortcuts()->shortcuts().isEmpty());
     QVERIFY(!tab->isAuthenticated() && !tab->userEmail() && !tab->walletStatus());
     QCOMPARE(tab->accountCard()->shownTexts(), QStringList{QStringLiteral("Not signed in")});
     QVERIFY(!tab->creditsCard()->isVisible() && !tab->actionsCard()->isVisible());
@@ -345,7 +347,7 @@ void SettingsSheetTest::accountDeletionSignsOutThroughTheSessionManager()
     ModernSettingsView *sheet = s.open();
     QPointer<ModernSettingsView> guard(sheet);
     ModernProfileTabView *tab = s.openProfile(sheet);
-    QVERIFY(s.services.session()->isSessionCheckScheduled());
+    QVERIFY(s.services.account().session()->isSessionCheckScheduled());
     QSignalSpy finished(tab, &ModernProfileTabView::accountDeletionFinished);
     launch(tab->deleteAccount(), tab);
     QMessageBox *alert = nullptr;
@@ -356,13 +358,13 @@ void SettingsSheetTest::accountDeletionSignsOutThroughTheSessionManager()
     QVERIFY(waitUntil([&] { return !guard; })); // the sheet closes
     QCOMPARE(finished.count(), 1);
     // Signed out the session manager's way: no session, no timers, nothing kept.
-    QVERIFY(!s.services.auth()->isAuthenticated());
-    QVERIFY(!s.services.auth()->currentUser());
-    QVERIFY(!s.services.session()->isSessionCheckScheduled());
-    QVERIFY(!s.services.authContext()->isAuthenticated());
+    QVERIFY(!s.services.account().auth()->isAuthenticated());
+    QVERIFY(!s.services.account().auth()->currentUser());
+    QVERIFY(!s.services.account().session()->isSessionCheckScheduled());
+    QVERIFY(!s.services.account().authContext()->isAuthenticated());
     QCOMPARE(s.world.secretStore()->itemCount(), 0);
-    QVERIFY(s.services.shortcuts()->shortcuts().isEmpty());
-    QVERIFY(s.services.history()->records().isEmpty());
+    QVERIFY(s.services.content().shortcuts()->shortcuts().isEmpty());
+    QVERIFY(s.services.content().history()->records().isEmpty());
 }
 
 void SettingsSheetTest::failedAccountDeletionKeepsTheUser_data()
@@ -391,7 +393,7 @@ void SettingsSheetTest::failedAccountDeletionKeepsTheUser()
     QVERIFY(alert);
     QTEST(alert->text(), "text");
     QVERIFY(!tab->isDeletingAccount());
-    QVERIFY(s.services.auth()->isAuthenticated());
+    QVERIFY(s.services.account().auth()->isAuthenticated());
     QVERIFY(tab->isAuthenticated());
     sheet->close();
 }

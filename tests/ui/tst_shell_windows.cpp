@@ -2,9 +2,11 @@
 #include "AccountTesting.h"
 #include "TestEnvironment.h"
 
+#include "account/AccountServices.h"
 #include "account/AuthContext.h"
 #include "app/AppServices.h"
 #include "app/WindowGeometry.h"
+#include "core/CoreServices.h"
 #include "core/VersionManager.h"
 #include "ui/shell/DesktopShell.h"
 #include "ui/shell/RootView.h"
@@ -40,7 +42,7 @@ struct Root {
     AppServices &services = world.services();
     int contents = 0;
     int signIns = 0;
-    RootView view{services.authContext(), services.versionManager(),
+    RootView view{services.account().authContext(), services.core().versionManager(),
                   {[this](QWidget *parent) { ++contents; return new QLabel(QStringLiteral("content"), parent); },
                    [this](QWidget *parent) { ++signIns; return new QLabel(QStringLiteral("sign-in"), parent); },
                    [](QWidget *parent) { return new QLabel(QStringLiteral("notice"), parent); }}};

@@ -304,7 +304,7 @@ void ShortcutEditorTest::outputActionOfAStoredShortcut()
     const std::optional<Shortcut> saved = state->saveShortcut();
     QVERIFY(saved);
     QCOMPARE(saved->action, OutputAction(action));
-    QCOMPARE(saved->toJson().value(QStringLiteral("action")), QJsonValue(OutputActions::rawValue(OutputAction(action))));
+    QCOMPARE(saved->toJson().value(QStringLiteral("action")), QJsonValue(wire::word(OutputAction(action))));
     if (hasRecord)
         QCOMPARE(saved->toJson().value(QStringLiteral("action")), value);
 }

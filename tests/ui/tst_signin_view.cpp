@@ -2,6 +2,7 @@
 #include "StandInAccounts.h"
 #include "TestEnvironment.h"
 
+#include "account/AccountServices.h"
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/SessionSupervisor.h"
@@ -50,7 +51,7 @@ public Q_SLOTS:
 struct SignIn {
     TestEnvironment world;
     AppServices &services = world.services();
-    EmailPasswordAuthView view{{services.auth(), world.env().endpoints.loginPage, std::chrono::milliseconds(3000)}};
+    EmailPasswordAuthView view{{services.account().auth(), world.env().endpoints.loginPage, std::chrono::milliseconds(3000)}};
 
     SignIn() { view.resize(760, 900); }
 
@@ -150,7 +151,7 @@ void SignInViewTest::submitFollowsTheForm()
     QTest::keyClick(s.view.emailField()->edit(), Qt::Key_Enter);
     QCoreApplication::processEvents();
     QCOMPARE(s.credentialRequests(), 0);
-    QVERIFY(!s.services.auth()->isLoading());
+    QVERIFY(!s.services.account().auth()->isLoading());
 }
 
 void SignInViewTest::hintsAndOutlines()
@@ -209,12 +210,12 @@ void SignInViewTest::wrongPasswordShowsTheManagersText()
     // While the request runs, the button shows the hourglass and cannot be pressed again.
     s.world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"), {.delayMs = 300, .times = 1});
     QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
-    QVERIFY(s.services.auth()->isLoading());
+    QVERIFY(s.services.account().auth()->isLoading());
     QCOMPARE(s.view.submitButton()->systemImage(), "hourglass"_sym);
     QVERIFY(!s.view.submitButton()->isEnabled());
     QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
 
-    QVERIFY(waitUntil([&] { return !s.services.auth()->isLoading(); }));
+    QVERIFY(waitUntil([&] { return !s.services.account().auth()->isLoading(); }));
     QCOMPARE(s.world.backend().countOf("POST", QStringLiteral("/v2/auth/signin")), 1);
     QCOMPARE(s.view.shownError(), QStringLiteral("Invalid email or password. Please try again."));
     QCOMPARE(s.view.submitButton()->systemImage(), "arrow.right.circle.fill"_sym);
@@ -225,7 +226,7 @@ void SignInViewTest::wrongPasswordShowsTheManagersText()
     s.view.passwordField()->edit()->setText(kTestPassword);
     QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return succeeded.count() == 1; }));
-    QVERIFY(s.services.authContext()->isAuthenticated());
+    QVERIFY(s.services.account().authContext()->isAuthenticated());
     QCOMPARE(s.view.shownError(), QString());
 }
 
@@ -245,7 +246,7 @@ void SignInViewTest::signUpCreatesTheAccount()
     QCOMPARE(requests.first().json().value(QStringLiteral("email")).toString(), QStringLiteral("new@example.com"));
     QCOMPARE(requests.first().json().value(QStringLiteral("name")).toString(), QStringLiteral("Nora"));
     QVERIFY(s.world.backend().module<StandInAccounts>().hasAccount(QStringLiteral("new@example.com")));
-    QVERIFY(s.services.authContext()->isAuthenticated());
+    QVERIFY(s.services.account().authContext()->isAuthenticated());
 }
 
 void SignInViewTest::modeChangesEmptyTheFormAndTheError()
@@ -267,7 +268,7 @@ void SignInViewTest::modeChangesEmptyTheFormAndTheError()
     QCOMPARE(s.view.emailField()->text(), QString());
     QCOMPARE(s.view.passwordField()->text(), QString());
     QCOMPARE(s.view.shownError(), QString());
-    QVERIFY(!s.services.auth()->errorMessage());
+    QVERIFY(!s.services.account().auth()->errorMessage());
 
     // Both back buttons return to sign-in with an empty form.
     for (CapsuleButton *back : {s.view.header()->backButton(), s.view.backToSignInButton()}) {
@@ -349,16 +350,16 @@ void SignInViewTest::failedSignInLeavesTheFocusOnTheButton()
     s.view.submitButton()->setFocus(Qt::TabFocusReason);
     s.world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"), {.delayMs = 100, .times = 1});
     QTest::keyClick(s.view.submitButton(), Qt::Key_Space);
-    QVERIFY(s.services.auth()->isLoading());
+    QVERIFY(s.services.account().auth()->isLoading());
     // Never on "Sign Up" meanwhile: a Space meant for a retry would switch the form.
     QVERIFY(QApplication::focusWidget() != s.view.modeSwitchButton());
-    QVERIFY(waitUntil([&] { return !s.services.auth()->isLoading(); }));
+    QVERIFY(waitUntil([&] { return !s.services.account().auth()->isLoading(); }));
     QVERIFY(!s.view.shownError().isEmpty());
     QCOMPARE(QApplication::focusWidget(), s.view.submitButton());
     // Space again retries the sign-in.
     QTest::keyClick(s.view.submitButton(), Qt::Key_Space);
     QVERIFY(!s.view.isSignUp());
-    QVERIFY(waitUntil([&] { return !s.services.auth()->isLoading(); }));
+    QVERIFY(waitUntil([&] { return !s.services.account().auth()->isLoading(); }));
     QCOMPARE(s.world.backend().countOf("POST", QStringLiteral("/v2/auth/signin")), 2);
 }
 
@@ -433,8 +434,8 @@ void SignInViewTest::saysWhyItIsShown()
 {
     TestEnvironment world;
     AppServices &services = world.services();
-    EmailPasswordAuthView view{{services.auth(), world.env().endpoints.loginPage, std::chrono::milliseconds(3000),
-                                services.keychain(), services.session()}};
+    EmailPasswordAuthView view{{services.account().auth(), world.env().endpoints.loginPage, std::chrono::milliseconds(3000),
+                                services.account().keychain(), services.account().session()}};
     view.resize(760, 900);
     view.show();
     QVERIFY(QTest::qWaitForWindowActive(&view));
@@ -443,7 +444,7 @@ void SignInViewTest::saysWhyItIsShown()
 
     // The backend's own words may hold markup: they are shown as they are.
     const QString reason = QStringLiteral("<b>Your session ended</b> on another device.");
-    Q_EMIT services.session()->signInNeeded(reason);
+    Q_EMIT services.account().session()->signInNeeded(reason);
     QCOMPARE(view.shownReason(), reason);
     QLabel *label = view.reasonLabel();
     QVERIFY(label->isVisible());

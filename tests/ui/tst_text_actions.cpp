@@ -1,4 +1,5 @@
 #include "account/FirebaseAuthManager.h"
+#include "account/AccountServices.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/GlobalHotkeys.h"
@@ -8,6 +9,7 @@
 #include "platform/fake/FakeHotKeyCenter.h"
 #include "platform/fake/FakeKeyPoster.h"
 #include "platform/fake/FakePasteboard.h"
+#include "shortcuts/ContentServices.h"
 #include "ui/result/AIResultWindow.h"
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/FocusableTextField.h"
@@ -142,7 +144,7 @@ void TextActionsTest::answerBeforeTheWindowOpensIsShown()
     Desk desk;
     desk.add("Fix grammar", "⌘+K");
     QVERIFY(desk.registerAll());
-    const Shortcut shortcut = desk.services().shortcuts()->shortcuts().first();
+    const Shortcut shortcut = desk.services().content().shortcuts()->shortcuts().first();
     testing::await(vantrel::testing::fixture().account().auth()->signOut());
     AuthStateWriter::signedIn(kTestEmail);
     desk.hotkeys()->dispatcher()->trigger(shortcut);

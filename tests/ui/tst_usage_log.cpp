@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "app/AppServices.h"
+#include "shortcuts/ContentServices.h"
 #include "ui/account/UsageEventRow.h"
 #include "ui/account/UsageEventsView.h"
 #include "ui/design/CompactButton.h"
@@ -46,7 +47,7 @@ struct Log {
     }
     UsageEventsView *open()
     {
-        auto *view = new UsageEventsView(services.usageEvents(), shortcut, &owner);
+        auto *view = new UsageEventsView(services.content().usageEvents(), shortcut, &owner);
         view->setAttribute(Qt::WA_DeleteOnClose);
         view->show();
         return view;

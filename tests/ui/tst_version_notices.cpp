@@ -1,8 +1,10 @@
 #include "StandInCoreRoutes.h"
 #include "TestEnvironment.h"
 
+#include "account/AccountServices.h"
 #include "app/AppServices.h"
 #include "core/Console.h"
+#include "core/CoreServices.h"
 #include "core/VersionManager.h"
 #include "ui/account/CredentialField.h"
 #include "ui/account/EmailPasswordAuthView.h"
@@ -54,12 +56,12 @@ QJsonObject upgradeAnswer(const QString &updateUrl)
 struct Window {
     TestEnvironment world;
     AppServices &services = world.services();
-    VersionManager *gate = services.versionManager();
+    VersionManager *gate = services.core().versionManager();
     int quits = 0;
-    RootView root{services.authContext(), gate,
+    RootView root{services.account().authContext(), gate,
                   {[](QWidget *parent) { return new QWidget(parent); },
                    [this](QWidget *parent) {
-                       return new EmailPasswordAuthView({services.auth(), world.env().endpoints.loginPage,
+                       return new EmailPasswordAuthView({services.account().auth(), world.env().endpoints.loginPage,
                                                          world.env().intervals.sloganRotation},
                                                         parent);
                    },

@@ -6,14 +6,17 @@
 #include "StandInCoreRoutes.h"
 #include "TestEnvironment.h"
 
+#include "account/AccountServices.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
 #include "account/SessionSupervisor.h"
 #include "app/AppServices.h"
+#include "core/CoreServices.h"
 #include "core/Environment.h"
 #include "core/IsoDate.h"
 #include "platform/fake/FakeSystemEvents.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
+#include "shortcuts/ContentServices.h"
 #include "ui/account/GracePeriodBanner.h"
 #include "ui/account/ModernGeneralTabView.h"
 #include "ui/account/ModernProfileTabView.h"
@@ -80,11 +83,11 @@ bool signInShots(Shooter &shots)
     TestEnvironment world;
     AppServices &services = world.services();
     const Environment &env = world.env();
-    VersionManager *gate = services.versionManager();
-    RootView root(services.authContext(), gate,
+    VersionManager *gate = services.core().versionManager();
+    RootView root(services.account().authContext(), gate,
                   {[](QWidget *parent) { return new QWidget(parent); },
                    [&](QWidget *parent) {
-                       return new EmailPasswordAuthView({services.auth(), env.endpoints.loginPage, env.intervals.sloganRotation},
+                       return new EmailPasswordAuthView({services.account().auth(), env.endpoints.loginPage, env.intervals.sloganRotation},
                                                         parent);
                    },
                    [&](QWidget *parent) {
@@ -136,9 +139,9 @@ bool expiredSessionShot(Shooter &shots)
     const FirebaseUser user = signInWithoutShortcuts(world);
     world.backend().revokeTokensOf(user.userId);
     world.systemEvents()->simulateBecameActive();
-    waitUntil([&] { return !services.session()->signInReason().isEmpty(); });
-    EmailPasswordAuthView view({services.auth(), env.endpoints.loginPage, env.intervals.sloganRotation,
-                                services.keychain(), services.session()});
+    waitUntil([&] { return !services.account().session()->signInReason().isEmpty(); });
+    EmailPasswordAuthView view({services.account().auth(), env.endpoints.loginPage, env.intervals.sloganRotation,
+                                services.account().keychain(), services.account().session()});
     view.resize(900, 860);
     view.show();
     return shots.shoot(&view, QStringLiteral("signin-expired"));
@@ -166,7 +169,7 @@ bool settingsShots(Shooter &shots)
     billing.wallet(user).permanent = 250;
     billing.analytics(user).shortcutsExecutedToday = 14;
     billing.analytics(user).totalShortcutsExecuted = 1287;
-    waitUntil([&] { return !services.shortcuts()->shortcuts().isEmpty(); });
+    waitUntil([&] { return !services.content().shortcuts()->shortcuts().isEmpty(); });
 
     QWidget owner;
     owner.resize(1000, 800);
@@ -202,7 +205,7 @@ bool settingsShots(Shooter &shots)
     for (int i = 0; i < 7; ++i)
         events.append(usageEvent(i, shortcut.id, world.env().now()));
     {
-        UsageEventsView log(services.usageEvents(), shortcut, &owner);
+        UsageEventsView log(services.content().usageEvents(), shortcut, &owner);
         log.resize(900, 760);
         log.show();
         waitUntil([&] { return log.state() != UsageEventsView::State::Loading; });
@@ -219,7 +222,7 @@ bool settingsShots(Shooter &shots)
         Shortcut unused;
         unused.id = QStringLiteral("translate");
         unused.name = QStringLiteral("Translate to German");
-        UsageEventsView log(services.usageEvents(), unused, &owner);
+        UsageEventsView log(services.content().usageEvents(), unused, &owner);
         log.resize(900, 600);
         log.show();
         waitUntil([&] { return log.state() != UsageEventsView::State::Loading; });
@@ -228,7 +231,7 @@ bool settingsShots(Shooter &shots)
     }
 
     // The banners as the main window holds them, above its content.
-    VersionManager *gate = services.versionManager();
+    VersionManager *gate = services.core().versionManager();
     QWidget host;
     host.resize(820, 10);
     auto *layout = new QVBoxLayout(&host);

@@ -8,6 +8,7 @@
 #include "core/IsoDate.h"
 #include "history/PromptHistoryManager.h"
 #include "platform/fake/FakePasteboard.h"
+#include "shortcuts/ContentServices.h"
 #include "ui/history/PresetMenuButton.h"
 #include "ui/history/PromptHistoryHeader.h"
 #include "ui/history/PromptHistoryDetailView.h"
@@ -123,7 +124,7 @@ public:
         spin(50);
     }
 
-    bool loading() { return world.services().history()->isLoading(); }
+    bool loading() { return world.services().content().history()->isLoading(); }
     void settle() { waitUntil([this] { return !loading(); }); spin(60); }
 
     TestEnvironment world;

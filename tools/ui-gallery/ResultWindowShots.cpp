@@ -6,6 +6,7 @@
 
 #include "app/AppServices.h"
 #include "app/RunOutcomeText.h"
+#include "execution/ExecutionServices.h"
 #include "execution/LoadingStateManager.h"
 #include "platform/fake/FakePasteboard.h"
 #include "ui/result/AIResultWindow.h"
@@ -99,7 +100,7 @@ int writeShots(const QString &dir, const QString &theme)
     };
 
     // Waiting: the overlay covers the window once the run's loading state shows.
-    LoadingStateManager *loading = scene.world.services().loadingState();
+    LoadingStateManager *loading = scene.world.services().execution().loadingState();
     loading->startLoading(kRequest, OutputAction::Popup, "gemini-2.5-flash");
     scene.open();
     waitUntil([&] { return loading->getLoadingState(kRequest) && loading->getLoadingState(kRequest)->isVisible; });

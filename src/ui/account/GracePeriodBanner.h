@@ -14,7 +14,7 @@ class VersionManager;
 // (opens the update address, https only) and "Dismiss" (hides the banner for the life of the
 // window that holds it). Takes no room while it has nothing to say.
 //
-//   layout->addWidget(new GracePeriodBanner(services.versionManager(), this));
+//   layout->addWidget(new GracePeriodBanner(services.core().versionManager(), this));
 class GracePeriodBanner : public TintedBox
 {
     Q_OBJECT

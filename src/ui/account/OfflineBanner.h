@@ -14,7 +14,7 @@ class VersionManager;
 // Latest" opens the download page, "Retry" checks again (each press one check). Takes no room
 // while the check succeeds.
 //
-//   layout->addWidget(new OfflineBanner(services.versionManager(), env.endpoints.downloadPage, this));
+//   layout->addWidget(new OfflineBanner(services.core().versionManager(), env.endpoints.downloadPage, this));
 class OfflineBanner : public TintedBox
 {
     Q_OBJECT

@@ -22,7 +22,7 @@ class UsageEventRow;
 // newest first, a page at a time ("Load More" reads on). It opens loading; a failure shows its
 // reason with "Retry"; no events shows an empty state.
 //
-//   auto *log = new UsageEventsView(appServices.usageEvents(), shortcut, mainWindow);
+//   auto *log = new UsageEventsView(appServices.content().usageEvents(), shortcut, mainWindow);
 //   log->setAttribute(Qt::WA_DeleteOnClose);
 //   log->open();
 class UsageEventsView : public QDialog

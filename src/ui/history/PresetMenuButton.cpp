@@ -28,7 +28,7 @@ PresetMenuButton::PresetMenuButton(QWidget *parent)
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    for (DateRangePreset preset : DateRangePresets::allCases()) {
+    for (DateRangePreset preset : wire::cases<DateRangePreset>()) {
         QAction *action = m_menu->addAction(DateRangePresets::displayName(preset));
         connect(action, &QAction::triggered, this, [this, preset] {
             setPreset(preset);
@@ -51,7 +51,7 @@ QSize PresetMenuButton::sizeHint() const
 {
     // As wide as the longest name, so the chip does not jump when the choice changes.
     int widest = 0;
-    for (DateRangePreset preset : DateRangePresets::allCases())
+    for (DateRangePreset preset : wire::cases<DateRangePreset>())
         widest = std::max(widest, TextFit::width(font(), DateRangePresets::displayName(preset)));
     return QSize(presetPadH + widest + presetGap + chevron + presetPadH, chipHeight);
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "core/Environment.h"
+#include "shortcuts/ContentServices.h"
 
 namespace vantrel {
 
@@ -9,7 +10,7 @@ PromptHistoryWindowServices PromptHistoryWindowServices::from(AppServices &app)
 {
     Environment &environment = app.environment();
     PromptHistoryWindowServices services;
-    services.history = app.history();
+    services.history = app.content().history();
     services.pasteboard = environment.platform.pasteboard;
     services.settings = environment.settings();
     services.clock = [&environment] { return environment.now(); };

@@ -335,7 +335,7 @@ QWidget *AddShortcutView::buildConfiguration()
     column->addWidget(m_modelSelector);
     column->addSpacing(12);
     column->addWidget(fieldTitle(tr("Output Action"), tr("Choose how the AI results will be delivered"), content));
-    for (const OutputAction action : OutputActions::allCases()) {
+    for (const OutputAction action : wire::cases<OutputAction>()) {
         auto *option = new OptionCard(OutputActionLabels::title(action), OutputActionLabels::description(action),
                                       "checkmark.circle.fill"_sym, "circle"_sym, &Palette::purple, content);
         option->setExclusive(true);

@@ -67,7 +67,7 @@ QString stepText(const QString &step)
     // order. Anything that is no modifier stays after them, in its place before the key.
     QList<std::pair<int, QString>> modifiers;
     for (const QString &part : parts) {
-        const auto symbol = modifierSymbolFromRawValue(part.trimmed());
+        const auto symbol = wire::parse<ModifierSymbol>(part.trimmed());
         modifiers.append(symbol ? std::pair(desktopRank(*symbol), modifierWord(*symbol)) : std::pair(4, part.trimmed()));
     }
     std::stable_sort(modifiers.begin(), modifiers.end(),

@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "core/Environment.h"
+#include "execution/ExecutionServices.h"
 
 namespace vantrel {
 
@@ -9,9 +10,9 @@ AIResultWindowServices AIResultWindowServices::from(AppServices &app)
 {
     Environment &environment = app.environment();
     AIResultWindowServices services;
-    services.execution = app.promptExecution();
-    services.loading = app.loadingState();
-    services.conversations = app.conversations();
+    services.execution = app.execution().promptExecution();
+    services.loading = app.execution().loadingState();
+    services.conversations = app.execution().conversations();
     services.pasteboard = environment.platform.pasteboard;
     services.floatingPanels = environment.platform.floatingPanels;
     services.settings = environment.settings();

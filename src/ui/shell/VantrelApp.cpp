@@ -1,10 +1,14 @@
 #include "ui/shell/VantrelApp.h"
 
+#include "account/AccountServices.h"
 #include "app/AppServices.h"
+#include "app/DesktopServices.h"
 #include "app/GlobalHotkeys.h"
 #include "app/ShortcutDispatcher.h"
+#include "core/CoreServices.h"
 #include "core/Environment.h"
 #include "core/platform/FocusReturn.h"
+#include "shortcuts/ContentServices.h"
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/account/UpdateRequiredModal.h"
 #include "ui/main/ContentView.h"
@@ -34,7 +38,7 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
     m_windowManager = new WindowManager(intervals.windowBoundsCheckDelay, this);
     m_shell = new DesktopShell(m_window.get(), m_windowManager, this);
     AppDelegate::Services core;
-    core.session = services.session();
+    core.session = services.account().session();
     core.systemEvents = services.environment().platform.systemEvents;
     core.intervals = intervals;
     m_delegate = new AppDelegate(core, m_shell, this);
@@ -48,8 +52,8 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
             focus->returnFocus();
     });
     m_delegate->setHotkeyDispatch(std::move(hotkeys));
-    m_startupChain = new StartupChain({services.accessibility(), services.session(), services.authContext(),
-                                       services.conversationCleanup(), intervals.startupAuthCheckDelay},
+    m_startupChain = new StartupChain({services.desktop().accessibility(), services.account().session(), services.account().authContext(),
+                                       services.content().conversationCleanup(), intervals.startupAuthCheckDelay},
                                       this);
 
     connect(m_window.get(), &VantrelWindow::shownAnew, m_startupChain, &StartupChain::run);
@@ -65,11 +69,11 @@ RootView::Places VantrelApp::applicationPlaces(AppServices &services)
     RootView::Places places = RootView::placeholders();
     places.mainContent = [&services](QWidget *parent) { return new ContentView(MainWindowServices::from(services), parent); };
     const Environment &env = services.environment();
-    const EmailPasswordAuthView::Services signIn{services.auth(), env.endpoints.loginPage, env.intervals.sloganRotation,
-                                                 services.keychain(), services.session()};
+    const EmailPasswordAuthView::Services signIn{services.account().auth(), env.endpoints.loginPage, env.intervals.sloganRotation,
+                                                 services.account().keychain(), services.account().session()};
     places.signIn = [signIn](QWidget *parent) { return new EmailPasswordAuthView(signIn, parent); };
     // "Update Now" quits the normal way: the delegate hears the application is about to quit.
-    const UpdateRequiredModal::Services notice{services.versionManager(), [] { QCoreApplication::quit(); },
+    const UpdateRequiredModal::Services notice{services.core().versionManager(), [] { QCoreApplication::quit(); },
                                                env.intervals.quitAfterUpdateOpened};
     places.updateNotice = [notice](QWidget *parent) { return new UpdateRequiredModal(notice, parent); };
     return places;
@@ -101,7 +105,7 @@ void VantrelApp::finishLaunching()
     if (m_launched)
         return;
     m_launched = true;
-    m_rootView = new RootView(m_services.authContext(), m_services.versionManager(), std::move(m_places));
+    m_rootView = new RootView(m_services.account().authContext(), m_services.core().versionManager(), std::move(m_places));
     m_window->setContent(m_rootView);
     m_window->setWindowIcon(TrayArtwork::statusIcon());
     m_services.start();
