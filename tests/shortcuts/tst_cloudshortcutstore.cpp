@@ -291,11 +291,15 @@ void CloudShortcutStoreTest::anOlderRefreshAnsweringLateChangesNothing()
     TestEnvironment world;
     world.backend().module<StandInShortcuts>().add("u1", "Kept", "J");
     Store *store = loadedStore(world);
-    world.backend().overrideRoute("GET", "/v2/shortcuts", {.status = 500, .body = QByteArray("down"), .delayMs = 400, .times = 1});
+    // The older read's failure is held until the newer read has been shown. Its request must
+    // have reached the backend before the newer one is made, or the newer would take the failure.
+    world.backend().overrideRoute("GET", "/v2/shortcuts", {.status = 500, .body = QByteArray("down"), .times = 1, .held = true});
+    const int readsBefore = listRequests(world);
     bool olderDone = false;
     launch(refreshAndMark(store, &olderDone), store);
-    QVERIFY(world.backend().waitForRequest("GET", "/v2/shortcuts"));
+    QVERIFY(waitUntil([&] { return listRequests(world) == readsBefore + 1; }));
     await(store->refreshShortcuts());
+    world.backend().releaseHeldAnswers();
     QVERIFY(waitUntil([&] { return olderDone; }));
     QVERIFY(!store->syncError());
     QCOMPARE(names(store->shortcuts()), QStringList({"Kept"}));
