@@ -138,6 +138,9 @@ void X11TextActionsTest::altTabReachesTheAnswerWindow()
     QVERIFY(window);
     QVERIFY(waitUntil([&] { return window->window()->isVisible(); }));
     QCOMPARE(keyboard::focusedWindow(), road.front.windowId());
+    // The switcher cycles the windows the window manager has taken on; on a busy machine it may
+    // not have taken this one on yet when Qt already calls it visible.
+    QVERIFY(waitUntil([&] { return desktop::windowDesktop(window->window()->winId()) != -1; }));
 
     // As a hand does it: the switcher takes the keyboard on Tab and switches on Alt's release.
     keyboard::press("Alt_L");

@@ -320,6 +320,8 @@ void HistoryManagerTest::listFailuresLandInError()
 {
     QFETCH(RouteOverride, how);
     TestEnvironment world;
+    if (how.delayMs > 0)
+        world.env().intervals.requestTimeout = std::chrono::milliseconds(300); // the slow answer outlasts it
     const QString user = signIn(world);
     seed(world, user, 3);
     auto *history = vantrel::testing::fixture().content().history();

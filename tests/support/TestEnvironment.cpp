@@ -39,13 +39,14 @@ Intervals TestEnvironment::shortIntervals()
 {
     Intervals i;
     i.versionCheck = 3600s; // timers that a test does not drive stay out of the way
-    i.requestTimeout = 2s;
+    // A loaded machine must not turn a slow answer into a failure; the time-out tests set their own.
+    i.requestTimeout = 15s;
     i.internetProbeTimeout = 1s;
     i.backendProbeTimeout = 1s;
     i.firstPathUpdateWait = 200ms;
     i.networkClientRetryDelay = 20ms;
     i.signalWait = 10s;
-    i.sessionValidationTimeout = 2s;
+    i.sessionValidationTimeout = 10s;
     i.sessionCheck = 3600s;
     i.sessionRestoreAfterStart = 3600s;
     i.sessionRetryFirst = 20ms;
