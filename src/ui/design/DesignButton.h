@@ -24,12 +24,14 @@ public:
     // and one Tab too many from the form's last field lands on what follows, often a way out
     // that throws the form away; an unavailable one keeps its place: it is drawn as disabled
     // and read as unavailable with `reason` as its description, and a click, Space or a screen
-    // reader's press does not press it but emits refused(), for the form to say why.
+    // reader's press does not press it but emits refused(), for the form to say why. A call
+    // of click() still clicks: the form's handler keeps its own check of the rule.
     void setAvailable(bool available, const QString &reason = QString());
     bool isAvailable() const { return m_available; }
     // Why it is unavailable; empty while it is available.
     QString unavailableReason() const { return m_available ? QString() : m_reason; }
-    // Whether setAvailable() was ever called: such a button is read by rules of its own.
+    // Whether setAvailable() was ever called: screen readers then reach the button through an
+    // interface that knows of its availability.
     bool tracksAvailability() const { return m_tracksAvailability; }
 
 Q_SIGNALS:
