@@ -10,6 +10,8 @@
 #include "ui/design/StatusPill.h"
 #include "ui/design/TextFit.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -42,6 +44,8 @@ private Q_SLOTS:
     void scaleEffectDrawsTheWidgetScaled();
     void disabledEditorButtonDoesNotLookClickable_data();
     void disabledEditorButtonDoesNotLookClickable();
+    void unavailableButtonKeepsItsStopAndRefuses_data();
+    void unavailableButtonKeepsItsStopAndRefuses();
 };
 
 void DesignComponentsTest::init()
@@ -365,3 +369,84 @@ void DesignComponentsTest::pageScrollAreaIsNoStopButScrollsByKeyboard()
 
 QTEST_MAIN(DesignComponentsTest)
 #include "tst_design_components.moc"
+
+void DesignComponentsTest::unavailableButtonKeepsItsStopAndRefuses_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("press");
+    for (const char *kind : {"primary", "editor"}) {
+        // Every way a user presses a button: the pointer, the keyboard, a screen reader.
+        for (const char *press : {"click", "Space", "Shift+Space", "accessible press"})
+            QTest::addRow("%s, %s", kind, press) << QString::fromLatin1(kind) << QString::fromLatin1(press);
+    }
+}
+
+// A submit that cannot be pressed yet keeps its place after the last field, is drawn and read as
+// unavailable, and a press of any kind says why instead of pressing it.
+void DesignComponentsTest::unavailableButtonKeepsItsStopAndRefuses()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, press);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new QLineEdit(&window);
+    DesignButton *submit = kind == QLatin1String("primary")
+        ? static_cast<DesignButton *>(new PrimaryButton(QStringLiteral("Create Account"), &window))
+        : new EditorButton(QStringLiteral("Create Account"), EditorButton::Style::Primary, &window);
+    auto *exit = new EditorButton(QStringLiteral("Cancel"), EditorButton::Style::Secondary, &window);
+    for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(submit), static_cast<QWidget *>(exit)})
+        layout->addWidget(w);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QImage available = rendered(submit);
+    submit->setEnabled(false);
+    const QImage disabled = rendered(submit);
+    submit->setEnabled(true);
+
+    submit->setAvailable(false, QStringLiteral("Enter your name."));
+    // Drawn as a disabled one is, so it never looks pressable.
+    QCOMPARE(rendered(submit), disabled);
+    QVERIFY(rendered(submit) != available);
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), submit);
+    // Read as unavailable, by its text, with why.
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(submit);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Button);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Create Account"));
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Enter your name."));
+    QVERIFY(iface->state().disabled);
+    QVERIFY(iface->state().focusable && iface->state().focused);
+
+    QSignalSpy clicked(submit, &QAbstractButton::clicked);
+    QSignalSpy pressed(submit, &QAbstractButton::pressed);
+    QSignalSpy refused(submit, &DesignButton::refused);
+    const auto pressIt = [&] {
+        if (press == QLatin1String("click"))
+            QTest::mouseClick(submit, Qt::LeftButton);
+        else if (press == QLatin1String("Space"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        else if (press == QLatin1String("Shift+Space"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space, Qt::ShiftModifier);
+        else
+            iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    pressIt();
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(pressed.count(), 0);
+    QCOMPARE(refused.count(), 1);
+    QVERIFY(!submit->isDown());
+    QCOMPARE(QApplication::focusWidget(), submit);
+
+    // Available again: the same press presses it, and it is read as a button like any other.
+    submit->setAvailable(true);
+    QVERIFY(!iface->state().disabled);
+    QCOMPARE(iface->text(QAccessible::Description), QString());
+    field->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(rendered(submit), available);
+    QTest::keyClick(field, Qt::Key_Tab);
+    pressIt();
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(refused.count(), 1);
+}

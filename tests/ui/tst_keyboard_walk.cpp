@@ -13,8 +13,10 @@
 #include "app/AppServices.h"
 #include "ui/account/CredentialField.h"
 #include "ui/account/EmailPasswordAuthView.h"
+#include "ui/design/Announcement.h"
 #include "ui/design/PrimaryButton.h"
 #include "ui/design/SearchField.h"
+#include "ui/design/TabOrder.h"
 #include "ui/history/PresetMenuButton.h"
 #include "ui/history/PromptHistoryDetailView.h"
 #include "ui/history/PromptHistoryFilterBar.h"
@@ -26,6 +28,8 @@
 #include "ui/main/ShortcutEditorState.h"
 
 #include <QAccessible>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QtTest>
 
@@ -49,6 +53,8 @@ private Q_SLOTS:
     void firstFocus();
     void tabFromLastFieldReachesSubmit_data();
     void tabFromLastFieldReachesSubmit();
+    void keyTooManyKeepsTheForm_data();
+    void keyTooManyKeepsTheForm();
     void keyboardModelPickKeepsTheEditor();
     void controlsAreReadAsDrawn_data();
     void controlsAreReadAsDrawn();
@@ -136,12 +142,17 @@ void KeyboardWalkTest::tabVisitsEveryControlOnceInReadingOrder()
     QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("never reached by Tab: ") + missed.join(QStringLiteral(", "))
                                           + QStringLiteral(" (whole cycle: ") + visited.join(QStringLiteral(" → ")) + QLatin1Char(')')));
 
-    // In reading order, counted from the stop read first.
+    // In reading order, counted from the stop read first; a form's ways out that follow its
+    // submit on purpose are checked by tabFromLastFieldReachesSubmit.
+    QList<QWidget *> ordered;
+    for (QWidget *stop : stops)
+        if (!TabOrder::followsSubmit(stop))
+            ordered.append(stop);
     QList<QRect> boxes;
-    for (QWidget *stop : stops) {
+    for (QWidget *stop : ordered) {
         QRect box = FocusWalk::globalBox(stop);
         // An area that holds other stops (a scrolling panel) is read where it begins.
-        if (std::any_of(stops.cbegin(), stops.cend(), [stop](QWidget *other) { return other != stop && stop->isAncestorOf(other); }))
+        if (std::any_of(ordered.cbegin(), ordered.cend(), [stop](QWidget *other) { return other != stop && stop->isAncestorOf(other); }))
             box.setHeight(1);
         boxes.append(box);
     }
@@ -150,7 +161,7 @@ void KeyboardWalkTest::tabVisitsEveryControlOnceInReadingOrder()
         if (ReadingOrder::readsBefore(boxes[i], boxes[top]))
             top = i;
     const QList<QRect> rotated = boxes.mid(top) + boxes.mid(0, top);
-    const QList<QWidget *> rotatedStops = stops.mid(top) + stops.mid(0, top);
+    const QList<QWidget *> rotatedStops = ordered.mid(top) + ordered.mid(0, top);
     QStringList disorder;
     for (int i : ReadingOrder::outOfOrder(rotated))
         disorder.append(QStringLiteral("%1 at (%2,%3 %4x%5) → %6 at (%7,%8 %9x%10)")
@@ -308,6 +319,122 @@ void KeyboardWalkTest::tabFromLastFieldReachesSubmit()
     QVERIFY(QApplication::focusWidget()->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(named(QApplication::focusWidget()), exit);
+}
+
+void KeyboardWalkTest::keyTooManyKeepsTheForm_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("typed"); // into the fields from the first, by Tab
+    QTest::addColumn<QString>("submit");
+    QTest::addColumn<QString>("fix");       // where a press of the submit sends the focus
+    QTest::addColumn<QString>("said");
+    // A form not yet complete: its submit cannot be pressed, yet one Tab too many from the last
+    // field and a Space never throw away what was typed.
+    QTest::newRow("sign-in, address without its top-level part")
+        << "sign-in" << QStringList{"ada@example", "Correct1Horse"} << "Sign In" << "Email"
+        << "Please enter a valid email address (e.g., name@example.com)";
+    QTest::newRow("sign-up, password without a capital and a digit")
+        << "sign-up" << QStringList{"ada@example.com", "Ada", "walkwalk", "walkwalk"} << "Create Account" << "Password"
+        << "The password still needs one uppercase letter and one number.";
+    QTest::newRow("new shortcut without keys")
+        << "editor" << QStringList{"Fix grammar", "Fix the grammar of this text."} << "Create Shortcut" << "Capture Shortcut"
+        << ShortcutEditorState::keysNeededText;
+}
+
+void KeyboardWalkTest::keyTooManyKeepsTheForm()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, submit);
+    QFETCH(QString, fix);
+    QFETCH(QString, said);
+    QWidget *shown = openActive(window);
+    QVERIFY2(shown, "the window did not open");
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const auto named = [](QWidget *w) {
+        QAccessibleInterface *iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    const auto press = [&](Qt::Key key) { QTest::keyClick(focus(), key); };
+
+    // Typed as a user types: the form opens on its first field.
+    auto *auth = shown->findChild<EmailPasswordAuthView *>();
+    auto *editor = qobject_cast<AddShortcutView *>(shown);
+    QList<QWidget *> fields;
+    if (editor)
+        fields = {editor->nameField(), editor->promptField()};
+    else if (auth && auth->isSignUp())
+        fields = {auth->emailField()->edit(), auth->nameField()->edit(), auth->passwordField()->edit(), auth->confirmField()->edit()};
+    else if (auth)
+        fields = {auth->emailField()->edit(), auth->passwordField()->edit()};
+    QCOMPARE(fields.size(), typed.size());
+    if (auth) {
+        // The tour keeps its sign-in window from test to test: start from an empty form.
+        QCOMPARE(auth->isSignUp(), window == QLatin1String("sign-up"));
+        for (QWidget *field : fields)
+            static_cast<QLineEdit *>(field)->clear();
+        fields.first()->setFocus(Qt::OtherFocusReason);
+    }
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        // The editor's prompt lies past the key capture, which this form leaves empty.
+        if (editor && i > 0)
+            fields[i]->setFocus(Qt::TabFocusReason);
+        QCOMPARE(focus(), fields[i]);
+        QTest::keyClicks(focus(), typed[i]);
+        if (!editor)
+            press(Qt::Key_Tab);
+    }
+    // The editor's last choice is the sharing toggle.
+    if (editor) {
+        editor->sharingToggle()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+    }
+
+    // The submit, unavailable and saying why, is where the Tab lands.
+    QCOMPARE(named(focus()), submit);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus());
+    QVERIFY(iface->state().disabled);
+    QCOMPARE(iface->text(QAccessible::Description), said);
+    press(Qt::Key_Space);
+    QVERIFY(shown->isVisible());
+    QCOMPARE(named(focus()), fix);
+    auto *announcement = shown->findChild<Announcement *>();
+    QVERIFY(announcement);
+    QCOMPARE(announcement->text(), said);
+    const auto values = [&] {
+        QStringList out;
+        for (QWidget *field : fields)
+            out.append(qobject_cast<QLineEdit *>(field) ? static_cast<QLineEdit *>(field)->text()
+                                                         : static_cast<QPlainTextEdit *>(field)->toPlainText());
+        return out;
+    };
+    QCOMPARE(values(), typed);
+    if (editor) {
+        QVERIFY(editor->isVisible());
+        return;
+    }
+    QCOMPARE(auth->isSignUp(), window == QLatin1String("sign-up"));
+    QCOMPARE(m_tour->world().backend().countOf("POST", QStringLiteral("/v2/auth/signup"))
+                 + m_tour->world().backend().countOf("POST", QStringLiteral("/v2/auth/signin")),
+             0);
+    if (!auth->isSignUp())
+        return;
+
+    // Back to sign-in and into sign-up again, by keys: the sign-up form is as it was left.
+    auth->submitButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    QCOMPARE(named(focus()), QStringLiteral("Back to Sign In"));
+    press(Qt::Key_Space);
+    QVERIFY(!auth->isSignUp());
+    QCOMPARE(focus(), auth->emailField()->edit());
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    QCOMPARE(named(focus()), QStringLiteral("Sign In"));
+    press(Qt::Key_Tab);
+    QCOMPARE(named(focus()), QStringLiteral("Don't have an account? Sign Up"));
+    press(Qt::Key_Space);
+    QVERIFY(auth->isSignUp());
+    QCOMPARE(values(), typed);
 }
 
 void KeyboardWalkTest::keyboardModelPickKeepsTheEditor()

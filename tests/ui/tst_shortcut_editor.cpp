@@ -8,6 +8,7 @@
 #include "execution/ModelManager.h"
 #include "platform/fake/FakeKeyTap.h"
 #include "platform/fake/FakePasteboard.h"
+#include "ui/design/Announcement.h"
 #include "ui/design/EditorButton.h"
 #include "ui/design/PrimaryButton.h"
 #include "ui/main/AddShortcutView.h"
@@ -23,6 +24,8 @@
 #include "ui/main/PromptEnhancer.h"
 #include "ui/main/ShortcutEditorState.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -93,6 +96,8 @@ private Q_SLOTS:
     void enhancementFailureIsShown();
     void createAndEditThroughTheMainWindow();
     void editorOpensOnItsNameField();
+    void saveSaysWhatIsMissing_data();
+    void saveSaysWhatIsMissing();
     void closingAnEmptyListOpensTheSheet();
 };
 
@@ -425,7 +430,7 @@ void ShortcutEditorTest::keyCaptureThroughTheKeyTap()
     QVERIFY(waitUntil([&] { return !capture->isCapturing(); }));
     QVERIFY(editor->isErrorShown());
     QVERIFY(editor->errorLabel()->text().contains(QStringLiteral("'Summarize'")));
-    QVERIFY(!editor->saveButton()->isEnabled());
+    QVERIFY(!editor->saveButton()->isAvailable());
 
     // Escape is a key like any other while listening, and does not close the editor.
     QTest::mouseClick(editor->captureButton(), Qt::LeftButton);
@@ -564,7 +569,7 @@ void ShortcutEditorTest::createAndEditThroughTheMainWindow()
     editor->promptField()->setPlainText(QStringLiteral("Translate to German:"));
     QTest::mouseClick(editor->captureButton(), Qt::LeftButton);
     QVERIFY(w.world.keyTap()->press(17, 256 | 2048));
-    QVERIFY(waitUntil([&] { return editor->saveButton()->isEnabled(); }));
+    QVERIFY(waitUntil([&] { return editor->saveButton()->isAvailable(); }));
     QTest::mouseClick(editor->outputOption(OutputAction::Clipboard), Qt::LeftButton);
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     // The main window closes the sheet at once and the list follows the store.
@@ -586,7 +591,7 @@ void ShortcutEditorTest::createAndEditThroughTheMainWindow()
     QVERIFY(editor->outputOption(OutputAction::Clipboard)->isOn());
     editor->nameField()->selectAll();
     QTest::keyClicks(editor->nameField(), QStringLiteral("Translate (DE)"));
-    QVERIFY(editor->saveButton()->isEnabled());
+    QVERIFY(editor->saveButton()->isAvailable());
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return editor.isNull(); }));
     QVERIFY(waitUntil([&] { return w.backendNames() == QStringList{"Existing", "Translate (DE)"}; }));
@@ -638,6 +643,85 @@ void ShortcutEditorTest::editorOpensOnItsNameField()
     QVERIFY(editor->outputOption(OutputAction::Clipboard)->isChecked() && editor->outputOption(OutputAction::Clipboard)->isOn());
     QVERIFY(!editor->outputOption(OutputAction::Popup)->isChecked());
     editor->close();
+}
+
+void ShortcutEditorTest::saveSaysWhatIsMissing_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("fix"); // where a press of the save sends the focus
+    QTest::addColumn<QString>("said");
+    QTest::newRow("edit, name emptied") << true << "name" << "Shortcut Name" << ShortcutEditorState::nameNeededText;
+    QTest::newRow("edit, prompt emptied") << true << "prompt" << "Prompt" << ShortcutEditorState::promptNeededText;
+    QTest::newRow("new, keys another shortcut holds")
+        << false << "keys" << "Capture Shortcut" << ShortcutEditorState::duplicateMessage(QStringLiteral("Summarize"));
+}
+
+// New or edited, a form the save cannot take yet keeps the save as the stop after its last
+// choice: pressed, by key or by a screen reader, it keeps the form and points at what is missing.
+void ShortcutEditorTest::saveSaysWhatIsMissing()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, missing);
+    QFETCH(QString, fix);
+    QFETCH(QString, said);
+    MainWindowFixture w;
+    const Shortcut other = stored(QStringLiteral("other"), QStringLiteral("Summarize"), QStringLiteral("⌘+⇧+S"), 1, 768);
+    const Shortcut mine = stored(QStringLiteral("mine"), QStringLiteral("Mine"), QStringLiteral("⌘+M"), 46, 256);
+    QWidget host;
+    host.resize(1000, 900);
+    host.show();
+    QPointer<AddShortcutView> editor =
+        new AddShortcutView(w.services, editing ? std::optional<Shortcut>(mine) : std::nullopt, {other, mine}, &host);
+    QSignalSpy saved(editor.data(), &AddShortcutView::saved);
+    editor->show();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QVERIFY(waitUntil([&] { return editor->state()->selectedModel().has_value(); }));
+    const auto focusedName = [] {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    if (editing) {
+        QVERIFY(waitUntil([&] { return editor->nameField()->text() == QLatin1String("Mine"); }));
+    } else {
+        QTest::keyClicks(editor->nameField(), QStringLiteral("Polish"));
+        QTest::keyClicks(editor->promptField(), QStringLiteral("Polish this:"));
+        editor->state()->setCapturedKeys(1, 768, QStringLiteral("⌘+⇧+S"));
+    }
+    QWidget *emptied = missing == QLatin1String("name") ? static_cast<QWidget *>(editor->nameField())
+        : missing == QLatin1String("prompt")            ? static_cast<QWidget *>(editor->promptField())
+                                                        : nullptr;
+    if (emptied) {
+        emptied->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(emptied, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(emptied, Qt::Key_Backspace);
+    }
+
+    editor->sharingToggle()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), editor->saveButton());
+    QVERIFY(!editor->saveButton()->isAvailable());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(focusedName(), fix);
+    QCOMPARE(editor->announcement()->text(), said);
+    editor->saveButton()->setFocus(Qt::TabFocusReason);
+    QAccessible::queryAccessibleInterface(editor->saveButton())->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(focusedName(), fix);
+    QVERIFY(editor && editor->isVisible());
+    QCOMPARE(saved.count(), 0);
+
+    // Completed, the same Space saves.
+    if (emptied)
+        QTest::keyClicks(emptied, QStringLiteral("Mended"));
+    else
+        editor->state()->setCapturedKeys(17, 768, QStringLiteral("⌘+⇧+T"));
+    QVERIFY(editor->saveButton()->isAvailable());
+    editor->saveButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->saveButton(), Qt::Key_Space);
+    QCOMPARE(saved.count(), 1);
+    if (editor)
+        editor->close();
 }
 
 void ShortcutEditorTest::closingAnEmptyListOpensTheSheet()

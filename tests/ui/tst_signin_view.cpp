@@ -12,14 +12,20 @@
 #include "ui/account/CredentialField.h"
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/account/PasswordRequirementsView.h"
+#include "ui/account/SignInFormState.h"
+#include "ui/design/Announcement.h"
 #include "ui/design/CrossfadeLabel.h"
 #include "ui/design/PrimaryButton.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QVariantAnimation>
+
+#include <functional>
 #include <QTest>
 
 using namespace vantrel;
@@ -89,7 +95,7 @@ private Q_SLOTS:
     void checklistShowsEachRule();
     void wrongPasswordShowsTheManagersText();
     void signUpCreatesTheAccount();
-    void modeChangesEmptyTheFormAndTheError();
+    void modeChangesKeepEachFormAndClearTheError();
     void forgotPasswordOpensTheLoginPage();
     void keyboardAloneSignsInAndUp_data();
     void keyboardAloneSignsInAndUp();
@@ -106,26 +112,27 @@ void SignInViewTest::submitFollowsTheForm_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("confirm");
-    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("fix"); // the field a press of the submit goes to; none: it sends
 
     const QString good = QStringLiteral("Abcdefg1");
-    QTest::newRow("sign-in: empty") << false << "" << "" << "" << "" << false;
-    QTest::newRow("sign-in: e-mail only") << false << "a@example.com" << "" << "" << "" << false;
-    QTest::newRow("sign-in: any password") << false << "a@example.com" << "" << "x" << "" << true;
-    QTest::newRow("sign-in: one-letter top-level part") << false << "a@example.c" << "" << "x" << "" << false;
-    QTest::newRow("sign-in: spaces are not trimmed") << false << " a@example.com" << "" << "x" << "" << false;
-    QTest::newRow("sign-up: empty") << true << "" << "" << "" << "" << false;
-    QTest::newRow("sign-up: all rules") << true << "a@example.com" << "Ann" << good << good << true;
-    QTest::newRow("sign-up: no name") << true << "a@example.com" << "" << good << good << false;
-    QTest::newRow("sign-up: seven characters") << true << "a@example.com" << "Ann" << "Abcdef1" << "Abcdef1" << false;
-    QTest::newRow("sign-up: confirmation differs") << true << "a@example.com" << "Ann" << good << "Abcdefg2" << false;
-    QTest::newRow("sign-up: no upper case") << true << "a@example.com" << "Ann" << "abcdefg1" << "abcdefg1" << false;
-    QTest::newRow("sign-up: no digit") << true << "a@example.com" << "Ann" << "Abcdefgh" << "Abcdefgh" << false;
+    QTest::newRow("sign-in: empty") << false << "" << "" << "" << "" << "Email";
+    QTest::newRow("sign-in: e-mail only") << false << "a@example.com" << "" << "" << "" << "Password";
+    QTest::newRow("sign-in: any password") << false << "a@example.com" << "" << "x" << "" << "";
+    QTest::newRow("sign-in: one-letter top-level part") << false << "a@example.c" << "" << "x" << "" << "Email";
+    QTest::newRow("sign-in: spaces are not trimmed") << false << " a@example.com" << "" << "x" << "" << "Email";
+    QTest::newRow("sign-up: empty") << true << "" << "" << "" << "" << "Email";
+    QTest::newRow("sign-up: all rules") << true << "a@example.com" << "Ann" << good << good << "";
+    QTest::newRow("sign-up: no name") << true << "a@example.com" << "" << good << good << "Name";
+    QTest::newRow("sign-up: seven characters") << true << "a@example.com" << "Ann" << "Abcdef1" << "Abcdef1" << "Password";
+    QTest::newRow("sign-up: confirmation differs") << true << "a@example.com" << "Ann" << good << "Abcdefg2" << "Confirm Password";
+    QTest::newRow("sign-up: no confirmation") << true << "a@example.com" << "Ann" << good << "" << "Confirm Password";
+    QTest::newRow("sign-up: no upper case") << true << "a@example.com" << "Ann" << "abcdefg1" << "abcdefg1" << "Password";
+    QTest::newRow("sign-up: no digit") << true << "a@example.com" << "Ann" << "Abcdefgh" << "Abcdefgh" << "Password";
     // Seven user-perceived characters in eleven UTF-16 units (e + combining acute).
     const QString combining = QStringLiteral("Aa1") + QString(QStringLiteral("e\u0301")).repeated(4);
-    QTest::newRow("sign-up: characters, not code units") << true << "a@example.com" << "Ann" << combining << combining << false;
+    QTest::newRow("sign-up: characters, not code units") << true << "a@example.com" << "Ann" << combining << combining << "Password";
     const QString eight = combining + QStringLiteral("z");
-    QTest::newRow("sign-up: eighth character") << true << "a@example.com" << "Ann" << eight << eight << true;
+    QTest::newRow("sign-up: eighth character") << true << "a@example.com" << "Ann" << eight << eight << "";
 }
 
 void SignInViewTest::submitFollowsTheForm()
@@ -135,18 +142,40 @@ void SignInViewTest::submitFollowsTheForm()
     QFETCH(QString, name);
     QFETCH(QString, password);
     QFETCH(QString, confirm);
-    QFETCH(bool, enabled);
+    QFETCH(QString, fix);
 
     SignIn s;
     s.view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&s.view));
     if (signUp)
         s.toSignUp();
     s.fill(email, password, name, confirm);
-    QCOMPARE(s.view.submitButton()->isEnabled(), enabled);
-    if (enabled)
+    QCOMPARE(s.view.submitButton()->isAvailable(), fix.isEmpty());
+    QCOMPARE(s.view.isFormValid(), fix.isEmpty());
+    if (fix.isEmpty())
         return;
-    // A form that is not valid is never sent: not by the button, not by Return in a field.
-    QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
+    // The button keeps its place for the keyboard, but a form that is not valid is never sent:
+    // not by a click, a Space or a screen reader's press, not by Return in a field. Each press
+    // sends the focus to the first field to fix.
+    const auto focusedName = [] {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    const QList<std::function<void()>> presses{
+        [&] { QTest::mouseClick(s.view.submitButton(), Qt::LeftButton); },
+        [&] { QTest::keyClick(s.view.submitButton(), Qt::Key_Space); },
+        [&] {
+            QAccessible::queryAccessibleInterface(s.view.submitButton())
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
+        },
+    };
+    for (const auto &pressSubmit : presses) {
+        s.view.submitButton()->setFocus(Qt::TabFocusReason);
+        pressSubmit();
+        QCOMPARE(focusedName(), fix);
+        QCOMPARE(s.view.announcement()->text(), s.view.form()->submitBlocker(false)->text);
+    }
     QTest::keyClick(s.view.passwordField()->edit(), Qt::Key_Return);
     QTest::keyClick(s.view.emailField()->edit(), Qt::Key_Enter);
     QCoreApplication::processEvents();
@@ -212,14 +241,14 @@ void SignInViewTest::wrongPasswordShowsTheManagersText()
     QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
     QVERIFY(s.services.account().auth()->isLoading());
     QCOMPARE(s.view.submitButton()->systemImage(), "hourglass"_sym);
-    QVERIFY(!s.view.submitButton()->isEnabled());
+    QVERIFY(!s.view.submitButton()->isAvailable());
     QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
 
     QVERIFY(waitUntil([&] { return !s.services.account().auth()->isLoading(); }));
     QCOMPARE(s.world.backend().countOf("POST", QStringLiteral("/v2/auth/signin")), 1);
     QCOMPARE(s.view.shownError(), QStringLiteral("Invalid email or password. Please try again."));
     QCOMPARE(s.view.submitButton()->systemImage(), "arrow.right.circle.fill"_sym);
-    QVERIFY(s.view.submitButton()->isEnabled());
+    QVERIFY(s.view.submitButton()->isAvailable());
     QCOMPARE(s.view.emailField()->text(), kTestEmail); // the form keeps what was typed
     QCOMPARE(succeeded.count(), 0);
 
@@ -249,7 +278,7 @@ void SignInViewTest::signUpCreatesTheAccount()
     QVERIFY(s.services.account().authContext()->isAuthenticated());
 }
 
-void SignInViewTest::modeChangesEmptyTheFormAndTheError()
+void SignInViewTest::modeChangesKeepEachFormAndClearTheError()
 {
     SignIn s;
     s.view.show();
@@ -259,6 +288,7 @@ void SignInViewTest::modeChangesEmptyTheFormAndTheError()
     QVERIFY(s.view.forgotPasswordButton()->isVisible());
     QVERIFY(!s.view.backToSignInButton()->isVisible());
 
+    // Sign-up opens on its own form, empty the first time, and the failure text goes.
     s.view.modeSwitchButton()->click();
     QVERIFY(s.view.isSignUp());
     QCOMPARE(s.view.header()->title(), QStringLiteral("Create your account"));
@@ -270,17 +300,38 @@ void SignInViewTest::modeChangesEmptyTheFormAndTheError()
     QCOMPARE(s.view.shownError(), QString());
     QVERIFY(!s.services.account().auth()->errorMessage());
 
-    // Both back buttons return to sign-in with an empty form.
-    for (CapsuleButton *back : {s.view.header()->backButton(), s.view.backToSignInButton()}) {
-        if (!s.view.isSignUp())
-            s.view.modeSwitchButton()->click();
-        s.fill(QStringLiteral("a@example.com"), QStringLiteral("Abcdefg1"), QStringLiteral("Ann"), QStringLiteral("Abcdefg1"));
+    // Each way back to sign-in and the switch forth again leave both forms as they were typed:
+    // a button pressed by mistake costs one press, not the form.
+    const QStringList signUp{"a@example.com", "Abcdefg", "Ann", "Abcdefg"};
+    s.fill(signUp[0], signUp[1], signUp[2], signUp[3]);
+    const auto shownSignUp = [&] {
+        return QStringList{s.view.emailField()->text(), s.view.passwordField()->text(), s.view.nameField()->text(),
+                           s.view.confirmField()->text()};
+    };
+    for (CapsuleButton *back : {s.view.header()->backButton(), s.view.backToSignInButton(), s.view.modeSwitchButton()}) {
         back->click();
         QVERIFY(!s.view.isSignUp());
         QCOMPARE(s.view.header()->title(), QStringLiteral("Sign in to your account"));
-        QCOMPARE(s.view.emailField()->text(), QString());
-        QCOMPARE(s.view.nameField()->text(), QString());
+        QCOMPARE(s.view.emailField()->text(), QStringLiteral("nobody@example.com"));
+        QCOMPARE(s.view.passwordField()->text(), QStringLiteral("whatever"));
+        QVERIFY(s.view.submitButton()->isAvailable());
+        QCOMPARE(QApplication::focusWidget(), s.view.emailField()->edit());
+        s.view.modeSwitchButton()->click();
+        QVERIFY(s.view.isSignUp());
+        QCOMPARE(shownSignUp(), signUp);
+        // The checklist and the hints follow the form shown.
+        QCOMPARE(s.view.requirements()->metRules(), (QList<bool>{false, true, true, false}));
+        QVERIFY(!s.view.submitButton()->isAvailable());
     }
+    // A sign-up sent from the form kept: the values typed before the trip.
+    s.view.passwordField()->edit()->setText(QStringLiteral("Abcdefg1"));
+    s.view.confirmField()->edit()->setText(QStringLiteral("Abcdefg1"));
+    QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return s.services.account().authContext()->isAuthenticated(); }));
+    const auto requests = s.world.backend().requestsTo("POST", QStringLiteral("/v2/auth/signup"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().json().value(QStringLiteral("email")).toString(), signUp[0]);
+    QCOMPARE(requests.first().json().value(QStringLiteral("name")).toString(), signUp[2]);
 }
 
 void SignInViewTest::forgotPasswordOpensTheLoginPage()
@@ -317,9 +368,12 @@ void SignInViewTest::keyboardAloneSignsInAndUp()
     // The first thing typed goes into the e-mail field.
     QCOMPARE(QApplication::focusWidget(), s.view.emailField()->edit());
     if (signUp) {
-        // Past the empty form's fields (its button is off until the form is valid) to the
-        // switch; the new form's first field takes the focus.
+        // Past the empty form's fields and its button (a stop, unavailable until the form is
+        // valid) to the switch; the new form's first field takes the focus.
         press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s.view.submitButton());
+        QVERIFY(!s.view.submitButton()->isAvailable());
         press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), s.view.modeSwitchButton());
         press(Qt::Key_Space);
@@ -351,8 +405,12 @@ void SignInViewTest::failedSignInLeavesTheFocusOnTheButton()
     s.world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"), {.delayMs = 100, .times = 1});
     QTest::keyClick(s.view.submitButton(), Qt::Key_Space);
     QVERIFY(s.services.account().auth()->isLoading());
-    // Never on "Sign Up" meanwhile: a Space meant for a retry would switch the form.
-    QVERIFY(QApplication::focusWidget() != s.view.modeSwitchButton());
+    // The button keeps the focus meanwhile, never "Sign Up", where a Space meant for a retry
+    // would switch the form; pressed now, it sends nothing and says why.
+    QCOMPARE(QApplication::focusWidget(), s.view.submitButton());
+    QTest::keyClick(s.view.submitButton(), Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), s.view.submitButton());
+    QCOMPARE(s.view.announcement()->text(), QStringLiteral("Signing in, please wait."));
     QVERIFY(waitUntil([&] { return !s.services.account().auth()->isLoading(); }));
     QVERIFY(!s.view.shownError().isEmpty());
     QCOMPARE(QApplication::focusWidget(), s.view.submitButton());

@@ -116,6 +116,16 @@ bool signInShots(Shooter &shots)
     root.resize(900, 1120);
     if (!shots.shoot(&root, QStringLiteral("signup")))
         return false;
+    // A form one rule short, its submit reached by Tab: unavailable, and showing the focus.
+    view->emailField()->edit()->setText(QStringLiteral("nora@example.com"));
+    view->passwordField()->edit()->setText(QStringLiteral("walkwalk"));
+    view->confirmField()->edit()->setText(QStringLiteral("walkwalk"));
+    root.activateWindow();
+    waitUntil([&] { return root.isActiveWindow(); });
+    view->submitButton()->setFocus(Qt::TabFocusReason);
+    spin(60);
+    if (!shots.shoot(&root, QStringLiteral("signup-unavailable")))
+        return false;
 
     root.resize(900, 760);
     view->backToSignInButton()->click();

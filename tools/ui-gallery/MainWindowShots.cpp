@@ -9,6 +9,7 @@
 #include "app/AppServices.h"
 #include "execution/ModelManager.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
+#include "ui/design/EditorButton.h"
 #include "ui/main/AddShortcutView.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/KeyCaptureSession.h"
@@ -178,6 +179,14 @@ int writeShots(const QString &dir, const QString &theme)
     fresh->nameField()->setText(QStringLiteral("Translate to French"));
     spin(60);
     if (!shoot(fresh, "editor-clash"))
+        return -1;
+    // Named and prompted but without keys, the save reached by Tab: unavailable, and showing
+    // the focus.
+    fresh->state()->clearKeys();
+    fresh->promptField()->setPlainText(QStringLiteral("Translate the text into French."));
+    fresh->saveButton()->setFocus(Qt::TabFocusReason);
+    spin(60);
+    if (!shoot(fresh, "editor-unavailable"))
         return -1;
     fresh->close();
     spin(60);

@@ -1,6 +1,5 @@
 #include "ui/account/EmailPasswordAuthView.h"
 
-#include "account/CredentialRules.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/SessionSupervisor.h"
 #include "core/Launch.h"
@@ -10,7 +9,9 @@
 #include "ui/account/CredentialField.h"
 #include "ui/account/PasswordRequirementsView.h"
 #include "ui/account/SavedSignInNotice.h"
+#include "ui/account/SignInFormState.h"
 #include "ui/account/SymbolView.h"
+#include "ui/design/Announcement.h"
 #include "ui/design/GlassCard.h"
 #include "ui/design/PageScrollArea.h"
 #include "ui/design/Palette.h"
@@ -30,11 +31,6 @@ namespace vantrel {
 
 namespace {
 constexpr int contentWidth = 560;
-
-bool isPlausibleEmail(const QString &email)
-{
-    return !CredentialRules::emailProblem(email).has_value();
-}
 
 // Runs the manager's operation; its failure is already published as the manager's error text.
 QCoro::Task<bool> authenticate(QPointer<FirebaseAuthManager> auth, bool signUp, QString email, QString password, QString name)
@@ -59,6 +55,7 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     : QWidget(parent)
     , m_auth(services.authManager)
     , m_loginPage(services.loginPage)
+    , m_form(new SignInFormState(this))
 {
     auto *content = new QWidget;
     content->setFixedWidth(contentWidth);
@@ -67,14 +64,14 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     auto *form = new QWidget;
     m_email = new CredentialField("envelope.fill"_sym, QStringLiteral("Email"), QStringLiteral("Enter your email"),
                                   QLineEdit::Normal, form);
-    m_email->setHint(QStringLiteral("Please enter a valid email address (e.g., name@example.com)"));
+    m_email->setHint(SignInFormState::emailHint);
     m_name = new CredentialField("person.fill"_sym, QStringLiteral("Name"), QStringLiteral("Enter your name"),
                                  QLineEdit::Normal, form);
     m_password = new CredentialField("lock.fill"_sym, QStringLiteral("Password"), QStringLiteral("Enter your password"),
                                      QLineEdit::Password, form);
     m_confirm = new CredentialField("lock.shield.fill"_sym, QStringLiteral("Confirm Password"),
                                     QStringLiteral("Confirm your password"), QLineEdit::Password, form);
-    m_confirm->setHint(QStringLiteral("Passwords do not match"));
+    m_confirm->setHint(SignInFormState::mismatchHint);
     m_requirements = new PasswordRequirementsView(form);
     auto *formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(4, 4, 4, 4);
@@ -156,30 +153,32 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
+    m_announcement = new Announcement(this);
+
     // The keyboard goes through the page as the eye reads it, top to bottom: the header's way
     // back, why the form is shown, the saved sign-in's Retry, the fields, then the buttons under
-    // them, but the submit first: "Back to Sign In", drawn above it, empties the form, and is no
-    // place for one Tab too many from the last field. The hidden controls of the other mode
-    // (and a hidden saved sign-in line) drop out of the chain by themselves; the first field has
-    // the focus when the form opens.
+    // them, but the submit first, also while the form cannot be sent yet: "Back to Sign In",
+    // drawn above it, leaves the form, and is no place for one Tab too many from the last
+    // field. The hidden controls of the other mode (and a hidden saved sign-in line) drop out
+    // of the chain by themselves; the first field has the focus when the form opens.
     TabOrder::chain({m_header->backButton(), m_reasonText, m_savedSignIn->retryButton(), m_email->edit(), m_name->edit(),
                      m_password->edit(), m_confirm->edit()});
     TabOrder::submitBeforeExits(m_confirm->edit(), m_submit, {m_backToSignIn, m_modeSwitch, m_forgot});
 
-    for (CredentialField *field : {m_email, m_name, m_password, m_confirm})
-        connect(field, &CredentialField::textChanged, this, &EmailPasswordAuthView::refresh);
+    using Field = SignInFormState::Field;
+    for (const auto &[field, shown] : {std::pair{Field::Email, m_email}, std::pair{Field::Name, m_name},
+                                       std::pair{Field::Password, m_password}, std::pair{Field::Confirm, m_confirm}})
+        connect(shown, &CredentialField::textChanged, m_form, [this, field = field](const QString &text) { m_form->setText(field, text); });
+    connect(m_form, &SignInFormState::changed, this, &EmailPasswordAuthView::refresh);
     connect(m_header, &BrandedHeader::backToSignIn, this, &EmailPasswordAuthView::backToSignIn);
     connect(m_backToSignIn, &CapsuleButton::clicked, this, &EmailPasswordAuthView::backToSignIn);
-    connect(m_modeSwitch, &CapsuleButton::clicked, this, [this] {
-        setSignUp(!m_isSignUp);
-        clearForm();
-        focusFirstField();
-    });
+    connect(m_modeSwitch, &CapsuleButton::clicked, this, [this] { switchForm(!isSignUp()); });
     connect(m_forgot, &CapsuleButton::clicked, this, [this] {
         if (m_loginPage.isValid())
             UrlOpener::open(m_loginPage);
     });
     connect(m_submit, &PrimaryButton::clicked, this, &EmailPasswordAuthView::submit);
+    connect(m_submit, &PrimaryButton::refused, this, &EmailPasswordAuthView::submit);
     if (m_auth) {
         connect(m_auth, &FirebaseAuthManager::isLoadingChanged, this, &EmailPasswordAuthView::showManagerState);
         connect(m_auth, &FirebaseAuthManager::errorMessageChanged, this, &EmailPasswordAuthView::showManagerState);
@@ -188,8 +187,7 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     if (session)
         connect(session, &SessionSupervisor::signInReasonChanged, this, &EmailPasswordAuthView::showReason);
     showReason(session ? session->signInReason() : QString());
-    setSignUp(false);
-    showManagerState();
+    refresh();
 }
 
 void EmailPasswordAuthView::showReason(const QString &reason)
@@ -214,27 +212,23 @@ QLabel *EmailPasswordAuthView::reasonLabel() const
     return m_reasonText;
 }
 
-void EmailPasswordAuthView::setSignUp(bool signUp)
+bool EmailPasswordAuthView::isSignUp() const
 {
-    m_isSignUp = signUp;
-    m_header->setSignUp(signUp);
-    m_name->setVisible(signUp);
-    m_confirm->setVisible(signUp);
-    m_requirements->setVisible(signUp);
-    m_backToSignIn->setVisible(signUp);
-    m_forgot->setVisible(!signUp);
-    m_submit->setText(signUp ? QStringLiteral("Create Account") : QStringLiteral("Sign In"));
-    m_modeSwitch->setText(signUp ? QStringLiteral("Already have an account? Sign In")
-                                 : QStringLiteral("Don't have an account? Sign Up"));
-    m_modeSwitch->updateGeometry();
-    refresh();
+    return m_form->isSignUp();
+}
+
+void EmailPasswordAuthView::switchForm(bool signUp)
+{
+    // The other form comes back as it was left; only the manager's failure text goes.
+    m_form->setSignUp(signUp);
+    if (m_auth)
+        m_auth->clearErrorMessage();
+    focusFirstField();
 }
 
 void EmailPasswordAuthView::backToSignIn()
 {
-    setSignUp(false);
-    clearForm();
-    focusFirstField();
+    switchForm(false);
 }
 
 void EmailPasswordAuthView::focusFirstField()
@@ -252,32 +246,45 @@ void EmailPasswordAuthView::showEvent(QShowEvent *event)
         focusFirstField();
 }
 
-void EmailPasswordAuthView::clearForm()
-{
-    for (CredentialField *field : {m_email, m_password, m_confirm, m_name})
-        field->edit()->clear();
-    if (m_auth)
-        m_auth->clearErrorMessage();
-}
-
 bool EmailPasswordAuthView::isFormValid() const
 {
-    const QString email = m_email->text();
-    const QString password = m_password->text();
-    if (!m_isSignUp)
-        return !email.isEmpty() && !password.isEmpty() && isPlausibleEmail(email);
-    const QString confirm = m_confirm->text();
-    return !email.isEmpty() && !m_name->text().isEmpty() && !password.isEmpty() && !confirm.isEmpty()
-        && password == confirm && isPlausibleEmail(email) && CredentialRules::passwordChecks(password).allMet();
+    return m_form->isValid();
+}
+
+CredentialField *EmailPasswordAuthView::field(SignInFormState::Field field) const
+{
+    switch (field) {
+    case SignInFormState::Field::Email: return m_email;
+    case SignInFormState::Field::Name: return m_name;
+    case SignInFormState::Field::Password: return m_password;
+    case SignInFormState::Field::Confirm: return m_confirm;
+    }
+    return m_email;
 }
 
 void EmailPasswordAuthView::refresh()
 {
-    const QString email = m_email->text();
-    m_email->setFlagged(!email.isEmpty() && !isPlausibleEmail(email));
-    const QString confirm = m_confirm->text();
-    m_confirm->setFlagged(m_isSignUp && !confirm.isEmpty() && confirm != m_password->text());
-    m_requirements->setPassword(m_password->text());
+    const bool signUp = m_form->isSignUp();
+    m_header->setSignUp(signUp);
+    m_name->setVisible(signUp);
+    m_confirm->setVisible(signUp);
+    m_requirements->setVisible(signUp);
+    m_backToSignIn->setVisible(signUp);
+    m_forgot->setVisible(!signUp);
+    m_submit->setText(signUp ? QStringLiteral("Create Account") : QStringLiteral("Sign In"));
+    if (const QString switchText = signUp ? QStringLiteral("Already have an account? Sign In")
+                                          : QStringLiteral("Don't have an account? Sign Up");
+        m_modeSwitch->text() != switchText) {
+        m_modeSwitch->setText(switchText);
+        m_modeSwitch->updateGeometry();
+    }
+    for (const SignInFormState::Field each : {SignInFormState::Field::Email, SignInFormState::Field::Name,
+                                              SignInFormState::Field::Password, SignInFormState::Field::Confirm})
+        if (QLineEdit *edit = field(each)->edit(); edit->text() != m_form->text(each))
+            edit->setText(m_form->text(each));
+    m_email->setFlagged(m_form->isEmailFlagged());
+    m_confirm->setFlagged(m_form->isConfirmFlagged());
+    m_requirements->setPassword(m_form->text(SignInFormState::Field::Password));
     showManagerState();
 }
 
@@ -285,23 +292,10 @@ void EmailPasswordAuthView::showManagerState()
 {
     const bool loading = m_auth && m_auth->isLoading();
     m_submit->setSystemImage(loading ? "hourglass"_sym : "arrow.right.circle.fill"_sym);
-    const bool enabled = !loading && isFormValid();
-    // A disabled button hands the focus to the next one, "Sign Up", where the Space meant to
-    // retry would switch the form. While the request runs the focus waits in the last field,
-    // and comes back to the button when it can be pressed again.
-    if (!enabled && m_submit->hasFocus()) {
-        m_submitHadFocus = true;
-        (m_isSignUp ? m_confirm : m_password)->edit()->setFocus(Qt::OtherFocusReason);
-    }
-    m_submit->setEnabled(enabled);
-    if (enabled && m_submitHadFocus) {
-        m_submitHadFocus = false;
-        const QWidget *parked = (m_isSignUp ? m_confirm : m_password)->edit();
-        if (parked->hasFocus())
-            m_submit->setFocus(Qt::OtherFocusReason);
-    } else if (!loading) {
-        m_submitHadFocus = false;
-    }
+    // The button keeps the focus while it cannot be pressed (a request runs, the form is not
+    // complete): a Space meant for it never reaches "Sign Up" or "Back to Sign In".
+    const std::optional<SignInFormState::Blocker> blocker = m_form->submitBlocker(loading);
+    m_submit->setAvailable(!blocker, blocker ? blocker->text : QString());
     const std::optional<QString> error = m_auth ? m_auth->errorMessage() : std::nullopt;
     m_errorText->setText(error.value_or(QString()));
     // A wrapped label asks for little width: give it its line, up to the column's width.
@@ -316,10 +310,19 @@ QString EmailPasswordAuthView::shownError() const
 
 void EmailPasswordAuthView::submit()
 {
-    // The button is the guard: it is enabled only for a valid form while nothing runs.
-    if (!m_auth || m_auth->isLoading() || !isFormValid())
+    if (!m_auth)
         return;
-    launch(authenticate(m_auth, m_isSignUp, m_email->text(), m_password->text(), m_name->text()), this,
+    if (const std::optional<SignInFormState::Blocker> blocker = m_form->submitBlocker(m_auth->isLoading())) {
+        // Pressed too early: the focus goes to the field to fix, and a screen reader hears why.
+        if (blocker->field)
+            field(*blocker->field)->edit()->setFocus(Qt::OtherFocusReason);
+        m_announcement->say(blocker->text);
+        return;
+    }
+    using Field = SignInFormState::Field;
+    launch(authenticate(m_auth, m_form->isSignUp(), m_form->text(Field::Email), m_form->text(Field::Password),
+                        m_form->text(Field::Name)),
+           this,
            [this](bool succeeded) {
                if (succeeded)
                    Q_EMIT this->succeeded();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/account/SignInFormState.h"
+
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -10,6 +12,7 @@ class QLabel;
 
 namespace vantrel {
 
+class Announcement;
 class BrandedHeader;
 class CapsuleButton;
 class CredentialField;
@@ -23,9 +26,10 @@ class SymbolView;
 class TokenLabel;
 
 // The sign-in screen: e-mail and password to sign in, or name, e-mail and a confirmed password
-// to create an account, switched in place. The form is checked here with the session manager's
-// own rules so that only a plausible form can be sent; the manager signs in, publishes its
-// progress and its failure text, and the authentication state switches the root view.
+// to create an account, switched in place. The form and its rules (the session manager's own,
+// so that only a plausible form can be sent) are a SignInFormState this view draws; the manager
+// signs in, publishes its progress and its failure text, and the authentication state switches
+// the root view.
 class EmailPasswordAuthView : public QWidget
 {
     Q_OBJECT
@@ -43,8 +47,10 @@ public:
 
     explicit EmailPasswordAuthView(const Services &services, QWidget *parent = nullptr);
 
-    bool isSignUp() const { return m_isSignUp; }
+    bool isSignUp() const;
     bool isFormValid() const;
+    // The form's fields and rules; each form keeps what was typed while the other is shown.
+    SignInFormState *form() const { return m_form; }
 
     BrandedHeader *header() const { return m_header; }
     CredentialField *emailField() const { return m_email; }
@@ -63,6 +69,8 @@ public:
     // Why the view is shown (a stored session stopped working); empty when nothing is said.
     QString shownReason() const;
     QLabel *reasonLabel() const;
+    // Says what the form still needs when the submit is pressed too early.
+    Announcement *announcement() const { return m_announcement; }
 
 Q_SIGNALS:
     // A sign-in or sign-up went through.
@@ -74,9 +82,9 @@ protected:
 
 private:
     void focusFirstField();
-    void setSignUp(bool signUp);
+    void switchForm(bool signUp);
     void backToSignIn();
-    void clearForm();
+    CredentialField *field(SignInFormState::Field field) const;
     void refresh();
     void showManagerState();
     void showReason(const QString &reason);
@@ -84,9 +92,7 @@ private:
 
     QPointer<FirebaseAuthManager> m_auth;
     QUrl m_loginPage;
-    bool m_isSignUp = false;
-    // The submit button held the focus when a request began (see showManagerState).
-    bool m_submitHadFocus = false;
+    SignInFormState *m_form;
 
     BrandedHeader *m_header;
     CredentialField *m_email;
@@ -103,6 +109,7 @@ private:
     PrimaryButton *m_submit;
     CapsuleButton *m_modeSwitch;
     CapsuleButton *m_forgot;
+    Announcement *m_announcement;
 };
 
 } // namespace vantrel

@@ -20,6 +20,25 @@ public:
     // own (the accent, a tint) under text in the fill's text colour.
     enum class Ground { Surface, Filled };
 
+    // A form's submit while its rules are unmet. A disabled button drops out of the Tab chain,
+    // and one Tab too many from the form's last field lands on what follows, often a way out
+    // that throws the form away; an unavailable one keeps its place: it is drawn as disabled
+    // and read as unavailable with `reason` as its description, and a click, Space or a screen
+    // reader's press does not press it but emits refused(), for the form to say why. A call
+    // of click() still clicks: the form's handler keeps its own check of the rule.
+    void setAvailable(bool available, const QString &reason = QString());
+    bool isAvailable() const { return m_available; }
+    // Why it is unavailable; empty while it is available.
+    QString unavailableReason() const { return m_available ? QString() : m_reason; }
+    // Whether setAvailable() was ever called: screen readers then reach the button through an
+    // interface that knows of its availability.
+    bool tracksAvailability() const { return m_tracksAvailability; }
+
+Q_SIGNALS:
+    // Pressed while unavailable.
+    void refused();
+    void availabilityChanged(bool available);
+
 protected:
     bool showsFocusRing() const { return hasFocus(); }
     // The focus ring, when the button holds the focus, for a button whose shape is `box` with
@@ -27,10 +46,21 @@ protected:
     // text colour inset with a band of the fill around it, since the accent vanishes into an
     // accent fill and a ring in any one colour into some tint.
     void paintFocusRing(QPainter &p, const QRectF &box, qreal radius, Ground ground) const;
-    bool isHovered() const { return underMouse() && isEnabled() && !isDown(); }
+    bool isHovered() const { return underMouse() && looksPressable() && !isDown(); }
+    // Enabled and available: drawn as a button that can be pressed.
+    bool looksPressable() const { return isEnabled() && m_available; }
 
     bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+
+private:
+    // The presses an unavailable button takes without being pressed; true when `event` was one.
+    bool refusePress(QEvent *event);
+
+    bool m_available = true;
+    bool m_tracksAvailability = false;
+    bool m_refusing = false;
+    QString m_reason;
 };
 
 // The name screen readers read for a button that was given none of its own: its tooltip when it

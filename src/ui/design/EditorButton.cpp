@@ -21,6 +21,7 @@ EditorButton::EditorButton(const QString &text, Style style, QWidget *parent)
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::pressed, this, [this] { m_press->animateTo(pressedScale); });
     connect(this, &QAbstractButton::released, this, [this] { m_press->animateTo(1.0); });
+    connect(this, &DesignButton::availabilityChanged, this, &EditorButton::applyStyle);
     applyStyle();
 }
 
@@ -68,7 +69,7 @@ EditorButton::Look EditorButton::look(Style style, const QPalette &p, bool enabl
 
 void EditorButton::applyStyle()
 {
-    const Look l = look(m_style, palette(), isEnabled());
+    const Look l = look(m_style, palette(), looksPressable());
     setFont(TypeScale::system(l.fontPixelSize, l.weight));
     if (m_style == Style::Primary && !m_shadow)
         m_shadow = new DropShadow(this, ShadowSpec{});
@@ -104,10 +105,11 @@ void EditorButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette pal = palette();
-    const Look l = look(m_style, pal, isEnabled());
+    const bool pressable = looksPressable();
+    const Look l = look(m_style, pal, pressable);
     const QRectF box(rect());
-    if (!isEnabled())
-        p.setOpacity(disabledOpacity + 0.25);
+    const qreal opacity = pressable ? 1.0 : disabledOpacity + 0.25;
+    p.setOpacity(opacity);
 
     const QPainterPath shape = RoundedShape::path(box, l.cornerRadius);
     p.fillPath(shape, l.fill);
@@ -120,7 +122,11 @@ void EditorButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(l.border, 1));
         p.drawPath(RoundedShape::innerStroke(box, l.cornerRadius));
     }
-    paintFocusRing(p, box, l.cornerRadius, m_style == Style::Primary ? Ground::Filled : Ground::Surface);
+    // An unavailable button can hold the focus: its ring is drawn whole, in the accent along the
+    // edge, since a white ring fades into the grey fill.
+    p.setOpacity(1.0);
+    paintFocusRing(p, box, l.cornerRadius, m_style == Style::Primary && pressable ? Ground::Filled : Ground::Surface);
+    p.setOpacity(opacity);
     p.setPen(l.text);
     p.drawText(box.adjusted(l.padH, 0, -l.padH, 0), Qt::AlignCenter,
                TextFit::fitted(font(), text(), box.width() - 2 * l.padH));

@@ -15,7 +15,8 @@ class ScaleEffect;
 //   Tertiary   15 px medium, secondary text on grey 10 %, padding 20/10, radius 8, grey 20 % edge
 //   Action     16 px medium, blue on blue 8 %, padding 20/10, radius 8, 1 px blue 20 % edge
 // Pressing shrinks the button to 96 % about its centre over 0.15 s and releasing restores it.
-// A disabled button is drawn faded and without shadow, so a locked Save never looks clickable.
+// A disabled or unavailable button is drawn faded and without shadow, so a locked Save never
+// looks clickable.
 class EditorButton : public DesignButton
 {
     Q_OBJECT

@@ -59,8 +59,9 @@ void PrimaryButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette pal = palette();
-    if (!isEnabled())
-        p.setOpacity(0.45);
+    const bool pressable = looksPressable();
+    const qreal opacity = pressable ? 1.0 : 0.45;
+    p.setOpacity(opacity);
 
     QColor fill = Palette::accent(pal);
     if (isDown())
@@ -69,7 +70,11 @@ void PrimaryButton::paintEvent(QPaintEvent *)
         fill = fill.lighter(108);
     const QRectF box = rect();
     p.fillPath(RoundedShape::path(box, cornerRadius), fill);
-    paintFocusRing(p, box, cornerRadius, Ground::Filled);
+    // An unavailable button can hold the focus: its ring is drawn whole, in the accent along the
+    // edge, since a ring in the fill's text colour fades into the faded fill.
+    p.setOpacity(1.0);
+    paintFocusRing(p, box, cornerRadius, pressable ? Ground::Filled : Ground::Surface);
+    p.setOpacity(opacity);
 
     const QColor foreground = Palette::onAccent(pal);
     const QFontMetrics fm(font());

@@ -7,8 +7,8 @@ namespace vantrel {
 
 // The filled accent button: title (and an optional symbol before it) in the accent's text
 // colour, at least 44 px high, 16 px side padding, corner radius 14. The action is clicked().
-// Hover lightens and press darkens the fill; disabled draws at reduced opacity; keyboard focus
-// (Tab) draws a ring.
+// Hover lightens and press darkens the fill; disabled or unavailable draws at reduced opacity;
+// keyboard focus (Tab) draws a ring.
 class PrimaryButton : public DesignButton
 {
     Q_OBJECT

@@ -8,6 +8,9 @@ namespace vantrel {
 
 namespace {
 
+// Set on the exits that submitBeforeExits() placed after their form's submit.
+constexpr char kFollowsSubmit[] = "vantrelFollowsSubmit";
+
 void collectWidget(QWidget *widget, QList<QWidget *> &out);
 
 void collectLayout(QLayout *layout, QList<QWidget *> &out)
@@ -89,6 +92,13 @@ void TabOrder::chain(const QList<QWidget *> &controls)
 void TabOrder::submitBeforeExits(QWidget *lastField, QWidget *submit, const QList<QWidget *> &exits)
 {
     chain(QList<QWidget *>{lastField, submit} + exits);
+    for (QWidget *exit : exits)
+        exit->setProperty(kFollowsSubmit, true);
+}
+
+bool TabOrder::followsSubmit(const QWidget *control)
+{
+    return control && control->property(kFollowsSubmit).toBool();
 }
 
 } // namespace vantrel

@@ -29,7 +29,12 @@ public:
     // last field, and the controls that leave the form (and throw away what was typed) after
     // the submit, wherever they are drawn. One Tab too many from the last field then lands on
     // the submit, never on a way out.
+    // The submit stays in the chain while it cannot be pressed (DesignButton::setAvailable), so
+    // this holds for a form not yet complete too.
     static void submitBeforeExits(QWidget *lastField, QWidget *submit, const QList<QWidget *> &exits);
+    // Whether `control` is one of those exits, placed after its form's submit against the drawn
+    // order on purpose.
+    static bool followsSubmit(const QWidget *control);
 };
 
 } // namespace vantrel

@@ -5,6 +5,7 @@
 #include "core/Launch.h"
 #include "execution/ModelManager.h"
 #include "ui/Delay.h"
+#include "ui/design/Announcement.h"
 #include "ui/design/DesignButton.h"
 #include "ui/design/EditorButton.h"
 #include "ui/design/IconRegistry.h"
@@ -143,6 +144,7 @@ AddShortcutView::AddShortcutView(const MainWindowServices &services, std::option
     m_captureOverlay = new EditorOverlay(buildCaptureCard(), 0.4, this);
     m_captureOverlay->hide();
     connect(m_captureOverlay, &EditorOverlay::tapped, m_capture, &KeyCaptureSession::cancel);
+    m_announcement = new Announcement(this);
     m_successOverlay = new EditorOverlay(buildSuccessCard(), 0.3, this);
     m_successOverlay->hide();
     connect(m_successOverlay, &EditorOverlay::tapped, m_state, [this] { m_state->setShowSaveSuccess(false); });
@@ -376,12 +378,14 @@ QWidget *AddShortcutView::buildActionButtons()
     connect(m_cancelButton, &EditorButton::clicked, this, &QDialog::reject);
     m_saveButton = new EditorButton(m_state->isEditing() ? tr("Save Shortcut") : tr("Create Shortcut"), EditorButton::Style::Primary, block);
     connect(m_saveButton, &EditorButton::clicked, this, &AddShortcutView::save);
+    connect(m_saveButton, &EditorButton::refused, this, &AddShortcutView::save);
     row->addWidget(m_cancelButton);
     row->addStretch(1);
     row->addWidget(m_saveButton);
     column->addLayout(row);
     // Cancel, drawn first, closes the sheet and drops what was typed: Tab from the last
-    // choice reaches the save first.
+    // choice reaches the save first, also while the form is incomplete (the save then stays in
+    // the chain, unavailable, and says what is missing).
     TabOrder::submitBeforeExits(m_sharing, m_saveButton, {m_cancelButton});
     return block;
 }
@@ -458,7 +462,8 @@ void AddShortcutView::render()
                         seed ? tr("Default shortcuts cannot be shared with the community")
                              : tr("Make this shortcut publicly visible in the community gallery"));
     m_sharing->setToolTip(seed ? tr("Default shortcuts cannot be shared") : tr("Share this shortcut with the community"));
-    m_saveButton->setEnabled(s.canSave());
+    const std::optional<ShortcutEditorState::SaveBlocker> blocker = s.saveBlocker();
+    m_saveButton->setAvailable(!blocker, blocker ? blocker->text : QString());
     if (m_modelSelector->selectedModel() != s.selectedModel())
         m_modelSelector->setSelectedModel(s.selectedModel());
     m_successOverlay->setVisible(s.showSaveSuccess());
@@ -527,6 +532,10 @@ bool AddShortcutView::isEnhancedBoxShown() const
 
 void AddShortcutView::save()
 {
+    if (const std::optional<ShortcutEditorState::SaveBlocker> blocker = m_state->saveBlocker()) {
+        showWhatIsMissing(*blocker);
+        return;
+    }
     const std::optional<Shortcut> record = m_state->saveShortcut();
     if (!record)
         return;
@@ -538,6 +547,20 @@ void AddShortcutView::save()
         m_state->setShowSaveSuccess(false);
         close();
     });
+}
+
+void AddShortcutView::showWhatIsMissing(const ShortcutEditorState::SaveBlocker &blocker)
+{
+    // The focus goes where the form is to be completed, and a screen reader hears why.
+    QWidget *part = nullptr;
+    switch (blocker.part) {
+    case ShortcutEditorState::FormPart::Name: part = m_name; break;
+    case ShortcutEditorState::FormPart::Keys: part = m_captureButton; break;
+    case ShortcutEditorState::FormPart::Prompt: part = m_prompt; break;
+    }
+    if (part && part->isEnabled() && part->isVisible())
+        part->setFocus(Qt::OtherFocusReason);
+    m_announcement->say(blocker.text);
 }
 
 void AddShortcutView::showEvent(QShowEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shortcuts/Shortcut.h"
+#include "ui/main/ShortcutEditorState.h"
 #include "ui/main/MainWindowServices.h"
 
 #include <QDialog>
@@ -19,6 +20,7 @@ class QScrollArea;
 
 namespace vantrel {
 
+class Announcement;
 class EditorButton;
 class EditorOverlay;
 class KeyCaptureSession;
@@ -26,7 +28,6 @@ class ModelManager;
 class ModelSelector;
 class OptionCard;
 class PromptEnhancer;
-class ShortcutEditorState;
 class TokenLabel;
 
 // The shortcut editor: a window-modal sheet of the main window in which the user creates a
@@ -67,6 +68,8 @@ public:
     bool isEnhancedBoxShown() const;
     EditorOverlay *captureOverlay() const { return m_captureOverlay; }
     EditorOverlay *successOverlay() const { return m_successOverlay; }
+    // Says what the form still needs when the save is pressed too early.
+    Announcement *announcement() const { return m_announcement; }
     QScrollArea *scrollArea() const { return m_scroll; }
 
 Q_SIGNALS:
@@ -92,6 +95,7 @@ private:
     void renderCapture();
     void renderEnhancement();
     void save();
+    void showWhatIsMissing(const ShortcutEditorState::SaveBlocker &blocker);
     QCoro::Task<void> appearTask();
 
     MainWindowServices m_services;
@@ -127,6 +131,7 @@ private:
     EditorOverlay *m_captureOverlay = nullptr;
     QProgressBar *m_captureProgress = nullptr;
     EditorOverlay *m_successOverlay = nullptr;
+    Announcement *m_announcement = nullptr;
 };
 
 } // namespace vantrel

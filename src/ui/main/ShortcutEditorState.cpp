@@ -10,6 +10,9 @@ namespace vantrel {
 const QString ShortcutEditorState::noModelText = QStringLiteral("Please select an AI model");
 const QString ShortcutEditorState::modifierNeededText =
     QStringLiteral("Add Super, Ctrl, Alt or Shift: a single key alone would be taken from every application.");
+const QString ShortcutEditorState::nameNeededText = QStringLiteral("Enter a name for the shortcut.");
+const QString ShortcutEditorState::keysNeededText = QStringLiteral("Capture a key combination for the shortcut.");
+const QString ShortcutEditorState::promptNeededText = QStringLiteral("Enter a prompt for the shortcut.");
 
 ShortcutEditorState::ShortcutEditorState(std::optional<Shortcut> editing, QList<Shortcut> existing, Clock clock, QObject *parent)
     : QObject(parent)
@@ -205,6 +208,10 @@ void ShortcutEditorState::checkForDuplicateShortcut()
 
 std::optional<Shortcut> ShortcutEditorState::saveShortcut()
 {
+    // The save button stays pressable for the keyboard while the form is incomplete; this is
+    // the guard.
+    if (!canSave())
+        return std::nullopt;
     setDuplicateError(QString());
     if (!m_selectedModel) {
         setDuplicateError(noModelText);
@@ -251,9 +258,18 @@ bool ShortcutEditorState::isSeedingShortcut() const
     return seedShortcutNames().contains(m_editing ? m_editing->name : m_name);
 }
 
-bool ShortcutEditorState::canSave() const
+std::optional<ShortcutEditorState::SaveBlocker> ShortcutEditorState::saveBlocker() const
 {
-    return !m_name.isEmpty() && !m_prompt.isEmpty() && !m_keySequence.isEmpty() && m_duplicateError.isEmpty();
+    // Raw texts: a name of blanks counts as filled.
+    if (m_name.isEmpty())
+        return SaveBlocker{FormPart::Name, nameNeededText};
+    if (!m_duplicateError.isEmpty())
+        return SaveBlocker{FormPart::Keys, m_duplicateError};
+    if (m_keySequence.isEmpty())
+        return SaveBlocker{FormPart::Keys, keysNeededText};
+    if (m_prompt.isEmpty())
+        return SaveBlocker{FormPart::Prompt, promptNeededText};
+    return std::nullopt;
 }
 
 } // namespace vantrel

@@ -73,8 +73,16 @@ public:
 
     // Whether the shortcut carries a default shortcut's name (an edited one: its stored name).
     bool isSeedingShortcut() const;
-    // Name, prompt and keys filled and no error text.
-    bool canSave() const;
+    // The parts of the form a save needs, in the order they are drawn.
+    enum class FormPart { Name, Keys, Prompt };
+    // What keeps the form from being saved: the first part to fix and the sentence that says so.
+    struct SaveBlocker {
+        FormPart part;
+        QString text;
+    };
+    // None when name, keys and prompt are filled and no error text is shown.
+    std::optional<SaveBlocker> saveBlocker() const;
+    bool canSave() const { return !saveBlocker(); }
 
     static const QStringList &seedShortcutNames();
     // A quarter of the model's limit, kept between 8192 and 32768.
@@ -82,6 +90,9 @@ public:
     static QString duplicateMessage(const QString &otherName);
     static const QString noModelText;
     static const QString modifierNeededText;
+    static const QString nameNeededText;
+    static const QString keysNeededText;
+    static const QString promptNeededText;
 
 Q_SIGNALS:
     // Any field changed: the sections redraw.
