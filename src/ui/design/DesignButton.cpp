@@ -1,49 +1,22 @@
 #include "ui/design/DesignButton.h"
 
+#include "ui/design/DesignButtonAccessible.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPainter>
-#include <QVariant>
 
 #include <algorithm>
 
 namespace vantrel {
 
-namespace {
-// Marks a name derived here (from the tooltip or the text), so a later change may replace it.
-constexpr char kDerivedName[] = "vantrelDerivedName";
-}
-
-void deriveAccessibleName(QAbstractButton *button)
-{
-    const bool derived = button->property(kDerivedName).toBool();
-    if (!button->accessibleName().isEmpty() && !derived)
-        return;
-    // Qt reads a button by its text, but takes an ampersand in it for a mnemonic and drops it
-    // ("View Details & Manage Plans" would be read without its "&"); these buttons draw their
-    // text as it stands, and are read so. A button without text is read by its tooltip.
-    const QString text = button->text();
-    const QString wanted = text.isEmpty() ? button->toolTip() : (text.contains(QLatin1Char('&')) ? text : QString());
-    if (wanted.isEmpty()) {
-        if (derived) {
-            button->setAccessibleName(QString());
-            button->setProperty(kDerivedName, false);
-        }
-        return;
-    }
-    // A name set anew tells screen readers it changed: only when it did.
-    if (button->accessibleName() != wanted)
-        button->setAccessibleName(wanted);
-    if (!derived)
-        button->setProperty(kDerivedName, true);
-}
-
 DesignButton::DesignButton(QWidget *parent)
     : QAbstractButton(parent)
 {
+    DesignButtonAccessible::installFactory();
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
 }
@@ -58,10 +31,11 @@ bool DesignButton::event(QEvent *event)
         update();
         break;
     case QEvent::ToolTipChange:
-    // setText() sends no event of its own: a text given after the tooltip is seen here, before
-    // it is drawn.
-    case QEvent::Paint:
-        deriveAccessibleName(this);
+        // A button without a name or text of its own is read by its tooltip: a new one renames it.
+        if (accessibleName().isEmpty() && text().isEmpty()) {
+            QAccessibleEvent renamed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&renamed);
+        }
         break;
     default:
         break;
