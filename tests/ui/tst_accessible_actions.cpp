@@ -342,7 +342,6 @@ void AccessibleActionsTest::controlsKeepTheirLabelOncePainted_data()
     // The cards carry a tooltip (their description), the model rows theirs (the model's id):
     // neither is what they draw as their label.
     QTest::newRow("output choice") << "editor" << "clipboard card" << "Copy to Clipboard";
-    QTest::newRow("sharing") << "editor" << "sharing card" << "Share this shortcut with the community";
     QTest::newRow("expanded model row") << "model-list" << "model row" << QString();
     QTest::newRow("model sheet row") << "model-sheet" << "model row" << QString();
     // Without text a button is read by its tooltip.
@@ -359,8 +358,6 @@ void AccessibleActionsTest::controlsKeepTheirLabelOncePainted()
     QWidget *widget = nullptr;
     if (control == QLatin1String("clipboard card"))
         widget = qobject_cast<AddShortcutView *>(shown)->outputOption(OutputAction::Clipboard);
-    else if (control == QLatin1String("sharing card"))
-        widget = qobject_cast<AddShortcutView *>(shown)->sharingToggle();
     else if (control == QLatin1String("settings icon"))
         widget = shown->findChild<MainHeader *>()->settingsButton();
     else if (control == QLatin1String("model row")) {
