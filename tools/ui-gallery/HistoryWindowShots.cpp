@@ -163,6 +163,15 @@ int writeShots(const QString &dir, const QString &theme)
     if (!shoot(window, "list"))
         return -1;
 
+    // The date-range menu open: the chosen range is checked.
+    QMenu *dates = view->filterBar()->presetButton()->menu();
+    view->filterBar()->presetButton()->click();
+    waitUntil([dates] { return dates->isVisible(); });
+    spin(60);
+    if (!shoot(dates, "date-menu"))
+        return -1;
+    dates->hide();
+
     // The pointer over the total card: it lifts and grows.
     StatCard *card = view->header()->totalCard();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));

@@ -1,128 +1,24 @@
 #include "ui/design/DesignButton.h"
 
+#include "ui/design/DesignButtonAccessible.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariant>
 
 #include <algorithm>
 
 namespace vantrel {
 
-namespace {
-// Marks a name derived here (from the tooltip or the text), so a later change may replace it.
-constexpr char kDerivedName[] = "vantrelDerivedName";
-
-// How screen readers see a button that may be unavailable: as Qt shows a push button (named by
-// its text, pressed by its press action), and while unavailable as disabled, with why as its
-// description, its press action saying why instead of pressing it. Qt's own button reads the
-// state from isEnabled() alone, which an unavailable button keeps so that it keeps the focus.
-class AvailabilityButtonAccessible : public QAccessibleWidget
-{
-public:
-    explicit AvailabilityButtonAccessible(DesignButton *button)
-        : QAccessibleWidget(button, QAccessible::Button)
-    {
-    }
-
-    DesignButton *button() const { return static_cast<DesignButton *>(widget()); }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name) {
-            QString name = button()->accessibleName();
-            if (name.isEmpty()) {
-                // The text as drawn, its mnemonic marks taken out as Qt does.
-                name = button()->text();
-                for (qsizetype i = 0; i < name.size(); ++i)
-                    if (name.at(i) == QLatin1Char('&'))
-                        name.remove(i, 1);
-            }
-            return name;
-        }
-        if (t == QAccessible::Description && !button()->isAvailable())
-            return button()->unavailableReason();
-        return QAccessibleWidget::text(t);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        if (button()->isDown())
-            s.pressed = true;
-        if (button()->isCheckable()) {
-            s.checkable = true;
-            s.checked = button()->isChecked();
-        }
-        if (!button()->isAvailable())
-            s.disabled = true;
-        return s;
-    }
-
-    QStringList actionNames() const override
-    {
-        QStringList names;
-        if (widget()->isEnabled())
-            names << pressAction();
-        return names + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString &actionName) override
-    {
-        if (actionName != pressAction() || !widget()->isEnabled()) {
-            QAccessibleWidget::doAction(actionName);
-            return;
-        }
-        if (button()->isAvailable())
-            button()->click();
-        else
-            Q_EMIT button()->refused();
-    }
-};
-
-QAccessibleInterface *availabilityButtonFactory(const QString &, QObject *object)
-{
-    auto *button = qobject_cast<DesignButton *>(object);
-    if (!button || !button->tracksAvailability())
-        return nullptr;
-    return new AvailabilityButtonAccessible(button);
-}
-}
-
-void deriveAccessibleName(QAbstractButton *button)
-{
-    const bool derived = button->property(kDerivedName).toBool();
-    if (!button->accessibleName().isEmpty() && !derived)
-        return;
-    // Qt reads a button by its text, but takes an ampersand in it for a mnemonic and drops it
-    // ("View Details & Manage Plans" would be read without its "&"); these buttons draw their
-    // text as it stands, and are read so. A button without text is read by its tooltip.
-    const QString text = button->text();
-    const QString wanted = text.isEmpty() ? button->toolTip() : (text.contains(QLatin1Char('&')) ? text : QString());
-    if (wanted.isEmpty()) {
-        if (derived) {
-            button->setAccessibleName(QString());
-            button->setProperty(kDerivedName, false);
-        }
-        return;
-    }
-    // A name set anew tells screen readers it changed: only when it did.
-    if (button->accessibleName() != wanted)
-        button->setAccessibleName(wanted);
-    if (!derived)
-        button->setProperty(kDerivedName, true);
-}
-
 DesignButton::DesignButton(QWidget *parent)
     : QAbstractButton(parent)
 {
+    DesignButtonAccessible::installFactory();
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
 }
@@ -139,10 +35,11 @@ bool DesignButton::event(QEvent *event)
         update();
         break;
     case QEvent::ToolTipChange:
-    // setText() sends no event of its own: a text given after the tooltip is seen here, before
-    // it is drawn.
-    case QEvent::Paint:
-        deriveAccessibleName(this);
+        // A button without a name or text of its own is read by its tooltip: a new one renames it.
+        if (accessibleName().isEmpty() && text().isEmpty()) {
+            QAccessibleEvent renamed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&renamed);
+        }
         break;
     default:
         break;
@@ -152,18 +49,6 @@ bool DesignButton::event(QEvent *event)
 
 void DesignButton::setAvailable(bool available, const QString &reason)
 {
-    if (!m_tracksAvailability) {
-        m_tracksAvailability = true;
-        static const bool installed = [] {
-            QAccessible::installFactory(&availabilityButtonFactory);
-            return true;
-        }();
-        Q_UNUSED(installed);
-        // An interface made before this follows Qt's rules; the next one asked for is ours.
-        QAccessibleInterface *made = QAccessible::queryAccessibleInterface(this);
-        if (made && !dynamic_cast<AvailabilityButtonAccessible *>(made))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    }
     const bool changed = available != m_available;
     const bool reasonChanged = !available && reason != m_reason;
     m_available = available;

@@ -9,7 +9,8 @@ namespace vantrel {
 // What the design system's painted buttons share: they take focus by Tab only, draw a focus
 // ring whenever they hold the focus (however it came: a window opening or coming back to the
 // front moves it too, and a focus the user cannot see is a keystroke lost), repaint on hover,
-// palette and enabled-state changes, and read out as their tooltip when they show no text.
+// palette and enabled-state changes, and read out as their tooltip when they show no text. Screen
+// readers operate them by clicks only (DesignButtonAccessible).
 class DesignButton : public QAbstractButton
 {
     Q_OBJECT
@@ -30,9 +31,6 @@ public:
     bool isAvailable() const { return m_available; }
     // Why it is unavailable; empty while it is available.
     QString unavailableReason() const { return m_available ? QString() : m_reason; }
-    // Whether setAvailable() was ever called: screen readers then reach the button through an
-    // interface that knows of its availability.
-    bool tracksAvailability() const { return m_tracksAvailability; }
 
 Q_SIGNALS:
     // Pressed while unavailable.
@@ -58,13 +56,8 @@ private:
     bool refusePress(QEvent *event);
 
     bool m_available = true;
-    bool m_tracksAvailability = false;
     bool m_refusing = false;
     QString m_reason;
 };
-
-// The name screen readers read for a button that was given none of its own: its tooltip when it
-// shows no text, its text as drawn when that holds an ampersand; called whenever either changes.
-void deriveAccessibleName(QAbstractButton *button);
 
 } // namespace vantrel

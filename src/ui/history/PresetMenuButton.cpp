@@ -6,6 +6,7 @@
 #include "ui/design/TextFit.h"
 #include "ui/design/TypeScale.h"
 
+#include <QActionGroup>
 #include <QMenu>
 #include <QPainter>
 #include <QPen>
@@ -28,9 +29,18 @@ PresetMenuButton::PresetMenuButton(QWidget *parent)
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Checkable items of one exclusive group: the menu marks the chosen preset, and screen
+    // readers say which one it is.
+    auto *group = new QActionGroup(m_menu);
     for (DateRangePreset preset : wire::cases<DateRangePreset>()) {
         QAction *action = m_menu->addAction(DateRangePresets::displayName(preset));
+        action->setCheckable(true);
+        group->addAction(action);
+        m_choices.emplace_back(preset, action);
         connect(action, &QAction::triggered, this, [this, preset] {
+            // A click closes the menu before the item acts; a screen reader's Press triggers the
+            // item of a menu left open.
+            m_menu->hide();
             setPreset(preset);
             Q_EMIT presetChosen(preset);
         });
@@ -42,6 +52,8 @@ PresetMenuButton::PresetMenuButton(QWidget *parent)
 void PresetMenuButton::setPreset(DateRangePreset preset)
 {
     m_preset = preset;
+    for (const auto &[each, action] : m_choices)
+        action->setChecked(each == preset);
     setText(DateRangePresets::displayName(preset));
     updateGeometry();
     update();

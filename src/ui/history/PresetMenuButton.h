@@ -4,12 +4,17 @@
 
 #include <QAbstractButton>
 
+#include <utility>
+#include <vector>
+
+class QAction;
 class QMenu;
 
 namespace vantrel {
 
 // The date-range chooser: the chosen preset's name and a chevron on a small rounded chip;
-// pressing it opens a menu of every preset. Choosing one, even the one shown, reports it.
+// pressing it opens a menu of every preset, the chosen one checked. Choosing one, even the one
+// shown, reports it.
 class PresetMenuButton : public QAbstractButton
 {
     Q_OBJECT
@@ -31,6 +36,7 @@ protected:
 private:
     DateRangePreset m_preset = DateRangePreset::Last7d;
     QMenu *m_menu;
+    std::vector<std::pair<DateRangePreset, QAction *>> m_choices;
 };
 
 } // namespace vantrel
