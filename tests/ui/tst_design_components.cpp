@@ -447,6 +447,7 @@ void DesignComponentsTest::unavailableButtonKeepsItsStopAndRefuses()
     QCOMPARE(rendered(submit), available);
     QTest::keyClick(field, Qt::Key_Tab);
     pressIt();
-    QCOMPARE(clicked.count(), 1);
+    // A screen reader's press clicks on a later turn, as Qt's own does.
+    QTRY_COMPARE(clicked.count(), 1);
     QCOMPARE(refused.count(), 1);
 }
