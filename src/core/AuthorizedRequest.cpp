@@ -54,7 +54,7 @@ std::optional<HttpRequest> AuthorizedRequest::make(const QByteArray &method, con
 AppError AuthorizedRequest::transportError(TransportError error)
 {
     const auto failure = [error](const QString &text) {
-        return AppError::network(text).withNoAnswer(Transport::mayHaveArrived(error));
+        return AppError::network(text).withNoAnswer(error);
     };
     switch (error) {
     case TransportError::NotConnected:
