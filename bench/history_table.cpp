@@ -107,8 +107,11 @@ Figures measure(bool shown, int loaded)
         for (const auto &[column, order] : sortsToRun)
             figures.sorts.append(timed([&] { model.sort(column, order); }));
     model.sort(PromptHistoryTableModel::InputColumn, Qt::AscendingOrder);
-    for (int round = 0; round < 10; ++round) {
-        const QString id = list.records().at(round * 997).id;
+    // Spread over the list as it stands (each hide shortens it), whatever was loaded.
+    const int hides = 10;
+    for (int round = 0; round < hides; ++round) {
+        const qsizetype count = list.records().size();
+        const QString id = list.records().at(count * (2 * round + 1) / (2 * hides)).id;
         figures.hides.append(timed([&] { list.removeId(id); }));
     }
     return figures;

@@ -126,10 +126,10 @@ QCoro::Task<AnalyticsClient::ExecutionStats> AnalyticsClient::getExecutionStats(
 void AnalyticsClient::makeAuthenticatedRequest(const QString &endpoint, const QByteArray &method,
                                                Completion<UsageAnalyticsResponse> completion)
 {
-    launch(run(AuthorizedRequest(m_baseURL, m_transport), m_baseURL, m_applicationVersion, endpoint, method, QPointer<AnalyticsClient>(this), std::move(completion)), this);
+    launch(run(AuthorizedRequest(m_baseURL, m_transport), m_applicationVersion, endpoint, method, QPointer<AnalyticsClient>(this), std::move(completion)), this);
 }
 
-QCoro::Task<void> AnalyticsClient::run(AuthorizedRequest requests, QString baseURL, QString version, QString endpoint, QByteArray method,
+QCoro::Task<void> AnalyticsClient::run(AuthorizedRequest requests, QString version, QString endpoint, QByteArray method,
                                        QPointer<AnalyticsClient> client, Completion<UsageAnalyticsResponse> completion)
 {
     // Every result reaches the completion through the event loop, never inline.
@@ -152,8 +152,9 @@ QCoro::Task<void> AnalyticsClient::run(AuthorizedRequest requests, QString baseU
 
     std::optional<HttpRequest> request = requests.make(method, endpoint, token);
     if (!request) {
-        Console::line(QStringLiteral("AnalyticsClient: Invalid URL: ") + baseURL + endpoint);
-        finish(Result<UsageAnalyticsResponse>::failure(AppError::backendError(QStringLiteral("Invalid URL"))));
+        const AppError refused = AuthorizedRequest::addressError(requests.urlProblem(endpoint));
+        Console::line(QStringLiteral("AnalyticsClient: ") + refused.errorDescription());
+        finish(Result<UsageAnalyticsResponse>::failure(refused));
         co_return;
     }
     request->setHeader("Content-Type", "application/json");

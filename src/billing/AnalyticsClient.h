@@ -82,7 +82,7 @@ public:
 private:
     void makeAuthenticatedRequest(const QString &endpoint, const QByteArray &method,
                                   Completion<UsageAnalyticsResponse> completion);
-    static QCoro::Task<void> run(AuthorizedRequest requests, QString baseURL, QString version, QString endpoint, QByteArray method,
+    static QCoro::Task<void> run(AuthorizedRequest requests, QString version, QString endpoint, QByteArray method,
                                  QPointer<AnalyticsClient> client, Completion<UsageAnalyticsResponse> completion);
 
     const HttpTransport m_transport;

@@ -23,6 +23,7 @@ constexpr std::array<WireWord<PreflightStatus>, 4> wireWords(PreflightStatus)
     return {{{sufficientCredits, "OK"}, {insufficientCredits, "RequiresTopUp"},
              {suggestSwitchModel, "SuggestSwitchModel"}, {error, "ERROR"}}};
 }
+static_assert(wire::isWholeTable<PreflightStatus>());
 
 struct PreflightRequest {
     QString sid;

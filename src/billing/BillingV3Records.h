@@ -22,6 +22,7 @@ constexpr std::array<WireWord<PreflightStatusV3>, 4> wireWords(PreflightStatusV3
     return {{{ok, "OK"}, {insufficientCredits, "INSUFFICIENT_CREDITS"},
              {suggestSwitchModel, "SuggestSwitchModel"}, {error, "ERROR"}}};
 }
+static_assert(wire::isWholeTable<PreflightStatusV3>());
 
 struct PreflightRequestV3 {
     QString email;

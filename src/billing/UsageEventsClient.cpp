@@ -160,7 +160,7 @@ QCoro::Task<void> UsageEventsClient::run(AuthorizedRequest requests, QString end
 
     std::optional<HttpRequest> request = requests.make(method, endpoint, token);
     if (!request) {
-        failWith(AppError::backendError(QStringLiteral("Invalid URL")));
+        failWith(AuthorizedRequest::addressError(requests.urlProblem(endpoint)));
         co_return;
     }
     request->setHeader("Content-Type", "application/json");

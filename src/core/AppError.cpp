@@ -1,5 +1,7 @@
 #include "core/AppError.h"
 
+#include "core/HttpTransport.h"
+
 namespace vantrel {
 
 AppError::AppError(Kind kind, QString message)
@@ -15,11 +17,11 @@ AppError AppError::withHttpStatus(int status) const
     return copy;
 }
 
-AppError AppError::withNoAnswer(bool mayHaveArrived) const
+AppError AppError::withNoAnswer(TransportError error) const
 {
     AppError copy = *this;
-    copy.m_noAnswer = true;
-    copy.m_outcomeUnknown = mayHaveArrived;
+    copy.m_transportError = error;
+    copy.m_outcomeUnknown = Transport::mayHaveArrived(error);
     return copy;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "core/TransportError.h"
 
 #include <QString>
 
@@ -59,12 +60,15 @@ public:
     AppError withHttpStatus(int status) const;
 
     // The request got no HTTP answer (a transport failure). Not part of equality either.
-    bool gotNoAnswer() const { return m_noAnswer; }
+    bool gotNoAnswer() const { return m_transportError.has_value(); }
+    // Why it got none, for a caller that words the failure in a sentence of its own.
+    std::optional<TransportError> transportError() const { return m_transportError; }
     // The server may have carried the request out, but its answer was lost or could not be
     // read: the caller cannot tell a success from a failure.
     bool isOutcomeUnknown() const { return m_outcomeUnknown; }
-    // No answer; mayHaveArrived when the request may have reached the server before that.
-    AppError withNoAnswer(bool mayHaveArrived) const;
+    // No answer, for this reason (which also tells whether the request may have reached the
+    // server before that).
+    AppError withNoAnswer(TransportError error) const;
     // A success status whose body could not be read.
     AppError withUnreadableAnswer() const;
 
@@ -80,7 +84,7 @@ private:
     Kind m_kind;
     QString m_message;
     std::optional<int> m_httpStatus;
-    bool m_noAnswer = false;
+    std::optional<TransportError> m_transportError;
     bool m_outcomeUnknown = false;
 };
 

@@ -32,7 +32,7 @@ TransportError AuthorizedRequest::urlProblem(const QString &endpoint) const
 
 AppError AuthorizedRequest::addressError(TransportError problem)
 {
-    if (problem == TransportError::InvalidUrl || problem == TransportError::None)
+    if (problem == TransportError::None)
         return AppError::invalidURL();
     return transportError(problem);
 }
@@ -54,7 +54,7 @@ std::optional<HttpRequest> AuthorizedRequest::make(const QByteArray &method, con
 AppError AuthorizedRequest::transportError(TransportError error)
 {
     const auto failure = [error](const QString &text) {
-        return AppError::network(text).withNoAnswer(Transport::mayHaveArrived(error));
+        return AppError::network(text).withNoAnswer(error);
     };
     switch (error) {
     case TransportError::NotConnected:
@@ -66,6 +66,7 @@ AppError AuthorizedRequest::transportError(TransportError error)
     case TransportError::CannotFindHost:
         return failure(QStringLiteral("Cannot connect to server. Please try again later."));
     // Each says what failed.
+    case TransportError::InvalidUrl:
     case TransportError::InsecureUrl:
     case TransportError::TlsFailed:
     case TransportError::AnswerTooLarge:

@@ -42,7 +42,7 @@ public:
     // whether the request may have been carried out all the same.
     static AppError transportError(TransportError error);
     // The error of an address a request may not go to (see urlProblem()), for the clients whose
-    // failures are AppErrors: a malformed one is invalidURL(), an insecure one says so.
+    // failures are AppErrors: the same words as the transport's for that address.
     static AppError addressError(TransportError problem);
 
 private:

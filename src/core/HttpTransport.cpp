@@ -21,15 +21,63 @@ namespace vantrel {
 
 namespace Transport {
 
+QString clause(TransportError error)
+{
+    switch (error) {
+    case TransportError::InvalidUrl:
+        return QStringLiteral("the server address is not valid");
+    case TransportError::InsecureUrl:
+        return QStringLiteral("the server address is not secure (it must begin with https)");
+    case TransportError::NotConnected:
+        return QStringLiteral("there is no internet connection");
+    case TransportError::ConnectionLost:
+        return QStringLiteral("the network connection was lost");
+    case TransportError::TimedOut:
+        return QStringLiteral("the request timed out");
+    case TransportError::CannotFindHost:
+        return QStringLiteral("the server could not be found");
+    case TransportError::CannotConnect:
+        return QStringLiteral("the server could not be reached");
+    case TransportError::TlsFailed:
+        return QStringLiteral("a secure connection to the server could not be made");
+    case TransportError::AnswerTooLarge:
+        return QStringLiteral("the server's answer was too large to read");
+    case TransportError::DamagedAnswer:
+        return QStringLiteral("the server's answer broke off or arrived damaged");
+    case TransportError::Redirected:
+        return QStringLiteral("the server answered with a redirect, which is not followed");
+    case TransportError::Cancelled:
+        return QStringLiteral("the request was cancelled");
+    case TransportError::None:
+    case TransportError::Other:
+        break;
+    }
+    return QStringLiteral("a network error occurred");
+}
+
+namespace {
+// A clause as a sentence of its own, with what it meant for the request.
+QString clauseAsSentence(TransportError error, const QString &outcome)
+{
+    const QString what = clause(error);
+    return what.left(1).toUpper() + what.mid(1) + outcome;
+}
+}
+
 QString description(TransportError error)
 {
     switch (error) {
     case TransportError::None:
         return {};
     case TransportError::InvalidUrl:
-        return QStringLiteral("The server address is not valid, so nothing was sent.");
     case TransportError::InsecureUrl:
-        return QStringLiteral("The server address is not secure (it must begin with https), so nothing was sent.");
+    case TransportError::TlsFailed:
+        return clauseAsSentence(error, QStringLiteral(", so nothing was sent."));
+    case TransportError::Redirected:
+        return clauseAsSentence(error, QStringLiteral(", so the request was not carried out."));
+    case TransportError::AnswerTooLarge:
+    case TransportError::DamagedAnswer:
+        return clauseAsSentence(error, QStringLiteral("."));
     case TransportError::NotConnected:
         return QStringLiteral("The Internet connection appears to be offline.");
     case TransportError::ConnectionLost:
@@ -40,14 +88,6 @@ QString description(TransportError error)
         return QStringLiteral("A server with the specified hostname could not be found.");
     case TransportError::CannotConnect:
         return QStringLiteral("Could not connect to the server.");
-    case TransportError::TlsFailed:
-        return QStringLiteral("A secure connection to the server could not be made, so nothing was sent.");
-    case TransportError::AnswerTooLarge:
-        return QStringLiteral("The server's answer was too large to read.");
-    case TransportError::DamagedAnswer:
-        return QStringLiteral("The server's answer broke off or arrived damaged.");
-    case TransportError::Redirected:
-        return QStringLiteral("The server answered with a redirect, which is not followed, so the request was not carried out.");
     case TransportError::Cancelled:
         return QStringLiteral("cancelled");
     case TransportError::Other:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Environment.h"
+#include "core/TransportError.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -15,27 +16,12 @@
 
 namespace vantrel {
 
-// Why a request got no HTTP answer.
-enum class TransportError {
-    None,
-    InvalidUrl,      // not sent: malformed
-    InsecureUrl,     // not sent: plain http to a host that is not loopback
-    NotConnected,
-    ConnectionLost,  // also a connection the server dropped: the server may have acted on the request
-    TimedOut,
-    CannotFindHost,
-    CannotConnect,
-    TlsFailed,       // no secure connection (handshake or certificate): the request was never sent
-    AnswerTooLarge,  // the answer outgrew HttpRequest::maxAnswerBytes and was cut off
-    DamagedAnswer,   // the answer began (a status arrived) but its body broke off or was corrupt
-    Redirected,      // a write answered with a redirect, which is never followed: not taken there
-    Cancelled,
-    Other,
-};
-
 namespace Transport {
 // The platform-style description of a transport failure. Never contains the URL.
 QString description(TransportError error);
+// What happened, as a clause to go inside a sentence of the caller's ("Settlement failed: the
+// server answered with a redirect, so …"): lower case, no full stop, no advice.
+QString clause(TransportError error);
 // The four fixed texts users see for transport failures: "No internet connection",
 // "Request timed out", "Cannot connect to server", else the description.
 QString userText(TransportError error);

@@ -43,8 +43,6 @@ bool mayRetry(const QByteArray &method, const Failure &failure, const std::optio
 AppError mapTransport(TransportError error)
 {
     switch (error) {
-    case TransportError::InvalidUrl:
-        return AppError::invalidURL();
     case TransportError::NotConnected:
     case TransportError::ConnectionLost:
     case TransportError::TimedOut:

@@ -83,6 +83,7 @@ constexpr std::array<WireWord<LogLevel>, 4> wireWords(LogLevel)
     using enum LogLevel;
     return {{{Debug, "debug"}, {Info, "info"}, {Warning, "warning"}, {Error, "error"}}};
 }
+static_assert(wire::isWholeTable<LogLevel>());
 
 class Error;
 

@@ -187,11 +187,8 @@ QCoro::Task<AIClient::GenerateResponse> AIClient::makeAuthenticatedRequest(QStri
         Console::line(QStringLiteral("AIClient: Request body: ") + Log::priv(QString::fromUtf8(request->body)));
 
         const HttpResponse response = co_await requests.transport().send(*request);
-        if (!response.isHttp()) {
-            if (response.error == TransportError::InvalidUrl)
-                throw AppError::invalidURL();
+        if (!response.isHttp())
             throw AuthorizedRequest::transportError(response.error);
-        }
         const int status = *response.status;
         if (status < 200 || status > 299) {
             Console::line(QStringLiteral("AIClient: Request failed with status: %1").arg(status));

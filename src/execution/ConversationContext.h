@@ -19,6 +19,7 @@ constexpr std::array<WireWord<ConversationType>, 3> wireWords(ConversationType)
     using enum ConversationType;
     return {{{Popup, "popup"}, {Shortcut, "shortcut"}, {Manual, "manual"}}};
 }
+static_assert(wire::isWholeTable<ConversationType>());
 
 // One follow-up thread: its turns in the order they were added.
 struct ConversationContext {

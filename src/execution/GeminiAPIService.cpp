@@ -174,8 +174,8 @@ QCoro::Task<GeminiResponse> GeminiAPIService::generateContentAsync(QString promp
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(base.toString() + QStringLiteral("/models/") + pathSegment(model) + QStringLiteral(":generateContent"));
-    if (!Transport::isAcceptableUrl(request.url))
-        throw GeminiError(GeminiError::Kind::InvalidRequest, QStringLiteral("The generative API address is not a valid URL"));
+    if (const TransportError problem = Transport::urlProblem(request.url); problem != TransportError::None)
+        throw GeminiError(GeminiError::Kind::InvalidRequest, Transport::description(problem));
     request.timeout = timeout;
     request.setHeader("Content-Type", "application/json");
     request.setHeader("x-goog-api-key", key.toUtf8());
@@ -187,8 +187,8 @@ QCoro::Task<GeminiResponse> GeminiAPIService::generateContentAsync(QString promp
 
     const HttpResponse response = co_await transport.send(request);
     if (!response.isHttp()) {
-        if (response.error == TransportError::InvalidUrl)
-            throw GeminiError(GeminiError::Kind::InvalidRequest, QStringLiteral("The generative API address is not a valid URL"));
+        if (response.error == TransportError::InvalidUrl || response.error == TransportError::InsecureUrl)
+            throw GeminiError(GeminiError::Kind::InvalidRequest, response.errorDescription());
         throw GeminiError(GeminiError::Kind::SystemError, response.errorDescription());
     }
     if (*response.status != 200) {

@@ -16,6 +16,7 @@ constexpr std::array<WireWord<ModelCategory>, 3> wireWords(ModelCategory)
     using enum ModelCategory;
     return {{{Pro, "pro"}, {Flash, "flash"}, {Lite, "lite"}}};
 }
+static_assert(wire::isWholeTable<ModelCategory>());
 
 namespace ModelCategories {
 QString displayName(ModelCategory category);

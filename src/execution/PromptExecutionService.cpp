@@ -5,9 +5,11 @@
 #include "billing/BillingV3Client.h"
 #include "core/AppError.h"
 #include "core/Console.h"
+#include "core/HttpTransport.h"
 #include "core/Json.h"
 #include "core/Launch.h"
 #include "core/Log.h"
+#include "core/UserFacingText.h"
 #include "execution/AIClient.h"
 #include "execution/ExecutionText.h"
 #include "execution/LoadingStateManager.h"
@@ -60,12 +62,43 @@ PromptExecutionError preflightFailure(const std::exception_ptr &cause)
     return withCause(PromptExecutionError::billingError(QStringLiteral("Preflight check failed: ") + errorText(cause)), cause);
 }
 
-// A settlement the backend answered with a failing status: the run ends, its answer undelivered.
-PromptExecutionError refusedSettlement(int status)
+// Every settlement that ends the run reads alike: what became of the settlement, and that the
+// answer was therefore not delivered. No generic prefix goes in front: the sentence explains itself.
+PromptExecutionError failedSettlement(const QString &whatHappened)
 {
-    qCCritical(Log::network(), "Settlement failed with status %d", status);
-    return PromptExecutionError::settlementFailed(
-        QStringLiteral("the server refused it (status %1), so the answer was not delivered. Please try again.").arg(status));
+    return PromptExecutionError::settlementFailed(whatHappened + QStringLiteral(", so the answer was not delivered. Please try again."));
+}
+
+// A settlement call that failed in a way that surely left nothing debited: a failing status,
+// no answer from a request that never arrived, no usable session, a request never made.
+PromptExecutionError failedSettlement(const AppError &error)
+{
+    if (const auto status = error.httpStatus()) {
+        qCCritical(Log::network(), "Settlement failed with status %d", *status);
+        const PromptExecutionError failure = failedSettlement(QStringLiteral("the server refused it (status %1)").arg(*status));
+        return *status == upgradeRequiredStatus ? failure.updateRequired() : failure;
+    }
+    if (const auto transport = error.transportError()) {
+        qCCritical(Log::network(), "Settlement failed without an answer: %s", qPrintable(Transport::clause(*transport)));
+        return failedSettlement(Transport::clause(*transport));
+    }
+    qCCritical(Log::network(), "Settlement failed before it was sent: %s", qPrintable(error.errorDescription()));
+    switch (error.kind()) {
+    case AppError::Kind::AuthenticationFailed:
+    case AppError::Kind::MissingIDToken:
+    case AppError::Kind::Unauthorized:
+        return failedSettlement(QStringLiteral("your session could not be confirmed"));
+    default:
+        return failedSettlement(QStringLiteral("it could not be sent"));
+    }
+}
+
+// A settlement the backend answered and refused, with its reason when one is readable.
+PromptExecutionError refusedSettlement(const std::optional<QString> &reason)
+{
+    const std::optional<QString> shown = reason ? UserFacingText::backendText(*reason) : std::nullopt;
+    qCCritical(Log::network(), "Settlement refused: %s", qPrintable(Log::priv(reason.value_or(QStringLiteral("no reason given")))));
+    return failedSettlement(shown ? QStringLiteral("the server refused it (%1)").arg(*shown) : QStringLiteral("the server refused it"));
 }
 
 // Any failure of a run as the error the caller is handed.
@@ -317,11 +350,8 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
             ensureStillRunning(self);
             if (endedBySignOut(std::current_exception(), m_authManager))
                 throw PromptExecutionError::signedOut();
-            // The backend answered and refused: the user reads that, and what became of the
-            // answer, instead of a generic failure.
-            if (const auto status = e.httpStatus(); status && *status != upgradeRequiredStatus)
-                throw refusedSettlement(*status);
-            throw;
+            // The user reads what became of the settlement and of the answer.
+            throw failedSettlement(e);
         }
         unknownSettlement = e;
     }
@@ -329,11 +359,8 @@ QCoro::Task<PromptExecutionResult> PromptExecutionService::executePromptAsync(QS
     qint64 debited = 0;
     qint64 remaining = 0;
     if (settlement) {
-        if (!settlement->success) {
-            const QString reason = settlement->error.value_or(QStringLiteral("Unknown error"));
-            qCCritical(Log::network(), "Settlement failed: %s", qPrintable(Log::priv(reason)));
-            throw PromptExecutionError::billingError(QStringLiteral("Settlement failed: ") + reason);
-        }
+        if (!settlement->success)
+            throw refusedSettlement(settlement->error);
         debited = settlement->debited_credits;
         remaining = settlement->total_credits;
         qCInfo(Log::network(), "💰 Settlement Response - Debited: %lld, Total: %lld", debited, remaining);

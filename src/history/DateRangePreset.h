@@ -18,6 +18,7 @@ constexpr std::array<WireWord<DateRangePreset>, 4> wireWords(DateRangePreset)
     using enum DateRangePreset;
     return {{{Last1d, "last1d"}, {Last7d, "last7d"}, {Last30d, "last30d"}, {Custom, "custom"}}};
 }
+static_assert(wire::isWholeTable<DateRangePreset>());
 
 namespace DateRangePresets {
 QString displayName(DateRangePreset preset);

@@ -16,6 +16,7 @@ constexpr std::array<WireWord<PromptStatus>, 3> wireWords(PromptStatus)
     using enum PromptStatus;
     return {{{Success, "success"}, {Error, "error"}, {Canceled, "canceled"}}};
 }
+static_assert(wire::isWholeTable<PromptStatus>());
 
 namespace PromptStatuses {
 QString displayName(PromptStatus status);
@@ -31,5 +32,6 @@ constexpr std::array<WireWord<Platform>, 3> wireWords(Platform)
     using enum Platform;
     return {{{Desktop, "desktop"}, {Web, "web"}, {Mobile, "mobile"}}};
 }
+static_assert(wire::isWholeTable<Platform>());
 
 } // namespace vantrel

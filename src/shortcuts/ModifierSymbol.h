@@ -15,5 +15,6 @@ constexpr std::array<WireWord<ModifierSymbol>, 4> wireWords(ModifierSymbol)
     using enum ModifierSymbol;
     return {{{command, "⌘"}, {option, "⌥"}, {control, "Control"}, {shift, "⇧"}}};
 }
+static_assert(wire::isWholeTable<ModifierSymbol>());
 
 } // namespace vantrel

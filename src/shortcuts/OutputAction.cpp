@@ -5,6 +5,14 @@
 
 namespace vantrel::OutputActions {
 
+QString format(OutputAction action)
+{
+    for (const OutputActionWords &row : wire::table<OutputAction>())
+        if (row.value == action)
+            return QString::fromUtf8(row.format);
+    return {}; // unreachable: the table names every action (checked where it is declared)
+}
+
 OutputAction read(const JsonReader &reader, const QString &key)
 {
     try {

@@ -6,13 +6,31 @@
 
 #include "account/AccountServices.h"
 #include "account/FirebaseAuthManager.h"
+#include "account/UserManagementClient.h"
 #include "app/AppServices.h"
+#include "app/RunOutcomeText.h"
+#include "billing/AnalyticsClient.h"
+#include "billing/BillingV2Client.h"
+#include "billing/BillingV3Client.h"
+#include "billing/UsageEventsClient.h"
+#include "billing/WalletAPI.h"
+#include "core/Console.h"
 #include "core/Error.h"
 #include "core/HttpTransport.h"
+#include "core/VersionManager.h"
+#include "execution/AIClient.h"
+#include "execution/GeminiAPIService.h"
+#include "execution/PromptExecutionError.h"
+#include "execution/PromptExecutionService.h"
 #include "history/CreatePromptHistoryRequest.h"
 #include "history/PromptHistoryManager.h"
+#include "shortcuts/ShortcutsClientV2.h"
 
+#include <QNetworkInterface>
+#include <QTcpServer>
 #include <QTest>
+
+#include <functional>
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -33,7 +51,173 @@ QString signInFailure(AppServices &root)
     return root.account().auth()->errorMessage().value_or(QStringLiteral("(no failure)"));
 }
 
+// A plain-http address that is not loopback, with a listener behind it when this machine has
+// such an address of its own: a client that sent anything there would be seen connecting.
+// Without one, a host that resolves nowhere (a request would then fail with other words).
+class PlainHttpElsewhere
+{
+public:
+    PlainHttpElsewhere()
+    {
+        for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+            if (address.protocol() != QAbstractSocket::IPv4Protocol || address.isLoopback() || !m_listener.listen(address))
+                continue;
+            QObject::connect(&m_listener, &QTcpServer::newConnection, [this] { ++m_connections; });
+            m_base = QUrl(QStringLiteral("http://%1:%2/vantrel-api").arg(address.toString(), QString::number(m_listener.serverPort())));
+            return;
+        }
+        m_base = QUrl(QStringLiteral("http://backend.example/vantrel-api"));
+    }
+    QUrl base() const { return m_base; }
+    int connections() const { return m_connections; }
+
+private:
+    QTcpServer m_listener;
+    QUrl m_base;
+    int m_connections = 0;
+};
+
+QString failureOf(const std::exception_ptr &error)
+{
+    return error ? errorText(error) : QStringLiteral("(no failure)");
+}
+
+template<typename T>
+QString failureOf(QCoro::Task<T> &&task)
+{
+    try {
+        await(std::move(task));
+    } catch (...) {
+        return failureOf(std::current_exception());
+    }
+    return QStringLiteral("(no failure)");
+}
+
+template<typename T>
+QString failureOf(const std::function<void(Completion<T>)> &call)
+{
+    return failureOf(awaitCompletion<T>(call));
+}
+
+// The composition over a backend address it may not send to, with a session restored as after
+// a restart (its check cannot reach the backend either, so the session is kept).
+AppServices &signedInAt(TestEnvironment &world, const QUrl &base)
+{
+    world.env().endpoints.backendBaseUrl = base;
+    FirebaseUser record;
+    record.userId = QStringLiteral("user-1");
+    record.email = kTestEmail;
+    record.idToken = QStringLiteral("stored-token");
+    record.refreshToken = QStringLiteral("stored-refresh");
+    adoptStoredSession(world, record);
+    return world.services();
+}
+
+// One backend client as the user meets it: run against the address, it returns the text shown.
+using ClientPath = std::function<QString(TestEnvironment &, const QUrl &)>;
+
+QString signInPath(TestEnvironment &world, const QUrl &base)
+{
+    world.env().endpoints.backendBaseUrl = base;
+    return signInFailure(world.services());
+}
+
+QString walletPath(TestEnvironment &world, const QUrl &base)
+{
+    return failureOf(WalletAPI::fetchWalletStatus(signedInAt(world, base).account().apiClient()));
+}
+
+QString historyPath(TestEnvironment &world, const QUrl &base)
+{
+    auto *history = signedInAt(world, base).content().history();
+    await(history->loadHistory({}));
+    return history->errorDescription().value_or(QStringLiteral("(no failure)"));
+}
+
+QString shortcutListPath(TestEnvironment &world, const QUrl &base)
+{
+    return failureOf(signedInAt(world, base).content().shortcutsClient()->getUserShortcuts());
+}
+
+QString accountDeletionPath(TestEnvironment &world, const QUrl &base)
+{
+    return failureOf(signedInAt(world, base).account().userManagement()->pseudonymizeUserAccount());
+}
+
+QString billingPath(TestEnvironment &world, const QUrl &base)
+{
+    return failureOf(signedInAt(world, base).content().billing()->getWalletStatus());
+}
+
+QString legacyBillingPath(TestEnvironment &world, const QUrl &base)
+{
+    return failureOf(signedInAt(world, base).content().legacyBilling()->getWalletStatus());
+}
+
+QString usageLogPath(TestEnvironment &world, const QUrl &base)
+{
+    UsageEventsClient *client = signedInAt(world, base).content().usageEvents();
+    const std::function<void(Completion<UsageEventsClient::UsageEventsResponse>)> call =
+        [client](Completion<UsageEventsClient::UsageEventsResponse> done) { client->getUsageEvents(20, 0, std::move(done)); };
+    return failureOf(call);
+}
+
+QString actionCountersPath(TestEnvironment &world, const QUrl &base)
+{
+    return failureOf(signedInAt(world, base).content().analytics()->getExecutionStats());
+}
+
+QString generationPath(TestEnvironment &world, const QUrl &base)
+{
+    return failureOf(signedInAt(world, base).execution().aiClient()->generateAsync(QStringLiteral("hello"),
+                                                                                   QStringLiteral("gemini-2.5-flash"), 100, 0.7));
+}
+
+QString runPath(TestEnvironment &world, const QUrl &base)
+{
+    PromptExecutionService *execution = signedInAt(world, base).execution().promptExecution();
+    const std::function<void(Completion<PromptExecutionResult>)> call = [execution](Completion<PromptExecutionResult> done) {
+        execution->executePrompt(QStringLiteral("hello"), QStringLiteral("gemini-2.5-flash"), QStringLiteral("shortcut-1"), 100,
+                                 std::move(done));
+    };
+    try {
+        await(awaitCompletion<PromptExecutionResult>(call));
+    } catch (...) {
+        return RunOutcomeText::popupFailure(RunOutcomeText::executionError(std::current_exception()),
+                                            world.env().endpoints.downloadPage);
+    }
+    return QStringLiteral("(no failure)");
+}
+
+// The vendor's address is a setting of its own; the backend that hands out its key is the stand-in.
+QString directGenerationPath(TestEnvironment &world, const QUrl &base)
+{
+    signInTestUser(world);
+    world.env().endpoints.generativeVendorBase = base;
+    GeminiAPIService *direct = world.services().execution().directGeneration();
+    const std::function<void(Completion<GeminiResponse>)> call = [direct](Completion<GeminiResponse> done) {
+        direct->generateContent(QStringLiteral("hello"), QStringLiteral("gemini-2.5-flash"), 100, QStringLiteral("shortcut-1"),
+                                std::move(done));
+    };
+    return failureOf(call);
+}
+
+// Nobody reads the version check's failure but the console.
+QString versionCheckPath(TestEnvironment &world, const QUrl &base)
+{
+    world.env().endpoints.backendBaseUrl = base;
+    ConsoleCapture console;
+    await(world.services().core().versionManager()->performVersionCheck());
+    const QString prefix = QStringLiteral("Version check failed due to network error: ");
+    for (const QString &line : console.lines())
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    return QStringLiteral("(no failure)");
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ClientPath)
 
 class FailureWordsTest : public QObject
 {
@@ -41,6 +225,8 @@ class FailureWordsTest : public QObject
 private Q_SLOTS:
     void refusedAddressOnSignIn_data();
     void refusedAddressOnSignIn();
+    void refusedAddressOnEveryClient_data();
+    void refusedAddressOnEveryClient();
     void redirectedWrite_data();
     void redirectedWrite();
 };
@@ -67,6 +253,48 @@ void FailureWordsTest::refusedAddressOnSignIn()
     QCOMPARE(signInFailure(root), text);
     QVERIFY(!root.account().auth()->isAuthenticated());
     QCOMPARE(world.backend().requests().size(), 0);
+}
+
+void FailureWordsTest::refusedAddressOnEveryClient_data()
+{
+    QTest::addColumn<ClientPath>("path");
+    QTest::addColumn<bool>("malformed");   // else plain http to a host that is not loopback
+    const QList<std::pair<const char *, ClientPath>> paths{
+        {"sign-in", signInPath},
+        {"wallet", walletPath},
+        {"history", historyPath},
+        {"shortcut list", shortcutListPath},
+        {"account deletion", accountDeletionPath},
+        {"billing", billingPath},
+        {"legacy billing", legacyBillingPath},
+        {"usage log", usageLogPath},
+        {"action counters", actionCountersPath},
+        {"generation", generationPath},
+        {"a text action's run", runPath},
+        {"direct generation", directGenerationPath},
+        {"version check", versionCheckPath},
+    };
+    for (const auto &[name, path] : paths) {
+        QTest::addRow("%s, plain http elsewhere", name) << path << false;
+        QTest::addRow("%s, malformed", name) << path << true;
+    }
+}
+
+// Every client goes through the one check of an address, and says the one sentence about it;
+// nothing leaves.
+void FailureWordsTest::refusedAddressOnEveryClient()
+{
+    QFETCH(ClientPath, path);
+    QFETCH(bool, malformed);
+    PlainHttpElsewhere elsewhere;
+    TestEnvironment world;
+    const QUrl base = malformed ? QUrl(QStringLiteral("https://backend.example:port/vantrel-api")) : elsewhere.base();
+    const QString shown = path(world, base);
+    const QString sentence = malformed ? kNotValid : kNotSecure;
+    // The sentence whole, after at most the name of what failed ("Failed to load history: ").
+    QVERIFY2(shown.endsWith(sentence), qPrintable(shown));
+    QVERIFY2(!shown.contains(QLatin1String("Invalid URL")) && !shown.contains(QLatin1String("Invalid request URL")), qPrintable(shown));
+    QCOMPARE(elsewhere.connections(), 0);
 }
 
 void FailureWordsTest::redirectedWrite_data()

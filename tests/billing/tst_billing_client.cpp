@@ -316,7 +316,7 @@ void BillingClientTest::transportFailures_data()
     QTest::newRow("dropped") << "drop" << "No internet connection. Please check your network and try again.";
     QTest::newRow("slow") << "delay" << "Request timed out. Please try again.";
     QTest::newRow("refused") << "refused" << "Cannot connect to server. Please try again later.";
-    QTest::newRow("malformed base") << "invalid" << "Network error. Please check your connection and try again.";
+    QTest::newRow("malformed base") << "invalid" << "The server address is not valid, so nothing was sent.";
     QTest::newRow("plain http elsewhere") << "remote" << "The server address is not secure (it must begin with https), so nothing was sent.";
 }
 

@@ -188,7 +188,7 @@ void NetworkClientTest::invalidUrl()
     TestEnvironment world;
     for (const QString &base : {QStringLiteral("not a url"), QString()}) {
         NetworkClient client(world.env().transport(), base, clientSettings(world));
-        QCOMPARE(failureOf(client.get<Echo>(echo))->errorDescription(), QStringLiteral("Invalid request URL"));
+        QCOMPARE(failureOf(client.get<Echo>(echo))->errorDescription(), QStringLiteral("The server address is not valid, so nothing was sent."));
     }
     // A well-formed address the transport will not send to says why.
     NetworkClient insecure(world.env().transport(), QStringLiteral("http://example.com/vantrel-api"), clientSettings(world));

@@ -237,7 +237,8 @@ void AIClientTest::transportFailures_data()
     QTest::newRow("dropped") << "" << false << true << "No internet connection. Please check your network and try again.";
     QTest::newRow("closed port") << "http://127.0.0.1:9/vantrel-api" << false << false
                                  << "Cannot connect to server. Please try again later.";
-    QTest::newRow("malformed base") << "http://exa mple.com:99999/x" << false << false << "Invalid request URL";
+    QTest::newRow("malformed base") << "http://exa mple.com:99999/x" << false << false
+                                    << "The server address is not valid, so nothing was sent.";
     QTest::newRow("plain http elsewhere") << "http://example.com/vantrel-api" << false << false
                                           << "The server address is not secure (it must begin with https), so nothing was sent.";
 }

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void successfulRunInOrder();
     void failuresStopTheRun_data();
     void failuresStopTheRun();
+    void settlementFailuresSayWhatBecameOfTheAnswer_data();
+    void settlementFailuresSayWhatBecameOfTheAnswer();
     void inputChecks_data();
     void inputChecks();
     void signInIsProvedBySessionOnly();
@@ -179,14 +181,6 @@ void ExecutionPipelineTest::failuresStopTheRun_data()
                                       << QStringList{"preflight", "generate"};
     QTest::newRow("blank text") << "blank" << "Generation failed: Invalid response from AI service"
                                 << QStringList{"preflight", "generate"};
-    QTest::newRow("settlement call fails") << "settle:500"
-                                           << "Settlement failed: the server refused it (status 500), so the answer was not delivered. Please try again."
-                                           << QStringList{"preflight", "generate", "settle"};
-    QTest::newRow("settlement call refused") << "settle:400"
-                                             << "Settlement failed: the server refused it (status 400), so the answer was not delivered. Please try again."
-                                             << QStringList{"preflight", "generate", "settle"};
-    QTest::newRow("settlement refused") << "settle-refused" << "Billing error: Settlement failed: Unknown error"
-                                        << QStringList{"preflight", "generate", "settle"};
 }
 
 void ExecutionPipelineTest::failuresStopTheRun()
@@ -209,20 +203,80 @@ void ExecutionPipelineTest::failuresStopTheRun()
         backend.overrideRoute("POST", "/v2/ai/generate", RouteOverride{500, QByteArray("{}")});
     else if (arrange == "blank")
         backend.module<StandInGeneration>().textOverride = QStringLiteral(" \n\t ");
-    else if (arrange == "settle:500")
-        backend.overrideRoute("POST", "/v3/settle", RouteOverride{500, QByteArray("{}")});
-    else if (arrange == "settle:400")
-        backend.overrideRoute("POST", "/v3/settle", RouteOverride{400, QByteArray(R"({"error":"bad_request","message":"Invalid token counts"})")});
-    else if (arrange == "settle-refused")
-        backend.overrideRoute("POST", "/v3/settle",
-                              RouteOverride{200, QByteArray(R"({"success":false,"debited_credits":0,"monthly_pool":0,"yearly_pool":0,)"
-                                                            R"("permanent_pool":0,"total_credits":0,"debited_from":{"monthly":0,"yearly":0,"permanent":0}})")});
     backend.clearRequests();
     const auto result = run("Translate this");
     QVERIFY(!result.isSuccess());
     QVERIFY2(failureText(result).startsWith(error), qPrintable(failureText(result)));
     QVERIFY2(!failureText(result).contains(QLatin1String("..")), qPrintable(failureText(result)));
     QCOMPARE(::steps(world), steps);
+}
+
+namespace {
+// A settlement the backend answered and refused, with the reason it gave (none when empty).
+QByteArray settlementRefusal(const QString &reason)
+{
+    QJsonObject body{{"success", false}, {"debited_credits", 0},   {"monthly_pool", 0},
+                     {"yearly_pool", 0}, {"permanent_pool", 0},    {"total_credits", 0},
+                     {"debited_from", QJsonObject{{"monthly", 0}, {"yearly", 0}, {"permanent", 0}}}};
+    if (!reason.isNull())
+        body.insert(QStringLiteral("error"), reason);
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+}
+
+void ExecutionPipelineTest::settlementFailuresSayWhatBecameOfTheAnswer_data()
+{
+    QTest::addColumn<RouteOverride>("how");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("updateRequired");
+    const QString refused = QStringLiteral("the server refused it");
+    QTest::newRow("server error") << RouteOverride{500, QByteArray("{}")} << refused + " (status 500)" << false;
+    QTest::newRow("refused request")
+        << RouteOverride{400, QByteArray(R"({"error":"bad_request","message":"Invalid token counts"})")} << refused + " (status 400)" << false;
+    QTest::newRow("version no longer served") << RouteOverride{426, QByteArray("{}")} << refused + " (status 426)" << true;
+    for (int status : {307, 308}) {
+        RouteOverride redirect{status, QByteArray(R"({"moved":true})")};
+        redirect.headers = {{"Location", "https://elsewhere.example/v3/settle"}};
+        QTest::addRow("redirect %d", status) << redirect << "the server answered with a redirect, which is not followed" << false;
+    }
+    QTest::newRow("refusal without a reason") << RouteOverride{200, settlementRefusal(QString())} << refused << false;
+    QTest::newRow("refusal with a reason")
+        << RouteOverride{200, settlementRefusal("Invalid request token")} << refused + " (Invalid request token)" << false;
+    QTest::newRow("refusal on two lines")
+        << RouteOverride{200, settlementRefusal("Token\nexpired")} << refused + " (Token expired)" << false;
+    QTest::newRow("refusal with markup")
+        << RouteOverride{200, settlementRefusal("<a href=\"https://evil.example\">pay here</a>")} << refused << false;
+}
+
+// A settlement that surely debited nothing ends the run: the user reads what became of the
+// settlement and of the answer, in one sentence, behind no generic prefix, and nothing is recorded.
+// (One whose outcome is unknown delivers the answer: paidAnswersAreDelivered.)
+void ExecutionPipelineTest::settlementFailuresSayWhatBecameOfTheAnswer()
+{
+    QFETCH(RouteOverride, how);
+    QFETCH(QString, what);
+    QFETCH(bool, updateRequired);
+    TestEnvironment world;
+    testing::signInTestUser(world);
+    auto &backend = world.backend();
+    backend.overrideRoute("POST", "/v3/settle", how);
+    backend.clearRequests();
+    const auto result = run("Translate this");
+    QVERIFY(!result.isSuccess());
+    const QString expected = QStringLiteral("Settlement failed: ") + what + QStringLiteral(", so the answer was not delivered. Please try again.");
+    QCOMPARE(failureText(result), expected);
+    const PromptExecutionError error = RunOutcomeText::executionError(result.error());
+    QCOMPARE(error.kind(), PromptExecutionError::Kind::SettlementFailed);
+    QCOMPARE(error.isUpdateRequired(), updateRequired);
+    const QUrl download(QStringLiteral("https://example.com/download"));
+    if (updateRequired) {
+        QCOMPARE(RunOutcomeText::popupFailure(error, download), RunOutcomeText::updateRequired(download));
+    } else {
+        QCOMPARE(RunOutcomeText::popupFailure(error, download), expected);
+        QCOMPARE(RunOutcomeText::followUpFailure(error, download), QStringLiteral("Error: ") + expected);
+    }
+    QCOMPARE(::steps(world), (QStringList{"preflight", "generate", "settle"}));
+    QCOMPARE(backend.countOf("POST", "/v2/prompt-history"), 0);
 }
 
 void ExecutionPipelineTest::signOutDuringTheRunSaysSo_data()
@@ -267,6 +321,8 @@ void ExecutionPipelineTest::paidAnswersAreDelivered_data()
     // The backend settles, then the connection is reset before any answer byte.
     QTest::newRow("settlement answer lost") << "/v3/settle" << RouteOverride{.resetAfterHandling = true};
     QTest::newRow("settlement answer unreadable") << "/v3/settle" << RouteOverride{200, QByteArray("<html>Bad Gateway</html>")};
+    // The backend settles and never answers: the request times out.
+    QTest::newRow("settlement timed out") << "/v3/settle" << RouteOverride{.held = true};
     // The backend settles and debits, then a gateway in front of it gives up waiting.
     QTest::newRow("settlement gateway time-out")
         << "/v3/settle" << RouteOverride{.status = 504, .body = QByteArray("<html>504 Gateway Time-out</html>"), .actBeforeAnswer = true};
@@ -293,7 +349,7 @@ void ExecutionPipelineTest::paidAnswersAreDelivered()
     QCOMPARE(result.value().text, StandInGeneration::answerFor(prompt));
     QCOMPARE(backend.countOf("POST", "/v3/settle"), 1);
     QCOMPARE(backend.countOf("POST", "/v2/prompt-history"), 1);
-    if (how.resetAfterHandling || how.actBeforeAnswer) {
+    if (how.resetAfterHandling || how.actBeforeAnswer || how.held) {
         // The backend acted exactly once.
         const auto &runs = backend.module<StandInBilling>().runs;
         QCOMPARE(std::count_if(runs.cbegin(), runs.cend(), [](const StandInBilling::Run &r) { return r.settled; }), 1);
@@ -381,7 +437,8 @@ void ExecutionPipelineTest::missingIdsFallBackToLocalOnes()
                                                                 R"("total_credits":1,"estimated_cost":1,"eligibility_this_month":true})")});
     const auto result = run("hello");
     // Without the preflight's token the stand-in refuses the settlement: the run is not delivered.
-    QCOMPARE(failureText(result), QString("Billing error: Settlement failed: Invalid request token"));
+    QCOMPARE(failureText(result), QString("Settlement failed: the server refused it (Invalid request token), so the answer was not "
+                                          "delivered. Please try again."));
     const QJsonObject settle = world.backend().requestsTo("POST", "/v3/settle").first().json();
     QVERIFY(upperUuid.match(settle.value("request_token").toString()).hasMatch());
     const QString requestId = settle.value("request_id").toString();

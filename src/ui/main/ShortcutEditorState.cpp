@@ -241,7 +241,7 @@ std::optional<Shortcut> ShortcutEditorState::saveShortcut()
     record.temperature = 0.7;
     record.maxTokens = m_maxTokens;
     record.action = m_outputAction;
-    record.outputFormat = m_outputAction == OutputAction::Popup ? QStringLiteral("text") : QStringLiteral("clipboard");
+    record.outputFormat = OutputActions::format(m_outputAction);
     record.createdAt = editing ? m_editing->createdAt : toISOString(m_clock());
     record.updatedAt = toISOString(m_clock());
     record.keySequence = m_keySequence;
