@@ -74,7 +74,7 @@ QString apiError(APIError::Kind kind, const QString &description)
 
 void goOffline(TestEnvironment &world)
 {
-    auto *monitor = vantrel::testing::fixture().core().networkMonitor();
+    auto *monitor = world.core().networkMonitor();
     monitor->start();
     QCoreApplication::processEvents();
     world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
@@ -169,7 +169,7 @@ void APIClientTest::bearerFallbackForGet()
 {
     TestEnvironment world;
     installThing(world.backend());
-    vantrel::testing::fixture().account().keychain()->storeSession(FirebaseUser{"u1", "a@example.com", {}, true, QStringLiteral("stored-token"), {}});
+    world.account().keychain()->storeSession(FirebaseUser{"u1", "a@example.com", {}, true, QStringLiteral("stored-token"), {}});
 
     // Nobody signed in anywhere: no header, whatever the keychain holds.
     outcome("GET");
@@ -215,7 +215,7 @@ void APIClientTest::recoveryAfter401()
     QCOMPARE(world.backend().countOf(method, kPath), requests);
     // One recovery: one restoration, one token check.
     QCOMPARE(world.backend().requestsTo("GET", "/v2/auth/validate").size() >= 1, true);
-    QVERIFY(vantrel::testing::fixture().account().auth()->isAuthenticated());
+    QVERIFY(world.account().auth()->isAuthenticated());
 }
 
 void APIClientTest::recoveryOffline()
@@ -311,7 +311,7 @@ void APIClientTest::encodingFailureSendsNothing()
     TestEnvironment world;
     installThing(world.backend());
     try {
-        await(vantrel::testing::fixture().account().apiClient()->post<Thing>(kPath, Measurement{std::nan("")}));
+        await(world.account().apiClient()->post<Thing>(kPath, Measurement{std::nan("")}));
         QFAIL("expected an encoding error");
     } catch (const APIError &e) {
         QCOMPARE(e.kind(), APIError::Kind::EncodingError);

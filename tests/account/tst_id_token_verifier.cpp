@@ -107,7 +107,7 @@ void IDTokenVerifierTest::verifies()
     Signer signer;
     world.backend().module<StandInAccounts>().keySet = QJsonObject{{"keys", QJsonArray{signer.jwk("k1")}}};
     const double future = double(QDateTime::currentSecsSinceEpoch() + 3600);
-    const auto result = await(vantrel::testing::fixture().account().tokenVerifier()->parseAndValidate(signer.token(claims(future)), kClient));
+    const auto result = await(world.account().tokenVerifier()->parseAndValidate(signer.token(claims(future)), kClient));
     QCOMPARE(result.sub, QStringLiteral("user-9"));
     QCOMPARE(result.email, std::optional<QString>(QStringLiteral("a@example.com")));
     QCOMPARE(codeOf(signer.token(claims(future, QStringLiteral("accounts.google.com")))), 0);
