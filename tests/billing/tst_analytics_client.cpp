@@ -52,7 +52,7 @@ void AnalyticsClientTest::signedOutFailsBeforeReturning()
     QCOMPARE(world.backend().requests().size(), 0);
 
     // The awaitable form takes the result that is already there.
-    QVERIFY_THROWS_EXCEPTION(AppError, await(vantrel::testing::fixture().content().analytics()->getExecutionStats()));
+    QVERIFY_THROWS_EXCEPTION(AppError, await(world.content().analytics()->getExecutionStats()));
 }
 
 void AnalyticsClientTest::countersAreCopiedFromTheAnswer()
@@ -74,7 +74,7 @@ void AnalyticsClientTest::countersAreCopiedFromTheAnswer()
     QCOMPARE(sent[0].header("content-type"), QByteArray("application/json"));
     QCOMPARE(sent[0].header("x-vantrel-version"), world.env().applicationVersion.toUtf8());
     QVERIFY(sent[0].header("x-vantrel-platform").isEmpty());
-    QCOMPARE(await(vantrel::testing::fixture().content().analytics()->getExecutionStats()), (Stats{4, 17}));
+    QCOMPARE(await(world.content().analytics()->getExecutionStats()), (Stats{4, 17}));
 }
 
 void AnalyticsClientTest::versionHeaderOnlyWithAVersion()
@@ -132,7 +132,7 @@ void AnalyticsClientTest::tokenFailureIsABackendError()
     FirebaseUser user = signInTestUser(world);
     user.idToken.reset();
     adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
     world.backend().clearRequests();
     const auto out = requestStats();
     const auto [kind, text] = failureOf(*out->result);

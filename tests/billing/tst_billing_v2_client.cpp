@@ -79,14 +79,14 @@ void BillingV2ClientTest::preflightSettleWalletAndModels()
     QCOMPARE(sentPreflight.bearer(), user.idToken->toUtf8());
 
     const auto settled = run<V2::SettlementResponse>([&](Completion<V2::SettlementResponse> c) {
-        vantrel::testing::fixture().content().legacyBilling()->settleUsage("sid-1", "gemini-2.5-flash", 150, 150, "req-1", *answer.request_token, std::move(c));
+        world.content().legacyBilling()->settleUsage("sid-1", "gemini-2.5-flash", 150, 150, "req-1", *answer.request_token, std::move(c));
     });
     QCOMPARE(settled->result->value(), (V2::SettlementResponse{3, 147, 3}));
 
-    const auto wallet = await(vantrel::testing::fixture().content().legacyBilling()->getWalletStatus());
+    const auto wallet = await(world.content().legacyBilling()->getWalletStatus());
     QCOMPARE(wallet.wallet_balance, 147);
     QCOMPARE(wallet.topup_pack.credits, 500);
-    const auto models = await(vantrel::testing::fixture().content().legacyBilling()->getModels());
+    const auto models = await(world.content().legacyBilling()->getModels());
     QCOMPARE(models.models.size(), 3);
     for (const auto &r : world.backend().requestsTo("GET", "/v2/billing/")) {
         QVERIFY(r.body.isEmpty());
@@ -138,7 +138,7 @@ void BillingV2ClientTest::unauthorizedIsNotRecovered()
     QVERIFY(console.contains(QStringLiteral("BillingV2Client: Error response: {\"error\":\"unauthorized\"}")));
     // The awaitable form throws exactly what the completion got.
     try {
-        await(vantrel::testing::fixture().content().legacyBilling()->getWalletStatus());
+        await(world.content().legacyBilling()->getWalletStatus());
         QFAIL("expected an error");
     } catch (const AppError &e) {
         QCOMPARE(e.kind(), AppError::Kind::Network);

@@ -168,7 +168,7 @@ void UsageEventsClientTest::tokenFailureIsAnAuthenticationFailure()
     FirebaseUser user = signInTestUser(world);
     user.idToken.reset();
     adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
     world.backend().clearRequests();
     ConsoleCapture console;
     const auto out = page(50, 0);
