@@ -140,7 +140,7 @@ void ExecutionPipelineTest::successfulRunInOrder()
     QCOMPARE(record.value("creditsCharged").toDouble(), double(value.creditsCharged));
     QCOMPARE(record.value("requestId").toString(), QString("gen_1"));
     QCOMPARE(record.value("metadata").toObject(), (QJsonObject{{"requestId", "gen_1"}, {"executionType", "success"}}));
-    QCOMPARE(value.remainingCredits, backend.module<StandInBilling>().wallet(vantrel::testing::fixture().account().auth()->currentUser()->userId).total());
+    QCOMPARE(value.remainingCredits, backend.module<StandInBilling>().wallet(world.account().auth()->currentUser()->userId).total());
 
     QVERIFY(console.contains("PromptExecutionService: Usage tracking handled by prompt history"));
     QVERIFY(console.contains("📊 PromptExecutionTracker: Tracking successful execution for shortcut: shortcut-1"));
@@ -245,10 +245,10 @@ void ExecutionPipelineTest::signOutDuringTheRunSaysSo()
     backend.overrideRoute("POST", route, RouteOverride{.delayMs = 400, .times = 1});
     backend.clearRequests();
     std::optional<Result<PromptExecutionResult>> outcome;
-    vantrel::testing::fixture().execution().promptExecution()->executePrompt("Translate this", "gemini-2.5-flash", "shortcut-1", 2048,
+    world.execution().promptExecution()->executePrompt("Translate this", "gemini-2.5-flash", "shortcut-1", 2048,
                                                     [&](Result<PromptExecutionResult> r) { outcome = std::move(r); });
     QVERIFY(testing::waitUntil([&] { return backend.countOf("POST", route) == 1; }));
-    testing::await(vantrel::testing::fixture().account().auth()->signOut());
+    testing::await(world.account().auth()->signOut());
     QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }, 15000));
     QVERIFY(!outcome->isSuccess());
     const PromptExecutionError error = RunOutcomeText::executionError(outcome->error());
@@ -282,7 +282,7 @@ void ExecutionPipelineTest::paidAnswersAreDelivered()
     QFETCH(RouteOverride, how);
     TestEnvironment world;
     testing::signInTestUser(world);
-    const QString user = vantrel::testing::fixture().account().auth()->currentUser()->userId;
+    const QString user = world.account().auth()->currentUser()->userId;
     auto &backend = world.backend();
     backend.overrideRoute("POST", route, how);
     backend.clearRequests();
@@ -350,9 +350,9 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
         profile.lastLoginAt = profile.createdAt;
         file.write(QJsonDocument(profile.toJson()).toJson());
     }
-    QVERIFY(vantrel::testing::fixture().account().profileStore()->currentProfile());
+    QVERIFY(world.account().profileStore()->currentProfile());
     QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
-    QVERIFY(!vantrel::testing::fixture().account().authContext()->isAuthenticated());
+    QVERIFY(!world.account().authContext()->isAuthenticated());
     QFile::remove(profilePath);
 
     // A state that claims a sign-in without a session is refused.
@@ -365,7 +365,7 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
     user.userId = "u";
     user.email = "nokey@example.com";
     testing::adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
     world.backend().clearRequests();
     QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
     QCOMPARE(steps(world), QStringList{});
@@ -414,9 +414,9 @@ void ExecutionPipelineTest::loadingStateFollowsTheRun()
     testing::signInTestUser(world);
     listModel(world, "gemini-pro");
     world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{std::nullopt, std::nullopt, 100});
-    auto *loading = vantrel::testing::fixture().execution().loadingState();
+    auto *loading = world.execution().loadingState();
     std::optional<Result<PromptExecutionResult>> outcome;
-    vantrel::testing::fixture().execution().promptExecution()->executePromptWithLoading("hello", "gemini-pro", "s1", 2048, OutputAction::Popup, QString("req-1"),
+    world.execution().promptExecution()->executePromptWithLoading("hello", "gemini-pro", "s1", 2048, OutputAction::Popup, QString("req-1"),
                                                                [&](Result<PromptExecutionResult> r) {
                                                                    QVERIFY(!loading->activeRequests().contains("never"));
                                                                    outcome = std::move(r);
@@ -432,7 +432,7 @@ void ExecutionPipelineTest::loadingStateFollowsTheRun()
     // A failing run finishes its state too; without an id it is made from the shortcut and time.
     std::optional<Result<PromptExecutionResult>> failed;
     ConsoleCapture console;
-    vantrel::testing::fixture().execution().promptExecution()->executePromptWithLoading("  ", "m", "s2", 2048, OutputAction::Clipboard, std::nullopt,
+    world.execution().promptExecution()->executePromptWithLoading("  ", "m", "s2", 2048, OutputAction::Clipboard, std::nullopt,
                                                                [&](Result<PromptExecutionResult> r) { failed = std::move(r); });
     QVERIFY(testing::waitUntil([&] { return failed.has_value(); }));
     QVERIFY(loading->activeRequests().isEmpty());
@@ -447,12 +447,12 @@ void ExecutionPipelineTest::cancelHidesIndicatorOnly()
     testing::signInTestUser(world);
     world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{std::nullopt, std::nullopt, 200});
     std::optional<Result<PromptExecutionResult>> outcome;
-    auto *service = vantrel::testing::fixture().execution().promptExecution();
+    auto *service = world.execution().promptExecution();
     service->executePromptWithLoading("hello", "gemini-2.5-flash", "s", 2048, OutputAction::Popup, QString("c-1"),
                                       [&](Result<PromptExecutionResult> r) { outcome = std::move(r); });
     QTest::qWait(50);
     service->cancelRequest("c-1");
-    QVERIFY(!vantrel::testing::fixture().execution().loadingState()->activeRequests().contains("c-1"));
+    QVERIFY(!world.execution().loadingState()->activeRequests().contains("c-1"));
     QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }, 10000));
     QVERIFY(outcome->isSuccess());
     QCOMPARE(steps(world).mid(steps(world).indexOf("preflight")), (QStringList{"preflight", "generate", "settle", "history", "refresh"}));
@@ -462,7 +462,7 @@ void ExecutionPipelineTest::followUpCarriesThreadContext()
 {
     TestEnvironment world;
     testing::signInTestUser(world);
-    auto *threads = vantrel::testing::fixture().execution().conversations();
+    auto *threads = world.execution().conversations();
     const QString first = QStringLiteral("The first answer.");
     const QString thread = threads->createConversation(ConversationType::Popup, first, "gemini-2.5-flash");
     threads->addMessage(thread, first, false);

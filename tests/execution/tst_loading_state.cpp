@@ -68,7 +68,7 @@ void LoadingStateTest::quickFinishHidesAtOnce()
     clock.install(world.env());
     world.env().intervals.loadingShowDelay = 20ms;
     ConsoleCapture console;
-    auto *m = vantrel::testing::fixture().execution().loadingState();
+    auto *m = world.execution().loadingState();
     m->startLoading("r1", OutputAction::Popup, "gemini-pro");
     QVERIFY(m->isLoading("r1"));
     QVERIFY(console.contains("🔄 LoadingStateManager: Starting loading for requestId: r1, type: popup, model: gemini-pro"));
@@ -93,7 +93,7 @@ void LoadingStateTest::finishWhileVisibleKeepsMinimumFromFinish()
     const int minimum = 500;
     world.env().intervals.loadingShowDelay = 10ms;
     world.env().intervals.loadingMinimumDisplay = milliseconds(minimum);
-    auto *m = vantrel::testing::fixture().execution().loadingState();
+    auto *m = world.execution().loadingState();
     m->startLoading("r2", OutputAction::Clipboard, "m");
     QVERIFY(waitUntil([] { return visible("r2"); }));
     // Part of the minimum passes before the run finishes. The thread sleeps rather than runs
@@ -113,7 +113,7 @@ void LoadingStateTest::finishWhileVisibleKeepsMinimumFromFinish()
 void LoadingStateTest::finishAfterMinimumHidesAtOnce()
 {
     TestEnvironment world;
-    auto *m = vantrel::testing::fixture().execution().loadingState();
+    auto *m = world.execution().loadingState();
     m->startLoading("r3", OutputAction::Popup, "m");
     QVERIFY(waitUntil([&] { return m->getLoadingState("r3") && m->getLoadingState("r3")->hasShownMinimum; }, 2000));
     m->finishLoading("r3", true);
@@ -139,7 +139,7 @@ void LoadingStateTest::cancelRemovesAtOnceAndReports()
     world.env().intervals.loadingShowDelay = 10ms;
     world.env().intervals.loadingMinimumDisplay = 50ms;
     ConsoleCapture console;
-    auto *m = vantrel::testing::fixture().execution().loadingState();
+    auto *m = world.execution().loadingState();
     m->startLoading("c", OutputAction::Popup, "m");
     if (showFirst)
         QVERIFY(waitUntil([] { return visible("c"); }));
@@ -163,7 +163,7 @@ void LoadingStateTest::unknownIdsDoNothing()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    auto *m = vantrel::testing::fixture().execution().loadingState();
+    auto *m = world.execution().loadingState();
     m->finishLoading("nope", true);
     m->cancelLoading("nope");
     QVERIFY(console.lines().isEmpty());
@@ -174,7 +174,7 @@ void LoadingStateTest::restartKeepsOneEntryAndEarlierTimer()
     TestEnvironment world;
     const int delay = 400;
     world.env().intervals.loadingShowDelay = milliseconds(delay);
-    auto *m = vantrel::testing::fixture().execution().loadingState();
+    auto *m = world.execution().loadingState();
     m->startLoading("same", OutputAction::Popup, "a");
     // The second registration comes at least 200 ms later. The thread sleeps rather than runs
     // the loop, so the first delay cannot fire in between however long the sleep takes.
