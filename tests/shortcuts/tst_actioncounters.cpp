@@ -51,7 +51,7 @@ void signIn(TestEnvironment &world)
     user.email = "ann@example.com";
     user.idToken = token;
     adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
 }
 
 } // namespace
@@ -76,7 +76,7 @@ void ActionCountersTest::nothingStored()
 {
     TestEnvironment world;
     world.env().clock = [] { return march1Evening; };
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
+    ActionCounters *counters = world.content().actionCounters();
     QCOMPARE(counters->actionsToday(), 0);
     QCOMPARE(counters->totalActions(), 0);
     QVERIFY(!settings().contains(march1Key));
@@ -103,7 +103,7 @@ void ActionCountersTest::storedFigures()
     world.env().clock = [] { return march1Evening; };
     settings().setValue(march1Key, storedToday);
     settings().setValue("totalActions", storedTotal);
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
+    ActionCounters *counters = world.content().actionCounters();
     QTEST(counters->actionsToday(), "today");
     QTEST(counters->totalActions(), "total");
     // Nothing is written over what was found.
@@ -129,8 +129,8 @@ void ActionCountersTest::refreshRaisesToTheBackendFigure()
     settings().setValue(march1Key, stored);
     answerAnalytics(world, backend, 100);
     signIn(world);
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
-    vantrel::testing::fixture().content().shortcuts()->start();
+    ActionCounters *counters = world.content().actionCounters();
+    world.content().shortcuts()->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
     await(counters->refreshActionsToday());
     QTEST(counters->actionsToday(), "expected");
@@ -147,8 +147,8 @@ void ActionCountersTest::failingAnalyticsKeepsTheCounts()
     settings().setValue(march1Key, 4);
     world.backend().overrideRoute("GET", "/v3/analytics/usage", {500, QByteArray("no")});
     signIn(world);
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
-    vantrel::testing::fixture().content().shortcuts()->start();
+    ActionCounters *counters = world.content().actionCounters();
+    world.content().shortcuts()->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
     await(counters->refreshActionsToday());
     QCOMPARE(counters->actionsToday(), 4);
@@ -159,12 +159,12 @@ void ActionCountersTest::signInRaisesTwice()
 {
     TestEnvironment world;
     answerAnalytics(world, 3, 9);
-    vantrel::testing::fixture().content().shortcuts()->start();
+    world.content().shortcuts()->start();
     signIn(world);
     QVERIFY(waitUntil([&] { return analyticsRequests(world) == 2; }));
     QTest::qWait(50);
     QCOMPARE(analyticsRequests(world), 2);
-    QCOMPARE(vantrel::testing::fixture().content().actionCounters()->actionsToday(), 3);
+    QCOMPARE(world.content().actionCounters()->actionsToday(), 3);
 }
 
 void ActionCountersTest::incrementOnlyNotesTheCall()
@@ -172,7 +172,7 @@ void ActionCountersTest::incrementOnlyNotesTheCall()
     TestEnvironment world;
     world.env().clock = [] { return march1Evening; };
     settings().setValue(march1Key, 2);
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
+    ActionCounters *counters = world.content().actionCounters();
     for (int i = 0; i < 3; ++i)
         counters->incrementActionsToday();
     QCOMPARE(counters->actionsToday(), 2);
@@ -200,8 +200,8 @@ void ActionCountersTest::aNewDayStartsFromItsOwnFigure()
     settings().setValue(march1Key, 5);
     answerAnalytics(world, 0, 0);
     signIn(world);
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
-    vantrel::testing::fixture().content().shortcuts()->start();
+    ActionCounters *counters = world.content().actionCounters();
+    world.content().shortcuts()->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
     QTest::qWait(20);
     QCOMPARE(counters->actionsToday(), 5);

@@ -30,7 +30,7 @@ QString signIn(TestEnvironment &world, const QString &userId, const QString &ema
     user.email = email;
     user.idToken = token;
     adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
     return token;
 }
 
@@ -79,7 +79,7 @@ int listRequests(TestEnvironment &world)
 Store *loadedStore(TestEnvironment &world, const QString &user = QStringLiteral("u1"), const QString &email = QStringLiteral("ann@example.com"))
 {
     signIn(world, user, email);
-    Store *store = vantrel::testing::fixture().content().shortcuts();
+    Store *store = world.content().shortcuts();
     store->start();
     if (!waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading(); }))
         qWarning("the store did not load");
@@ -134,7 +134,7 @@ private Q_SLOTS:
 void CloudShortcutStoreTest::signedOutAtCreation()
 {
     TestEnvironment world;
-    Store *store = vantrel::testing::fixture().content().shortcuts();
+    Store *store = world.content().shortcuts();
     store->start();
     QVERIFY(waitUntil([&] { return store->syncError() == Store::signedOutText; }));
     QVERIFY(store->shortcuts().isEmpty());
@@ -146,7 +146,7 @@ void CloudShortcutStoreTest::anUnstartedStoreAsksNothing()
 {
     TestEnvironment world;
     world.backend().module<StandInShortcuts>().seedDefaults("u1");
-    Store *store = vantrel::testing::fixture().content().shortcuts();
+    Store *store = world.content().shortcuts();
     QSignalSpy any(store, &Store::changed);
     signIn(world, "u1", "ann@example.com");
     signOut();
@@ -176,7 +176,7 @@ void CloudShortcutStoreTest::lifecycleAgainstTheBackend()
     QCOMPARE(store->shortcuts().at(0).modifiers, 768);
     QVERIFY(!store->syncError());
     QCOMPARE(store->migrationStatus().kind, Store::MigrationStatus::Kind::Completed);
-    QCOMPARE(ShortcutList::decode(vantrel::testing::fixture().env().settings()->value("shortcuts").toByteArray()), store->shortcuts());
+    QCOMPARE(ShortcutList::decode(world.env().settings()->value("shortcuts").toByteArray()), store->shortcuts());
 
     // Addition: the backend's record, with the backend's id.
     const Shortcut mine = newShortcut("Mine");
@@ -246,10 +246,10 @@ void CloudShortcutStoreTest::refreshFailures()
         world.backend().overrideRoute("GET", "/v2/shortcuts", drop);
     } else if (status == -1) {
         // The session in memory loses its token, and nothing is stored to recover one from.
-        FirebaseUser tokenless = *vantrel::testing::fixture().account().auth()->currentUser();
+        FirebaseUser tokenless = *world.account().auth()->currentUser();
         tokenless.idToken.reset();
         adoptStoredSession(world, tokenless);
-        vantrel::testing::fixture().account().keychain()->clearSession();
+        world.account().keychain()->clearSession();
         // The store takes the adoption for a sign-in and refreshes: that refresh ends first.
         QVERIFY(waitUntil([&] { return store->syncError() == std::optional<QString>(Store::sessionExpiredText) && !store->isLoading(); }));
     } else {
@@ -335,7 +335,7 @@ void CloudShortcutStoreTest::failedAdditionIsKeptAndRetried()
     await(store->refreshShortcuts());
     QCOMPARE(store->shortcuts(), QList<Shortcut>({mine}));
     QCOMPARE(*store->syncError(), "Shortcut saved locally. Cloud sync failed: Server error 503: down");
-    QVERIFY(vantrel::testing::fixture().env().settings()->contains("pending_shortcuts"));
+    QVERIFY(world.env().settings()->contains("pending_shortcuts"));
 
     // Once it accepts, the next refresh creates it, and only once.
     world.backend().clearOverrides();
@@ -344,7 +344,7 @@ void CloudShortcutStoreTest::failedAdditionIsKeptAndRetried()
     QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
     QVERIFY(store->shortcuts().at(0).id != mine.id);
     QVERIFY(!store->syncError());
-    QVERIFY(!vantrel::testing::fixture().env().settings()->contains("pending_shortcuts"));
+    QVERIFY(!world.env().settings()->contains("pending_shortcuts"));
     await(store->refreshShortcuts());
     QCOMPARE(backendNames(world, "u1"), QStringList({"Mine"}));
 }
@@ -385,7 +385,7 @@ void CloudShortcutStoreTest::additionWhoseAnswerWasLostIsNotSentAgain()
     QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
     QCOMPARE(store->shortcuts().at(0).id, world.backend().module<StandInShortcuts>().shortcutsOf("u1").at(0).value("id").toString());
     QVERIFY(!store->syncError());
-    QVERIFY(!vantrel::testing::fixture().env().settings()->contains("pending_shortcuts"));
+    QVERIFY(!world.env().settings()->contains("pending_shortcuts"));
 }
 
 void CloudShortcutStoreTest::pendingEntriesActLocally()
@@ -432,7 +432,7 @@ void CloudShortcutStoreTest::unreadablePendingEntriesAreNeverWrittenOver()
     QFETCH(QByteArray, stored);
     QFETCH(bool, writable);
     TestEnvironment world;
-    QSettings *settings = vantrel::testing::fixture().env().settings();
+    QSettings *settings = world.env().settings();
     settings->setValue("pending_shortcuts", stored);
     const auto storedNow = [&] { return settings->value("pending_shortcuts").toByteArray(); };
     const auto storedEntries = [&] { return QJsonDocument::fromJson(storedNow()).object().value("ann@example.com").toArray(); };
@@ -724,8 +724,8 @@ void CloudShortcutStoreTest::quietReloadShowsAndWritesOnlyWhatChanged()
 void CloudShortcutStoreTest::countersNotifyEveryAssignmentAndTheListOnlyChanges()
 {
     TestEnvironment world;
-    Store *store = vantrel::testing::fixture().content().shortcuts();
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
+    Store *store = world.content().shortcuts();
+    ActionCounters *counters = world.content().actionCounters();
     QSignalSpy list(store, &Store::shortcutsChanged);
     QSignalSpy today(counters, &ActionCounters::actionsTodayChanged);
     QSignalSpy any(store, &Store::changed);

@@ -29,7 +29,7 @@ void signIn(TestEnvironment &world)
     user.email = "ann@example.com";
     user.idToken = token;
     adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
 }
 
 Shortcut local(const QString &name, const std::optional<QString> &keys, OutputAction action = OutputAction::Popup)
@@ -66,7 +66,7 @@ QList<Shortcut> storedLocal()
 Store *signedInStore(TestEnvironment &world)
 {
     signIn(world);
-    Store *store = vantrel::testing::fixture().content().shortcuts();
+    Store *store = world.content().shortcuts();
     store->start();
     waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading()
                            && store->migrationStatus().kind != Kind::Checking; });
