@@ -112,7 +112,7 @@ void ShellWindowsTest::updateNoticeLiesOverEitherView()
     for (bool signedIn : {false, true}) {
         if (signedIn)
             AuthStateWriter::signedIn(QStringLiteral("a@example.com"));
-        vantrel::testing::fixture().core().versionManager()->setIsUpdateRequired(true);
+        root.world.core().versionManager()->setIsUpdateRequired(true);
         QWidget *notice = root.view.updateNotice();
         QVERIFY(notice && notice->isVisible());
         QCOMPARE(notice->geometry(), root.view.rect());
@@ -120,12 +120,12 @@ void ShellWindowsTest::updateNoticeLiesOverEitherView()
         QCOMPARE(root.view.childAt(400, 300), notice);
         QVERIFY(!root.view.currentView()->isEnabled());
 
-        vantrel::testing::fixture().core().versionManager()->setIsUpdateRequired(false);
+        root.world.core().versionManager()->setIsUpdateRequired(false);
         QVERIFY(!root.view.updateNotice());
         QVERIFY(root.view.currentView()->isEnabled());
     }
     // A view that replaces another while the notice shows stays under it, disabled.
-    vantrel::testing::fixture().core().versionManager()->setIsUpdateRequired(true);
+    root.world.core().versionManager()->setIsUpdateRequired(true);
     AuthStateWriter::signedOut();
     QVERIFY(!root.view.currentView()->isEnabled());
     QCOMPARE(root.view.childAt(400, 300), root.view.updateNotice());

@@ -145,7 +145,7 @@ void TextActionsTest::answerBeforeTheWindowOpensIsShown()
     desk.add("Fix grammar", "⌘+K");
     QVERIFY(desk.registerAll());
     const Shortcut shortcut = desk.services().content().shortcuts()->shortcuts().first();
-    testing::await(vantrel::testing::fixture().account().auth()->signOut());
+    testing::await(desk.world().account().auth()->signOut());
     AuthStateWriter::signedIn(kTestEmail);
     desk.hotkeys()->dispatcher()->trigger(shortcut);
     QVERIFY(waitUntil([&] { return desk.window() && !desk.window()->content()->firstAnswer().isEmpty(); }));
