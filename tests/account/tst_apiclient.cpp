@@ -176,7 +176,7 @@ void APIClientTest::bearerFallbackForGet()
     QVERIFY(world.backend().requests().last().header("authorization").isEmpty());
 
     // Signed in by the authentication state only: GET takes the stored token, POST does not.
-    AuthStateWriter::signedIn(QStringLiteral("a@example.com"));
+    AuthStateWriter::signedIn(world, QStringLiteral("a@example.com"));
     outcome("GET");
     QCOMPARE(world.backend().requests().last().bearer(), QByteArray("stored-token"));
     outcome("POST");

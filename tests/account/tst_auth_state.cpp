@@ -30,7 +30,7 @@ struct Posted {
     {
         QObject::connect(world.account().authContext(), &AuthContext::authenticationChanged, &context,
                          [this] { names.append(AuthenticationChanged); });
-        QObject::connect(sessionSupervisor(), &SessionSupervisor::signInNeeded, &context,
+        QObject::connect(world.account().session(), &SessionSupervisor::signInNeeded, &context,
                          [this] { names.append(SignInNeeded); });
     }
 };
@@ -117,7 +117,7 @@ void AuthStateTest::startCheckWithoutUser()
         TestEnvironment world;
         Posted posted(world);
         ConsoleCapture console;
-        await(sessionSupervisor()->checkAtStart());
+        await(world.account().session()->checkAtStart());
         QCOMPARE(world.account().authContext()->tokenStatus(), QStringLiteral("Needs sign-in"));
         QCOMPARE(posted.names, QStringList{AuthenticationChanged});
         QVERIFY(console.contains(QStringLiteral("[AuthContext] No authentication found - setting signed out")));
@@ -126,7 +126,7 @@ void AuthStateTest::startCheckWithoutUser()
     TestEnvironment world;
     const QString userId = world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
     await(world.account().keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}}));
-    await(sessionSupervisor()->checkAtStart());
+    await(world.account().session()->checkAtStart());
     QCOMPARE(world.account().authContext()->currentUserEmail(), std::optional<QString>(kTestEmail));
 }
 
@@ -150,7 +150,7 @@ void AuthStateTest::startCheckWithUser()
     world.backend().clearRequests();
     Posted posted(world);
     ConsoleCapture console;
-    await(sessionSupervisor()->checkAtStart());
+    await(world.account().session()->checkAtStart());
     // The token in memory is all the start check asks for; the console says why it is kept.
     QVERIFY(world.account().authContext()->isAuthenticated());
     QVERIFY(posted.names.isEmpty());
@@ -170,7 +170,7 @@ void AuthStateTest::startCheckWithTokenlessUserAndNothingStored()
     await(world.account().keychain()->clearSession());
     Posted posted(world);
     ConsoleCapture console;
-    await(sessionSupervisor()->checkAtStart());
+    await(world.account().session()->checkAtStart());
     QVERIFY(!world.account().authContext()->isAuthenticated());
     QCOMPARE(posted.names, (QStringList{AuthenticationChanged, SignInNeeded}));
     QVERIFY(console.contains(QStringLiteral("[AuthContext] Session restoration failed - signing out")));
@@ -196,7 +196,7 @@ void AuthStateTest::periodicCheckIsSpaced()
     QDateTime now = QDateTime::currentDateTimeUtc();
     world.env().clock = [&now] { return now; };
     signInTestUser(world);
-    sessionSupervisor()->start();
+    world.account().session()->start();
     world.backend().clearRequests();
     QTest::qWait(200);
     QCOMPARE(validations(world), 0); // the clock stands still: less than one interval since the adoption
@@ -212,7 +212,7 @@ void AuthStateTest::oneSessionCheckAtATime()
     QDateTime now = QDateTime::currentDateTimeUtc();
     world.env().clock = [&now] { return now; };
     signInTestUser(world);
-    sessionSupervisor()->start();
+    world.account().session()->start();
     // The validation answers late: the timer ticks many times, and the app is activated,
     // while the first check still waits for its answer.
     RouteOverride slow;
@@ -234,7 +234,7 @@ void AuthStateTest::periodicCheckAsksOnce()
     world.env().clock = [&now] { return now; };
     signInTestUser(world);
     auto *manager = world.account().auth();
-    sessionSupervisor()->start();
+    world.account().session()->start();
     world.backend().clearRequests();
     now = now.addSecs(60);
     QVERIFY(waitUntil([&] { return manager->lastSessionCheck() == now; }));

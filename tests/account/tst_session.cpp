@@ -35,7 +35,7 @@ struct Posted {
     {
         QObject::connect(world.account().authContext(), &AuthContext::authenticationChanged, &context,
                          [this] { names.append(AuthenticationChanged); });
-        QObject::connect(sessionSupervisor(), &SessionSupervisor::signInNeeded, &context,
+        QObject::connect(world.account().session(), &SessionSupervisor::signInNeeded, &context,
                          [this] { names.append(SignInNeeded); });
     }
 };
@@ -139,7 +139,7 @@ void SessionTest::restoreValidSession()
     QCOMPARE(world.account().authContext()->currentUserEmail(), std::optional<QString>(stored.email));
     QCOMPARE(posted.names, QStringList{AuthenticationChanged});
     QCOMPARE(validations(world), 1);
-    QVERIFY(sessionSupervisor()->isSessionCheckScheduled());
+    QVERIFY(world.account().session()->isSessionCheckScheduled());
     QVERIFY(manager->lastSessionCheck().isValid());
 }
 
@@ -330,7 +330,7 @@ void SessionTest::signOutClearsEverything()
     await(manager->signOut());
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->currentUser());
-    QVERIFY(!sessionSupervisor()->isSessionCheckScheduled());
+    QVERIFY(!world.account().session()->isSessionCheckScheduled());
     QVERIFY(!await(world.account().keychain()->loadSession()).has_value());
     QCOMPARE(posted.names, QStringList{AuthenticationChanged});
     QVERIFY(console.contains(QStringLiteral("📚 PromptHistoryManager: Clearing all cached data")));

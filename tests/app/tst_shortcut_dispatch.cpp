@@ -200,7 +200,7 @@ void ShortcutDispatchTest::registrationFollowsItsTriggers()
     if (trigger == "shortcuts")
         desk.world.desktop().hotkeys()->requestRegistration();
     else if (trigger == "authentication")
-        testing::AuthStateWriter::signedIn(testing::kTestEmail);
+        testing::AuthStateWriter::signedIn(desk.world, testing::kTestEmail);
     else if (trigger == "activation")
         desk.registrar->appBecameActive();
     QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 2; }));
@@ -252,7 +252,7 @@ void ShortcutDispatchTest::passOverlappingASignOutRegistersNothing()
     QSignalSpy settled(desk.registrar.get(), &HotkeyRegistrar::registrationSettled);
     desk.registrar->registerGlobalHotkeys();
     QVERIFY(testing::waitUntil([&] { return desk.world.backend().countOf("GET", "/v2/shortcuts") > 0; }));
-    testing::AuthStateWriter::signedOut();
+    testing::AuthStateWriter::signedOut(desk.world);
     QVERIFY(testing::waitUntil([&] { return !settled.isEmpty(); }));
     QVERIFY(desk.grabs().isEmpty());
 }
@@ -385,7 +385,7 @@ void ShortcutDispatchTest::signedOutPressSendsNothing()
     QVERIFY(desk.registerAll());
     // Signed out by the state, while the session manager still holds its user.
     QVERIFY(desk.world.account().auth()->currentUser());
-    testing::AuthStateWriter::signedOut();
+    testing::AuthStateWriter::signedOut(desk.world);
     Shortcut shortcut = desk.world.content().shortcuts()->shortcuts().first();
     testing::await(desk.dispatcher->executeShortcut(shortcut));
     QVERIFY(!desk.world.account().authContext()->isAuthenticated());

@@ -129,7 +129,7 @@ void BillingClientTest::guardsAnswerBeforeReturning()
     QFETCH(bool, emailOnly);
     TestEnvironment world;
     if (emailOnly)
-        AuthStateWriter::signedIn(kTestEmail);
+        AuthStateWriter::signedIn(world, kTestEmail);
     auto *client = world.content().billing();
 
     std::optional<AppError::Kind> kind;
@@ -254,7 +254,7 @@ void BillingClientTest::settlementServesTheBearersWallet()
     auto preflight = call<V3::PreflightResponseV3>([&](auto c) { client->preflightCheck("gemini-2.5-flash", 100, "s", c); });
     const QString token = *preflight->result->value().request_token;
     // The body names someone else; the bearer token decides whose credits are taken.
-    AuthStateWriter::signedIn(QStringLiteral("other@example.com"));
+    AuthStateWriter::signedIn(world, QStringLiteral("other@example.com"));
     auto settled = call<V3::SettlementResponseV3>([&](auto c) { client->settleUsage("s", "gemini-2.5-flash", 100, 100, "r", token, c); });
     QVERIFY(settled->result->value().success);
     QCOMPARE(world.backend().requestsTo("POST", "/v3/settle").value(0).json().value("email").toString(),

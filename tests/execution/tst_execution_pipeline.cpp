@@ -356,7 +356,7 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
     QFile::remove(profilePath);
 
     // A state that claims a sign-in without a session is refused.
-    testing::AuthStateWriter::signedIn("forged@example.com");
+    testing::AuthStateWriter::signedIn(world, "forged@example.com");
     QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
     QCOMPARE(steps(world), QStringList{});
 

@@ -275,7 +275,7 @@ void CloudShortcutStoreTest::refreshWhileSignedOut()
 {
     TestEnvironment world;
     Store *store = loadedStore(world);
-    AuthStateWriter::signedOut();
+    AuthStateWriter::signedOut(world);
     QCoreApplication::processEvents();
     world.backend().clearRequests();
     await(store->refreshShortcuts());
@@ -647,7 +647,7 @@ void CloudShortcutStoreTest::everySignInReloads()
     Store *store = loadedStore(world);
     QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts/migration-status"), 1);
     QCOMPARE(listRequests(world), 1);
-    AuthStateWriter::signedIn("ann@example.com");
+    AuthStateWriter::signedIn(world, "ann@example.com");
     QVERIFY(waitUntil([&] { return listRequests(world) == 2 && !store->isLoading(); }));
     QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts/migration-status"), 2);
 }

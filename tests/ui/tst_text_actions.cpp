@@ -146,7 +146,7 @@ void TextActionsTest::answerBeforeTheWindowOpensIsShown()
     QVERIFY(desk.registerAll());
     const Shortcut shortcut = desk.services().content().shortcuts()->shortcuts().first();
     testing::await(desk.world().account().auth()->signOut());
-    AuthStateWriter::signedIn(kTestEmail);
+    AuthStateWriter::signedIn(desk.world(), kTestEmail);
     desk.hotkeys()->dispatcher()->trigger(shortcut);
     QVERIFY(waitUntil([&] { return desk.window() && !desk.window()->content()->firstAnswer().isEmpty(); }));
     QCOMPARE(desk.results().size(), 1);
