@@ -14,10 +14,10 @@ using namespace vantrel;
 using namespace vantrel::testing;
 
 namespace {
-QString failureOf()
+QString failureOf(TestEnvironment &world)
 {
     try {
-        await(vantrel::testing::fixture().account().userManagement()->pseudonymizeUserAccount());
+        await(world.account().userManagement()->pseudonymizeUserAccount());
         return {};
     } catch (const Error &e) {
         return e.errorDescription();
@@ -95,7 +95,7 @@ void AccountDeletionTest::failures()
     if (status < 0)
         how = RouteOverride{std::nullopt, std::nullopt, 0, true};
     world.backend().overrideRoute("DELETE", QStringLiteral("/v2/user/account"), how);
-    QCOMPARE(failureOf(), text);
+    QCOMPARE(failureOf(world), text);
     if (status >= 0) // Qt itself re-sends an idempotent request once after a dropped connection
         QCOMPARE(world.backend().countOf("DELETE", "/v2/user/account"), 1);
     QCOMPARE(await(world.account().keychain()->loadSession()), std::optional<FirebaseUser>(user));

@@ -22,13 +22,13 @@ namespace {
 
 // Runs the call and gives the manager's errorMessage afterwards (empty when it succeeded).
 template<typename Call>
-QString failureOf(Call call)
+QString failureOf(TestEnvironment &world, Call call)
 {
     try {
         await(call());
         return {};
     } catch (const Error &) {
-        return vantrel::testing::fixture().account().auth()->errorMessage().value_or(QStringLiteral("<none>"));
+        return world.account().auth()->errorMessage().value_or(QStringLiteral("<none>"));
     }
 }
 
@@ -141,7 +141,7 @@ void SignInTest::signUpRefusals()
     TestEnvironment world;
     world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
     auto *manager = world.account().auth();
-    QCOMPARE(failureOf([&] { return manager->signUp(email, password); }), text);
+    QCOMPARE(failureOf(world, [&] { return manager->signUp(email, password); }), text);
     QVERIFY(!manager->isLoading());
     QVERIFY(!manager->isAuthenticated());
     QCOMPARE(world.backend().countOf("POST", "/v2/auth/signup"), requests);
@@ -170,7 +170,7 @@ void SignInTest::signInFailureTexts()
     TestEnvironment world;
     world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"), RouteOverride{status, body});
     auto *manager = world.account().auth();
-    QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, QStringLiteral("short")); }), text);
+    QCOMPARE(failureOf(world, [&] { return manager->signIn(kTestEmail, QStringLiteral("short")); }), text);
     QVERIFY(!manager->isLoading());
     QVERIFY(!manager->isAuthenticated());
     QCOMPARE(world.backend().countOf("POST", "/v2/auth/signin"), 1);
@@ -184,7 +184,7 @@ void SignInTest::refusedSignInNeverAdoptsStoredUser()
     const QString userId = world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
     world.account().keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
     auto *manager = world.account().auth();
-    QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, QStringLiteral("Wrong1234")); }),
+    QCOMPARE(failureOf(world, [&] { return manager->signIn(kTestEmail, QStringLiteral("Wrong1234")); }),
              QStringLiteral("Invalid email or password. Please try again."));
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!world.account().authContext()->isAuthenticated());
@@ -202,11 +202,11 @@ void SignInTest::refusalWithSuccessFalse()
     world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signup"),
                                   RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}, {"user", user}, {"message", "Sign-ups are closed"}}).toJson()});
     auto *manager = world.account().auth();
-    QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Account locked"));
-    QCOMPARE(failureOf([&] { return manager->signUp(QStringLiteral("b@example.com"), kTestPassword); }), QStringLiteral("Sign-ups are closed"));
+    QCOMPARE(failureOf(world, [&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Account locked"));
+    QCOMPARE(failureOf(world, [&] { return manager->signUp(QStringLiteral("b@example.com"), kTestPassword); }), QStringLiteral("Sign-ups are closed"));
     world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"),
                                   RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}}).toJson()});
-    QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Sign-in failed. Please try again."));
+    QCOMPARE(failureOf(world, [&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Sign-in failed. Please try again."));
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!await(world.account().keychain()->loadSession()).has_value());
 }
@@ -243,7 +243,7 @@ void SignInTest::passwordReset()
     await(manager->sendPasswordReset(kTestEmail));
     QCOMPARE(world.backend().module<StandInAccounts>().passwordResets, QStringList{kTestEmail});
     QVERIFY(!manager->isLoading());
-    QCOMPARE(failureOf([&] { return manager->sendPasswordReset(QStringLiteral("bad")); }),
+    QCOMPARE(failureOf(world, [&] { return manager->sendPasswordReset(QStringLiteral("bad")); }),
              QStringLiteral("Please enter a valid email address"));
     QCOMPARE(world.backend().countOf("POST", "/v2/auth/password-reset"), 1);
 }
