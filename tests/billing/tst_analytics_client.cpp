@@ -18,9 +18,9 @@ using namespace vantrel::testing;
 using Stats = AnalyticsClient::ExecutionStats;
 
 namespace {
-std::shared_ptr<Outcome<Stats>> requestStats()
+std::shared_ptr<Outcome<Stats>> requestStats(TestEnvironment &world)
 {
-    return run<Stats>([](Completion<Stats> done) { vantrel::testing::fixture().content().analytics()->getExecutionStats(std::move(done)); });
+    return run<Stats>([&world](Completion<Stats> done) { world.content().analytics()->getExecutionStats(std::move(done)); });
 }
 
 const QString route = QStringLiteral("/v3/analytics/usage");
@@ -43,7 +43,7 @@ void AnalyticsClientTest::signedOutFailsBeforeReturning()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    const auto out = requestStats();
+    const auto out = requestStats(world);
     QVERIFY(out->beforeReturn);
     const auto [kind, text] = failureOf(*out->result);
     QCOMPARE(kind, AppError::Kind::AuthenticationFailed);
@@ -64,7 +64,7 @@ void AnalyticsClientTest::countersAreCopiedFromTheAnswer()
     figures.totalShortcutsExecuted = 17;
     world.backend().clearRequests();
 
-    const auto out = requestStats();
+    const auto out = requestStats(world);
     QVERIFY(!out->beforeReturn);
     QCOMPARE(out->result->value(), (Stats{4, 17}));
     const auto sent = world.backend().requestsTo("GET", route);
@@ -83,7 +83,7 @@ void AnalyticsClientTest::versionHeaderOnlyWithAVersion()
     signInTestUser(world);
     world.env().applicationVersion.clear();
     world.backend().clearRequests();
-    QVERIFY(requestStats()->result->isSuccess());
+    QVERIFY(requestStats(world)->result->isSuccess());
     QVERIFY(!world.backend().requestsTo("GET", route).value(0).headers.contains("x-vantrel-version"));
 }
 
@@ -116,7 +116,7 @@ void AnalyticsClientTest::failures()
     world.backend().clearRequests();
     world.backend().overrideRoute("GET", route, how);
     ConsoleCapture console;
-    const auto out = requestStats();
+    const auto out = requestStats(world);
     const auto [kind, description] = failureOf(*out->result);
     QCOMPARE(kind, AppError::Kind::BackendError);
     QCOMPARE(description, text);
@@ -134,7 +134,7 @@ void AnalyticsClientTest::tokenFailureIsABackendError()
     adoptStoredSession(world, user);
     world.account().keychain()->clearSession();
     world.backend().clearRequests();
-    const auto out = requestStats();
+    const auto out = requestStats(world);
     const auto [kind, text] = failureOf(*out->result);
     QCOMPARE(kind, AppError::Kind::BackendError);
     QCOMPARE(text, QStringLiteral("Request failed: User is not authenticated"));

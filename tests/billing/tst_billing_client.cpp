@@ -65,7 +65,7 @@ std::optional<AppError::Kind> kindOf(const Result<T> &result)
     return std::nullopt;
 }
 
-std::shared_ptr<Delivered<V3::WalletStatusV3>> wallet(V3 *client = vantrel::testing::fixture().content().billing())
+std::shared_ptr<Delivered<V3::WalletStatusV3>> wallet(V3 *client)
 {
     return call<V3::WalletStatusV3>([client](Completion<V3::WalletStatusV3> c) { client->getWalletStatus(std::move(c)); });
 }
@@ -146,7 +146,7 @@ void BillingClientTest::guardsAnswerBeforeReturning()
     else if (operation == "settle")
         take(call<V3::SettlementResponseV3>([&](auto c) { client->settleUsage("s1", "m", 1, 2, "r", "t", c); }));
     else if (operation == "wallet")
-        take(wallet());
+        take(wallet(world.content().billing()));
     else
         take(call<V3::ModelsResponse>([&](auto c) { client->getModels(c); }));
 
@@ -298,7 +298,7 @@ void BillingClientTest::answersAndStatuses()
     signInTestUser(world);
     world.backend().clearRequests();
     world.backend().overrideRoute("GET", walletRoute, RouteOverride{status, body});
-    auto delivered = wallet();
+    auto delivered = wallet(world.content().billing());
     QCOMPARE(describe(delivered->result), expected);
     if (expected != "success")
         QCOMPARE(kindOf(*delivered->result), AppError::Kind::Network);
@@ -380,7 +380,7 @@ void BillingClientTest::unauthorizedIsRestoredOnce()
                              backend.overrideRoute("GET", walletRoute,
                                                    RouteOverride{script->takeFirst(), QByteArray("{}"), 0, false, 1});
                      });
-    auto delivered = wallet();
+    auto delivered = wallet(world.content().billing());
     QCOMPARE(describe(delivered->result), expected);
     QCOMPARE(backend.countOf("GET", walletRoute), requests);
 }
@@ -396,7 +396,7 @@ void BillingClientTest::reSendCarriesTheRestoredToken()
     world.account().keychain()->storeSession(user);
     world.backend().clearRequests();
 
-    auto delivered = wallet();
+    auto delivered = wallet(world.content().billing());
     QCOMPARE(describe(delivered->result), QStringLiteral("success"));
     const auto sent = world.backend().requestsTo("GET", walletRoute);
     QCOMPARE(sent.size(), 2);
@@ -412,7 +412,7 @@ void BillingClientTest::missingTokenIsReported()
     adoptStoredSession(world, user);
     world.account().keychain()->clearSession();
     world.backend().clearRequests();
-    auto delivered = wallet();
+    auto delivered = wallet(world.content().billing());
     QCOMPARE(describe(delivered->result), QStringLiteral("Unable to load billing information. Please try again."));
     QCOMPARE(world.backend().countOf("GET", walletRoute), 0);
 }
