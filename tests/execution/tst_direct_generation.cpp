@@ -19,10 +19,10 @@ using testing::TestEnvironment;
 namespace {
 const QString keyRoute = QStringLiteral("/v2/api-key/gemini");
 
-QString fetchKeyError()
+QString fetchKeyError(TestEnvironment &world)
 {
     try {
-        testing::await(vantrel::testing::fixture().execution().apiKeys()->getGeminiAPIKey());
+        testing::await(world.execution().apiKeys()->getGeminiAPIKey());
     } catch (const Error &e) {
         return e.errorDescription();
     }
@@ -107,7 +107,7 @@ void DirectGenerationTest::keyIsFetchedOnceAndForgottenAtSignOut()
 
     testing::await(d.world.account().auth()->signOut());
     QVERIFY(!service->hasCachedKey());
-    QCOMPARE(fetchKeyError(), QString("Authentication required"));
+    QCOMPARE(fetchKeyError(d.world), QString("Authentication required"));
     QCOMPARE(d.world.backend().countOf("GET", keyRoute), 2);
 }
 
@@ -129,7 +129,7 @@ void DirectGenerationTest::keyFetchFailures()
     QFETCH(QString, error);
     Direct d;
     d.world.backend().overrideRoute("GET", keyRoute, RouteOverride{status, body, 0, false, 1});
-    QCOMPARE(fetchKeyError(), error);
+    QCOMPARE(fetchKeyError(d.world), error);
     QCOMPARE(d.world.execution().apiKeys()->hasCachedKey(), error.isEmpty());
     testing::await(d.world.execution().apiKeys()->getGeminiAPIKey());
     QCOMPARE(d.world.backend().countOf("GET", keyRoute), error.isEmpty() ? 1 : 2);

@@ -40,12 +40,12 @@ QStringList steps(TestEnvironment &world)
     return testing::runSteps(world.backend(), true);
 }
 
-Result<PromptExecutionResult> run(const QString &prompt, const QString &model = "gemini-2.5-flash",
+Result<PromptExecutionResult> run(TestEnvironment &world, const QString &prompt, const QString &model = "gemini-2.5-flash",
                                   const QString &shortcutId = "shortcut-1", qint64 maxTokens = 2048)
 {
     std::optional<Result<PromptExecutionResult>> outcome;
     int calls = 0;
-    vantrel::testing::fixture().execution().promptExecution()->executePrompt(prompt, model, shortcutId, maxTokens, [&](Result<PromptExecutionResult> r) {
+    world.execution().promptExecution()->executePrompt(prompt, model, shortcutId, maxTokens, [&](Result<PromptExecutionResult> r) {
         ++calls;
         outcome = std::move(r);
     });
@@ -102,7 +102,7 @@ void ExecutionPipelineTest::successfulRunInOrder()
     ConsoleCapture console;
     testing::MessageCapture messages;
     const QString prompt = QStringLiteral("  Summarise this text, please.  ");
-    const auto result = run(prompt, "gemini-pro", "shortcut-1", 2048);
+    const auto result = run(world, prompt, "gemini-pro", "shortcut-1", 2048);
     QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
     QCOMPARE(steps(world), (QStringList{"preflight", "generate", "settle", "history", "refresh"}));
 
@@ -218,7 +218,7 @@ void ExecutionPipelineTest::failuresStopTheRun()
                               RouteOverride{200, QByteArray(R"({"success":false,"debited_credits":0,"monthly_pool":0,"yearly_pool":0,)"
                                                             R"("permanent_pool":0,"total_credits":0,"debited_from":{"monthly":0,"yearly":0,"permanent":0}})")});
     backend.clearRequests();
-    const auto result = run("Translate this");
+    const auto result = run(world, "Translate this");
     QVERIFY(!result.isSuccess());
     QVERIFY2(failureText(result).startsWith(error), qPrintable(failureText(result)));
     QVERIFY2(!failureText(result).contains(QLatin1String("..")), qPrintable(failureText(result)));
@@ -288,7 +288,7 @@ void ExecutionPipelineTest::paidAnswersAreDelivered()
     backend.clearRequests();
     ConsoleCapture console;
     const QString prompt = QStringLiteral("Translate this");
-    const auto result = run(prompt);
+    const auto result = run(world, prompt);
     QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
     QCOMPARE(result.value().text, StandInGeneration::answerFor(prompt));
     QCOMPARE(backend.countOf("POST", "/v3/settle"), 1);
@@ -329,7 +329,7 @@ void ExecutionPipelineTest::inputChecks()
     QFETCH(QString, model);
     QFETCH(QString, shortcutId);
     TestEnvironment world;
-    const auto result = run(prompt, model, shortcutId);
+    const auto result = run(world, prompt, model, shortcutId);
     QTEST(failureText(result), "error");
     QCOMPARE(steps(world), QStringList{});
 }
@@ -351,13 +351,13 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
         file.write(QJsonDocument(profile.toJson()).toJson());
     }
     QVERIFY(world.account().profileStore()->currentProfile());
-    QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
+    QCOMPARE(failureText(run(world, "hello")), QString("Authentication required: Please sign in to use AI features"));
     QVERIFY(!world.account().authContext()->isAuthenticated());
     QFile::remove(profilePath);
 
     // A state that claims a sign-in without a session is refused.
     testing::AuthStateWriter::signedIn(world, "forged@example.com");
-    QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
+    QCOMPARE(failureText(run(world, "hello")), QString("Authentication required: Please sign in to use AI features"));
     QCOMPARE(steps(world), QStringList{});
 
     // A session record without a token that cannot be recovered is refused too.
@@ -367,7 +367,7 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
     testing::adoptStoredSession(world, user);
     world.account().keychain()->clearSession();
     world.backend().clearRequests();
-    QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
+    QCOMPARE(failureText(run(world, "hello")), QString("Authentication required: Please sign in to use AI features"));
     QCOMPARE(steps(world), QStringList{});
 }
 
@@ -379,7 +379,7 @@ void ExecutionPipelineTest::missingIdsFallBackToLocalOnes()
     world.backend().overrideRoute("POST", "/v3/preflight",
                                   RouteOverride{200, QByteArray(R"({"status":"OK","monthly_pool":1,"yearly_pool":0,"permanent_pool":0,)"
                                                                 R"("total_credits":1,"estimated_cost":1,"eligibility_this_month":true})")});
-    const auto result = run("hello");
+    const auto result = run(world, "hello");
     // Without the preflight's token the stand-in refuses the settlement: the run is not delivered.
     QCOMPARE(failureText(result), QString("Billing error: Settlement failed: Invalid request token"));
     const QJsonObject settle = world.backend().requestsTo("POST", "/v3/settle").first().json();
@@ -396,7 +396,7 @@ void ExecutionPipelineTest::zeroCreditSettlementCompletes()
     world.backend().overrideRoute("POST", "/v3/settle",
                                   RouteOverride{200, QByteArray(R"({"success":true,"debited_credits":0,"monthly_pool":5,"yearly_pool":0,)"
                                                                 R"("permanent_pool":0,"total_credits":5,"debited_from":{"monthly":0,"yearly":0,"permanent":0}})")});
-    const auto result = run("hello", "gemini-2.5-flash", "popup-1700000000-ABCDEF12_conv_1");
+    const auto result = run(world, "hello", "gemini-2.5-flash", "popup-1700000000-ABCDEF12_conv_1");
     QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
     QCOMPARE(result.value().creditsCharged, 0);
     QCOMPARE(result.value().remainingCredits, 5);
@@ -468,7 +468,7 @@ void ExecutionPipelineTest::followUpCarriesThreadContext()
     threads->addMessage(thread, first, false);
     const QString prompt = threads->buildContext(thread, "Shorter, please");
     QVERIFY(threads->verifyThreadIsolation());
-    const auto result = run(prompt, "gemini-2.5-flash", thread, 8192);
+    const auto result = run(world, prompt, "gemini-2.5-flash", thread, 8192);
     QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
     const QJsonObject generate = world.backend().requestsTo("POST", "/v2/ai/generate").first().json();
     QCOMPARE(generate.value("prompt").toString(), QString("AI: The first answer.\n\nUser: Shorter, please\n\nAI:"));
@@ -501,7 +501,7 @@ void ExecutionPipelineTest::recordShownWithDebugLogging()
     testing::signInTestUser(world);
     testing::DebugLogging debug;
     ConsoleCapture console;
-    const auto result = run(QStringLiteral("Summarise this text, please."), "gemini-2.5-flash", "shortcut-1", 2048);
+    const auto result = run(world, QStringLiteral("Summarise this text, please."), "gemini-2.5-flash", "shortcut-1", 2048);
     QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
 
     const QString prefix = QStringLiteral("📊 PromptExecutionTracker: Request JSON: ");
