@@ -432,9 +432,9 @@ void X11DesktopTest::brokenKeyObserverComesBack()
 
 // The capture hands the copy over at once and puts the user's clipboard back a moment later,
 // once the caller's request is under way.
-static bool userClipboardPutBack()
+static bool userClipboardPutBack(testing::TestEnvironment &world)
 {
-    return testing::waitUntil([] { return !vantrel::testing::fixture().desktop().selection()->isCapturing(); });
+    return testing::waitUntil([&] { return !world.desktop().selection()->isCapturing(); });
 }
 
 void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
@@ -447,7 +447,7 @@ void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
         QCOMPARE(before.value(format), bytes);
 
     QCOMPARE(testing::await(m_world->desktop().selection()->currentSelection()), QStringLiteral("the selected words"));
-    QVERIFY(userClipboardPutBack());
+    QVERIFY(userClipboardPutBack(*m_world));
 
     const auto after = helper.dump();
     for (const auto &[format, bytes] : kOriginalFormats)
@@ -485,7 +485,7 @@ void X11DesktopTest::hotKeyStillHeldCapturesTheSelection()
     keyboard::release("Shift_L");
     keyboard::release("Super_L");
     QCOMPARE(*selection, QStringLiteral("words under the hot key"));
-    QVERIFY(userClipboardPutBack());
+    QVERIFY(userClipboardPutBack(*m_world));
     const auto after = helper.dump();
     for (const auto &[format, bytes] : kOriginalFormats)
         QCOMPARE(after.value(format), bytes);
