@@ -34,9 +34,9 @@ QString signIn(TestEnvironment &world, const QString &userId, const QString &ema
     return token;
 }
 
-void signOut()
+void signOut(TestEnvironment &world)
 {
-    await(vantrel::testing::fixture().account().auth()->signOut());
+    await(world.account().auth()->signOut());
 }
 
 Shortcut newShortcut(const QString &name, const QString &keys = QStringLiteral("⌘+⇧+N"))
@@ -149,7 +149,7 @@ void CloudShortcutStoreTest::anUnstartedStoreAsksNothing()
     Store *store = world.content().shortcuts();
     QSignalSpy any(store, &Store::changed);
     signIn(world, "u1", "ann@example.com");
-    signOut();
+    signOut(world);
     signIn(world, "u1", "ann@example.com");
     QTest::qWait(50);
     QCOMPARE(any.size(), 0);
@@ -202,7 +202,7 @@ void CloudShortcutStoreTest::lifecycleAgainstTheBackend()
     QCOMPARE(backendNames(world, "u1"), QStringList({"Summarize", "Renamed"}));
     QCOMPARE(world.backend().countOf("DELETE", "/v2/shortcuts/"), 2);
 
-    signOut();
+    signOut(world);
     QVERIFY(waitUntil([&] { return store->shortcuts().isEmpty(); }));
     QCOMPARE(store->syncError(), std::optional<QString>(Store::signedOutText));
     QCOMPARE(store->migrationStatus().kind, Store::MigrationStatus::Kind::NotStarted);
@@ -470,14 +470,14 @@ void CloudShortcutStoreTest::pendingEntriesBelongToTheirAccount()
     QVERIFY(waitUntil([&] { return store->shortcuts().size() == 1; }));
     world.backend().clearOverrides();
 
-    signOut();
+    signOut(world);
     signIn(world, "u2", "bob@example.com");
     QVERIFY(waitUntil([&] { return listRequests(world) >= 2 && !store->isLoading(); }));
     await(store->refreshShortcuts());
     QVERIFY(store->shortcuts().isEmpty());
     QVERIFY(backendNames(world, "u2").isEmpty());
 
-    signOut();
+    signOut(world);
     signIn(world, "u1", "ann@example.com");
     QVERIFY(waitUntil([&] { return backendNames(world, "u1") == QStringList({"Ann's"}); }));
     QVERIFY(waitUntil([&] { return names(store->shortcuts()) == QStringList({"Ann's"}); }));
@@ -501,7 +501,7 @@ void CloudShortcutStoreTest::pendingRetryStopsWhenTheSessionEnds()
     auto refresh = refreshAndMark(store, &done);
     QVERIFY(waitUntil([&] { return world.backend().countOf("POST", "/v2/shortcuts") == postsBefore + 1; }));
     store->deleteAt({0});
-    signOut();
+    signOut(world);
     signIn(world, "u2", "bob@example.com");
     world.backend().releaseHeldAnswers();
     QVERIFY(waitUntil([&] { return done; }));
@@ -538,7 +538,7 @@ void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped()
     QVERIFY(waitUntil([&] { return listRequests(world) == 2; }));
 
     bool annAfterwards = false;
-    signOut();
+    signOut(world);
     if (otherUser)
         signIn(world, "u2", "bob@example.com");
     QObject::connect(store, &Store::shortcutsChanged, store, [&] { annAfterwards = annAfterwards || names(store->shortcuts()).contains("Ann's"); });
@@ -582,7 +582,7 @@ void CloudShortcutStoreTest::lateAdditionOfAnEndedSessionStaysWithItsAccount()
     world.backend().overrideRoute("POST", "/v2/shortcuts", late);
     store->addShortcut(newShortcut("Ann's"));
     QVERIFY(waitUntil([&] { return world.backend().countOf("POST", "/v2/shortcuts") == 1; }));
-    signOut();
+    signOut(world);
     if (otherUser)
         signIn(world, "u2", "bob@example.com");
     world.backend().releaseHeldAnswers();
@@ -598,7 +598,7 @@ void CloudShortcutStoreTest::lateAdditionOfAnEndedSessionStaysWithItsAccount()
     }
     // Ann still gets it: from the backend, or from the retry of her next session.
     world.backend().clearOverrides();
-    signOut();
+    signOut(world);
     signIn(world, "u1", "ann@example.com");
     QVERIFY(waitUntil([&] { return names(store->shortcuts()) == QStringList({"Ann's"}) && !store->isLoading(); }));
     QCOMPARE(backendNames(world, "u1"), QStringList({"Ann's"}));
@@ -658,7 +658,7 @@ void CloudShortcutStoreTest::accountDeletionIgnoresSignOut()
     world.backend().module<StandInShortcuts>().add("u1", "One", "J");
     Store *store = loadedStore(world);
     store->setDeletingAccount(true);
-    signOut();
+    signOut(world);
     QTest::qWait(20);
     QCOMPARE(store->shortcuts().size(), 1);
     QVERIFY(!store->syncError());
@@ -671,7 +671,7 @@ void CloudShortcutStoreTest::periodicSync()
     world.env().intervals.shortcutSync = 100ms;
     Store *store = loadedStore(world);
     QVERIFY(waitUntil([&] { return listRequests(world) >= 3; }, 3000));
-    signOut();
+    signOut(world);
     QVERIFY(waitUntil([&] { return store->shortcuts().isEmpty(); }));
     QTest::qWait(50);
     const int requests = listRequests(world);
