@@ -284,7 +284,7 @@ int main(int argc, char **argv)
     std::optional<QString> captured;
     qint64 capturedAtNs = -1;
     SelectionService *selection = world.services().desktop().selection();
-    vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"bench", 40, 256 | 512, "⌘+⇧+K"}, [&] {
+    world.desktop().hotkeys()->registerShortcut({"bench", 40, 256 | 512, "⌘+⇧+K"}, [&] {
         [](SelectionService *from, std::optional<QString> *out, qint64 *at, const QElapsedTimer *c) -> QCoro::Task<> {
             *out = co_await from->currentSelection();
             *at = c->nsecsElapsed();

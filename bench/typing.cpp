@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     const Row plain = measure();
     print("after one copy keystroke:", plain);
 
-    const auto registration = vantrel::testing::fixture().desktop().hotkeys()->registerShortcut(
+    const auto registration = world.desktop().hotkeys()->registerShortcut(
         {QStringLiteral("sequence"), 40, 256, QStringLiteral("⌘+K, ⌘+C")}, [] {});
     if (registration != HotkeyManager::Registration::Sequence) {
         std::fprintf(stderr, "the two-step shortcut could not be registered\n");

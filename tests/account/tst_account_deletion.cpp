@@ -14,10 +14,10 @@ using namespace vantrel;
 using namespace vantrel::testing;
 
 namespace {
-QString failureOf()
+QString failureOf(TestEnvironment &world)
 {
     try {
-        await(vantrel::testing::fixture().account().userManagement()->pseudonymizeUserAccount());
+        await(world.account().userManagement()->pseudonymizeUserAccount());
         return {};
     } catch (const Error &e) {
         return e.errorDescription();
@@ -40,7 +40,7 @@ void AccountDeletionTest::noUserCompletesAtOnce()
     TestEnvironment world;
     bool called = false;
     QString text;
-    vantrel::testing::fixture().account().userManagement()->pseudonymizeUserAccount([&](const UserManagementClient::Result &result) {
+    world.account().userManagement()->pseudonymizeUserAccount([&](const UserManagementClient::Result &result) {
         called = true;
         try {
             std::rethrow_exception(std::get<std::exception_ptr>(result));
@@ -58,7 +58,7 @@ void AccountDeletionTest::deletes()
     TestEnvironment world;
     const FirebaseUser user = signInTestUser(world);
     ConsoleCapture console;
-    const auto record = await(vantrel::testing::fixture().account().userManagement()->pseudonymizeUserAccount());
+    const auto record = await(world.account().userManagement()->pseudonymizeUserAccount());
     QVERIFY(record.success);
     QCOMPARE(record.updatedDocuments, 3);
     const auto request = world.backend().requestsTo("DELETE", "/v2/user/account").value(0);
@@ -66,7 +66,7 @@ void AccountDeletionTest::deletes()
     QVERIFY(request.header("content-type").isEmpty());
     QVERIFY(console.contains(QStringLiteral("UserManagementClient: Updated 3 documents")));
     // The local session is the caller's business.
-    QVERIFY(vantrel::testing::fixture().account().auth()->isAuthenticated());
+    QVERIFY(world.account().auth()->isAuthenticated());
 }
 
 void AccountDeletionTest::failures_data()
@@ -95,11 +95,11 @@ void AccountDeletionTest::failures()
     if (status < 0)
         how = RouteOverride{std::nullopt, std::nullopt, 0, true};
     world.backend().overrideRoute("DELETE", QStringLiteral("/v2/user/account"), how);
-    QCOMPARE(failureOf(), text);
+    QCOMPARE(failureOf(world), text);
     if (status >= 0) // Qt itself re-sends an idempotent request once after a dropped connection
         QCOMPARE(world.backend().countOf("DELETE", "/v2/user/account"), 1);
-    QCOMPARE(await(vantrel::testing::fixture().account().keychain()->loadSession()), std::optional<FirebaseUser>(user));
-    QVERIFY(vantrel::testing::fixture().account().auth()->isAuthenticated());
+    QCOMPARE(await(world.account().keychain()->loadSession()), std::optional<FirebaseUser>(user));
+    QVERIFY(world.account().auth()->isAuthenticated());
 }
 
 QTEST_GUILESS_MAIN(AccountDeletionTest)

@@ -48,9 +48,9 @@ void installThing(StandInBackend &backend)
 
 // Runs one call of the method and gives its outcome as text: the value or the error's
 // description with its kind.
-QString outcome(const QByteArray &method)
+QString outcome(TestEnvironment &world, const QByteArray &method)
 {
-    auto *client = vantrel::testing::fixture().account().apiClient();
+    auto *client = world.account().apiClient();
     try {
         if (method == "GET")
             return await(client->get<Thing>(kPath)).value;
@@ -74,7 +74,7 @@ QString apiError(APIError::Kind kind, const QString &description)
 
 void goOffline(TestEnvironment &world)
 {
-    auto *monitor = vantrel::testing::fixture().core().networkMonitor();
+    auto *monitor = world.core().networkMonitor();
     monitor->start();
     QCoreApplication::processEvents();
     world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
@@ -136,7 +136,7 @@ void APIClientTest::statusesAndBodies()
     TestEnvironment world;
     installThing(world.backend());
     world.backend().overrideRoute(method, kPath, RouteOverride{status, body});
-    QCOMPARE(outcome(method), expected);
+    QCOMPARE(outcome(world, method), expected);
     QCOMPARE(world.backend().countOf(method, kPath), 1);
 }
 
@@ -147,7 +147,7 @@ void APIClientTest::headersPerMethod()
     const FirebaseUser user = signInTestUser(world);
     world.backend().clearRequests();
     for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST"), QByteArray("PUT"), QByteArray("DELETE")})
-        outcome(method);
+        outcome(world, method);
     const auto requests = world.backend().requestsTo("", kPath);
     QMap<QByteArray, RecordedRequest> byMethod;
     for (const auto &r : world.backend().requests())
@@ -169,17 +169,17 @@ void APIClientTest::bearerFallbackForGet()
 {
     TestEnvironment world;
     installThing(world.backend());
-    vantrel::testing::fixture().account().keychain()->storeSession(FirebaseUser{"u1", "a@example.com", {}, true, QStringLiteral("stored-token"), {}});
+    world.account().keychain()->storeSession(FirebaseUser{"u1", "a@example.com", {}, true, QStringLiteral("stored-token"), {}});
 
     // Nobody signed in anywhere: no header, whatever the keychain holds.
-    outcome("GET");
+    outcome(world, "GET");
     QVERIFY(world.backend().requests().last().header("authorization").isEmpty());
 
     // Signed in by the authentication state only: GET takes the stored token, POST does not.
-    AuthStateWriter::signedIn(QStringLiteral("a@example.com"));
-    outcome("GET");
+    AuthStateWriter::signedIn(world, QStringLiteral("a@example.com"));
+    outcome(world, "GET");
     QCOMPARE(world.backend().requests().last().bearer(), QByteArray("stored-token"));
-    outcome("POST");
+    outcome(world, "POST");
     QVERIFY(world.backend().requests().last().header("authorization").isEmpty());
 }
 
@@ -211,11 +211,11 @@ void APIClientTest::recoveryAfter401()
     unauthorized.times = times;
     world.backend().overrideRoute(method, kPath, unauthorized);
 
-    QCOMPARE(outcome(method), expected);
+    QCOMPARE(outcome(world, method), expected);
     QCOMPARE(world.backend().countOf(method, kPath), requests);
     // One recovery: one restoration, one token check.
     QCOMPARE(world.backend().requestsTo("GET", "/v2/auth/validate").size() >= 1, true);
-    QVERIFY(vantrel::testing::fixture().account().auth()->isAuthenticated());
+    QVERIFY(world.account().auth()->isAuthenticated());
 }
 
 void APIClientTest::recoveryOffline()
@@ -228,14 +228,14 @@ void APIClientTest::recoveryOffline()
     world.backend().clearRequests();
     goOffline(world);
 
-    QCOMPARE(outcome("GET"), apiError(APIError::Kind::NetworkError,
+    QCOMPARE(outcome(world, "GET"), apiError(APIError::Kind::NetworkError,
                                       "Network error: No internet connection. Please check your network and try again."));
     QCOMPARE(world.backend().countOf("GET", kPath), 1);
     QCOMPARE(world.backend().countOf("GET", "/v2/auth/validate"), 0);
 
     // DELETE skips the connectivity check and goes straight to the recovery (which, offline,
     // keeps the session), then sends once more.
-    QCOMPARE(outcome("DELETE"), apiError(APIError::Kind::ServerError, "Authentication failed. Please sign in again."));
+    QCOMPARE(outcome(world, "DELETE"), apiError(APIError::Kind::ServerError, "Authentication failed. Please sign in again."));
     QCOMPARE(world.backend().countOf("DELETE", kPath), 2);
 }
 
@@ -244,7 +244,7 @@ void APIClientTest::recoveryLeavesNobodySignedIn()
     TestEnvironment world;
     installThing(world.backend());
     world.backend().overrideRoute("GET", kPath, RouteOverride{401, QByteArray("{}")});
-    QCOMPARE(outcome("GET"), apiError(APIError::Kind::ServerError, "Authentication failed. Please sign in again."));
+    QCOMPARE(outcome(world, "GET"), apiError(APIError::Kind::ServerError, "Authentication failed. Please sign in again."));
     QCOMPARE(world.backend().countOf("GET", kPath), 1);
 }
 
@@ -267,7 +267,7 @@ void APIClientTest::decodingDiagnostics()
     installThing(world.backend());
     world.backend().overrideRoute("GET", kPath, RouteOverride{200, body});
     ConsoleCapture console;
-    QVERIFY(outcome("GET").startsWith(apiError(APIError::Kind::DecodingError, "Decoding error: ")));
+    QVERIFY(outcome(world, "GET").startsWith(apiError(APIError::Kind::DecodingError, "Decoding error: ")));
     const QStringList lines = console.lines().filter(QStringLiteral("APIClient:"));
     QCOMPARE(lines.value(0), QStringLiteral("APIClient: Decoding error for path: /v9/thing"));
     QCOMPARE(lines.value(1), QStringLiteral("APIClient: Response data: ") + QString::fromUtf8(body));
@@ -298,7 +298,7 @@ void APIClientTest::postDecodingDiagnostics()
     installThing(world.backend());
     world.backend().overrideRoute("POST", kPath, RouteOverride{200, body});
     ConsoleCapture console;
-    QVERIFY(outcome("POST").startsWith(apiError(APIError::Kind::DecodingError, "Decoding error: ")));
+    QVERIFY(outcome(world, "POST").startsWith(apiError(APIError::Kind::DecodingError, "Decoding error: ")));
     const QStringList lines = console.lines().filter(QStringLiteral("APIClient"));
     QCOMPARE(lines.size(), expected.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
@@ -311,7 +311,7 @@ void APIClientTest::encodingFailureSendsNothing()
     TestEnvironment world;
     installThing(world.backend());
     try {
-        await(vantrel::testing::fixture().account().apiClient()->post<Thing>(kPath, Measurement{std::nan("")}));
+        await(world.account().apiClient()->post<Thing>(kPath, Measurement{std::nan("")}));
         QFAIL("expected an encoding error");
     } catch (const APIError &e) {
         QCOMPARE(e.kind(), APIError::Kind::EncodingError);
@@ -326,9 +326,9 @@ void APIClientTest::transportFailurePassesThrough()
     world.env().intervals.requestTimeout = 100ms; // taken by the client when it is made
     installThing(world.backend());
     world.backend().overrideRoute("GET", kPath, RouteOverride{std::nullopt, std::nullopt, 0, true});
-    QVERIFY(outcome("GET").startsWith(QStringLiteral("TransportFailure: ")));
+    QVERIFY(outcome(world, "GET").startsWith(QStringLiteral("TransportFailure: ")));
     world.backend().overrideRoute("POST", kPath, RouteOverride{std::nullopt, std::nullopt, 1000});
-    QCOMPARE(outcome("POST"), QStringLiteral("TransportFailure: The request timed out."));
+    QCOMPARE(outcome(world, "POST"), QStringLiteral("TransportFailure: The request timed out."));
 }
 
 QTEST_GUILESS_MAIN(APIClientTest)

@@ -26,11 +26,11 @@ const QString SignInNeeded = QStringLiteral("signInNeeded");
 struct Posted {
     QStringList names;
     QObject context;
-    explicit Posted(TestEnvironment &)
+    explicit Posted(TestEnvironment &world)
     {
-        QObject::connect(vantrel::testing::fixture().account().authContext(), &AuthContext::authenticationChanged, &context,
+        QObject::connect(world.account().authContext(), &AuthContext::authenticationChanged, &context,
                          [this] { names.append(AuthenticationChanged); });
-        QObject::connect(sessionSupervisor(), &SessionSupervisor::signInNeeded, &context,
+        QObject::connect(world.account().session(), &SessionSupervisor::signInNeeded, &context,
                          [this] { names.append(SignInNeeded); });
     }
 };
@@ -59,7 +59,7 @@ QStringList sessionChecks(TestEnvironment &world)
 
 void goOffline(TestEnvironment &world)
 {
-    auto *monitor = vantrel::testing::fixture().core().networkMonitor();
+    auto *monitor = world.core().networkMonitor();
     monitor->start();
     QCoreApplication::processEvents();
     world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
@@ -87,11 +87,11 @@ private Q_SLOTS:
 void AuthStateTest::followsTheSessionManager()
 {
     TestEnvironment world;
-    auto *auth = vantrel::testing::fixture().account().authContext();
+    auto *auth = world.account().authContext();
     QCOMPARE(auth->tokenStatus(), QStringLiteral("Unknown"));
     Posted posted(world);
     QSignalSpy spy(auth, &AuthContext::isAuthenticatedChanged);
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     // Every write announces, also one that changes nothing.
     manager->confirmSignedOut();
     manager->confirmSignedOut();
@@ -117,17 +117,17 @@ void AuthStateTest::startCheckWithoutUser()
         TestEnvironment world;
         Posted posted(world);
         ConsoleCapture console;
-        await(sessionSupervisor()->checkAtStart());
-        QCOMPARE(vantrel::testing::fixture().account().authContext()->tokenStatus(), QStringLiteral("Needs sign-in"));
+        await(world.account().session()->checkAtStart());
+        QCOMPARE(world.account().authContext()->tokenStatus(), QStringLiteral("Needs sign-in"));
         QCOMPARE(posted.names, QStringList{AuthenticationChanged});
         QVERIFY(console.contains(QStringLiteral("[AuthContext] No authentication found - setting signed out")));
     }
     // A stored session is restored and marks the state signed in.
     TestEnvironment world;
     const QString userId = world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
-    await(vantrel::testing::fixture().account().keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}}));
-    await(sessionSupervisor()->checkAtStart());
-    QCOMPARE(vantrel::testing::fixture().account().authContext()->currentUserEmail(), std::optional<QString>(kTestEmail));
+    await(world.account().keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}}));
+    await(world.account().session()->checkAtStart());
+    QCOMPARE(world.account().authContext()->currentUserEmail(), std::optional<QString>(kTestEmail));
 }
 
 void AuthStateTest::startCheckWithUser_data()
@@ -150,9 +150,9 @@ void AuthStateTest::startCheckWithUser()
     world.backend().clearRequests();
     Posted posted(world);
     ConsoleCapture console;
-    await(sessionSupervisor()->checkAtStart());
+    await(world.account().session()->checkAtStart());
     // The token in memory is all the start check asks for; the console says why it is kept.
-    QVERIFY(vantrel::testing::fixture().account().authContext()->isAuthenticated());
+    QVERIFY(world.account().authContext()->isAuthenticated());
     QVERIFY(posted.names.isEmpty());
     QCOMPARE(validations(world), 0);
     QVERIFY2(console.contains(line), qPrintable(console.lines().join(QLatin1Char('\n'))));
@@ -163,15 +163,15 @@ void AuthStateTest::startCheckWithTokenlessUserAndNothingStored()
     TestEnvironment world;
     signInTestUser(world);
     // A current user without a token and nothing in the keychain: no token can be had.
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     FirebaseUser tokenless = *manager->currentUser();
     tokenless.idToken.reset();
     adoptStoredSession(world, tokenless);
-    await(vantrel::testing::fixture().account().keychain()->clearSession());
+    await(world.account().keychain()->clearSession());
     Posted posted(world);
     ConsoleCapture console;
-    await(sessionSupervisor()->checkAtStart());
-    QVERIFY(!vantrel::testing::fixture().account().authContext()->isAuthenticated());
+    await(world.account().session()->checkAtStart());
+    QVERIFY(!world.account().authContext()->isAuthenticated());
     QCOMPARE(posted.names, (QStringList{AuthenticationChanged, SignInNeeded}));
     QVERIFY(console.contains(QStringLiteral("[AuthContext] Session restoration failed - signing out")));
 }
@@ -182,11 +182,11 @@ void AuthStateTest::forceReAuthentication()
     signInTestUser(world);
     Posted posted(world);
     ConsoleCapture console;
-    vantrel::testing::fixture().account().authContext()->forceReAuthentication();
+    world.account().authContext()->forceReAuthentication();
     QCOMPARE(console.lines().value(0), QStringLiteral("[AuthContext] Forcing re-authentication"));
     QVERIFY(waitUntil([&] { return posted.names.size() == 2; }));
     QCOMPARE(posted.names, (QStringList{AuthenticationChanged, AuthenticationChanged}));
-    QVERIFY(waitUntil([] { return !await(vantrel::testing::fixture().account().keychain()->loadSession()).has_value(); }));
+    QVERIFY(waitUntil([&] { return !await(world.account().keychain()->loadSession()).has_value(); }));
 }
 
 void AuthStateTest::periodicCheckIsSpaced()
@@ -196,12 +196,12 @@ void AuthStateTest::periodicCheckIsSpaced()
     QDateTime now = QDateTime::currentDateTimeUtc();
     world.env().clock = [&now] { return now; };
     signInTestUser(world);
-    sessionSupervisor()->start();
+    world.account().session()->start();
     world.backend().clearRequests();
     QTest::qWait(200);
     QCOMPARE(validations(world), 0); // the clock stands still: less than one interval since the adoption
     now = now.addMSecs(50);
-    QVERIFY(waitUntil([&] { return vantrel::testing::fixture().account().auth()->lastSessionCheck() == now; }));
+    QVERIFY(waitUntil([&] { return world.account().auth()->lastSessionCheck() == now; }));
     QVERIFY(validations(world) >= 1);
 }
 
@@ -212,7 +212,7 @@ void AuthStateTest::oneSessionCheckAtATime()
     QDateTime now = QDateTime::currentDateTimeUtc();
     world.env().clock = [&now] { return now; };
     signInTestUser(world);
-    sessionSupervisor()->start();
+    world.account().session()->start();
     // The validation answers late: the timer ticks many times, and the app is activated,
     // while the first check still waits for its answer.
     RouteOverride slow;
@@ -222,7 +222,7 @@ void AuthStateTest::oneSessionCheckAtATime()
     now = now.addSecs(60);
     QVERIFY(waitUntil([&] { return validations(world) >= 1; }));
     world.systemEvents()->simulateBecameActive();
-    QVERIFY(waitUntil([&] { return vantrel::testing::fixture().account().auth()->lastSessionCheck() == now; }));
+    QVERIFY(waitUntil([&] { return world.account().auth()->lastSessionCheck() == now; }));
     QCOMPARE(validations(world), 1);
 }
 
@@ -233,8 +233,8 @@ void AuthStateTest::periodicCheckAsksOnce()
     QDateTime now = QDateTime::currentDateTimeUtc();
     world.env().clock = [&now] { return now; };
     signInTestUser(world);
-    auto *manager = vantrel::testing::fixture().account().auth();
-    sessionSupervisor()->start();
+    auto *manager = world.account().auth();
+    world.account().session()->start();
     world.backend().clearRequests();
     now = now.addSecs(60);
     QVERIFY(waitUntil([&] { return manager->lastSessionCheck() == now; }));
@@ -248,13 +248,13 @@ void AuthStateTest::deletedAccountStaysGone()
 {
     TestEnvironment world;
     signInTestUser(world);
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     world.backend().clearRequests();
     manager->forgetDeletedAccount();
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->currentUser());
-    QVERIFY(!vantrel::testing::fixture().account().authContext()->isAuthenticated());
-    QVERIFY(!await(vantrel::testing::fixture().account().keychain()->loadSession()).has_value());
+    QVERIFY(!world.account().authContext()->isAuthenticated());
+    QVERIFY(!await(world.account().keychain()->loadSession()).has_value());
     // Nothing is asked of the backend, and no later trigger brings the account back.
     world.systemEvents()->simulateBecameActive();
     world.systemEvents()->simulateWake();

@@ -79,10 +79,10 @@ QJsonObject claims(double exp, const QString &iss = QStringLiteral("https://acco
     return {{"iss", iss}, {"aud", aud}, {"exp", exp}, {"sub", "user-9"}, {"email", "a@example.com"}};
 }
 
-int codeOf(const QString &token)
+int codeOf(TestEnvironment &world, const QString &token)
 {
     try {
-        await(vantrel::testing::fixture().account().tokenVerifier()->parseAndValidate(token, kClient));
+        await(world.account().tokenVerifier()->parseAndValidate(token, kClient));
         return 0;
     } catch (const IDTokenVerifierError &e) {
         return e.code();
@@ -107,10 +107,10 @@ void IDTokenVerifierTest::verifies()
     Signer signer;
     world.backend().module<StandInAccounts>().keySet = QJsonObject{{"keys", QJsonArray{signer.jwk("k1")}}};
     const double future = double(QDateTime::currentSecsSinceEpoch() + 3600);
-    const auto result = await(vantrel::testing::fixture().account().tokenVerifier()->parseAndValidate(signer.token(claims(future)), kClient));
+    const auto result = await(world.account().tokenVerifier()->parseAndValidate(signer.token(claims(future)), kClient));
     QCOMPARE(result.sub, QStringLiteral("user-9"));
     QCOMPARE(result.email, std::optional<QString>(QStringLiteral("a@example.com")));
-    QCOMPARE(codeOf(signer.token(claims(future, QStringLiteral("accounts.google.com")))), 0);
+    QCOMPARE(codeOf(world, signer.token(claims(future, QStringLiteral("accounts.google.com")))), 0);
     // The key set is fetched once and kept.
     QCOMPARE(world.backend().countOf("GET", "/v2/auth/keys"), 1);
 }
@@ -126,30 +126,30 @@ void IDTokenVerifierTest::rejects()
     const QString good = signer.token(claims(future));
     const QStringList parts = good.split(QLatin1Char('.'));
 
-    QCOMPARE(codeOf(QStringLiteral("nodots")), IDTokenVerifierError::InvalidFormat);
-    QCOMPARE(codeOf(QStringLiteral("..x")), IDTokenVerifierError::InvalidFormat);
-    QCOMPARE(codeOf(parts[0] + QStringLiteral(".ab cd.") + parts[2]), IDTokenVerifierError::InvalidPayload);
-    QCOMPARE(codeOf(parts[0] + QStringLiteral(".abcde.") + parts[2]), IDTokenVerifierError::InvalidPayload);
+    QCOMPARE(codeOf(world, QStringLiteral("nodots")), IDTokenVerifierError::InvalidFormat);
+    QCOMPARE(codeOf(world, QStringLiteral("..x")), IDTokenVerifierError::InvalidFormat);
+    QCOMPARE(codeOf(world, parts[0] + QStringLiteral(".ab cd.") + parts[2]), IDTokenVerifierError::InvalidPayload);
+    QCOMPARE(codeOf(world, parts[0] + QStringLiteral(".abcde.") + parts[2]), IDTokenVerifierError::InvalidPayload);
     // A signature by another key, a missing one, a header that names another algorithm.
-    QCOMPARE(codeOf(forger.token(claims(future))), IDTokenVerifierError::InvalidSignature);
-    QCOMPARE(codeOf(parts[0] + QLatin1Char('.') + parts[1]), IDTokenVerifierError::InvalidSignature);
-    QCOMPARE(codeOf(signer.token(claims(future), QStringLiteral("k1"), QStringLiteral("none"))), IDTokenVerifierError::UnsupportedHeader);
-    QCOMPARE(codeOf(signer.token(claims(future), QStringLiteral("k2"))), IDTokenVerifierError::UnknownKey);
+    QCOMPARE(codeOf(world, forger.token(claims(future))), IDTokenVerifierError::InvalidSignature);
+    QCOMPARE(codeOf(world, parts[0] + QLatin1Char('.') + parts[1]), IDTokenVerifierError::InvalidSignature);
+    QCOMPARE(codeOf(world, signer.token(claims(future), QStringLiteral("k1"), QStringLiteral("none"))), IDTokenVerifierError::UnsupportedHeader);
+    QCOMPARE(codeOf(world, signer.token(claims(future), QStringLiteral("k2"))), IDTokenVerifierError::UnknownKey);
     // Payload swapped under a valid signature.
     const QString swapped = parts[0] + QLatin1Char('.') + QString::fromLatin1(b64url(Json::serialize(claims(future + 9999)))) + QLatin1Char('.') + parts[2];
-    QCOMPARE(codeOf(swapped), IDTokenVerifierError::InvalidSignature);
+    QCOMPARE(codeOf(world, swapped), IDTokenVerifierError::InvalidSignature);
     // Claims, checked in order once the signature holds.
-    QCOMPARE(codeOf(signer.token(claims(past, QStringLiteral("https://accounts.google.com/")))), IDTokenVerifierError::InvalidIssuer);
-    QCOMPARE(codeOf(signer.token(claims(future, QStringLiteral("HTTPS://accounts.google.com")))), IDTokenVerifierError::InvalidIssuer);
-    QCOMPARE(codeOf(signer.token(claims(future, QStringLiteral("accounts.google.com"), QStringLiteral("other")))), IDTokenVerifierError::InvalidAudience);
-    QCOMPARE(codeOf(signer.token(claims(past))), IDTokenVerifierError::Expired);
+    QCOMPARE(codeOf(world, signer.token(claims(past, QStringLiteral("https://accounts.google.com/")))), IDTokenVerifierError::InvalidIssuer);
+    QCOMPARE(codeOf(world, signer.token(claims(future, QStringLiteral("HTTPS://accounts.google.com")))), IDTokenVerifierError::InvalidIssuer);
+    QCOMPARE(codeOf(world, signer.token(claims(future, QStringLiteral("accounts.google.com"), QStringLiteral("other")))), IDTokenVerifierError::InvalidAudience);
+    QCOMPARE(codeOf(world, signer.token(claims(past))), IDTokenVerifierError::Expired);
     QJsonObject arrayAudience = claims(future);
     arrayAudience.insert(QStringLiteral("aud"), QJsonArray{kClient});
-    QCOMPARE(codeOf(signer.token(arrayAudience)), -1);
+    QCOMPARE(codeOf(world, signer.token(arrayAudience)), -1);
 
     // No key set to be had.
     world.backend().overrideRoute("GET", QStringLiteral("/v2/auth/keys"), RouteOverride{500, QByteArray("{}")});
-    QCOMPARE(codeOf(signer.token(claims(future), QStringLiteral("k3"))), IDTokenVerifierError::KeySetUnavailable);
+    QCOMPARE(codeOf(world, signer.token(claims(future), QStringLiteral("k3"))), IDTokenVerifierError::KeySetUnavailable);
 }
 
 QTEST_GUILESS_MAIN(IDTokenVerifierTest)

@@ -28,7 +28,7 @@ private Q_SLOTS:
 void KeychainTest::roundTripAndJsonForm()
 {
     TestEnvironment world;
-    auto *keychain = vantrel::testing::fixture().account().keychain();
+    auto *keychain = world.account().keychain();
     ConsoleCapture console;
     QVERIFY(!await(keychain->loadSession()));
     QVERIFY(!await(keychain->loadSession()).has_value());
@@ -46,7 +46,7 @@ void KeychainTest::roundTripAndJsonForm()
 void KeychainTest::storeReplacesPreviousRecord()
 {
     TestEnvironment world;
-    auto *keychain = vantrel::testing::fixture().account().keychain();
+    auto *keychain = world.account().keychain();
     const FirebaseUser r1{"u1", "a@example.com", QStringLiteral("A"), true, QStringLiteral("token-1"), QStringLiteral("refresh-1")};
     const FirebaseUser r2{"u1", "a@example.com", QStringLiteral("A"), true, QStringLiteral("token-2"), QStringLiteral("refresh-2")};
     keychain->storeSession(r1);
@@ -73,7 +73,7 @@ void KeychainTest::undecodableItemIsKept()
     TestEnvironment world;
     world.secretStore()->setRaw("com.vantrel.app", "firebase_session", raw);
     ConsoleCapture console;
-    QCOMPARE(await(vantrel::testing::fixture().account().keychain()->loadSession()).has_value(), decodes);
+    QCOMPARE(await(world.account().keychain()->loadSession()).has_value(), decodes);
     QCOMPARE(console.count(QStringLiteral("KeychainManager: Failed to decode session - ")), decodes ? 0 : 1);
     QVERIFY(world.secretStore()->contains("com.vantrel.app", "firebase_session"));
 }
@@ -109,7 +109,7 @@ void KeychainTest::unreadableSession()
     QFETCH(KeychainManager::ReadProblem, problem);
     QFETCH(bool, askedAgain);
     TestEnvironment world;
-    auto *keychain = vantrel::testing::fixture().account().keychain();
+    auto *keychain = world.account().keychain();
     const FirebaseUser user{"u1", "a@example.com", {}, true, {}, {}};
     QVERIFY(await(keychain->storeSession(user)));
     QSignalSpy changes(keychain, &KeychainManager::readProblemChanged);
@@ -148,7 +148,7 @@ void KeychainTest::sessionNotKept()
 {
     QFETCH(Refusal, refusal);
     TestEnvironment world;
-    auto *keychain = vantrel::testing::fixture().account().keychain();
+    auto *keychain = world.account().keychain();
     auto *secrets = world.secretStore();
     QVERIFY(await(keychain->storeSession(FirebaseUser{"u1", "a@example.com", {}, true, QStringLiteral("token-1"), {}})));
     QSignalSpy changes(keychain, &KeychainManager::sessionNotKeptChanged);
@@ -193,7 +193,7 @@ void KeychainTest::removalNotThrough()
     QFETCH(bool, askedAgain);
     QFETCH(bool, signInAfter);
     TestEnvironment world;
-    auto *keychain = vantrel::testing::fixture().account().keychain();
+    auto *keychain = world.account().keychain();
     auto *secrets = world.secretStore();
     const FirebaseUser user{"u1", "a@example.com", {}, true, QStringLiteral("token-1"), {}};
     QVERIFY(await(keychain->storeSession(user)));

@@ -38,7 +38,7 @@ void KeyringTest::storeReplaceLoadClear()
 {
     TestEnvironment world;
     world.env().platform.secretStore = world.env().adopt(new platform::LibsecretSecretStore());
-    auto *keychain = vantrel::testing::fixture().account().keychain();
+    auto *keychain = world.account().keychain();
     await(keychain->clearSession());
     QVERIFY(!await(keychain->loadSession()).has_value());
 

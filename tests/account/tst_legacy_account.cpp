@@ -64,7 +64,7 @@ void LegacyAccountTest::profileFile()
     QFETCH(bool, decodes);
     TestEnvironment world;
     writeProfile(json);
-    const auto profile = vantrel::testing::fixture().account().profileStore()->currentProfile();
+    const auto profile = world.account().profileStore()->currentProfile();
     QCOMPARE(profile.has_value(), decodes);
     if (profile) {
         QCOMPARE(profile->createdAt, QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1, 500), QTimeZone::utc()));
@@ -75,19 +75,19 @@ void LegacyAccountTest::profileFile()
 void LegacyAccountTest::profileIsCachedOnceRead()
 {
     TestEnvironment world;
-    QVERIFY(!vantrel::testing::fixture().account().profileStore()->currentProfile());
+    QVERIFY(!world.account().profileStore()->currentProfile());
     // Reading creates nothing: the legacy folder is left as it is.
     QVERIFY(!QFileInfo::exists(QFileInfo(UserProfileStore::filePath()).path()));
     writeProfile(kProfile);
-    QCOMPARE(vantrel::testing::fixture().account().profileStore()->currentProfile()->email, QStringLiteral("old@example.com"));
+    QCOMPARE(world.account().profileStore()->currentProfile()->email, QStringLiteral("old@example.com"));
     QFile::remove(UserProfileStore::filePath());
-    QVERIFY(vantrel::testing::fixture().account().profileStore()->currentProfile());
+    QVERIFY(world.account().profileStore()->currentProfile());
 }
 
 void LegacyAccountTest::checkWithoutProfile()
 {
     TestEnvironment world;
-    auto *migration = vantrel::testing::fixture().account().migration();
+    auto *migration = world.account().migration();
     QSignalSpy checking(migration, &UserMigrationManager::isCheckingMigrationChanged);
     await(migration->checkMigrationStatus());
     QCOMPARE(migration->migrationStatus().kind, UserMigrationManager::MigrationStatus::Kind::NotNeeded);
@@ -101,7 +101,7 @@ void LegacyAccountTest::checkAndLink()
     using Kind = UserMigrationManager::MigrationStatus::Kind;
     TestEnvironment world;
     writeProfile(kProfile);
-    auto *migration = vantrel::testing::fixture().account().migration();
+    auto *migration = world.account().migration();
     await(migration->checkMigrationStatus());
     QCOMPARE(migration->migrationStatus(), (UserMigrationManager::MigrationStatus{Kind::Available, "10/..?x"}));
     // The uid is one path segment, whatever it holds.
@@ -111,7 +111,7 @@ void LegacyAccountTest::checkAndLink()
     QCOMPARE(migration->migrationStatus().kind, Kind::Completed);
     const QJsonObject sent = world.backend().requestsTo("POST", "/v2/auth/link-legacy").first().json();
     QCOMPARE(sent.keys(), (QStringList{"email", "legacyGoogleUid", "password"}));
-    QVERIFY(!vantrel::testing::fixture().account().auth()->isAuthenticated());
+    QVERIFY(!world.account().auth()->isAuthenticated());
 
     await(migration->checkMigrationStatus());
     QCOMPARE(migration->migrationStatus().kind, Kind::Completed);
@@ -126,7 +126,7 @@ void LegacyAccountTest::checkAndLink()
 void LegacyAccountTest::startMigrationNeedsAvailable()
 {
     TestEnvironment world;
-    auto *migration = vantrel::testing::fixture().account().migration();
+    auto *migration = world.account().migration();
     try {
         await(migration->startMigration(QStringLiteral("a@example.com"), QStringLiteral("Secret123"), std::nullopt));
         QFAIL("expected invalidState");
@@ -142,7 +142,7 @@ void LegacyAccountTest::startMigrationNeedsAvailable()
 void LegacyAccountTest::linkSignsNobodyIn()
 {
     TestEnvironment world;
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     try {
         await(manager->linkLegacyUser(QStringLiteral("uid1"), QStringLiteral("n@example.com"), QStringLiteral("secret12"), std::nullopt));
         QFAIL("expected a password rule failure");

@@ -31,11 +31,11 @@ const QString SignInNeeded = QStringLiteral("signInNeeded");
 struct Posted {
     QStringList names;
     QObject context;
-    explicit Posted(TestEnvironment &)
+    explicit Posted(TestEnvironment &world)
     {
-        QObject::connect(vantrel::testing::fixture().account().authContext(), &AuthContext::authenticationChanged, &context,
+        QObject::connect(world.account().authContext(), &AuthContext::authenticationChanged, &context,
                          [this] { names.append(AuthenticationChanged); });
-        QObject::connect(sessionSupervisor(), &SessionSupervisor::signInNeeded, &context,
+        QObject::connect(world.account().session(), &SessionSupervisor::signInNeeded, &context,
                          [this] { names.append(SignInNeeded); });
     }
 };
@@ -45,13 +45,13 @@ FirebaseUser storeKnownSession(TestEnvironment &world, const QString &email = kT
 {
     const QString userId = world.backend().module<StandInAccounts>().createAccount(email, kTestPassword);
     FirebaseUser user{userId, email, QStringLiteral("Tess"), true, world.backend().issueToken(userId), QStringLiteral("refresh")};
-    vantrel::testing::fixture().account().keychain()->storeSession(user);
+    world.account().keychain()->storeSession(user);
     return user;
 }
 
 void goOffline(TestEnvironment &world)
 {
-    auto *monitor = vantrel::testing::fixture().core().networkMonitor();
+    auto *monitor = world.core().networkMonitor();
     monitor->start();
     QCoreApplication::processEvents();
     world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
@@ -94,7 +94,7 @@ void SessionTest::tokenWithoutUser()
 {
     TestEnvironment world;
     try {
-        await(vantrel::testing::fixture().account().auth()->getIdToken());
+        await(world.account().auth()->getIdToken());
         QFAIL("expected NotAuthenticated");
     } catch (const FirebaseAuthError &e) {
         QCOMPARE(e.kind(), FirebaseAuthError::Kind::NotAuthenticated);
@@ -111,17 +111,17 @@ void SessionTest::tokenIsReturnedAsStored()
     world.backend().clearRequests();
     // Handing the token out must not consume the one in memory.
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(await(vantrel::testing::fixture().account().auth()->getIdToken()), *user.idToken);
-        QCOMPARE(await(vantrel::testing::fixture().account().auth()->getIdTokenForNonCriticalOperation()), *user.idToken);
+        QCOMPARE(await(world.account().auth()->getIdToken()), *user.idToken);
+        QCOMPARE(await(world.account().auth()->getIdTokenForNonCriticalOperation()), *user.idToken);
     }
-    QCOMPARE(vantrel::testing::fixture().account().auth()->currentUser()->idToken, user.idToken);
+    QCOMPARE(world.account().auth()->currentUser()->idToken, user.idToken);
     QVERIFY(world.backend().requests().isEmpty());
 }
 
 void SessionTest::restoreWithoutStoredSession()
 {
     TestEnvironment world;
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     QCOMPARE(await(manager->restoreSession()), false);
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->isRefreshing());
@@ -132,14 +132,14 @@ void SessionTest::restoreValidSession()
     TestEnvironment world;
     const FirebaseUser stored = storeKnownSession(world);
     Posted posted(world);
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     QCOMPARE(await(manager->restoreSession()), true);
     QVERIFY(manager->isAuthenticated());
     QCOMPARE(manager->currentUser(), std::optional<FirebaseUser>(stored));
-    QCOMPARE(vantrel::testing::fixture().account().authContext()->currentUserEmail(), std::optional<QString>(stored.email));
+    QCOMPARE(world.account().authContext()->currentUserEmail(), std::optional<QString>(stored.email));
     QCOMPARE(posted.names, QStringList{AuthenticationChanged});
     QCOMPARE(validations(world), 1);
-    QVERIFY(sessionSupervisor()->isSessionCheckScheduled());
+    QVERIFY(world.account().session()->isSessionCheckScheduled());
     QVERIFY(manager->lastSessionCheck().isValid());
 }
 
@@ -148,9 +148,9 @@ void SessionTest::restoreEmailMismatchClearsStoredSession()
     TestEnvironment world;
     const FirebaseUser current = signInTestUser(world);
     storeKnownSession(world, QStringLiteral("Tester@example.com")); // another letter case is another user
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     QCOMPARE(await(manager->restoreSession()), false);
-    QVERIFY(!await(vantrel::testing::fixture().account().keychain()->loadSession()).has_value());
+    QVERIFY(!await(world.account().keychain()->loadSession()).has_value());
     QCOMPARE(manager->currentUser(), std::optional<FirebaseUser>(current));
     QVERIFY(manager->isAuthenticated());
 }
@@ -161,8 +161,8 @@ void SessionTest::restoreOfflineAdoptsWithoutValidation()
     goOffline(world);
     storeKnownSession(world);
     world.backend().clearRequests();
-    QCOMPARE(await(vantrel::testing::fixture().account().auth()->restoreSession()), true);
-    QVERIFY(vantrel::testing::fixture().account().auth()->isAuthenticated());
+    QCOMPARE(await(world.account().auth()->restoreSession()), true);
+    QVERIFY(world.account().auth()->isAuthenticated());
     QCOMPARE(validations(world), 0);
 }
 
@@ -182,8 +182,8 @@ void SessionTest::restoreRetries()
     TestEnvironment world;
     storeKnownSession(world);
     world.backend().module<StandInAccounts>().scriptedValidations = answers;
-    QCOMPARE(await(vantrel::testing::fixture().account().auth()->restoreSession()), true);
-    QVERIFY(vantrel::testing::fixture().account().auth()->isAuthenticated());
+    QCOMPARE(await(world.account().auth()->restoreSession()), true);
+    QVERIFY(world.account().auth()->isAuthenticated());
     QCOMPARE(validations(world), attempts);
 }
 
@@ -193,7 +193,7 @@ void SessionTest::rejectedTokenIsNotAdopted()
     const FirebaseUser stored = storeKnownSession(world);
     world.backend().revokeToken(*stored.idToken);
     Posted posted(world);
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     QCOMPARE(await(manager->restoreSession()), false);
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->currentUser());
@@ -201,7 +201,7 @@ void SessionTest::rejectedTokenIsNotAdopted()
     // token will never be taken again) and the user is asked to sign in.
     QCOMPARE(validations(world), 1);
     QCOMPARE(posted.names, QStringList{SignInNeeded});
-    QVERIFY(waitUntil([] { return !await(vantrel::testing::fixture().account().keychain()->loadSession()).has_value(); }));
+    QVERIFY(waitUntil([&] { return !await(world.account().keychain()->loadSession()).has_value(); }));
     QCOMPARE(await(manager->restoreSession()), false);
     QCOMPARE(validations(world), 1);
 
@@ -219,11 +219,11 @@ void SessionTest::rejectedTokenSignsOutSignedInUser()
     const FirebaseUser user = signInTestUser(world);
     world.backend().revokeTokensOf(user.userId);
     Posted posted(world);
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     QCOMPARE(await(manager->restoreSession()), false);
     QVERIFY(!manager->isAuthenticated());
-    QVERIFY(!vantrel::testing::fixture().account().authContext()->isAuthenticated());
-    QVERIFY(!await(vantrel::testing::fixture().account().keychain()->loadSession()).has_value());
+    QVERIFY(!world.account().authContext()->isAuthenticated());
+    QVERIFY(!await(world.account().keychain()->loadSession()).has_value());
     QCOMPARE(posted.names, (QStringList{AuthenticationChanged, SignInNeeded}));
 }
 
@@ -231,7 +231,7 @@ void SessionTest::concurrentRestorationsShareOne()
 {
     TestEnvironment world;
     storeKnownSession(world);
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     ConsoleCapture console;
     std::optional<bool> first, second;
     auto run = [](FirebaseAuthManager *m, std::optional<bool> &out) -> QCoro::Task<void> { out = co_await m->restoreSession(); };
@@ -261,7 +261,7 @@ void SessionTest::failedRestorationFreesTheNext()
     auto *store = world.env().adopt(new BreakableStore);
     world.env().platform.secretStore = store;
     storeKnownSession(world);
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     store->broken = true;
     QCOMPARE(await(manager->restoreSession()), false);
     QVERIFY(!manager->isRefreshing());
@@ -293,7 +293,7 @@ void SessionTest::restorationOvertakenBySessionChange()
     QFETCH(bool, result);
     QFETCH(QString, finalEmail);
     TestEnvironment world;
-    auto *monitor = vantrel::testing::fixture().core().networkMonitor();
+    auto *monitor = world.core().networkMonitor();
     monitor->start();
     QVERIFY(waitUntil([monitor] { return monitor->isConnected(); }));
     storeKnownSession(world);
@@ -301,7 +301,7 @@ void SessionTest::restorationOvertakenBySessionChange()
     world.backend().module<StandInAccounts>().createAccount(other, kTestPassword);
     world.backend().overrideRoute("GET", "/v2/auth/validate", RouteOverride{validationStatus, QByteArray("{}"), 300});
     Posted posted(world);
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     std::optional<bool> restored;
     auto run = [](FirebaseAuthManager *m, std::optional<bool> &out) -> QCoro::Task<void> { out = co_await m->restoreSession(); };
     auto task = run(manager, restored);
@@ -313,7 +313,7 @@ void SessionTest::restorationOvertakenBySessionChange()
     QCOMPARE(*restored, result);
     QCOMPARE(manager->isAuthenticated(), !finalEmail.isEmpty());
     QCOMPARE(manager->currentUser() ? manager->currentUser()->email : QString(), finalEmail);
-    const auto stored = await(vantrel::testing::fixture().account().keychain()->loadSession());
+    const auto stored = await(world.account().keychain()->loadSession());
     QCOMPARE(stored ? stored->email : QString(), finalEmail);
     QVERIFY(!posted.names.contains(SignInNeeded));
 }
@@ -322,16 +322,16 @@ void SessionTest::signOutClearsEverything()
 {
     TestEnvironment world;
     signInTestUser(world);
-    vantrel::testing::fixture().content().history(); // history listens for the sign-out
+    world.content().history(); // history listens for the sign-out
     Posted posted(world);
     ConsoleCapture console;
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     QSignalSpy loading(manager, &FirebaseAuthManager::isLoadingChanged);
     await(manager->signOut());
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!manager->currentUser());
-    QVERIFY(!sessionSupervisor()->isSessionCheckScheduled());
-    QVERIFY(!await(vantrel::testing::fixture().account().keychain()->loadSession()).has_value());
+    QVERIFY(!world.account().session()->isSessionCheckScheduled());
+    QVERIFY(!await(world.account().keychain()->loadSession()).has_value());
     QCOMPARE(posted.names, QStringList{AuthenticationChanged});
     QVERIFY(console.contains(QStringLiteral("📚 PromptHistoryManager: Clearing all cached data")));
     QCOMPARE(loading.size(), 2);
@@ -342,16 +342,16 @@ void SessionTest::signOutClearsEverything()
 void SessionTest::restartRestoresStoredSession()
 {
     TestEnvironment world;
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
     await(manager->signIn(kTestEmail, kTestPassword));
     const auto signedIn = manager->currentUser();
     QVERIFY(signedIn);
 
     // The next run: a new manager finds the session in the keychain and checks it.
-    FirebaseAuthManager restarted(vantrel::testing::fixture().account().keychain(),
+    FirebaseAuthManager restarted(world.account().keychain(),
                                   new BackendSessionValidator(world.env().transport(), world.core().networkMonitor(), world.env().endpoints.backendBaseUrl, 2s),
-                                  nullptr, vantrel::testing::fixture().account().apiClient(), {}, [] { return QDateTime::currentDateTimeUtc(); });
+                                  nullptr, world.account().apiClient(), {}, [] { return QDateTime::currentDateTimeUtc(); });
     QVERIFY(!restarted.isAuthenticated());
     QCOMPARE(await(restarted.restoreSession()), true);
     QCOMPARE(restarted.currentUser(), signedIn);

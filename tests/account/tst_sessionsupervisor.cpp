@@ -279,7 +279,7 @@ void SessionSupervisorTest::eachEventInEachState()
     QTEST(needed.size() == 1, "signInNeeded");
     QVERIFY(needed.size() <= 1);
     QTEST(manager->isAuthenticated(), "signedInAfter");
-    QCOMPARE(vantrel::testing::fixture().account().authContext()->isAuthenticated(), manager->isAuthenticated());
+    QCOMPARE(world.account().authContext()->isAuthenticated(), manager->isAuthenticated());
     // The sign-in view says why it is shown only when the backend refused the stored session.
     const bool refused = needed.size() == 1 && state == State::StoredRejected;
     QCOMPARE(supervisor->signInReason(), refused ? kBackendRefusal : QString());

@@ -22,13 +22,13 @@ namespace {
 
 // Runs the call and gives the manager's errorMessage afterwards (empty when it succeeded).
 template<typename Call>
-QString failureOf(Call call)
+QString failureOf(TestEnvironment &world, Call call)
 {
     try {
         await(call());
         return {};
     } catch (const Error &) {
-        return vantrel::testing::fixture().account().auth()->errorMessage().value_or(QStringLiteral("<none>"));
+        return world.account().auth()->errorMessage().value_or(QStringLiteral("<none>"));
     }
 }
 
@@ -112,8 +112,8 @@ void SignInTest::signUpAdoptsStoresAndSeeds()
     QCOMPARE(user->name, std::optional<QString>(QStringLiteral("Nia")));
     QVERIFY(manager->isAuthenticated());
     QVERIFY(!manager->errorMessage());
-    QCOMPARE(await(vantrel::testing::fixture().account().keychain()->loadSession()), user);
-    QCOMPARE(vantrel::testing::fixture().account().authContext()->currentUserEmail(), std::optional<QString>(user->email));
+    QCOMPARE(await(world.account().keychain()->loadSession()), user);
+    QCOMPARE(world.account().authContext()->currentUserEmail(), std::optional<QString>(user->email));
     QCOMPARE(loading.size(), 2);
     QVERIFY(waitUntil([&] { return world.backend().countOf("POST", "/v2/shortcuts/seed-defaults") == 1; }));
     QCOMPARE(world.backend().requestsTo("POST", "/v2/shortcuts/seed-defaults").first().bearer(), user->idToken->toUtf8());
@@ -140,8 +140,8 @@ void SignInTest::signUpRefusals()
     QFETCH(int, requests);
     TestEnvironment world;
     world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
-    auto *manager = vantrel::testing::fixture().account().auth();
-    QCOMPARE(failureOf([&] { return manager->signUp(email, password); }), text);
+    auto *manager = world.account().auth();
+    QCOMPARE(failureOf(world, [&] { return manager->signUp(email, password); }), text);
     QVERIFY(!manager->isLoading());
     QVERIFY(!manager->isAuthenticated());
     QCOMPARE(world.backend().countOf("POST", "/v2/auth/signup"), requests);
@@ -169,8 +169,8 @@ void SignInTest::signInFailureTexts()
     QFETCH(QString, text);
     TestEnvironment world;
     world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"), RouteOverride{status, body});
-    auto *manager = vantrel::testing::fixture().account().auth();
-    QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, QStringLiteral("short")); }), text);
+    auto *manager = world.account().auth();
+    QCOMPARE(failureOf(world, [&] { return manager->signIn(kTestEmail, QStringLiteral("short")); }), text);
     QVERIFY(!manager->isLoading());
     QVERIFY(!manager->isAuthenticated());
     QCOMPARE(world.backend().countOf("POST", "/v2/auth/signin"), 1);
@@ -182,12 +182,12 @@ void SignInTest::refusedSignInNeverAdoptsStoredUser()
     // through a session recovery, nor send the password a second time.
     TestEnvironment world;
     const QString userId = world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
-    vantrel::testing::fixture().account().keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
-    auto *manager = vantrel::testing::fixture().account().auth();
-    QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, QStringLiteral("Wrong1234")); }),
+    world.account().keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
+    auto *manager = world.account().auth();
+    QCOMPARE(failureOf(world, [&] { return manager->signIn(kTestEmail, QStringLiteral("Wrong1234")); }),
              QStringLiteral("Invalid email or password. Please try again."));
     QVERIFY(!manager->isAuthenticated());
-    QVERIFY(!vantrel::testing::fixture().account().authContext()->isAuthenticated());
+    QVERIFY(!world.account().authContext()->isAuthenticated());
     QCOMPARE(world.backend().countOf("POST", "/v2/auth/signin"), 1);
     QCOMPARE(world.backend().countOf("GET", "/v2/auth/validate"), 0);
 }
@@ -201,32 +201,32 @@ void SignInTest::refusalWithSuccessFalse()
                                   RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}, {"user", user}, {"message", "Account locked"}}).toJson()});
     world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signup"),
                                   RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}, {"user", user}, {"message", "Sign-ups are closed"}}).toJson()});
-    auto *manager = vantrel::testing::fixture().account().auth();
-    QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Account locked"));
-    QCOMPARE(failureOf([&] { return manager->signUp(QStringLiteral("b@example.com"), kTestPassword); }), QStringLiteral("Sign-ups are closed"));
+    auto *manager = world.account().auth();
+    QCOMPARE(failureOf(world, [&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Account locked"));
+    QCOMPARE(failureOf(world, [&] { return manager->signUp(QStringLiteral("b@example.com"), kTestPassword); }), QStringLiteral("Sign-ups are closed"));
     world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"),
                                   RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}}).toJson()});
-    QCOMPARE(failureOf([&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Sign-in failed. Please try again."));
+    QCOMPARE(failureOf(world, [&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Sign-in failed. Please try again."));
     QVERIFY(!manager->isAuthenticated());
-    QVERIFY(!await(vantrel::testing::fixture().account().keychain()->loadSession()).has_value());
+    QVERIFY(!await(world.account().keychain()->loadSession()).has_value());
 }
 
 void SignInTest::switchingUserClearsPreviousSession()
 {
     TestEnvironment world;
     signInTestUser(world);
-    vantrel::testing::fixture().content().history(); // history listens for the switch
+    world.content().history(); // history listens for the switch
     QStringList posted;
     QObject context;
-    QObject::connect(vantrel::testing::fixture().account().authContext(), &AuthContext::authenticationChanged, &context, [&] {
-        posted.append(vantrel::testing::fixture().account().authContext()->isAuthenticated() ? QStringLiteral("in") : QStringLiteral("out"));
+    QObject::connect(world.account().authContext(), &AuthContext::authenticationChanged, &context, [&] {
+        posted.append(world.account().authContext()->isAuthenticated() ? QStringLiteral("in") : QStringLiteral("out"));
     });
     ConsoleCapture console;
     // The same address in another letter case is another user.
     const FirebaseUser second = signInTestUser(world, QStringLiteral("Tester@example.com"));
     QCOMPARE(posted, (QStringList{"out", "in"}));
     QVERIFY(console.contains(QStringLiteral("📚 PromptHistoryManager: Clearing all cached data")));
-    QCOMPARE(await(vantrel::testing::fixture().account().keychain()->loadSession()), std::optional<FirebaseUser>(second));
+    QCOMPARE(await(world.account().keychain()->loadSession()), std::optional<FirebaseUser>(second));
 
     // Signing in again as the current user clears nothing.
     console.clear();
@@ -239,11 +239,11 @@ void SignInTest::switchingUserClearsPreviousSession()
 void SignInTest::passwordReset()
 {
     TestEnvironment world;
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     await(manager->sendPasswordReset(kTestEmail));
     QCOMPARE(world.backend().module<StandInAccounts>().passwordResets, QStringList{kTestEmail});
     QVERIFY(!manager->isLoading());
-    QCOMPARE(failureOf([&] { return manager->sendPasswordReset(QStringLiteral("bad")); }),
+    QCOMPARE(failureOf(world, [&] { return manager->sendPasswordReset(QStringLiteral("bad")); }),
              QStringLiteral("Please enter a valid email address"));
     QCOMPARE(world.backend().countOf("POST", "/v2/auth/password-reset"), 1);
 }

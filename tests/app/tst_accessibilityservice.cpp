@@ -45,7 +45,7 @@ void AccessibilityServiceTest::creationReadsTheStatus()
     QFETCH(bool, trusted);
     Desk desk(trusted);
     ConsoleCapture console;
-    QCOMPARE(vantrel::testing::fixture().desktop().accessibility()->isAccessibilityGranted(), trusted);
+    QCOMPARE(desk.world.desktop().accessibility()->isAccessibilityGranted(), trusted);
     QCOMPARE(console.contains("AccessibilityService: Status changed to true"), trusted);
     QCOMPARE(console.lines().size(), trusted ? 1 : 0);
 }
@@ -54,7 +54,7 @@ void AccessibilityServiceTest::pollFollowsAGrantOncePerChange()
 {
     Desk desk(false);
     ConsoleCapture console;
-    auto *service = vantrel::testing::fixture().desktop().accessibility();
+    auto *service = desk.world.desktop().accessibility();
     QSignalSpy changed(service, &AccessibilityService::isAccessibilityGrantedChanged);
     service->startMonitoring();
     QTest::qWait(120); // unchanged ticks say nothing
@@ -75,7 +75,7 @@ void AccessibilityServiceTest::pollFollowsAGrantOncePerChange()
 void AccessibilityServiceTest::startingTwiceLeavesOneTimer()
 {
     Desk desk(false);
-    auto *service = vantrel::testing::fixture().desktop().accessibility();
+    auto *service = desk.world.desktop().accessibility();
     service->startMonitoring();
     service->startMonitoring();
     const auto timers = service->findChildren<QTimer *>();
@@ -89,7 +89,7 @@ void AccessibilityServiceTest::startingTwiceLeavesOneTimer()
 void AccessibilityServiceTest::checkChangesNothing()
 {
     Desk desk(false);
-    auto *service = vantrel::testing::fixture().desktop().accessibility();
+    auto *service = desk.world.desktop().accessibility();
     desk.access->setTrusted(true);
     QVERIFY(service->checkAccessibilityStatus());
     QVERIFY(!service->isAccessibilityGranted());
@@ -100,7 +100,7 @@ void AccessibilityServiceTest::checkChangesNothing()
 void AccessibilityServiceTest::requestPromptsAndRechecks()
 {
     Desk desk(false);
-    auto *service = vantrel::testing::fixture().desktop().accessibility();
+    auto *service = desk.world.desktop().accessibility();
     ConsoleCapture console;
     service->requestAccessibilityPermissions();
     QCOMPARE(desk.access->prompts(), 1);
@@ -114,7 +114,7 @@ void AccessibilityServiceTest::requestPromptsAndRechecks()
 void AccessibilityServiceTest::openPreferences()
 {
     Desk desk(true);
-    vantrel::testing::fixture().desktop().accessibility()->openAccessibilityPreferences();
+    desk.world.desktop().accessibility()->openAccessibilityPreferences();
     QCOMPARE(desk.access->settingsOpened(), 1);
 }
 

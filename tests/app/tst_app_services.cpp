@@ -18,8 +18,11 @@
 #include "StandInAccounts.h"
 #include "TestEnvironment.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/prctl.h>
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -35,6 +38,7 @@ private Q_SLOTS:
     void aLayerMakesOnlyWhatItNeeds();
     void theContentLayersConnectionReachesTheSupervisor();
     void twoCompositionsShareNothing();
+    void anOlderWorldEndingFirstStopsTheProgram();
 };
 
 void AppServicesTest::makingTheGraphStartsNothing()
@@ -127,6 +131,42 @@ void AppServicesTest::twoCompositionsShareNothing()
     QVERIFY(!second.account().auth()->isAuthenticated());
     QVERIFY(!second.account().authContext()->isAuthenticated());
     QVERIFY(second.backend().requests().isEmpty());
+}
+
+void AppServicesTest::anOlderWorldEndingFirstStopsTheProgram()
+{
+    // The child: the older world ends while the newer one lives. Its end must not return.
+    static constexpr char childMark[] = "VANTREL_TEST_END_OLDER_WORLD_FIRST";
+    if (qEnvironmentVariableIsSet(childMark)) {
+        prctl(PR_SET_DUMPABLE, 0); // the abort is the expected outcome: no core file
+        auto older = std::make_unique<TestEnvironment>(false);
+        TestEnvironment newer(false);
+        older.reset();
+        QFAIL("The older world ended while the newer one was alive");
+    }
+
+    {
+        auto older = std::make_unique<TestEnvironment>(false);
+        TestEnvironment newer(false);
+        QCOMPARE(&fixture(), &newer);
+        QCOMPARE(refusedEnd(newer), QString());
+        const QString refusal = refusedEnd(*older);
+        QVERIFY2(refusal.startsWith(older->name() + " ends while " + newer.name()), qPrintable(refusal));
+    }
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(childMark, QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("-nocrashhandler"), QString::fromLatin1(QTest::currentTestFunction())});
+    QVERIFY(child.waitForFinished(30000));
+    const QString said = QString::fromUtf8(child.readAll());
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(said));
+    const QString made = QStringLiteral("(made in anOlderWorldEndingFirstStopsTheProgram)");
+    QVERIFY2(said.contains(QStringLiteral("test world 1 %1 ends while test world 2 %1, made after it, is still alive").arg(made)),
+             qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(AppServicesTest)

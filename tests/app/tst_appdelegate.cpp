@@ -73,16 +73,16 @@ struct Shell {
         const QString token = world.backend().issueToken(userId);
         if (stored == Stored::Rejected)
             world.backend().revokeToken(token);
-        vantrel::testing::fixture().account().keychain()->storeSession({userId, kEmail, std::nullopt, true, token, QStringLiteral("refresh")});
+        world.account().keychain()->storeSession({userId, kEmail, std::nullopt, true, token, QStringLiteral("refresh")});
     }
-    bool hasStoredSession() { return await(vantrel::testing::fixture().account().keychain()->loadSession()).has_value(); }
-    bool signedIn() { return vantrel::testing::fixture().account().authContext()->isAuthenticated(); }
+    bool hasStoredSession() { return await(world.account().keychain()->loadSession()).has_value(); }
+    bool signedIn() { return world.account().authContext()->isAuthenticated(); }
     // The desktop has no network: the backend cannot be reached either.
     void goOffline()
     {
         world.backend().setUnreachable(true);
         world.pathMonitor()->setPath(platform::NetworkPath{false, {}});
-        QVERIFY(waitUntil([] { return !vantrel::testing::fixture().core().networkMonitor()->isConnected(); }));
+        QVERIFY(waitUntil([&] { return !world.core().networkMonitor()->isConnected(); }));
     }
     QStringList paths()
     {

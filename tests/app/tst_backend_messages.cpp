@@ -72,7 +72,7 @@ using Path = std::function<QString(TestEnvironment &, const QString &message)>;
 QString signInPath(TestEnvironment &world, const QString &message)
 {
     world.backend().overrideRoute("POST", "/v2/auth/signin", RouteOverride{400, errorBody(message)});
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     failureOf(manager->signIn(kTestEmail, kTestPassword));
     return manager->errorMessage().value_or(QString());
 }
@@ -80,7 +80,7 @@ QString signInPath(TestEnvironment &world, const QString &message)
 QString signInRefusalPath(TestEnvironment &world, const QString &message)
 {
     world.backend().overrideRoute("POST", "/v2/auth/signin", RouteOverride{200, refusalBody(message)});
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     failureOf(manager->signIn(kTestEmail, kTestPassword));
     return manager->errorMessage().value_or(QString());
 }
@@ -88,7 +88,7 @@ QString signInRefusalPath(TestEnvironment &world, const QString &message)
 QString signUpPath(TestEnvironment &world, const QString &message)
 {
     world.backend().overrideRoute("POST", "/v2/auth/signup", RouteOverride{409, errorBody(message)});
-    auto *manager = vantrel::testing::fixture().account().auth();
+    auto *manager = world.account().auth();
     failureOf(manager->signUp(QStringLiteral("new@example.com"), kTestPassword, std::nullopt));
     return manager->errorMessage().value_or(QString());
 }
@@ -97,7 +97,7 @@ QString historyHidePath(TestEnvironment &world, const QString &message)
 {
     const QString user = signInTestUser(world).userId;
     world.backend().module<StandInHistory>().add(user);
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     await(history->loadHistory({}));
     world.backend().overrideRoute("PUT", "/v2/prompt-history/:id/hide", RouteOverride{400, errorBody(message)});
     return failureOf(history->removeRecord(history->records().first()));
@@ -106,7 +106,7 @@ QString historyHidePath(TestEnvironment &world, const QString &message)
 QString shortcutAdditionPath(TestEnvironment &world, const QString &message)
 {
     signInWithoutShortcuts(world);
-    auto *store = vantrel::testing::fixture().content().shortcuts();
+    auto *store = world.content().shortcuts();
     store->start();
     waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading(); });
     world.backend().overrideRoute("POST", "/v2/shortcuts", RouteOverride{400, errorBody(message)});
@@ -128,14 +128,14 @@ QString accountDeletionPath(TestEnvironment &world, const QString &message)
     const QJsonObject refusal{{"success", false}, {"message", message}, {"pseudonymizedUserId", ""}, {"pseudonymizedEmail", ""},
                               {"pseudonymizedName", ""}, {"updatedDocuments", 0}, {"timestamp", "2025-01-01T00:00:00Z"}};
     world.backend().overrideRoute("DELETE", "/v2/user/account", RouteOverride{200, QJsonDocument(refusal).toJson()});
-    return failureOf(ignoringValue(vantrel::testing::fixture().account().userManagement()->pseudonymizeUserAccount()));
+    return failureOf(ignoringValue(world.account().userManagement()->pseudonymizeUserAccount()));
 }
 
 QString updateNoticePath(TestEnvironment &world, const QString &message)
 {
     const QJsonObject body{{"status", "upgrade_required"}, {"minimum_version", "9.0.0"}, {"message", message}};
     world.backend().overrideRoute("GET", "/v1/version/check", RouteOverride{200, QJsonDocument(body).toJson()});
-    auto *gate = vantrel::testing::fixture().core().versionManager();
+    auto *gate = world.core().versionManager();
     await(gate->performVersionCheck());
     return gate->updateInfo() ? gate->updateInfo()->message : QString();
 }

@@ -156,7 +156,7 @@ void ErrorTextsTest::unreadableAnswerNamesNoRecord()
     testing::signInTestUser(world);
     world.backend().overrideRoute("GET", "/v2/prompt-history", testing::RouteOverride{200, QByteArray(R"({"records":5})")});
     ConsoleCapture console;
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     testing::await(history->loadHistory(PromptHistoryFilters{}));
     QVERIFY(history->error() && history->errorDescription());
     verifyNamesNoType(*history->errorDescription());

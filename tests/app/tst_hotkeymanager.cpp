@@ -31,7 +31,7 @@ struct Desk {
         world.env().platform.keyTap = tap;
         world.env().clock = [this] { return clock; };
     }
-    HotkeyManager *manager() { return vantrel::testing::fixture().desktop().hotkeys(); }
+    HotkeyManager *manager() { return world.desktop().hotkeys(); }
     void advance(qint64 ms) { clock = clock.addMSecs(ms); }
 };
 
@@ -106,8 +106,8 @@ void HotkeyManagerTest::handlerMayUnregisterEverything()
     Desk desk;
     g_captureDestroyed = g_destroyedWhileRunning = false;
     auto capture = std::make_shared<Capture>();
-    QVERIFY(desk.manager()->registerHotkey("s1", K, cmd, [capture] {
-        vantrel::testing::fixture().desktop().hotkeys()->unregisterAll();
+    QVERIFY(desk.manager()->registerHotkey("s1", K, cmd, [capture, &desk] {
+        desk.world.desktop().hotkeys()->unregisterAll();
         g_destroyedWhileRunning = g_captureDestroyed;
     }));
     capture.reset();

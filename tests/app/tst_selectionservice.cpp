@@ -81,7 +81,7 @@ void SelectionServiceTest::selectionIsCopiedAndClipboardRestored()
     Desk desk;
     desk.board->setContents(before);
     desk.poster->onCopy = [&] { desk.board->setContents(copied); };
-    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), selection);
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), selection);
     QCOMPARE(desk.poster->keys(), QList<CopyKey>{CopyKey::ControlInsert});
     // The copy is handed over first; the user's clipboard goes back after what the caller
     // does on this turn (the request it sends).
@@ -95,7 +95,7 @@ void SelectionServiceTest::unchangedClipboardMeansNoSelection()
     Desk desk;
     desk.board->setText("hunter2 copied from a password manager");
     const qint64 changes = desk.board->changeCount();
-    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), QString());
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), QString());
     QCOMPARE(desk.board->text(), std::optional<QString>("hunter2 copied from a password manager"));
     QCOMPARE(desk.board->changeCount(), changes);
 }
@@ -105,7 +105,7 @@ void SelectionServiceTest::noSyntheticInputGivesEmptyText()
     Desk desk;
     desk.board->setText("earlier");
     desk.poster->setAvailable(false);
-    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), QString());
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), QString());
     QCOMPARE(desk.board->text(), std::optional<QString>("earlier"));
 }
 
@@ -123,7 +123,7 @@ void SelectionServiceTest::copyIsTakenAsSoonAsItLands()
     };
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), "answered later");
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), "answered later");
     QVERIFY(loopRan);
     QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY(testing::waitUntil([&] { return desk.board->contents() == richContents; }));
@@ -139,7 +139,7 @@ void SelectionServiceTest::clipboardEmptiedBeforeTheCopyIsNoCopy()
         desk.board->setContents({});
         QTimer::singleShot(20, desk.board, [&] { desk.board->setText("the selection"); });
     };
-    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), "the selection");
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), "the selection");
 }
 
 void SelectionServiceTest::focusMovedBeforeTheKeystrokeSendsNothing()
@@ -151,13 +151,13 @@ void SelectionServiceTest::focusMovedBeforeTheKeystrokeSendsNothing()
     desk.poster->focusedWindow = [] { return quint64(8); };
     desk.poster->onCopy = [&] { desk.board->setText("typed into the other window"); };
     const qint64 changes = desk.board->changeCount();
-    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), QString());
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), QString());
     QVERIFY(desk.poster->keys().isEmpty());
     QCOMPARE(desk.board->changeCount(), changes);
     QCOMPARE(desk.board->contents(), richContents);
     // Still in front, it gets the keystroke.
     desk.poster->focusedWindow = [] { return quint64(7); };
-    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), "typed into the other window");
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), "typed into the other window");
 }
 
 void SelectionServiceTest::lateCopyIsUndone()
@@ -173,7 +173,7 @@ void SelectionServiceTest::lateCopyIsUndone()
             landed = true;
         });
     };
-    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), QString());
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), QString());
     QVERIFY(testing::waitUntil([&] { return landed; }));
     QCOMPARE(desk.board->contents(), richContents);
 }
@@ -187,7 +187,7 @@ void SelectionServiceTest::hungClipboardOwnerCostsNothing()
     const qint64 changes = desk.board->changeCount();
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), QString());
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), QString());
     QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(desk.poster->count(), 0);
     QCOMPARE(desk.board->changeCount(), changes);
@@ -201,9 +201,9 @@ void SelectionServiceTest::overlappingCapturesTakeTurns()
     desk.board->setContents(richContents);
     desk.poster->onCopy = [&] { desk.board->setText("the selection"); };
     QString first, second;
-    auto firstRun = [&]() -> QCoro::Task<void> { first = co_await vantrel::testing::fixture().desktop().selection()->currentSelection(); };
+    auto firstRun = [&]() -> QCoro::Task<void> { first = co_await desk.world.desktop().selection()->currentSelection(); };
     auto running = firstRun();
-    second = testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection());
+    second = testing::await(desk.world.desktop().selection()->currentSelection());
     QVERIFY(testing::waitUntil([&] { return !first.isEmpty(); }));
     QCOMPARE(first, "the selection");
     QCOMPARE(second, "the selection");
@@ -260,7 +260,7 @@ void SelectionServiceTest::terminals()
     desk.primary->setText("in the terminal");
     desk.board->setContents(richContents);
     desk.poster->onCopy = [&] { desk.board->setText("copied"); };
-    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), selection);
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), selection);
 
     const QMap<int, QList<CopyKey>> sent{{int(CopyMethod::PrimarySelection), {}},
                                          {int(CopyMethod::TerminalKeystroke), {CopyKey::ControlShiftC}},

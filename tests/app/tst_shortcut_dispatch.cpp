@@ -81,12 +81,12 @@ struct Desk {
         };
         userId = testing::signInWithoutShortcuts(world).userId;
 
-        registrar = std::make_unique<HotkeyRegistrar>(vantrel::testing::fixture().desktop().hotkeys(), vantrel::testing::fixture().content().shortcuts(),
-                                                      vantrel::testing::fixture().account().authContext(), HotkeyRegistrar::Timing{std::chrono::hours(1), 20ms});
+        registrar = std::make_unique<HotkeyRegistrar>(world.desktop().hotkeys(), world.content().shortcuts(),
+                                                      world.account().authContext(), HotkeyRegistrar::Timing{std::chrono::hours(1), 20ms});
         dispatcher = std::make_unique<ShortcutDispatcher>(
-            ShortcutDispatcher::Services{vantrel::testing::fixture().account().authContext(), vantrel::testing::fixture().execution().promptExecution(),
-                                         vantrel::testing::fixture().content().actionCounters(), world.focusReturn()},
-            [] { return vantrel::testing::fixture().desktop().selection()->currentSelection(); }, [] { return kNow; });
+            ShortcutDispatcher::Services{world.account().authContext(), world.execution().promptExecution(),
+                                         world.content().actionCounters(), world.focusReturn()},
+            [this] { return world.desktop().selection()->currentSelection(); }, [] { return kNow; });
         popups = std::make_unique<PopupSink>(env.endpoints.downloadPage);
         clipboard = std::make_unique<ClipboardSink>(pasteboard, nullptr);
         dispatcher->setSink(OutputAction::Popup, popups.get());
@@ -169,9 +169,9 @@ void ShortcutDispatchTest::registersTheSignedInUsersShortcuts()
     const auto grabs = desk.grabs();
     QCOMPARE(QSet<platform::FakeHotKeyCenter::Combination>(grabs.cbegin(), grabs.cend()),
              (QSet<platform::FakeHotKeyCenter::Combination>{{K, cmd}, {J, cmd}}));
-    QCOMPARE(vantrel::testing::fixture().content().shortcuts()->shortcuts().size(), 4);
-    const auto ids = vantrel::testing::fixture().content().shortcuts()->shortcuts();
-    QVERIFY(vantrel::testing::fixture().desktop().hotkeys()->hasSequence(ids.at(1).id));
+    QCOMPARE(desk.world.content().shortcuts()->shortcuts().size(), 4);
+    const auto ids = desk.world.content().shortcuts()->shortcuts();
+    QVERIFY(desk.world.desktop().hotkeys()->hasSequence(ids.at(1).id));
     QVERIFY(console.contains("has no modifier"));
     QCOMPARE(desk.registrar->registeredAccount(), std::optional<QString>(testing::kTestEmail));
 }
@@ -190,17 +190,17 @@ void ShortcutDispatchTest::registrationFollowsItsTriggers()
     QFETCH(QString, trigger);
     Desk desk;
     if (trigger == "periodic")
-        desk.registrar = std::make_unique<HotkeyRegistrar>(vantrel::testing::fixture().desktop().hotkeys(), vantrel::testing::fixture().content().shortcuts(),
-                                                           vantrel::testing::fixture().account().authContext(), HotkeyRegistrar::Timing{30ms, 20ms});
+        desk.registrar = std::make_unique<HotkeyRegistrar>(desk.world.desktop().hotkeys(), desk.world.content().shortcuts(),
+                                                           desk.world.account().authContext(), HotkeyRegistrar::Timing{30ms, 20ms});
     desk.add("Fix", "⌘+K");
     desk.registrar->setup();
     QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 1; }));
 
     desk.add("Join", "⌘+J");
     if (trigger == "shortcuts")
-        vantrel::testing::fixture().desktop().hotkeys()->requestRegistration();
+        desk.world.desktop().hotkeys()->requestRegistration();
     else if (trigger == "authentication")
-        testing::AuthStateWriter::signedIn(testing::kTestEmail);
+        testing::AuthStateWriter::signedIn(desk.world, testing::kTestEmail);
     else if (trigger == "activation")
         desk.registrar->appBecameActive();
     QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 2; }));
@@ -214,14 +214,14 @@ void ShortcutDispatchTest::signOutGivesEveryGrabBackAtOnce()
     desk.add("Chain", "⌘+J, L");
     desk.registrar->setup();
     QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 2; }));
-    const QString chain = vantrel::testing::fixture().content().shortcuts()->shortcuts().at(1).id;
-    QVERIFY(vantrel::testing::fixture().desktop().hotkeys()->hasSequence(chain));
+    const QString chain = desk.world.content().shortcuts()->shortcuts().at(1).id;
+    QVERIFY(desk.world.desktop().hotkeys()->hasSequence(chain));
 
-    testing::await(vantrel::testing::fixture().account().auth()->signOut());
-    QVERIFY(!vantrel::testing::fixture().account().authContext()->isAuthenticated());
+    testing::await(desk.world.account().auth()->signOut());
+    QVERIFY(!desk.world.account().authContext()->isAuthenticated());
     // At once, not only after the delayed pass.
     QVERIFY(desk.grabs().isEmpty());
-    QVERIFY(!vantrel::testing::fixture().desktop().hotkeys()->hasSequence(chain));
+    QVERIFY(!desk.world.desktop().hotkeys()->hasSequence(chain));
     QVERIFY(!desk.hotKeys->press(K, cmd));
     // The delayed pass and the periodic one keep it so.
     QVERIFY(desk.registerAll());
@@ -236,10 +236,10 @@ void ShortcutDispatchTest::accountChangeGivesThePreviousGrabsBack()
     desk.registrar->setup();
     QVERIFY(testing::waitUntil([&] { return desk.grabs().size() == 1; }));
 
-    testing::await(vantrel::testing::fixture().account().auth()->signOut());
+    testing::await(desk.world.account().auth()->signOut());
     const auto other = testing::signInWithoutShortcuts(desk.world, "other@example.com");
     desk.world.backend().module<StandInShortcuts>().add(other.userId, "Theirs", "⌘+⇧+J");
-    vantrel::testing::fixture().desktop().hotkeys()->requestRegistration();
+    desk.world.desktop().hotkeys()->requestRegistration();
     QVERIFY(testing::waitUntil([&] { return desk.grabs() == QList<platform::FakeHotKeyCenter::Combination>{{J, cmd | shift}}; }));
     QCOMPARE(desk.registrar->registeredAccount(), std::optional<QString>("other@example.com"));
 }
@@ -252,7 +252,7 @@ void ShortcutDispatchTest::passOverlappingASignOutRegistersNothing()
     QSignalSpy settled(desk.registrar.get(), &HotkeyRegistrar::registrationSettled);
     desk.registrar->registerGlobalHotkeys();
     QVERIFY(testing::waitUntil([&] { return desk.world.backend().countOf("GET", "/v2/shortcuts") > 0; }));
-    testing::AuthStateWriter::signedOut();
+    testing::AuthStateWriter::signedOut(desk.world);
     QVERIFY(testing::waitUntil([&] { return !settled.isEmpty(); }));
     QVERIFY(desk.grabs().isEmpty());
 }
@@ -262,7 +262,7 @@ void ShortcutDispatchTest::passOverAnUnchangedListChangesNothing()
     Desk desk;
     desk.add("Fix", "⌘+K");
     QVERIFY(desk.registerAll());
-    auto *store = vantrel::testing::fixture().content().shortcuts();
+    auto *store = desk.world.content().shortcuts();
     QSignalSpy loading(store, &CloudShortcutStoreV2::isLoadingChanged);
     QSignalSpy list(store, &CloudShortcutStoreV2::shortcutsChanged);
     QSignalSpy failure(store, &CloudShortcutStoreV2::syncErrorChanged);
@@ -315,7 +315,7 @@ void ShortcutDispatchTest::popupRunDeliversItsAnswer()
     QVERIFY(desk.hotKeys->press(K, cmd));
     QVERIFY(testing::waitUntil([&] { return !desk.results.isEmpty(); }, 10000));
 
-    const QString requestId = vantrel::testing::fixture().content().shortcuts()->shortcuts().first().id + "_1700000000.25";
+    const QString requestId = desk.world.content().shortcuts()->shortcuts().first().id + "_1700000000.25";
     QCOMPARE(desk.windows, QStringList{requestId});
     // The window was asked for once the run's first request was under way, never before.
     QCOMPARE(desk.requestsOutAtWindow, QList<QStringList>{{"v3/preflight"}});
@@ -384,11 +384,11 @@ void ShortcutDispatchTest::signedOutPressSendsNothing()
     desk.add("Fix", "⌘+K");
     QVERIFY(desk.registerAll());
     // Signed out by the state, while the session manager still holds its user.
-    QVERIFY(vantrel::testing::fixture().account().auth()->currentUser());
-    testing::AuthStateWriter::signedOut();
-    Shortcut shortcut = vantrel::testing::fixture().content().shortcuts()->shortcuts().first();
+    QVERIFY(desk.world.account().auth()->currentUser());
+    testing::AuthStateWriter::signedOut(desk.world);
+    Shortcut shortcut = desk.world.content().shortcuts()->shortcuts().first();
     testing::await(desk.dispatcher->executeShortcut(shortcut));
-    QVERIFY(!vantrel::testing::fixture().account().authContext()->isAuthenticated());
+    QVERIFY(!desk.world.account().authContext()->isAuthenticated());
     QCOMPARE(desk.poster->count(), 0);
     QVERIFY(desk.windows.isEmpty());
     QVERIFY(steps(desk.world.backend()).isEmpty());

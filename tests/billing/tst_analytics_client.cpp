@@ -18,9 +18,9 @@ using namespace vantrel::testing;
 using Stats = AnalyticsClient::ExecutionStats;
 
 namespace {
-std::shared_ptr<Outcome<Stats>> requestStats()
+std::shared_ptr<Outcome<Stats>> requestStats(TestEnvironment &world)
 {
-    return run<Stats>([](Completion<Stats> done) { vantrel::testing::fixture().content().analytics()->getExecutionStats(std::move(done)); });
+    return run<Stats>([&world](Completion<Stats> done) { world.content().analytics()->getExecutionStats(std::move(done)); });
 }
 
 const QString route = QStringLiteral("/v3/analytics/usage");
@@ -43,7 +43,7 @@ void AnalyticsClientTest::signedOutFailsBeforeReturning()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    const auto out = requestStats();
+    const auto out = requestStats(world);
     QVERIFY(out->beforeReturn);
     const auto [kind, text] = failureOf(*out->result);
     QCOMPARE(kind, AppError::Kind::AuthenticationFailed);
@@ -52,7 +52,7 @@ void AnalyticsClientTest::signedOutFailsBeforeReturning()
     QCOMPARE(world.backend().requests().size(), 0);
 
     // The awaitable form takes the result that is already there.
-    QVERIFY_THROWS_EXCEPTION(AppError, await(vantrel::testing::fixture().content().analytics()->getExecutionStats()));
+    QVERIFY_THROWS_EXCEPTION(AppError, await(world.content().analytics()->getExecutionStats()));
 }
 
 void AnalyticsClientTest::countersAreCopiedFromTheAnswer()
@@ -64,7 +64,7 @@ void AnalyticsClientTest::countersAreCopiedFromTheAnswer()
     figures.totalShortcutsExecuted = 17;
     world.backend().clearRequests();
 
-    const auto out = requestStats();
+    const auto out = requestStats(world);
     QVERIFY(!out->beforeReturn);
     QCOMPARE(out->result->value(), (Stats{4, 17}));
     const auto sent = world.backend().requestsTo("GET", route);
@@ -74,7 +74,7 @@ void AnalyticsClientTest::countersAreCopiedFromTheAnswer()
     QCOMPARE(sent[0].header("content-type"), QByteArray("application/json"));
     QCOMPARE(sent[0].header("x-vantrel-version"), world.env().applicationVersion.toUtf8());
     QVERIFY(sent[0].header("x-vantrel-platform").isEmpty());
-    QCOMPARE(await(vantrel::testing::fixture().content().analytics()->getExecutionStats()), (Stats{4, 17}));
+    QCOMPARE(await(world.content().analytics()->getExecutionStats()), (Stats{4, 17}));
 }
 
 void AnalyticsClientTest::versionHeaderOnlyWithAVersion()
@@ -83,7 +83,7 @@ void AnalyticsClientTest::versionHeaderOnlyWithAVersion()
     signInTestUser(world);
     world.env().applicationVersion.clear();
     world.backend().clearRequests();
-    QVERIFY(requestStats()->result->isSuccess());
+    QVERIFY(requestStats(world)->result->isSuccess());
     QVERIFY(!world.backend().requestsTo("GET", route).value(0).headers.contains("x-vantrel-version"));
 }
 
@@ -116,7 +116,7 @@ void AnalyticsClientTest::failures()
     world.backend().clearRequests();
     world.backend().overrideRoute("GET", route, how);
     ConsoleCapture console;
-    const auto out = requestStats();
+    const auto out = requestStats(world);
     const auto [kind, description] = failureOf(*out->result);
     QCOMPARE(kind, AppError::Kind::BackendError);
     QCOMPARE(description, text);
@@ -132,9 +132,9 @@ void AnalyticsClientTest::tokenFailureIsABackendError()
     FirebaseUser user = signInTestUser(world);
     user.idToken.reset();
     adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
     world.backend().clearRequests();
-    const auto out = requestStats();
+    const auto out = requestStats(world);
     const auto [kind, text] = failureOf(*out->result);
     QCOMPARE(kind, AppError::Kind::BackendError);
     QCOMPARE(text, QStringLiteral("Request failed: User is not authenticated"));

@@ -65,7 +65,7 @@ std::optional<AppError::Kind> kindOf(const Result<T> &result)
     return std::nullopt;
 }
 
-std::shared_ptr<Delivered<V3::WalletStatusV3>> wallet(V3 *client = vantrel::testing::fixture().content().billing())
+std::shared_ptr<Delivered<V3::WalletStatusV3>> wallet(V3 *client)
 {
     return call<V3::WalletStatusV3>([client](Completion<V3::WalletStatusV3> c) { client->getWalletStatus(std::move(c)); });
 }
@@ -129,8 +129,8 @@ void BillingClientTest::guardsAnswerBeforeReturning()
     QFETCH(bool, emailOnly);
     TestEnvironment world;
     if (emailOnly)
-        AuthStateWriter::signedIn(kTestEmail);
-    auto *client = vantrel::testing::fixture().content().billing();
+        AuthStateWriter::signedIn(world, kTestEmail);
+    auto *client = world.content().billing();
 
     std::optional<AppError::Kind> kind;
     QString text;
@@ -146,7 +146,7 @@ void BillingClientTest::guardsAnswerBeforeReturning()
     else if (operation == "settle")
         take(call<V3::SettlementResponseV3>([&](auto c) { client->settleUsage("s1", "m", 1, 2, "r", "t", c); }));
     else if (operation == "wallet")
-        take(wallet());
+        take(wallet(world.content().billing()));
     else
         take(call<V3::ModelsResponse>([&](auto c) { client->getModels(c); }));
 
@@ -171,7 +171,7 @@ void BillingClientTest::preflightThenSettleDebitsThePools()
     w.yearly = 2;
     w.permanent = 50;
     world.backend().clearRequests();
-    auto *client = vantrel::testing::fixture().content().billing();
+    auto *client = world.content().billing();
 
     auto preflight = call<V3::PreflightResponseV3>([&](auto c) { client->preflightCheck("gemini-2.5-flash", 200, "sid-1", c); });
     QVERIFY(!preflight->beforeReturn);
@@ -233,7 +233,7 @@ void BillingClientTest::verdictsAreSuccesses()
     signInTestUser(world);
     world.backend().module<StandInBilling>().forcedVerdict = verdict;
     auto preflight = call<V3::PreflightResponseV3>(
-        [](auto c) { vantrel::testing::fixture().content().billing()->preflightCheck("gemini-2.5-pro", 100, "sid", c); });
+        [&](auto c) { world.content().billing()->preflightCheck("gemini-2.5-pro", 100, "sid", c); });
     QVERIFY2(preflight->result->isSuccess(), qPrintable(describe(preflight->result)));
     const auto answer = preflight->result->value();
     QCOMPARE(int(answer.status), status);
@@ -249,12 +249,12 @@ void BillingClientTest::settlementServesTheBearersWallet()
     const QString otherId = accounts.createAccount(QStringLiteral("other@example.com"), kTestPassword);
     const FirebaseUser user = signInTestUser(world);
     auto &billing = world.backend().module<StandInBilling>();
-    auto *client = vantrel::testing::fixture().content().billing();
+    auto *client = world.content().billing();
 
     auto preflight = call<V3::PreflightResponseV3>([&](auto c) { client->preflightCheck("gemini-2.5-flash", 100, "s", c); });
     const QString token = *preflight->result->value().request_token;
     // The body names someone else; the bearer token decides whose credits are taken.
-    AuthStateWriter::signedIn(QStringLiteral("other@example.com"));
+    AuthStateWriter::signedIn(world, QStringLiteral("other@example.com"));
     auto settled = call<V3::SettlementResponseV3>([&](auto c) { client->settleUsage("s", "gemini-2.5-flash", 100, 100, "r", token, c); });
     QVERIFY(settled->result->value().success);
     QCOMPARE(world.backend().requestsTo("POST", "/v3/settle").value(0).json().value("email").toString(),
@@ -298,7 +298,7 @@ void BillingClientTest::answersAndStatuses()
     signInTestUser(world);
     world.backend().clearRequests();
     world.backend().overrideRoute("GET", walletRoute, RouteOverride{status, body});
-    auto delivered = wallet();
+    auto delivered = wallet(world.content().billing());
     QCOMPARE(describe(delivered->result), expected);
     if (expected != "success")
         QCOMPARE(kindOf(*delivered->result), AppError::Kind::Network);
@@ -368,7 +368,7 @@ void BillingClientTest::unauthorizedIsRestoredOnce()
     TestEnvironment world;
     signInTestUser(world);
     if (!sessionStored)
-        vantrel::testing::fixture().account().keychain()->clearSession();
+        world.account().keychain()->clearSession();
     world.backend().clearRequests();
     // Each wallet request gets the next scripted status (set as it arrives, before it is
     // answered); after the script, the real answer.
@@ -380,7 +380,7 @@ void BillingClientTest::unauthorizedIsRestoredOnce()
                              backend.overrideRoute("GET", walletRoute,
                                                    RouteOverride{script->takeFirst(), QByteArray("{}"), 0, false, 1});
                      });
-    auto delivered = wallet();
+    auto delivered = wallet(world.content().billing());
     QCOMPARE(describe(delivered->result), expected);
     QCOMPARE(backend.countOf("GET", walletRoute), requests);
 }
@@ -393,10 +393,10 @@ void BillingClientTest::reSendCarriesTheRestoredToken()
     const QString fresh = world.backend().issueToken(user.userId);
     world.backend().revokeToken(*user.idToken);
     user.idToken = fresh;
-    vantrel::testing::fixture().account().keychain()->storeSession(user);
+    world.account().keychain()->storeSession(user);
     world.backend().clearRequests();
 
-    auto delivered = wallet();
+    auto delivered = wallet(world.content().billing());
     QCOMPARE(describe(delivered->result), QStringLiteral("success"));
     const auto sent = world.backend().requestsTo("GET", walletRoute);
     QCOMPARE(sent.size(), 2);
@@ -410,9 +410,9 @@ void BillingClientTest::missingTokenIsReported()
     FirebaseUser user = signInTestUser(world);
     user.idToken.reset();
     adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
     world.backend().clearRequests();
-    auto delivered = wallet();
+    auto delivered = wallet(world.content().billing());
     QCOMPARE(describe(delivered->result), QStringLiteral("Unable to load billing information. Please try again."));
     QCOMPARE(world.backend().countOf("GET", walletRoute), 0);
 }
@@ -421,13 +421,13 @@ void BillingClientTest::modelsAndGenericGet()
 {
     TestEnvironment world;
     signInTestUser(world);
-    const auto models = await(vantrel::testing::fixture().content().billing()->getModels());
+    const auto models = await(world.content().billing()->getModels());
     QCOMPARE(models.models.size(), 3);
     QCOMPARE(models.models[2].enabled, false); // nothing is filtered
     QCOMPARE(models.models[1].multiplier_out, 8.5);
 
     try {
-        await(vantrel::testing::fixture().content().billing()->makeAuthenticatedGetRequest<V3::WalletStatusV3>(QStringLiteral("/v3/no-such-thing")));
+        await(world.content().billing()->makeAuthenticatedGetRequest<V3::WalletStatusV3>(QStringLiteral("/v3/no-such-thing")));
         QFAIL("expected an error");
     } catch (const AppError &e) {
         QCOMPARE(e.kind(), AppError::Kind::Network);
@@ -444,11 +444,11 @@ void BillingClientTest::apiKeyNeverLeaks()
     ConsoleCapture console;
     MessageCapture messages;
 
-    const auto key = await(vantrel::testing::fixture().content().billing()->makeAuthenticatedGetRequest<KeyRecord>(QStringLiteral("/v2/api-key/gemini")));
+    const auto key = await(world.content().billing()->makeAuthenticatedGetRequest<KeyRecord>(QStringLiteral("/v2/api-key/gemini")));
     QCOMPARE(key.apiKey, secret);
 
     try {
-        await(vantrel::testing::fixture().content().billing()->makeAuthenticatedGetRequest<MisreadKeyRecord>(QStringLiteral("/v2/api-key/gemini")));
+        await(world.content().billing()->makeAuthenticatedGetRequest<MisreadKeyRecord>(QStringLiteral("/v2/api-key/gemini")));
         QFAIL("expected a decoding failure");
     } catch (const Error &e) {
         QCOMPARE(e.errorDescription(), QStringLiteral("Unable to load billing information. Please try again."));
@@ -463,10 +463,10 @@ void BillingClientTest::forceReAuthenticationReturnsAtOnce()
 {
     TestEnvironment world;
     signInTestUser(world);
-    vantrel::testing::fixture().content().billing()->forceReAuthentication();
-    QVERIFY(vantrel::testing::fixture().account().auth()->currentUser());
-    QVERIFY(waitUntil([] { return !vantrel::testing::fixture().account().auth()->currentUser(); }));
-    QVERIFY(!vantrel::testing::fixture().account().authContext()->isAuthenticated());
+    world.content().billing()->forceReAuthentication();
+    QVERIFY(world.account().auth()->currentUser());
+    QVERIFY(waitUntil([&] { return !world.account().auth()->currentUser(); }));
+    QVERIFY(!world.account().authContext()->isAuthenticated());
 }
 
 void BillingClientTest::walletPathsDifferInSuccessRule()
@@ -476,7 +476,7 @@ void BillingClientTest::walletPathsDifferInSuccessRule()
     world.backend().module<StandInBilling>().wallet(user.userId).permanent = 7;
     ConsoleCapture console;
 
-    const auto viaApi = await(WalletAPI::fetchWalletStatus(vantrel::testing::fixture().account().apiClient()));
+    const auto viaApi = await(WalletAPI::fetchWalletStatus(world.account().apiClient()));
     QCOMPARE(viaApi.total_credits, 107);
     const auto ownLines = [&console] { return console.lines().filter(QStringLiteral("[WalletAPI] ")); };
     QCOMPARE(ownLines().size(), 3);
@@ -488,9 +488,9 @@ void BillingClientTest::walletPathsDifferInSuccessRule()
 
     // 201: the billing path takes any 2xx, the settings path only 200.
     world.backend().overrideRoute("GET", walletRoute, RouteOverride{.status = 201, .body = Json::serialize(viaApi.toJson())});
-    QCOMPARE(await(vantrel::testing::fixture().content().billing()->getWalletStatus()), viaApi);
+    QCOMPARE(await(world.content().billing()->getWalletStatus()), viaApi);
     console.clear();
-    QVERIFY_THROWS_EXCEPTION(APIError, await(WalletAPI::fetchWalletStatus(vantrel::testing::fixture().account().apiClient())));
+    QVERIFY_THROWS_EXCEPTION(APIError, await(WalletAPI::fetchWalletStatus(world.account().apiClient())));
     QCOMPARE(ownLines().size(), 3);
     QVERIFY(ownLines()[2].startsWith(QStringLiteral("❌ [WalletAPI] Failed with error: ")));
 }

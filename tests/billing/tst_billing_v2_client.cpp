@@ -18,15 +18,15 @@ using V2 = BillingV2Client;
 
 namespace {
 
-auto preflight(qint64 tokens = 100)
+auto preflight(TestEnvironment &world, qint64 tokens = 100)
 {
     return run<V2::PreflightResponse>(
-        [=](Completion<V2::PreflightResponse> c) { vantrel::testing::fixture().content().legacyBilling()->preflightCheck("gemini-2.5-flash", tokens, "sid-1", std::move(c)); });
+        [=, &world](Completion<V2::PreflightResponse> c) { world.content().legacyBilling()->preflightCheck("gemini-2.5-flash", tokens, "sid-1", std::move(c)); });
 }
 
-auto walletStatus()
+auto walletStatus(TestEnvironment &world)
 {
-    return run<V2::WalletStatus>([](Completion<V2::WalletStatus> c) { vantrel::testing::fixture().content().legacyBilling()->getWalletStatus(std::move(c)); });
+    return run<V2::WalletStatus>([&world](Completion<V2::WalletStatus> c) { world.content().legacyBilling()->getWalletStatus(std::move(c)); });
 }
 
 const QString walletRoute = QStringLiteral("/v2/billing/wallet");
@@ -49,7 +49,7 @@ void BillingV2ClientTest::signedOutPrintsAndFailsBeforeReturning()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    const auto out = preflight(77);
+    const auto out = preflight(world, 77);
     QVERIFY(out->beforeReturn);
     QVERIFY_THROWS_EXCEPTION(AppError, out->result->value());
     QCOMPARE(errorText(out->result->error()), QStringLiteral("Authentication required"));
@@ -68,7 +68,7 @@ void BillingV2ClientTest::preflightSettleWalletAndModels()
     const FirebaseUser user = signInTestUser(world);
     world.backend().clearRequests();
 
-    const auto checked = preflight(200);
+    const auto checked = preflight(world, 200);
     QVERIFY(!checked->beforeReturn);
     const auto answer = checked->result->value();
     QCOMPARE(answer.status, V2::PreflightStatus::sufficientCredits);
@@ -79,14 +79,14 @@ void BillingV2ClientTest::preflightSettleWalletAndModels()
     QCOMPARE(sentPreflight.bearer(), user.idToken->toUtf8());
 
     const auto settled = run<V2::SettlementResponse>([&](Completion<V2::SettlementResponse> c) {
-        vantrel::testing::fixture().content().legacyBilling()->settleUsage("sid-1", "gemini-2.5-flash", 150, 150, "req-1", *answer.request_token, std::move(c));
+        world.content().legacyBilling()->settleUsage("sid-1", "gemini-2.5-flash", 150, 150, "req-1", *answer.request_token, std::move(c));
     });
     QCOMPARE(settled->result->value(), (V2::SettlementResponse{3, 147, 3}));
 
-    const auto wallet = await(vantrel::testing::fixture().content().legacyBilling()->getWalletStatus());
+    const auto wallet = await(world.content().legacyBilling()->getWalletStatus());
     QCOMPARE(wallet.wallet_balance, 147);
     QCOMPARE(wallet.topup_pack.credits, 500);
-    const auto models = await(vantrel::testing::fixture().content().legacyBilling()->getModels());
+    const auto models = await(world.content().legacyBilling()->getModels());
     QCOMPARE(models.models.size(), 3);
     for (const auto &r : world.backend().requestsTo("GET", "/v2/billing/")) {
         QVERIFY(r.body.isEmpty());
@@ -111,7 +111,7 @@ void BillingV2ClientTest::verdictSpellings()
     signInTestUser(world);
     world.backend().module<StandInBilling>().forcedLegacyVerdict = verdict;
     ConsoleCapture console;
-    const auto out = preflight();
+    const auto out = preflight(world);
     QCOMPARE(out->result->isSuccess(), decodes);
     if (decodes) {
         QCOMPARE(wire::word(out->result->value().status), verdict);
@@ -130,7 +130,7 @@ void BillingV2ClientTest::unauthorizedIsNotRecovered()
     world.backend().clearRequests();
     world.backend().overrideRoute("GET", walletRoute, RouteOverride{.status = 401, .body = QByteArray(R"({"error":"unauthorized"})")});
     ConsoleCapture console;
-    const auto out = walletStatus();
+    const auto out = walletStatus(world);
     QCOMPARE(errorText(out->result->error()), QStringLiteral("Server error: 401"));
     QCOMPARE(world.backend().countOf("GET", walletRoute), 1);
     QCOMPARE(world.backend().countOf("GET", "/v2/auth/validate"), 0);
@@ -138,7 +138,7 @@ void BillingV2ClientTest::unauthorizedIsNotRecovered()
     QVERIFY(console.contains(QStringLiteral("BillingV2Client: Error response: {\"error\":\"unauthorized\"}")));
     // The awaitable form throws exactly what the completion got.
     try {
-        await(vantrel::testing::fixture().content().legacyBilling()->getWalletStatus());
+        await(world.content().legacyBilling()->getWalletStatus());
         QFAIL("expected an error");
     } catch (const AppError &e) {
         QCOMPARE(e.kind(), AppError::Kind::Network);
@@ -154,16 +154,16 @@ void BillingV2ClientTest::failuresPassUnchanged()
 
     world.backend().overrideRoute("GET", walletRoute, RouteOverride{.status = 500, .body = QByteArray("\xff\xfe\xfd")});
     ConsoleCapture console;
-    QCOMPARE(errorText(walletStatus()->result->error()), QStringLiteral("Server error: 500"));
+    QCOMPARE(errorText(walletStatus(world)->result->error()), QStringLiteral("Server error: 500"));
     QVERIFY(console.contains(QStringLiteral("BillingV2Client: Request failed with status: 500")));
     QVERIFY(!console.contains(QStringLiteral("Error response")));
 
     world.backend().overrideRoute("GET", walletRoute, RouteOverride{.status = 204});
-    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, walletStatus()->result->value());
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, walletStatus(world)->result->value());
 
     world.backend().overrideRoute("GET", walletRoute, RouteOverride{.delayMs = 1500});
     try {
-        walletStatus()->result->value();
+        walletStatus(world)->result->value();
         QFAIL("expected a transport failure");
     } catch (const TransportFailure &f) {
         QCOMPARE(f.error(), TransportError::TimedOut);

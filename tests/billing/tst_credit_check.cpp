@@ -56,7 +56,7 @@ void CreditCheckTest::estimates()
     QFETCH(int, characters);
     QFETCH(double, credits);
     TestEnvironment world;
-    auto *service = vantrel::testing::fixture().content().creditCheck();
+    auto *service = world.content().creditCheck();
     QCOMPARE(service->estimateCreditsForPrompt(QString(characters, QLatin1Char('x')), "gemini-2.5-flash"), credits);
     // User-perceived characters: a family emoji of several code points counts as one.
     const QString family = QStringLiteral("👨‍👩‍👧");
@@ -89,7 +89,7 @@ void CreditCheckTest::sufficientCredits()
     world.backend().module<StandInBilling>().forcedVerdict = QStringLiteral("OK");
     world.backend().clearRequests();
     ConsoleCapture console;
-    QVERIFY(await(vantrel::testing::fixture().content().creditCheck()->checkUserCredits(required, "gemini-2.5-flash", "sid-1")));
+    QVERIFY(await(world.content().creditCheck()->checkUserCredits(required, "gemini-2.5-flash", "sid-1")));
     QCOMPARE(world.backend().requestsTo("POST", preflightRoute).value(0).json().value("expected_max_tokens").toInteger(), sent);
     QCOMPARE(console.lines().value(0),
              QStringLiteral("💳 CreditCheckService: Checking credits for model: gemini-2.5-flash, ") + printed);
@@ -101,7 +101,7 @@ void CreditCheckTest::signedOutIsAFailedCheck()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    QVERIFY(!await(vantrel::testing::fixture().content().creditCheck()->checkUserCredits(10, "gemini-2.5-flash", "sid")));
+    QVERIFY(!await(world.content().creditCheck()->checkUserCredits(10, "gemini-2.5-flash", "sid")));
     QVERIFY(console.contains(QStringLiteral("💳 CreditCheckService: No authenticated user email")));
     const QStringList block = warningBlock(console).split(QLatin1Char('\n'));
     QCOMPARE(block.size(), 6);
@@ -133,7 +133,7 @@ void CreditCheckTest::refusedVerdicts()
     w.permanent = 0;
     ConsoleCapture console;
     // 1200 tokens at multiplier 1: an estimated cost of 12 credits.
-    QVERIFY(!await(vantrel::testing::fixture().content().creditCheck()->checkUserCredits(1200, "gemini-2.5-flash", "sid")));
+    QVERIFY(!await(world.content().creditCheck()->checkUserCredits(1200, "gemini-2.5-flash", "sid")));
     QVERIFY(console.contains(QStringLiteral("💳 CreditCheckService: Insufficient credits - status: ") + verdict));
     const QStringList block = warningBlock(console).split(QLatin1Char('\n'));
     QCOMPARE(block.value(1), QStringLiteral("- Reason: Preflight check failed with status: ") + verdict);
@@ -148,7 +148,7 @@ void CreditCheckTest::preflightErrorIsAFailedCheck()
     signInTestUser(world);
     world.backend().overrideRoute("POST", preflightRoute, RouteOverride{.status = 500});
     ConsoleCapture console;
-    QVERIFY(!await(vantrel::testing::fixture().content().creditCheck()->checkUserCredits(10, "gemini-2.5-flash", "sid")));
+    QVERIFY(!await(world.content().creditCheck()->checkUserCredits(10, "gemini-2.5-flash", "sid")));
     QVERIFY(console.contains(QStringLiteral("💳 CreditCheckService: Error during credit check: Server error: 500")));
     QCOMPARE(warningBlock(console).split(QLatin1Char('\n')).value(1), QStringLiteral("- Reason: Credit check failed: Server error: 500"));
 }
@@ -170,7 +170,7 @@ void CreditCheckTest::unusableRequiredCredits()
     signInTestUser(world);
     world.backend().clearRequests();
     ConsoleCapture console;
-    QVERIFY(!await(vantrel::testing::fixture().content().creditCheck()->checkUserCredits(required, "gemini-2.5-flash", "sid")));
+    QVERIFY(!await(world.content().creditCheck()->checkUserCredits(required, "gemini-2.5-flash", "sid")));
     QCOMPARE(world.backend().countOf("POST", preflightRoute), 0);
     QVERIFY(warningBlock(console).contains(QStringLiteral("- Reason: Credit check failed: ")));
 }
@@ -180,11 +180,11 @@ void CreditCheckTest::walletBalance()
     TestEnvironment world;
     const FirebaseUser user = signInTestUser(world);
     world.backend().module<StandInBilling>().wallet(user.userId).yearly = 20;
-    QCOMPARE(await(vantrel::testing::fixture().content().creditCheck()->getWalletBalance()), std::optional<qint64>(170));
+    QCOMPARE(await(world.content().creditCheck()->getWalletBalance()), std::optional<qint64>(170));
 
     world.backend().overrideRoute("GET", QStringLiteral("/v3/wallet"), RouteOverride{.status = 503});
     ConsoleCapture console;
-    QCOMPARE(await(vantrel::testing::fixture().content().creditCheck()->getWalletBalance()), std::optional<qint64>());
+    QCOMPARE(await(world.content().creditCheck()->getWalletBalance()), std::optional<qint64>());
     QCOMPARE(console.lines(), QStringList{QStringLiteral("💳 CreditCheckService: Failed to get wallet balance: Server error: 503")});
 }
 

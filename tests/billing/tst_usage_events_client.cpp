@@ -23,16 +23,16 @@ using Client = UsageEventsClient;
 
 namespace {
 
-auto page(qint64 limit, qint64 offset)
+auto page(TestEnvironment &world, qint64 limit, qint64 offset)
 {
     return run<Client::UsageEventsResponse>(
-        [=](Completion<Client::UsageEventsResponse> c) { vantrel::testing::fixture().content().usageEvents()->getUsageEvents(limit, offset, std::move(c)); });
+        [=, &world](Completion<Client::UsageEventsResponse> c) { world.content().usageEvents()->getUsageEvents(limit, offset, std::move(c)); });
 }
 
-auto post(double cost)
+auto post(TestEnvironment &world, double cost)
 {
-    return run<Client::UsageEventResponse>([=](Completion<Client::UsageEventResponse> c) {
-        vantrel::testing::fixture().content().usageEvents()->logUsageEvent("sid-1", "gemini-2.5-flash", "req-1", 10, 20, cost, std::move(c));
+    return run<Client::UsageEventResponse>([=, &world](Completion<Client::UsageEventResponse> c) {
+        world.content().usageEvents()->logUsageEvent("sid-1", "gemini-2.5-flash", "req-1", 10, 20, cost, std::move(c));
     });
 }
 
@@ -57,7 +57,7 @@ void UsageEventsClientTest::signedOutFailsBeforeReturning()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    const auto out = page(50, 0);
+    const auto out = page(world, 50, 0);
     QVERIFY(out->beforeReturn);
     QCOMPARE(failureOf(*out->result), std::make_pair(std::optional(AppError::Kind::AuthenticationFailed), QStringLiteral("Authentication required")));
     QVERIFY(console.contains(QStringLiteral("UsageEventsClient: No Firebase user - returning authentication error")));
@@ -73,7 +73,7 @@ void UsageEventsClientTest::postThenReadPageByPage()
     world.backend().clearRequests();
 
     for (int i = 0; i < 3; ++i) {
-        const auto posted = post(2.5);
+        const auto posted = post(world, 2.5);
         QVERIFY(!posted->beforeReturn);
         QVERIFY(posted->result->value().success);
         QVERIFY(!posted->result->value().eventId.isEmpty());
@@ -83,13 +83,13 @@ void UsageEventsClientTest::postThenReadPageByPage()
     QCOMPARE(body, (QJsonObject{{"sid", "sid-1"}, {"model_id", "gemini-2.5-flash"}, {"request_id", "req-1"}, {"tokens_in", 10},
                                 {"tokens_out", 20}, {"debited_credits", 2.5}, {"status", "debited"}}));
 
-    const auto first = page(2, 0)->result->value();
+    const auto first = page(world, 2, 0)->result->value();
     QCOMPARE(first.events.size(), 2);
     QCOMPARE(first.total, 3);
     QVERIFY(first.has_more);
     QCOMPARE(first.events[0].cost, std::optional<double>(2.5));
     QCOMPARE(first.events[0].tokens_used, std::optional<qint64>(30));
-    const auto second = page(2, 2)->result->value();
+    const auto second = page(world, 2, 2)->result->value();
     QCOMPARE(second.events.size(), 1);
     QVERIFY(!second.has_more);
     const auto sent = world.backend().requestsTo("GET", route).value(0);
@@ -102,8 +102,8 @@ void UsageEventsClientTest::queryIsSentAsGiven()
     TestEnvironment world;
     signInTestUser(world);
     world.backend().clearRequests();
-    QVERIFY(page(50, 0)->result->isSuccess());
-    page(-1, 7);
+    QVERIFY(page(world, 50, 0)->result->isSuccess());
+    page(world, -1, 7);
     const auto sent = world.backend().requestsTo("GET", route);
     QCOMPARE(sent.value(0).target, QByteArray("/vantrel-api/v2/billing/usage-events?limit=50&offset=0"));
     QCOMPARE(sent.value(1).target, QByteArray("/vantrel-api/v2/billing/usage-events?limit=-1&offset=7"));
@@ -154,7 +154,7 @@ void UsageEventsClientTest::failures()
     world.backend().clearRequests();
     world.backend().overrideRoute("GET", route, how);
     ConsoleCapture console;
-    const auto out = page(50, 0);
+    const auto out = page(world, 50, 0);
     QCOMPARE(failureOf(*out->result), std::make_pair(std::optional(AppError::Kind::BackendError), text));
     QVERIFY2(console.contains(consoleLine), qPrintable(console.lines().join('\n')));
     if (!how.drop)
@@ -168,10 +168,10 @@ void UsageEventsClientTest::tokenFailureIsAnAuthenticationFailure()
     FirebaseUser user = signInTestUser(world);
     user.idToken.reset();
     adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
     world.backend().clearRequests();
     ConsoleCapture console;
-    const auto out = page(50, 0);
+    const auto out = page(world, 50, 0);
     QVERIFY(!out->beforeReturn);
     QCOMPARE(failureOf(*out->result),
              std::make_pair(std::optional(AppError::Kind::AuthenticationFailed), QStringLiteral("Failed to get authentication token")));
@@ -184,7 +184,7 @@ void UsageEventsClientTest::unencodableCostIsNotSent()
     TestEnvironment world;
     signInTestUser(world);
     world.backend().clearRequests();
-    const auto out = post(std::nan(""));
+    const auto out = post(world, std::nan(""));
     QCOMPARE(failureOf(*out->result), std::make_pair(std::optional(AppError::Kind::BackendError), QStringLiteral("Failed to encode request body")));
     QCOMPARE(world.backend().countOf("POST", route), 0);
 }

@@ -214,9 +214,9 @@ void FoundationTest::replyGoneWithItsEnvironmentEndsTheWait()
     auto outcome = std::make_shared<std::optional<HttpResponse>>();
     HttpRequest request;
     request.url = QUrl(world->backend().baseUrl().toString() + QStringLiteral("/slow"));
-    [](std::shared_ptr<std::optional<HttpResponse>> into, HttpRequest r) -> QCoro::Task<void> {
-        *into = co_await vantrel::testing::fixture().env().transport().send(std::move(r));
-    }(outcome, request);
+    [](HttpTransport transport, std::shared_ptr<std::optional<HttpResponse>> into, HttpRequest r) -> QCoro::Task<void> {
+        *into = co_await transport.send(std::move(r));
+    }(world->env().transport(), outcome, request);
     QVERIFY(testing::waitUntil([&] { return world->backend().countOf("GET", QStringLiteral("/slow")) == 1; }));
     QVERIFY(!outcome->has_value());
 

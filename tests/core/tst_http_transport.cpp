@@ -57,7 +57,7 @@ void HttpTransportTest::writesNeverMeetAClosingKeptAliveConnection()
     const auto pauseBeyondTheServersKeepAlive = [&] { QTest::qWait(int(serverKeepAlive.count()) + 200); };
     // Connections kept alive by earlier reads, as in a real session.
     for (int i = 0; i < 3; ++i)
-        QVERIFY(await(vantrel::testing::fixture().env().transport().send(HttpRequest{"GET", echoUrl(world)})).isSuccess());
+        QVERIFY(await(world.env().transport().send(HttpRequest{"GET", echoUrl(world)})).isSuccess());
     backend.clearRequests();
 
     // After a pause, one after the other (sharing a connection), then forty at once.
@@ -65,14 +65,14 @@ void HttpTransportTest::writesNeverMeetAClosingKeptAliveConnection()
     for (const QByteArray method : {"POST", "PUT", "DELETE", "POST"}) {
         HttpRequest request{method, echoUrl(world)};
         request.body = "{}";
-        const HttpResponse response = await(vantrel::testing::fixture().env().transport().send(request));
+        const HttpResponse response = await(world.env().transport().send(request));
         QVERIFY2(response.isSuccess(), qPrintable(response.errorDescription()));
     }
     std::vector<QCoro::Task<HttpResponse>> race;
     for (int i = 0; i < 40; ++i) {
         HttpRequest request{"POST", echoUrl(world)};
         request.body = QByteArray::number(i);
-        race.push_back(vantrel::testing::fixture().env().transport().send(request));
+        race.push_back(world.env().transport().send(request));
     }
     int answered = 0;
     for (auto &task : race) {
@@ -84,12 +84,12 @@ void HttpTransportTest::writesNeverMeetAClosingKeptAliveConnection()
     pauseBeyondTheServersKeepAlive();
     HttpRequest last{"POST", echoUrl(world)};
     last.body = "{}";
-    const HttpResponse response = await(vantrel::testing::fixture().env().transport().send(last));
+    const HttpResponse response = await(world.env().transport().send(last));
     QVERIFY2(response.isSuccess(), qPrintable(response.errorDescription()));
     QCOMPARE(backend.countOf("POST", echo), 43);
     // Reads after a pause too.
     pauseBeyondTheServersKeepAlive();
-    QVERIFY(await(vantrel::testing::fixture().env().transport().send(HttpRequest{"GET", echoUrl(world)})).isSuccess());
+    QVERIFY(await(world.env().transport().send(HttpRequest{"GET", echoUrl(world)})).isSuccess());
 }
 
 // Two writes at once open two connections. Reads every 300 ms then keep one of them busy while
@@ -107,7 +107,7 @@ void HttpTransportTest::aConnectionLeftIdleBesideABusyOneCarriesNoWrite()
             request.method = "POST";
             request.url = echoUrl(world);
             request.body = tag + which;
-            both.push_back(vantrel::testing::fixture().env().transport().send(request));
+            both.push_back(world.env().transport().send(request));
         }
         for (auto &task : both) {
             const HttpResponse response = await(std::move(task));
@@ -120,7 +120,7 @@ void HttpTransportTest::aConnectionLeftIdleBesideABusyOneCarriesNoWrite()
     HttpRequest read;
     read.url = echoUrl(world);
     while (reading.elapsed() < serverKeepAlive.count() + 400) {
-        QVERIFY(await(vantrel::testing::fixture().env().transport().send(read)).isSuccess());
+        QVERIFY(await(world.env().transport().send(read)).isSuccess());
         QTest::qWait(300);
     }
     twoWritesAtOnce("second ");
@@ -143,11 +143,11 @@ void HttpTransportTest::aWriteWaitsForALaneAtMostItsTimeOut()
     request.method = "POST";
     request.url = echoUrl(world);
     for (int i = 0; i < WriteLanes::maxLanes; ++i)
-        busy.push_back(vantrel::testing::fixture().env().transport().send(request));
+        busy.push_back(world.env().transport().send(request));
     request.timeout = 300ms;
     QElapsedTimer waited;
     waited.start();
-    const HttpResponse late = await(vantrel::testing::fixture().env().transport().send(request));
+    const HttpResponse late = await(world.env().transport().send(request));
     QCOMPARE(late.error, TransportError::TimedOut);
     QVERIFY(waited.elapsed() < 1200);
     for (auto &task : busy)
@@ -180,7 +180,7 @@ void HttpTransportTest::answersAreBounded()
     world.backend().overrideRoute("GET", echo, how);
     HttpRequest request{"GET", echoUrl(world)};
     request.maxAnswerBytes = 1000;
-    const HttpResponse response = await(vantrel::testing::fixture().env().transport().send(request));
+    const HttpResponse response = await(world.env().transport().send(request));
     QCOMPARE(response.isSuccess(), fits);
     if (fits) {
         QCOMPARE(response.body.size(), 1000);
@@ -197,7 +197,7 @@ void HttpTransportTest::theLimitHoldsForTheRealCap()
 {
     TestEnvironment world;
     world.backend().overrideRoute("GET", echo, RouteOverride{.status = 200, .body = QByteArray(Transport::maxAnswerBytes + 1, 'a')});
-    const HttpResponse response = await(vantrel::testing::fixture().env().transport().send(HttpRequest{"GET", echoUrl(world)}));
+    const HttpResponse response = await(world.env().transport().send(HttpRequest{"GET", echoUrl(world)}));
     QCOMPARE(response.error, TransportError::AnswerTooLarge);
     // The user reads what failed, in the client's words.
     QCOMPARE(AuthorizedRequest::transportError(response.error).errorDescription(),
@@ -213,7 +213,7 @@ void HttpTransportTest::brokenAnswersAreNotSuccess()
                                                 .headers = {{"Content-Encoding", "gzip"}}});
     HttpRequest request{"PUT", echoUrl(world)};
     request.body = "{}";
-    const HttpResponse response = await(vantrel::testing::fixture().env().transport().send(request));
+    const HttpResponse response = await(world.env().transport().send(request));
     QVERIFY(!response.isHttp());
     QCOMPARE(response.error, TransportError::DamagedAnswer);
     QVERIFY(Transport::mayHaveArrived(response.error));
@@ -249,7 +249,7 @@ void HttpTransportTest::failuresSayWhatFailed()
     });
     HttpRequest request{"POST", QUrl(address.contains("%1") ? address.arg(plain.serverPort()) : address)};
     request.body = "{}";
-    const HttpResponse response = await(vantrel::testing::fixture().env().transport().send(request));
+    const HttpResponse response = await(world.env().transport().send(request));
     QCOMPARE(response.error, error);
     QCOMPARE(response.errorDescription(), text);
     QCOMPARE(AuthorizedRequest::transportError(response.error).errorDescription(), text);

@@ -132,10 +132,10 @@ void NetworkClientTest::stateChangingRequestsReachTheServerOnce()
     TestEnvironment world;
     world.backend().overrideRoute(method, echo, RouteOverride{.resetAfterHandling = true});
     // Earlier answers on the same connection, as in a real session.
-    QVERIFY(await(vantrel::testing::fixture().env().transport().send(HttpRequest{"GET", QUrl(world.backend().baseUrl().toString() + echo)})).isSuccess());
+    QVERIFY(await(world.env().transport().send(HttpRequest{"GET", QUrl(world.backend().baseUrl().toString() + echo)})).isSuccess());
     HttpRequest request{method, QUrl(world.backend().baseUrl().toString() + echo)};
     request.body = body;
-    const HttpResponse response = await(vantrel::testing::fixture().env().transport().send(request));
+    const HttpResponse response = await(world.env().transport().send(request));
     QVERIFY(!response.isHttp());
     QCOMPARE(response.error, TransportError::ConnectionLost);
     QVERIFY(Transport::mayHaveArrived(response.error));

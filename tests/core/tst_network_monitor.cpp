@@ -29,7 +29,7 @@ void NetworkMonitorTest::pathUpdates()
     TestEnvironment world;
     int restored = 0;
     ConsoleCapture console;
-    auto *monitor = vantrel::testing::fixture().core().networkMonitor();
+    auto *monitor = world.core().networkMonitor();
     QObject::connect(monitor, &NetworkMonitor::connectionRestored, [&] { ++restored; });
     QVERIFY(!world.pathMonitor()->started()); // made, not started
     monitor->start();
@@ -55,7 +55,7 @@ void NetworkMonitorTest::probeWaitsForTheFirstPath()
 {
     TestEnvironment world;
     // Created and asked at once, before the queued first path arrives.
-    QVERIFY(await(vantrel::testing::fixture().core().networkMonitor()->checkInternetConnectivity()));
+    QVERIFY(await(world.core().networkMonitor()->checkInternetConnectivity()));
 }
 
 void NetworkMonitorTest::noPathSendsNothing()
@@ -65,7 +65,7 @@ void NetworkMonitorTest::noPathSendsNothing()
     world.env().platform.pathMonitor = world.env().adopt(fake);
     fake->setPath({false, {}});
     ConsoleCapture console;
-    QVERIFY(!await(vantrel::testing::fixture().core().networkMonitor()->checkInternetConnectivity()));
+    QVERIFY(!await(world.core().networkMonitor()->checkInternetConnectivity()));
     QVERIFY(console.contains(QStringLiteral("NetworkMonitor: No network path available")));
     QCOMPARE(world.backend().requests().size(), 0);
 }
@@ -80,7 +80,7 @@ void NetworkMonitorTest::probeOutlivedByItsMonitor()
     auto answer = std::make_shared<std::optional<bool>>();
     [](NetworkMonitor *monitor, std::shared_ptr<std::optional<bool>> into) -> QCoro::Task<void> {
         *into = co_await monitor->checkInternetConnectivity();
-    }(vantrel::testing::fixture().core().networkMonitor(), answer);
+    }(world->core().networkMonitor(), answer);
     world.reset();
     QVERIFY(waitUntil([&] { return answer->has_value(); }));
     QCOMPARE(**answer, false);
@@ -127,7 +127,7 @@ void NetworkMonitorTest::probeOrder()
         world.backend().overrideRoute("HEAD", QStringLiteral("/"), RouteOverride{.status = rootStatus, .body = QByteArray()});
 
     ConsoleCapture console;
-    QTEST(await(vantrel::testing::fixture().core().networkMonitor()->checkInternetConnectivity()), "online");
+    QTEST(await(world.core().networkMonitor()->checkInternetConnectivity()), "online");
     QTEST(int(console.count(QStringLiteral("NetworkMonitor: Connectivity check failed for "))), "failureLines");
     QFETCH(bool, online);
     QCOMPARE(console.contains(QStringLiteral("NetworkMonitor: All connectivity checks failed")), !online);
@@ -148,7 +148,7 @@ void NetworkMonitorTest::backendProbe()
     QFETCH(int, status);
     TestEnvironment world;
     world.backend().overrideRoute("GET", QStringLiteral("/v2/auth/validate"), RouteOverride{.status = status, .body = "{}"});
-    QTEST(await(vantrel::testing::fixture().core().networkMonitor()->checkBackendConnectivity()), "reachable");
+    QTEST(await(world.core().networkMonitor()->checkBackendConnectivity()), "reachable");
     const auto sent = world.backend().requestsTo("GET", QStringLiteral("/v2/auth/validate"));
     QCOMPARE(sent.size(), 1);
     QVERIFY(sent[0].header("authorization").isEmpty());

@@ -28,11 +28,11 @@ private Q_SLOTS:
 void ServiceLocatorTest::coreServices()
 {
     testing::TestEnvironment world(false);
-    auto *locator = vantrel::testing::fixture().core().locator();
+    auto *locator = world.core().locator();
     QVERIFY(!locator->resolve<AppConfiguration>());
-    locator->registerCoreServices(vantrel::testing::fixture().core().logging());
+    locator->registerCoreServices(world.core().logging());
     QVERIFY(locator->resolve<AppConfiguration>());
-    QCOMPARE(locator->resolve<LoggingService>().get(), vantrel::testing::fixture().core().logging().get());
+    QCOMPARE(locator->resolve<LoggingService>().get(), world.core().logging().get());
     locator->clear();
     QVERIFY(!locator->resolve<LoggingService>());
 }

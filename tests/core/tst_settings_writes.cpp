@@ -113,7 +113,7 @@ void SettingsWritesTest::signOutThatMayNotStick()
         QSKIP("mounting a tmpfs is not permitted here");
     TestEnvironment world;
     world.env().setSettingsFile(settings.settingsFile());
-    auto *keychain = vantrel::testing::fixture().account().keychain();
+    auto *keychain = world.account().keychain();
     auto *secrets = world.secretStore();
     const FirebaseUser user{"u1", "a@example.com", {}, true, QStringLiteral("token-1"), {}};
     QVERIFY(await(keychain->storeSession(user)));
@@ -152,7 +152,7 @@ void SettingsWritesTest::unsavedSignInOverAnotherAccount()
         QSKIP("mounting a tmpfs is not permitted here");
     TestEnvironment world;
     world.env().setSettingsFile(settings.settingsFile());
-    auto *keychain = vantrel::testing::fixture().account().keychain();
+    auto *keychain = world.account().keychain();
     auto *secrets = world.secretStore();
     QVERIFY(await(keychain->storeSession(FirebaseUser{"u1", "a@example.com", {}, true, QStringLiteral("token-1"), {}})));
     SignInNotKeptBanner banner(keychain);
@@ -186,7 +186,7 @@ void SettingsWritesTest::additionThatWasNotSaved()
     TestEnvironment world;
     world.env().setSettingsFile(settings.settingsFile());
     signInWithoutShortcuts(world);
-    auto *store = vantrel::testing::fixture().content().shortcuts();
+    auto *store = world.content().shortcuts();
     store->start();
     QVERIFY(waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading(); }));
     QVERIFY(settings.breakWrites(folder));

@@ -27,7 +27,7 @@ void VersionManagerTest::sendsVersionHeaders()
 {
     TestEnvironment world;
     world.env().applicationVersion = QStringLiteral("2.3");
-    await(vantrel::testing::fixture().core().versionManager()->performVersionCheck());
+    await(world.core().versionManager()->performVersionCheck());
     const auto requests = world.backend().requestsTo("GET", QStringLiteral("/v1/version/check"));
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].header("x-vantrel-version"), QByteArray("2.3"));
@@ -70,7 +70,7 @@ void VersionManagerTest::verdicts()
     QFETCH(QByteArray, body);
     TestEnvironment world;
     world.backend().overrideRoute("GET", QStringLiteral("/v1/version/check"), RouteOverride{status, body});
-    auto *gate = vantrel::testing::fixture().core().versionManager();
+    auto *gate = world.core().versionManager();
     await(gate->performVersionCheck());
     QTEST(gate->isOffline(), "offline");
     QTEST(gate->isUpdateRequired(), "required");
@@ -86,7 +86,7 @@ void VersionManagerTest::verdicts()
 void VersionManagerTest::failureLiftsABlockAndGoesOffline()
 {
     TestEnvironment world;
-    auto *gate = vantrel::testing::fixture().core().versionManager();
+    auto *gate = world.core().versionManager();
     world.backend().module<StandInCoreRoutes>().versionBody = QJsonObject{{"status", "upgrade_required"}, {"latest_version", "9.0.0"}};
     await(gate->performVersionCheck());
     QVERIFY(gate->isUpdateRequired());
@@ -104,7 +104,7 @@ void VersionManagerTest::failureLiftsABlockAndGoesOffline()
 void VersionManagerTest::successAfterFailureClearsOffline()
 {
     TestEnvironment world;
-    auto *gate = vantrel::testing::fixture().core().versionManager();
+    auto *gate = world.core().versionManager();
     world.backend().overrideRoute("GET", QStringLiteral("/v1/version/check"), RouteOverride{.status = 200, .body = "{}", .times = 1});
     await(gate->performVersionCheck());
     QVERIFY(gate->isOffline());
@@ -115,7 +115,7 @@ void VersionManagerTest::successAfterFailureClearsOffline()
 void VersionManagerTest::remindMeLaterIsOverriddenByTheNextCheck()
 {
     TestEnvironment world;
-    auto *gate = vantrel::testing::fixture().core().versionManager();
+    auto *gate = world.core().versionManager();
     world.backend().module<StandInCoreRoutes>().versionBody = QJsonObject{{"status", "upgrade_required"}};
     await(gate->performVersionCheck());
     gate->setIsUpdateRequired(false);
@@ -129,7 +129,7 @@ void VersionManagerTest::graceWithMillisecondsIsRead()
     const QString end = QDateTime::currentDateTimeUtc().addDays(2).toString(Qt::ISODateWithMs);
     QVERIFY(end.contains(QLatin1Char('.')));
     world.backend().module<StandInCoreRoutes>().versionBody = QJsonObject{{"status", "ok"}, {"grace_period_end", end}};
-    auto *gate = vantrel::testing::fixture().core().versionManager();
+    auto *gate = world.core().versionManager();
     await(gate->performVersionCheck());
     QVERIFY(gate->isInGracePeriod());
     QCOMPARE(gate->updateInfo()->gracePeriodEnd, std::optional<QString>(end));
@@ -138,7 +138,7 @@ void VersionManagerTest::graceWithMillisecondsIsRead()
 void VersionManagerTest::onlyTheNewestOverlappingCheckApplies()
 {
     TestEnvironment world;
-    auto *gate = vantrel::testing::fixture().core().versionManager();
+    auto *gate = world.core().versionManager();
     // The first, slow check says "blocked"; the second, fast one says "ok" and must win.
     world.backend().overrideRoute("GET", QStringLiteral("/v1/version/check"),
                                   RouteOverride{.status = 200, .body = R"({"status":"upgrade_required"})", .delayMs = 300, .times = 1});
@@ -154,7 +154,7 @@ void VersionManagerTest::timerRunsChecks()
 {
     TestEnvironment world;
     world.env().intervals.versionCheck = 50ms;
-    auto *gate = vantrel::testing::fixture().core().versionManager();
+    auto *gate = world.core().versionManager();
     QCOMPARE(world.backend().countOf("GET", QStringLiteral("/v1/version/check")), 0);
     gate->start();
     QVERIFY(waitUntil([&] { return world.backend().countOf("GET", QStringLiteral("/v1/version/check")) >= 2; }));

@@ -33,7 +33,7 @@ QString signIn(TestEnvironment &world, bool withToken = true)
     if (withToken)
         user.idToken = token;
     adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
     world.backend().clearRequests();
     return token;
 }
@@ -131,7 +131,7 @@ void AIClientTest::signedOut()
 {
     QFETCH(bool, online);
     TestEnvironment world;
-    auto *monitor = vantrel::testing::fixture().core().networkMonitor();
+    auto *monitor = world.core().networkMonitor();
     monitor->start();
     world.pathMonitor()->setPath(platform::NetworkPath{online, {}});
     // Let both path reports land before a probe waits for the first one.

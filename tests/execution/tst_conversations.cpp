@@ -61,7 +61,7 @@ void ConversationsTest::threadLifecycle()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    auto *m = vantrel::testing::fixture().execution().conversations();
+    auto *m = world.execution().conversations();
     const QString id = m->createConversation(ConversationType::Popup, QString("first answer"), "gemini-2.5-flash");
     QVERIFY(console.contains(QStringLiteral("🔄 ConversationContextManager: Created conversation %1 of type popup").arg(id)));
     m->addMessage(id, "first answer", false);
@@ -93,11 +93,11 @@ void ConversationsTest::threadIdForm()
     ManualClock clock;
     clock.now = QDateTime::fromMSecsSinceEpoch(1700000123999, Qt::UTC);
     clock.install(world.env());
-    const QString a = vantrel::testing::fixture().execution().conversations()->generateConversationId(ConversationType::Popup);
-    const QString b = vantrel::testing::fixture().execution().conversations()->generateConversationId(ConversationType::Popup);
+    const QString a = world.execution().conversations()->generateConversationId(ConversationType::Popup);
+    const QString b = world.execution().conversations()->generateConversationId(ConversationType::Popup);
     QVERIFY2(QRegularExpression("^popup-1700000123-[0-9A-F]{8}$").match(a).hasMatch(), qPrintable(a));
     QVERIFY(a != b);
-    QVERIFY(vantrel::testing::fixture().execution().conversations()->generateConversationId(ConversationType::Manual).startsWith("manual-"));
+    QVERIFY(world.execution().conversations()->generateConversationId(ConversationType::Manual).startsWith("manual-"));
     QCOMPARE(wire::parse<ConversationType>("shortcut"), std::optional(ConversationType::Shortcut));
     QVERIFY(!wire::parse<ConversationType>("Popup"));
 }
@@ -107,7 +107,7 @@ void ConversationsTest::statistics()
     TestEnvironment world;
     ManualClock clock;
     clock.install(world.env());
-    auto *m = vantrel::testing::fixture().execution().conversations();
+    auto *m = world.execution().conversations();
     QVariantMap empty = m->getConversationStats();
     QCOMPARE(empty.value("totalThreads").toLongLong(), 0);
     QCOMPARE(empty.value("totalMessages").toLongLong(), 0);
@@ -138,7 +138,7 @@ void ConversationsTest::cleanupDropsOnlyIdleThreads()
     ManualClock clock;
     clock.install(world.env());
     ConsoleCapture console;
-    auto *m = vantrel::testing::fixture().execution().conversations();
+    auto *m = world.execution().conversations();
     const QString boundary = m->createConversation(ConversationType::Popup, std::nullopt, "m");
     clock.now = clock.now.addMSecs(-1);
     const QString older1 = m->createConversation(ConversationType::Popup, std::nullopt, "m");
@@ -168,7 +168,7 @@ void ConversationsTest::cleanupTimerRuns()
     world.env().intervals.conversationCleanup = 20ms;
     ManualClock clock;
     clock.install(world.env());
-    auto *m = vantrel::testing::fixture().execution().conversations();
+    auto *m = world.execution().conversations();
     m->start();
     const QString id = m->createConversation(ConversationType::Popup, std::nullopt, "m");
     clock.now = clock.now.addSecs(3601);
@@ -179,7 +179,7 @@ void ConversationsTest::promptAssembly()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    auto *m = vantrel::testing::fixture().execution().conversations();
+    auto *m = world.execution().conversations();
     const QString id = m->createConversation(ConversationType::Popup, QString("A"), "model");
     QCOMPARE(m->buildContext(id, "M"), QString("User: M\n\nAI:"));
 
@@ -216,7 +216,7 @@ void ConversationsTest::promptForUnknownThread()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    QCOMPARE(vantrel::testing::fixture().execution().conversations()->buildContext("popup-0-00000000", "just this"), QString("just this"));
+    QCOMPARE(world.execution().conversations()->buildContext("popup-0-00000000", "just this"), QString("just this"));
     QVERIFY(console.contains("⚠️ ConversationContextManager: Conversation popup-0-00000000 not found"));
 }
 
@@ -283,7 +283,7 @@ void ConversationsTest::isolationCheck()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    auto *m = vantrel::testing::fixture().execution().conversations();
+    auto *m = world.execution().conversations();
     QVERIFY(m->verifyThreadIsolation());
     const QString a = m->createConversation(ConversationType::Popup, std::nullopt, "m");
     const QString b = m->createConversation(ConversationType::Popup, std::nullopt, "m");

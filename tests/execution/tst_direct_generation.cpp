@@ -19,10 +19,10 @@ using testing::TestEnvironment;
 namespace {
 const QString keyRoute = QStringLiteral("/v2/api-key/gemini");
 
-QString fetchKeyError()
+QString fetchKeyError(TestEnvironment &world)
 {
     try {
-        testing::await(vantrel::testing::fixture().execution().apiKeys()->getGeminiAPIKey());
+        testing::await(world.execution().apiKeys()->getGeminiAPIKey());
     } catch (const Error &e) {
         return e.errorDescription();
     }
@@ -60,7 +60,7 @@ struct Direct {
     Result<GeminiResponse> generate(const QString &prompt, const QString &model = "gemini-2.5-flash", qint64 maxTokens = 8192)
     {
         std::optional<Result<GeminiResponse>> outcome;
-        vantrel::testing::fixture().execution().directGeneration()->generateContent(prompt, model, maxTokens, "shortcut-1",
+        world.execution().directGeneration()->generateContent(prompt, model, maxTokens, "shortcut-1",
                                                     [&](Result<GeminiResponse> r) { outcome = std::move(r); });
         if (outcome)
             return Result<GeminiResponse>::failure(std::runtime_error("completion ran inside the call"));
@@ -96,7 +96,7 @@ private Q_SLOTS:
 void DirectGenerationTest::keyIsFetchedOnceAndForgottenAtSignOut()
 {
     Direct d;
-    auto *service = vantrel::testing::fixture().execution().apiKeys();
+    auto *service = d.world.execution().apiKeys();
     // Every answer from the cache is the key itself: handing it out must not use it up.
     for (int call = 0; call < 3; ++call)
         QCOMPARE(testing::await(service->getGeminiAPIKey()), d.key);
@@ -105,9 +105,9 @@ void DirectGenerationTest::keyIsFetchedOnceAndForgottenAtSignOut()
     testing::await(service->getGeminiAPIKey());
     QCOMPARE(d.world.backend().countOf("GET", keyRoute), 2);
 
-    testing::await(vantrel::testing::fixture().account().auth()->signOut());
+    testing::await(d.world.account().auth()->signOut());
     QVERIFY(!service->hasCachedKey());
-    QCOMPARE(fetchKeyError(), QString("Authentication required"));
+    QCOMPARE(fetchKeyError(d.world), QString("Authentication required"));
     QCOMPARE(d.world.backend().countOf("GET", keyRoute), 2);
 }
 
@@ -129,9 +129,9 @@ void DirectGenerationTest::keyFetchFailures()
     QFETCH(QString, error);
     Direct d;
     d.world.backend().overrideRoute("GET", keyRoute, RouteOverride{status, body, 0, false, 1});
-    QCOMPARE(fetchKeyError(), error);
-    QCOMPARE(vantrel::testing::fixture().execution().apiKeys()->hasCachedKey(), error.isEmpty());
-    testing::await(vantrel::testing::fixture().execution().apiKeys()->getGeminiAPIKey());
+    QCOMPARE(fetchKeyError(d.world), error);
+    QCOMPARE(d.world.execution().apiKeys()->hasCachedKey(), error.isEmpty());
+    testing::await(d.world.execution().apiKeys()->getGeminiAPIKey());
     QCOMPARE(d.world.backend().countOf("GET", keyRoute), error.isEmpty() ? 1 : 2);
 }
 
@@ -268,7 +268,7 @@ void DirectGenerationTest::keyNeverLeaks()
     QVERIFY(!text.contains(d.key));
     // A transport failure names no address either.
     GeminiAPIService closed(d.world.env().transport(), QUrl(QStringLiteral("http://127.0.0.1:9/v1beta")),
-                            vantrel::testing::fixture().execution().apiKeys(), vantrel::testing::fixture().content().creditCheck());
+                            d.world.execution().apiKeys(), d.world.content().creditCheck());
     std::optional<Result<GeminiResponse>> outcome;
     closed.generateContent("x", "gemini-2.5-flash", 10, "s", [&](Result<GeminiResponse> r) { outcome = std::move(r); });
     QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }));
@@ -285,7 +285,7 @@ void DirectGenerationTest::unusableAddressFailsThroughCompletion()
     world.env().endpoints.generativeVendorBase = QUrl(QStringLiteral("http://vendor.example.com/v1beta"));
     testing::signInTestUser(world);
     std::optional<Result<GeminiResponse>> outcome;
-    vantrel::testing::fixture().execution().directGeneration()->generateContent("x", "gemini-2.5-flash", 10, "s", [&](Result<GeminiResponse> r) { outcome = std::move(r); });
+    world.execution().directGeneration()->generateContent("x", "gemini-2.5-flash", 10, "s", [&](Result<GeminiResponse> r) { outcome = std::move(r); });
     QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }));
     QVERIFY(errorText(outcome->error()).startsWith("Invalid request: "));
 }

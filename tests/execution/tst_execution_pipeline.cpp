@@ -40,12 +40,12 @@ QStringList steps(TestEnvironment &world)
     return testing::runSteps(world.backend(), true);
 }
 
-Result<PromptExecutionResult> run(const QString &prompt, const QString &model = "gemini-2.5-flash",
+Result<PromptExecutionResult> run(TestEnvironment &world, const QString &prompt, const QString &model = "gemini-2.5-flash",
                                   const QString &shortcutId = "shortcut-1", qint64 maxTokens = 2048)
 {
     std::optional<Result<PromptExecutionResult>> outcome;
     int calls = 0;
-    vantrel::testing::fixture().execution().promptExecution()->executePrompt(prompt, model, shortcutId, maxTokens, [&](Result<PromptExecutionResult> r) {
+    world.execution().promptExecution()->executePrompt(prompt, model, shortcutId, maxTokens, [&](Result<PromptExecutionResult> r) {
         ++calls;
         outcome = std::move(r);
     });
@@ -104,7 +104,7 @@ void ExecutionPipelineTest::successfulRunInOrder()
     ConsoleCapture console;
     testing::MessageCapture messages;
     const QString prompt = QStringLiteral("  Summarise this text, please.  ");
-    const auto result = run(prompt, "gemini-pro", "shortcut-1", 2048);
+    const auto result = run(world, prompt, "gemini-pro", "shortcut-1", 2048);
     QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
     QCOMPARE(steps(world), (QStringList{"preflight", "generate", "settle", "history", "refresh"}));
 
@@ -142,7 +142,7 @@ void ExecutionPipelineTest::successfulRunInOrder()
     QCOMPARE(record.value("creditsCharged").toDouble(), double(value.creditsCharged));
     QCOMPARE(record.value("requestId").toString(), QString("gen_1"));
     QCOMPARE(record.value("metadata").toObject(), (QJsonObject{{"requestId", "gen_1"}, {"executionType", "success"}}));
-    QCOMPARE(value.remainingCredits, backend.module<StandInBilling>().wallet(vantrel::testing::fixture().account().auth()->currentUser()->userId).total());
+    QCOMPARE(value.remainingCredits, backend.module<StandInBilling>().wallet(world.account().auth()->currentUser()->userId).total());
 
     QVERIFY(console.contains("PromptExecutionService: Usage tracking handled by prompt history"));
     QVERIFY(console.contains("📊 PromptExecutionTracker: Tracking successful execution for shortcut: shortcut-1"));
@@ -204,7 +204,7 @@ void ExecutionPipelineTest::failuresStopTheRun()
     else if (arrange == "blank")
         backend.module<StandInGeneration>().textOverride = QStringLiteral(" \n\t ");
     backend.clearRequests();
-    const auto result = run("Translate this");
+    const auto result = run(world, "Translate this");
     QVERIFY(!result.isSuccess());
     QVERIFY2(failureText(result).startsWith(error), qPrintable(failureText(result)));
     QVERIFY2(!failureText(result).contains(QLatin1String("..")), qPrintable(failureText(result)));
@@ -299,10 +299,10 @@ void ExecutionPipelineTest::signOutDuringTheRunSaysSo()
     backend.overrideRoute("POST", route, RouteOverride{.delayMs = 400, .times = 1});
     backend.clearRequests();
     std::optional<Result<PromptExecutionResult>> outcome;
-    vantrel::testing::fixture().execution().promptExecution()->executePrompt("Translate this", "gemini-2.5-flash", "shortcut-1", 2048,
+    world.execution().promptExecution()->executePrompt("Translate this", "gemini-2.5-flash", "shortcut-1", 2048,
                                                     [&](Result<PromptExecutionResult> r) { outcome = std::move(r); });
     QVERIFY(testing::waitUntil([&] { return backend.countOf("POST", route) == 1; }));
-    testing::await(vantrel::testing::fixture().account().auth()->signOut());
+    testing::await(world.account().auth()->signOut());
     QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }, 15000));
     QVERIFY(!outcome->isSuccess());
     const PromptExecutionError error = RunOutcomeText::executionError(outcome->error());
@@ -338,13 +338,13 @@ void ExecutionPipelineTest::paidAnswersAreDelivered()
     QFETCH(RouteOverride, how);
     TestEnvironment world;
     testing::signInTestUser(world);
-    const QString user = vantrel::testing::fixture().account().auth()->currentUser()->userId;
+    const QString user = world.account().auth()->currentUser()->userId;
     auto &backend = world.backend();
     backend.overrideRoute("POST", route, how);
     backend.clearRequests();
     ConsoleCapture console;
     const QString prompt = QStringLiteral("Translate this");
-    const auto result = run(prompt);
+    const auto result = run(world, prompt);
     QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
     QCOMPARE(result.value().text, StandInGeneration::answerFor(prompt));
     QCOMPARE(backend.countOf("POST", "/v3/settle"), 1);
@@ -385,7 +385,7 @@ void ExecutionPipelineTest::inputChecks()
     QFETCH(QString, model);
     QFETCH(QString, shortcutId);
     TestEnvironment world;
-    const auto result = run(prompt, model, shortcutId);
+    const auto result = run(world, prompt, model, shortcutId);
     QTEST(failureText(result), "error");
     QCOMPARE(steps(world), QStringList{});
 }
@@ -406,14 +406,14 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
         profile.lastLoginAt = profile.createdAt;
         file.write(QJsonDocument(profile.toJson()).toJson());
     }
-    QVERIFY(vantrel::testing::fixture().account().profileStore()->currentProfile());
-    QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
-    QVERIFY(!vantrel::testing::fixture().account().authContext()->isAuthenticated());
+    QVERIFY(world.account().profileStore()->currentProfile());
+    QCOMPARE(failureText(run(world, "hello")), QString("Authentication required: Please sign in to use AI features"));
+    QVERIFY(!world.account().authContext()->isAuthenticated());
     QFile::remove(profilePath);
 
     // A state that claims a sign-in without a session is refused.
-    testing::AuthStateWriter::signedIn("forged@example.com");
-    QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
+    testing::AuthStateWriter::signedIn(world, "forged@example.com");
+    QCOMPARE(failureText(run(world, "hello")), QString("Authentication required: Please sign in to use AI features"));
     QCOMPARE(steps(world), QStringList{});
 
     // A session record without a token that cannot be recovered is refused too.
@@ -421,9 +421,9 @@ void ExecutionPipelineTest::signInIsProvedBySessionOnly()
     user.userId = "u";
     user.email = "nokey@example.com";
     testing::adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
     world.backend().clearRequests();
-    QCOMPARE(failureText(run("hello")), QString("Authentication required: Please sign in to use AI features"));
+    QCOMPARE(failureText(run(world, "hello")), QString("Authentication required: Please sign in to use AI features"));
     QCOMPARE(steps(world), QStringList{});
 }
 
@@ -435,7 +435,7 @@ void ExecutionPipelineTest::missingIdsFallBackToLocalOnes()
     world.backend().overrideRoute("POST", "/v3/preflight",
                                   RouteOverride{200, QByteArray(R"({"status":"OK","monthly_pool":1,"yearly_pool":0,"permanent_pool":0,)"
                                                                 R"("total_credits":1,"estimated_cost":1,"eligibility_this_month":true})")});
-    const auto result = run("hello");
+    const auto result = run(world, "hello");
     // Without the preflight's token the stand-in refuses the settlement: the run is not delivered.
     QCOMPARE(failureText(result), QString("Settlement failed: the server refused it (Invalid request token), so the answer was not "
                                           "delivered. Please try again."));
@@ -453,7 +453,7 @@ void ExecutionPipelineTest::zeroCreditSettlementCompletes()
     world.backend().overrideRoute("POST", "/v3/settle",
                                   RouteOverride{200, QByteArray(R"({"success":true,"debited_credits":0,"monthly_pool":5,"yearly_pool":0,)"
                                                                 R"("permanent_pool":0,"total_credits":5,"debited_from":{"monthly":0,"yearly":0,"permanent":0}})")});
-    const auto result = run("hello", "gemini-2.5-flash", "popup-1700000000-ABCDEF12_conv_1");
+    const auto result = run(world, "hello", "gemini-2.5-flash", "popup-1700000000-ABCDEF12_conv_1");
     QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
     QCOMPARE(result.value().creditsCharged, 0);
     QCOMPARE(result.value().remainingCredits, 5);
@@ -471,9 +471,9 @@ void ExecutionPipelineTest::loadingStateFollowsTheRun()
     testing::signInTestUser(world);
     listModel(world, "gemini-pro");
     world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{std::nullopt, std::nullopt, 100});
-    auto *loading = vantrel::testing::fixture().execution().loadingState();
+    auto *loading = world.execution().loadingState();
     std::optional<Result<PromptExecutionResult>> outcome;
-    vantrel::testing::fixture().execution().promptExecution()->executePromptWithLoading("hello", "gemini-pro", "s1", 2048, OutputAction::Popup, QString("req-1"),
+    world.execution().promptExecution()->executePromptWithLoading("hello", "gemini-pro", "s1", 2048, OutputAction::Popup, QString("req-1"),
                                                                [&](Result<PromptExecutionResult> r) {
                                                                    QVERIFY(!loading->activeRequests().contains("never"));
                                                                    outcome = std::move(r);
@@ -489,7 +489,7 @@ void ExecutionPipelineTest::loadingStateFollowsTheRun()
     // A failing run finishes its state too; without an id it is made from the shortcut and time.
     std::optional<Result<PromptExecutionResult>> failed;
     ConsoleCapture console;
-    vantrel::testing::fixture().execution().promptExecution()->executePromptWithLoading("  ", "m", "s2", 2048, OutputAction::Clipboard, std::nullopt,
+    world.execution().promptExecution()->executePromptWithLoading("  ", "m", "s2", 2048, OutputAction::Clipboard, std::nullopt,
                                                                [&](Result<PromptExecutionResult> r) { failed = std::move(r); });
     QVERIFY(testing::waitUntil([&] { return failed.has_value(); }));
     QVERIFY(loading->activeRequests().isEmpty());
@@ -504,12 +504,12 @@ void ExecutionPipelineTest::cancelHidesIndicatorOnly()
     testing::signInTestUser(world);
     world.backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{std::nullopt, std::nullopt, 200});
     std::optional<Result<PromptExecutionResult>> outcome;
-    auto *service = vantrel::testing::fixture().execution().promptExecution();
+    auto *service = world.execution().promptExecution();
     service->executePromptWithLoading("hello", "gemini-2.5-flash", "s", 2048, OutputAction::Popup, QString("c-1"),
                                       [&](Result<PromptExecutionResult> r) { outcome = std::move(r); });
     QTest::qWait(50);
     service->cancelRequest("c-1");
-    QVERIFY(!vantrel::testing::fixture().execution().loadingState()->activeRequests().contains("c-1"));
+    QVERIFY(!world.execution().loadingState()->activeRequests().contains("c-1"));
     QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }, 10000));
     QVERIFY(outcome->isSuccess());
     QCOMPARE(steps(world).mid(steps(world).indexOf("preflight")), (QStringList{"preflight", "generate", "settle", "history", "refresh"}));
@@ -519,13 +519,13 @@ void ExecutionPipelineTest::followUpCarriesThreadContext()
 {
     TestEnvironment world;
     testing::signInTestUser(world);
-    auto *threads = vantrel::testing::fixture().execution().conversations();
+    auto *threads = world.execution().conversations();
     const QString first = QStringLiteral("The first answer.");
     const QString thread = threads->createConversation(ConversationType::Popup, first, "gemini-2.5-flash");
     threads->addMessage(thread, first, false);
     const QString prompt = threads->buildContext(thread, "Shorter, please");
     QVERIFY(threads->verifyThreadIsolation());
-    const auto result = run(prompt, "gemini-2.5-flash", thread, 8192);
+    const auto result = run(world, prompt, "gemini-2.5-flash", thread, 8192);
     QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
     const QJsonObject generate = world.backend().requestsTo("POST", "/v2/ai/generate").first().json();
     QCOMPARE(generate.value("prompt").toString(), QString("AI: The first answer.\n\nUser: Shorter, please\n\nAI:"));
@@ -558,7 +558,7 @@ void ExecutionPipelineTest::recordShownWithDebugLogging()
     testing::signInTestUser(world);
     testing::DebugLogging debug;
     ConsoleCapture console;
-    const auto result = run(QStringLiteral("Summarise this text, please."), "gemini-2.5-flash", "shortcut-1", 2048);
+    const auto result = run(world, QStringLiteral("Summarise this text, please."), "gemini-2.5-flash", "shortcut-1", 2048);
     QVERIFY2(result.isSuccess(), qPrintable(failureText(result)));
 
     const QString prefix = QStringLiteral("📊 PromptExecutionTracker: Request JSON: ");

@@ -24,14 +24,14 @@ void spin(int ms)
     waitUntil([&] { return t.elapsed() >= ms; }, ms + 1000);
 }
 
-bool loading(const QString &id)
+bool loading(TestEnvironment &world, const QString &id)
 {
-    return vantrel::testing::fixture().execution().loadingState()->activeRequests().contains(id);
+    return world.execution().loadingState()->activeRequests().contains(id);
 }
 
-bool visible(const QString &id)
+bool visible(TestEnvironment &world, const QString &id)
 {
-    const auto state = vantrel::testing::fixture().execution().loadingState()->getLoadingState(id);
+    const auto state = world.execution().loadingState()->getLoadingState(id);
     return state && state->isVisible;
 }
 
@@ -68,7 +68,7 @@ void LoadingStateTest::quickFinishHidesAtOnce()
     clock.install(world.env());
     world.env().intervals.loadingShowDelay = 20ms;
     ConsoleCapture console;
-    auto *m = vantrel::testing::fixture().execution().loadingState();
+    auto *m = world.execution().loadingState();
     m->startLoading("r1", OutputAction::Popup, "gemini-pro");
     QVERIFY(m->isLoading("r1"));
     QVERIFY(console.contains("🔄 LoadingStateManager: Starting loading for requestId: r1, type: popup, model: gemini-pro"));
@@ -76,7 +76,7 @@ void LoadingStateTest::quickFinishHidesAtOnce()
 
     clock.now = clock.now.addMSecs(100);
     m->finishLoading("r1", true); // no event loop ran: the show delay cannot have fired
-    QVERIFY(!loading("r1"));
+    QVERIFY(!loading(world, "r1"));
     QVERIFY(!m->getLoadingState("r1"));
     const QString finished = console.lines().filter("Analytics: request_finished - ").value(0);
     QVERIFY(finished.contains("\"success\": true"));
@@ -84,7 +84,7 @@ void LoadingStateTest::quickFinishHidesAtOnce()
 
     spin(200); // ten show delays: a delay left running would have fired by now
     QVERIFY(!console.contains("Loading is now visible"));
-    QVERIFY(!loading("r1"));
+    QVERIFY(!loading(world, "r1"));
 }
 
 void LoadingStateTest::finishWhileVisibleKeepsMinimumFromFinish()
@@ -93,9 +93,9 @@ void LoadingStateTest::finishWhileVisibleKeepsMinimumFromFinish()
     const int minimum = 500;
     world.env().intervals.loadingShowDelay = 10ms;
     world.env().intervals.loadingMinimumDisplay = milliseconds(minimum);
-    auto *m = vantrel::testing::fixture().execution().loadingState();
+    auto *m = world.execution().loadingState();
     m->startLoading("r2", OutputAction::Clipboard, "m");
-    QVERIFY(waitUntil([] { return visible("r2"); }));
+    QVERIFY(waitUntil([&] { return visible(world, "r2"); }));
     // Part of the minimum passes before the run finishes. The thread sleeps rather than runs
     // the loop, so however long the sleep takes, the minimum cannot be marked complete.
     QThread::msleep(300);
@@ -103,8 +103,8 @@ void LoadingStateTest::finishWhileVisibleKeepsMinimumFromFinish()
     QElapsedTimer sinceFinish;
     sinceFinish.start();
     m->finishLoading("r2", false);
-    QVERIFY(loading("r2"));
-    QVERIFY(waitUntil([] { return !loading("r2"); }, 10 * minimum));
+    QVERIFY(loading(world, "r2"));
+    QVERIFY(waitUntil([&] { return !loading(world, "r2"); }, 10 * minimum));
     // The whole minimum counts from the finish, not what was left of it since the indicator
     // appeared (at most 200 ms). Coarse timers may fire up to 5 % early.
     QVERIFY2(sinceFinish.elapsed() >= minimum * 9 / 10, qPrintable(QString::number(sinceFinish.elapsed())));
@@ -113,11 +113,11 @@ void LoadingStateTest::finishWhileVisibleKeepsMinimumFromFinish()
 void LoadingStateTest::finishAfterMinimumHidesAtOnce()
 {
     TestEnvironment world;
-    auto *m = vantrel::testing::fixture().execution().loadingState();
+    auto *m = world.execution().loadingState();
     m->startLoading("r3", OutputAction::Popup, "m");
     QVERIFY(waitUntil([&] { return m->getLoadingState("r3") && m->getLoadingState("r3")->hasShownMinimum; }, 2000));
     m->finishLoading("r3", true);
-    QVERIFY(!loading("r3"));
+    QVERIFY(!loading(world, "r3"));
 }
 
 void LoadingStateTest::cancelRemovesAtOnceAndReports_data()
@@ -139,23 +139,23 @@ void LoadingStateTest::cancelRemovesAtOnceAndReports()
     world.env().intervals.loadingShowDelay = 10ms;
     world.env().intervals.loadingMinimumDisplay = 50ms;
     ConsoleCapture console;
-    auto *m = vantrel::testing::fixture().execution().loadingState();
+    auto *m = world.execution().loadingState();
     m->startLoading("c", OutputAction::Popup, "m");
     if (showFirst)
-        QVERIFY(waitUntil([] { return visible("c"); }));
+        QVERIFY(waitUntil([&] { return visible(world, "c"); }));
     if (finishFirst) {
         m->finishLoading("c", true);
-        QVERIFY(loading("c"));
+        QVERIFY(loading(world, "c"));
     }
     clock.now = clock.now.addMSecs(70);
     m->cancelLoading("c");
-    QVERIFY(!loading("c"));
+    QVERIFY(!loading(world, "c"));
     const QStringList canceled = console.lines().filter("Analytics: request_canceled - ");
     QCOMPARE(canceled.size(), 1);
     QVERIFY(canceled.first().contains("\"success\": false"));
     QCOMPARE(latencyIn(canceled.first()), 70);
     spin(250); // five times every interval: no timer brings it back
-    QVERIFY(!loading("c"));
+    QVERIFY(!loading(world, "c"));
     QVERIFY(!m->getLoadingState("c"));
 }
 
@@ -163,7 +163,7 @@ void LoadingStateTest::unknownIdsDoNothing()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    auto *m = vantrel::testing::fixture().execution().loadingState();
+    auto *m = world.execution().loadingState();
     m->finishLoading("nope", true);
     m->cancelLoading("nope");
     QVERIFY(console.lines().isEmpty());
@@ -174,7 +174,7 @@ void LoadingStateTest::restartKeepsOneEntryAndEarlierTimer()
     TestEnvironment world;
     const int delay = 400;
     world.env().intervals.loadingShowDelay = milliseconds(delay);
-    auto *m = vantrel::testing::fixture().execution().loadingState();
+    auto *m = world.execution().loadingState();
     m->startLoading("same", OutputAction::Popup, "a");
     // The second registration comes at least 200 ms later. The thread sleeps rather than runs
     // the loop, so the first delay cannot fire in between however long the sleep takes.
@@ -182,7 +182,7 @@ void LoadingStateTest::restartKeepsOneEntryAndEarlierTimer()
     m->startLoading("same", OutputAction::Clipboard, "b");
     QCOMPARE(m->activeRequests().size(), 1);
     QCOMPARE(m->getLoadingState("same")->modelId, QString("b"));
-    QVERIFY(!visible("same"));
+    QVERIFY(!visible(world, "same"));
 
     // A probe due between the two delays' ends (after the first's, before the second's) finds
     // the indicator shown: the first delay kept running. The loop fires due timers in order of
@@ -190,7 +190,7 @@ void LoadingStateTest::restartKeepsOneEntryAndEarlierTimer()
     std::optional<bool> shownAtProbe;
     QObject context;
     QTimer::singleShot(milliseconds(delay - 100), &context, [&] {
-        QMetaObject::invokeMethod(&context, [&] { shownAtProbe = visible("same"); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&context, [&] { shownAtProbe = visible(world, "same"); }, Qt::QueuedConnection);
     });
     QVERIFY(waitUntil([&] { return shownAtProbe.has_value(); }, 10 * delay));
     QVERIFY(*shownAtProbe);

@@ -98,7 +98,7 @@ void ModelsTest::jsonForm()
 void ModelsTest::freshCatalogue()
 {
     TestEnvironment world;
-    ModelManager manager(vantrel::testing::fixture().content().billing());
+    ModelManager manager(world.content().billing());
     QVERIFY(manager.availableModels().isEmpty());
     QCOMPARE(manager.selectedModel(), std::optional(ModelInfo::defaultModel()));
     QCOMPARE(manager.selectedModel()->maxTokens, 1000000);
@@ -118,7 +118,7 @@ void ModelsTest::fetchKeepsEnabledInOrderAndDefaultChoice()
     testing::signInTestUser(world);
     world.backend().module<StandInBilling>().models = QJsonArray{
         backendModel("gemini-1.5-pro", true), backendModel("gemini-2.5-flash", true), backendModel("gpt-4o-mini", false)};
-    ModelManager manager(vantrel::testing::fixture().content().billing());
+    ModelManager manager(world.content().billing());
     QSignalSpy loading(&manager, &ModelManager::isLoadingChanged);
     testing::await(manager.fetchModels());
     QCOMPARE(ids(manager.availableModels()), (QStringList{"gemini-1.5-pro", "gemini-2.5-flash"}));
@@ -150,7 +150,7 @@ void ModelsTest::selectionRule()
     for (const auto &id : listed)
         models.append(backendModel(id, true));
     world.backend().module<StandInBilling>().models = models;
-    ModelManager manager(vantrel::testing::fixture().content().billing());
+    ModelManager manager(world.content().billing());
     manager.selectModel(*ModelInfo::fromBackend("gone", "Gone", 1, 1, true, std::nullopt));
     testing::await(manager.fetchModels());
     QCOMPARE(manager.selectedModel() ? manager.selectedModel()->id : QString(), selected);
@@ -161,7 +161,7 @@ void ModelsTest::failedFetchKeepsStateAndNextClearsError()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    ModelManager manager(vantrel::testing::fixture().content().billing());
+    ModelManager manager(world.content().billing());
     testing::await(manager.fetchModels()); // nobody signed in
     QCOMPARE(manager.error(), std::optional<QString>("Failed to load models: Authentication required"));
     QVERIFY(console.contains("ModelManager: Failed to fetch models - Authentication required"));

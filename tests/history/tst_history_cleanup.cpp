@@ -95,7 +95,7 @@ void HistoryCleanupTest::launchCleanupDeletesWhatItSelects()
     backend.add(user, {{"id", "failed-free"}, {"status", "error"}});
     backend.add(user, {{"id", "paid"}, {"creditsCharged", 1.5}});
     backend.add(user, {{"id", "odd/id"}, {"creditsCharged", 0}});
-    auto *cleanup = vantrel::testing::fixture().content().conversationCleanup();
+    auto *cleanup = world.content().conversationCleanup();
 
     ConsoleCapture console;
     await(cleanup->cleanupZeroCreditConversationRecords());
@@ -108,7 +108,7 @@ void HistoryCleanupTest::launchCleanupDeletesWhatItSelects()
     QCOMPARE(storedIds(world, user), (QStringList{"chat-paid", "failed-free", "paid"}));
     QVERIFY(console.contains("🧹 ConversationCleanupService: Deleted zero-credit record odd/id"));
     QVERIFY(console.contains("✅ ConversationCleanupService: Enhanced cleanup complete. Deleted 2 zero-credit records"));
-    QCOMPARE(recordIds(vantrel::testing::fixture().content().history()->records()), (QStringList{"paid", "failed-free", "chat-paid"}));
+    QCOMPARE(recordIds(world.content().history()->records()), (QStringList{"paid", "failed-free", "chat-paid"}));
 }
 
 void HistoryCleanupTest::secondCleanupExaminesTheNextPage()
@@ -117,12 +117,12 @@ void HistoryCleanupTest::secondCleanupExaminesTheNextPage()
     const QString user = signIn(world);
     for (int i = 0; i < 120; ++i)
         world.backend().module<StandInHistory>().add(user, {{"creditsCharged", 1.0}});
-    auto *cleanup = vantrel::testing::fixture().content().conversationCleanup();
+    auto *cleanup = world.content().conversationCleanup();
     ConsoleCapture console;
     await(cleanup->cleanupZeroCreditConversationRecords());
-    QCOMPARE(vantrel::testing::fixture().content().history()->records().size(), 50);
+    QCOMPARE(world.content().history()->records().size(), 50);
     await(cleanup->cleanupAllZeroCreditRecords());
-    QCOMPARE(vantrel::testing::fixture().content().history()->records().size(), 100);
+    QCOMPARE(world.content().history()->records().size(), 100);
     QVERIFY(console.contains("Found 0 zero-credit records to clean up"));
     QVERIFY(console.contains("✅ ConversationCleanupService: Enhanced cleanup complete. Deleted 0 zero-credit records"));
     QCOMPARE(world.backend().countOf("DELETE", listPattern), 0);
@@ -145,12 +145,12 @@ void HistoryCleanupTest::failedDeletionDoesNotStopTheRun()
         }
     });
     ConsoleCapture console;
-    await(vantrel::testing::fixture().content().conversationCleanup()->cleanupAllZeroCreditRecords());
+    await(world.content().conversationCleanup()->cleanupAllZeroCreditRecords());
     QCOMPARE(deletes, 5);
     QCOMPARE(storedIds(world, user), QStringList{"ph_3"});
     QVERIFY(console.contains("❌ ConversationCleanupService: Failed to delete record ph_3: Failed to delete record: "));
     QVERIFY(console.contains("Enhanced cleanup complete. Deleted 4 zero-credit records"));
-    QCOMPARE(recordIds(vantrel::testing::fixture().content().history()->records()), QStringList{"ph_3"});
+    QCOMPARE(recordIds(world.content().history()->records()), QStringList{"ph_3"});
 }
 
 void HistoryCleanupTest::signedOutFullCleanupOnlyLogs()
@@ -158,7 +158,7 @@ void HistoryCleanupTest::signedOutFullCleanupOnlyLogs()
     TestEnvironment world;
     world.backend().module<StandInHistory>().add("u1");
     ConsoleCapture console;
-    await(vantrel::testing::fixture().content().conversationCleanup()->performFullCleanup());
+    await(world.content().conversationCleanup()->performFullCleanup());
     const QString skip = "⚠️ ConversationCleanupService: User not authenticated, skipping cleanup";
     const QStringList expected{
         "🧹 ConversationCleanupService: Starting FULL cleanup process",
@@ -183,7 +183,7 @@ void HistoryCleanupTest::trackingWritesConversationRecords()
     const QString user = signIn(world);
     world.env().clock = [] { return QDateTime::fromMSecsSinceEpoch(1700000000250, QTimeZone::utc()); };
     ConsoleCapture console;
-    await(vantrel::testing::fixture().content().conversationTracking()->saveConversationIteration("abc", QString(11, 'x'), QString(35, 'y'), "gemini-2.5-flash"));
+    await(world.content().conversationTracking()->saveConversationIteration("abc", QString(11, 'x'), QString(35, 'y'), "gemini-2.5-flash"));
     const QJsonObject body = world.backend().requestsTo("POST", listPattern).last().json();
     QCOMPARE(body.value("shortcutId").toString(), "abc");
     QCOMPARE(body.value("shortcutName").toString(), "Conversation Chat");
@@ -199,7 +199,7 @@ void HistoryCleanupTest::trackingWritesConversationRecords()
     QVERIFY(console.contains("💬 ConversationTrackingService: Saving conversation iteration for conversation: abc"));
     QVERIFY(console.contains("✅ ConversationTrackingService: Successfully saved conversation iteration with ID: ph_1"));
     // The record then counts as a conversation record for the clean-up.
-    QVERIFY(ConversationCleanupService::isConversationRecord(vantrel::testing::fixture().content().history()->records().first(), false));
+    QVERIFY(ConversationCleanupService::isConversationRecord(world.content().history()->records().first(), false));
 }
 
 void HistoryCleanupTest::trackingKinds_data()
@@ -222,7 +222,7 @@ void HistoryCleanupTest::trackingKinds()
     QFETCH(QString, idPrefix);
     TestEnvironment world;
     const QString user = signIn(world);
-    auto *tracking = vantrel::testing::fixture().content().conversationTracking();
+    auto *tracking = world.content().conversationTracking();
     const QString answer(35, 'z');
     for (const auto &given : {std::optional<QString>(), std::optional<QString>("given-id")}) {
         switch (operation) {
@@ -253,7 +253,7 @@ void HistoryCleanupTest::trackingSkipsWithoutSignIn()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    await(vantrel::testing::fixture().content().conversationTracking()->saveConversationError("c1", "u", "e", "m"));
+    await(world.content().conversationTracking()->saveConversationError("c1", "u", "e", "m"));
     QCOMPARE(console.lines(), (QStringList{"💬 ConversationTrackingService: Saving conversation error for conversation: c1",
                                            "⚠️ ConversationTrackingService: User not authenticated, skipping conversation tracking"}));
     QVERIFY(world.backend().requestsTo("POST", listPattern).isEmpty());

@@ -108,7 +108,7 @@ void HistoryManagerTest::pagesFollowTheCursor()
     TestEnvironment world;
     const QString user = signIn(world);
     seed(world, user, 120);
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
 
     await(history->loadHistory({}));
     QCOMPARE(history->records().size(), 50);
@@ -147,7 +147,7 @@ void HistoryManagerTest::aPageIsAppendedInPlaceAndToldAsItsRows()
     const QString user = signIn(world);
     for (int i = 0; i < 120; ++i)
         world.backend().module<StandInHistory>().add(user, i % 3 ? QJsonObject{} : QJsonObject{{"status", "error"}});
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     await(history->loadHistory({}));
 
     const PromptHistoryRecordList &list = history->recordList();
@@ -202,7 +202,7 @@ void HistoryManagerTest::newFiltersStartAfresh()
     backend.add(user, {{"status", "error"}});
     seed(world, user, 3);
     backend.sendTotalCount = false;
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     await(history->loadHistory({}));
     QCOMPARE(history->totalCount(), 4);
 
@@ -228,8 +228,8 @@ void HistoryManagerTest::searchTextTravelsAsOneEncodedValue()
     search.searchText = "fish & chips=#1 +50%/?";
     ConsoleCapture console;
     testing::MessageCapture messages;
-    await(vantrel::testing::fixture().content().history()->loadHistory(search));
-    QCOMPARE(vantrel::testing::fixture().content().history()->records().size(), 1);
+    await(world.content().history()->loadHistory(search));
+    QCOMPARE(world.content().history()->records().size(), 1);
     const RecordedRequest sent = listRequests(world).last();
     QVERIFY2(sent.target.contains("searchText=fish%20%26%20chips%3D%231%20%2B50%25%2F%3F"), sent.target.constData());
     QCOMPARE(sent.query.queryItems().size(), 2);
@@ -246,7 +246,7 @@ void HistoryManagerTest::overlappingFirstLoadsShowEachRowOnce()
     TestEnvironment world;
     const QString user = signIn(world);
     seed(world, user, 60);
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     world.backend().overrideRoute("GET", listPattern, delayed(300));
     auto older = history->loadHistory({});
     auto newer = history->loadHistory({});
@@ -264,7 +264,7 @@ void HistoryManagerTest::overlappingNextPageLoadsAppendOnce()
     TestEnvironment world;
     const QString user = signIn(world);
     seed(world, user, 120);
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     await(history->loadHistory({}));
     const auto sent = [&world](int n) { return waitUntil([&] { return listRequests(world).size() == n; }); };
     world.backend().overrideRoute("GET", listPattern, delayed(100));
@@ -287,7 +287,7 @@ void HistoryManagerTest::pageArrivingAfterClearIsDropped()
     TestEnvironment world;
     const QString user = signIn(world);
     seed(world, user, 5);
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     world.backend().overrideRoute("GET", listPattern, delayed(200));
     auto load = history->loadHistory({});
     history->clearAllData();   // sign-out while the page is on its way
@@ -324,7 +324,7 @@ void HistoryManagerTest::listFailuresLandInError()
         world.env().intervals.requestTimeout = std::chrono::milliseconds(300); // the slow answer outlasts it
     const QString user = signIn(world);
     seed(world, user, 3);
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     await(history->loadHistory({}));
     QCOMPARE(history->records().size(), 3);
 
@@ -353,7 +353,7 @@ void HistoryManagerTest::createRecordRefreshes()
     TestEnvironment world;
     const QString user = signIn(world);
     seed(world, user, 2);
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     CreatePromptHistoryRequest request;
     request.shortcutId = "s9";
     request.inputText = "hello";
@@ -388,7 +388,7 @@ void HistoryManagerTest::createRecordRefreshes()
 void HistoryManagerTest::signedOutOperationsSendNothing()
 {
     TestEnvironment world;
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     ConsoleCapture console;
     const auto check = [](const PromptHistoryError &e) {
         QCOMPARE(e.kind(), PromptHistoryError::Kind::AuthenticationRequired);
@@ -413,7 +413,7 @@ void HistoryManagerTest::idsTravelAsOneEncodedSegment()
     backend.add(user, {{"id", "a/../b?c#d"}});
     backend.add(user, {{"id", "x y%"}});
     backend.add(user, {{"id", "keep"}});
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     await(history->loadHistory({}));
 
     await(history->deleteRecord("a/../b?c#d"));
@@ -440,7 +440,7 @@ void HistoryManagerTest::idsThatCannotNameOneRecordAreNotSent()
     TestEnvironment world;
     const QString user = signIn(world);
     seed(world, user, 2);
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     await(history->loadHistory({}));
     PromptHistoryRecord record;
     record.id = id;
@@ -470,7 +470,7 @@ void HistoryManagerTest::emptySuccessBodiesCountAsSuccess()
     const QString user = signIn(world);
     seed(world, user, 2);
     world.backend().module<StandInHistory>().emptySuccessStatus = status;
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     await(history->loadHistory({}));
     const PromptHistoryRecord target = history->records().first();
     if (hide)
@@ -486,7 +486,7 @@ void HistoryManagerTest::failedDeletionKeepsTheRecord()
     TestEnvironment world;
     const QString user = signIn(world);
     seed(world, user, 2);
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     await(history->loadHistory({}));
     ConsoleCapture console;
     // Unknown at the backend: 404 with an error body.
@@ -529,7 +529,7 @@ void HistoryManagerTest::unconfirmedHideKeepsTheRecord()
     TestEnvironment world;
     const QString user = signIn(world);
     seed(world, user, 2);
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     await(history->loadHistory({}));
     world.backend().overrideRoute("PUT", listPattern + "/:id/hide", how);
     const auto e = expectThrow<PromptHistoryError>(history->removeRecord(history->records().first()));
@@ -548,7 +548,7 @@ void HistoryManagerTest::deleteAllEmptiesTheList()
     TestEnvironment world;
     const QString user = signIn(world);
     seed(world, user, 60);
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     await(history->loadHistory({}));
     await(history->deleteAllRecords());
     QVERIFY(history->records().isEmpty());
@@ -566,7 +566,7 @@ void HistoryManagerTest::deleteAllDuringALoad()
     TestEnvironment world;
     const QString user = signIn(world);
     seed(world, user, 5);
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     world.backend().overrideRoute("GET", listPattern, delayed(300));
     auto load = history->loadHistory({});
     QVERIFY(waitUntil([&] { return listRequests(world).size() == 1; }));
@@ -586,7 +586,7 @@ void HistoryManagerTest::statisticsAndShortcuts()
     backend.add(user, {{"shortcutId", "a"}, {"creditsCharged", 1.5}});
     backend.add(user, {{"shortcutId", "b"}, {"status", "error"}});
     backend.add("u2", {{"shortcutId", "other-user"}});
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     const PromptHistoryStats stats = await(history->getStatistics());
     QCOMPARE(stats.totalRecords, 2);
     QCOMPARE(stats.successRate(), 50.0);
@@ -624,7 +624,7 @@ void HistoryManagerTest::summaries()
     const QString user = signIn(world);
     for (const auto &r : records)
         world.backend().module<StandInHistory>().add(user, r.toObject());
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     await(history->loadHistory({}));
     QTEST(history->currentSuccessRate(), "rate");
     QTEST(history->currentAverageDuration(), "duration");
@@ -639,7 +639,7 @@ void HistoryManagerTest::summariesOfHugeFiguresDoNotOverflow()
     const qint64 max = std::numeric_limits<qint64>::max();
     for (int i = 0; i < 3; ++i)
         backend.add(user, {{"durationMs", max}, {"creditsCharged", 1e308}});
-    auto *history = vantrel::testing::fixture().content().history();
+    auto *history = world.content().history();
     await(history->loadHistory({}));
     QCOMPARE(history->records().size(), 3);
     // The true mean is the maximum itself, not a wrapped negative sum.

@@ -31,7 +31,7 @@ Answer call(TestEnvironment &world, const QByteArray &method, const QString &pat
         request.setHeader("Content-Type", "application/json");
         request.body = Json::serialize(body);
     }
-    const HttpResponse response = await(vantrel::testing::fixture().env().transport().send(request));
+    const HttpResponse response = await(world.env().transport().send(request));
     Answer a;
     a.status = response.status.value_or(0);
     a.body = response.body;

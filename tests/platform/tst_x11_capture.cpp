@@ -366,10 +366,10 @@ std::unique_ptr<Application> X11CaptureTest::application()
 
 void X11CaptureTest::registerCaptureShortcut()
 {
-    const auto registration = vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"capture", 40, cmd | shift, "⌘+⇧+K"}, [this] {
+    const auto registration = m_world->desktop().hotkeys()->registerShortcut({"capture", 40, cmd | shift, "⌘+⇧+K"}, [this] {
         ++m_presses;
         [](X11CaptureTest *self) -> QCoro::Task<> {
-            const QString text = co_await vantrel::testing::fixture().desktop().selection()->currentSelection();
+            const QString text = co_await self->m_world->desktop().selection()->currentSelection();
             self->m_captures.append({text, self->m_sincePress.elapsed()});
         }(this);
     });
@@ -385,7 +385,7 @@ void X11CaptureTest::pressShortcutKey()
 bool X11CaptureTest::waitForCaptures(int count)
 {
     // And until the user's clipboard is back, which follows the copy's hand-over a moment later.
-    return testing::waitUntil([&] { return m_captures.size() >= count && !vantrel::testing::fixture().desktop().selection()->isCapturing(); }, 10000);
+    return testing::waitUntil([&] { return m_captures.size() >= count && !m_world->desktop().selection()->isCapturing(); }, 10000);
 }
 
 bool X11CaptureTest::pressShortcut(int count)

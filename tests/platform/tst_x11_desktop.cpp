@@ -190,7 +190,7 @@ void X11DesktopTest::cleanup()
 void X11DesktopTest::hotKeyFiresOncePerPress()
 {
     int runs = 0;
-    QCOMPARE(vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, cmd, "⌘+K"}, [&] { ++runs; }),
+    QCOMPARE(m_world->desktop().hotkeys()->registerShortcut({"s1", 40, cmd, "⌘+K"}, [&] { ++runs; }),
              HotkeyManager::Registration::HotKey);
     keyboard::chord({"Super_L"}, "k");
     QVERIFY(testing::waitUntil([&] { return runs == 1; }));
@@ -215,13 +215,13 @@ void X11DesktopTest::hotKeyHeldByAnotherClientFailsCleanly()
     {
         keyboard::Rival rival("j");
         QVERIFY(rival.held());
-        QVERIFY(!vantrel::testing::fixture().desktop().hotkeys()->registerHotkey("s1", 38, cmd, [] {}));
+        QVERIFY(!m_world->desktop().hotkeys()->registerHotkey("s1", 38, cmd, [] {}));
     }
     {
         // Refused half-way (the rival holds only the Caps Lock variant): nothing stays grabbed.
         keyboard::Rival rival("j", true);
         QVERIFY(rival.held());
-        QVERIFY(!vantrel::testing::fixture().desktop().hotkeys()->registerHotkey("s1", 38, cmd, [] {}));
+        QVERIFY(!m_world->desktop().hotkeys()->registerHotkey("s1", 38, cmd, [] {}));
     }
     keyboard::Rival plain("j");
     QVERIFY(plain.held());
@@ -230,7 +230,7 @@ void X11DesktopTest::hotKeyHeldByAnotherClientFailsCleanly()
 void X11DesktopTest::hotKeyIgnoresLocks()
 {
     int runs = 0;
-    QVERIFY(vantrel::testing::fixture().desktop().hotkeys()->registerHotkey("s1", 40, cmd | shift, [&] { ++runs; }));
+    QVERIFY(m_world->desktop().hotkeys()->registerHotkey("s1", 40, cmd | shift, [&] { ++runs; }));
     keyboard::chord({}, "Num_Lock");
     keyboard::chord({"Super_L", "Shift_L"}, "k");
     keyboard::chord({}, "Num_Lock");
@@ -328,7 +328,7 @@ void X11DesktopTest::hotKeyFollowsANewLayout()
 {
     constexpr unsigned int mod4 = 1 << 6;
     int runs = 0;
-    QVERIFY(vantrel::testing::fixture().desktop().hotkeys()->registerHotkey("s1", 6, cmd, [&] { ++runs; })); // Super+Z
+    QVERIFY(m_world->desktop().hotkeys()->registerHotkey("s1", 6, cmd, [&] { ++runs; })); // Super+Z
     const auto restore = qScopeGuard([] { keyboard::setLayout("us"); });
     // On a German layout Z and Y swap places: the shortcut goes with the key labelled Z.
     QVERIFY(keyboard::setLayout("de"));
@@ -337,7 +337,7 @@ void X11DesktopTest::hotKeyFollowsANewLayout()
     QVERIFY(testing::waitUntil([&] { return runs == 1; }));
     // The key that was Z before fires nothing: a marker shortcut pressed after it shows it was seen.
     bool marker = false;
-    QVERIFY(vantrel::testing::fixture().desktop().hotkeys()->registerHotkey("s2", 7, cmd, [&] { marker = true; })); // Super+X
+    QVERIFY(m_world->desktop().hotkeys()->registerHotkey("s2", 7, cmd, [&] { marker = true; })); // Super+X
     keyboard::chord({"Super_L"}, "y");
     keyboard::chord({"Super_L"}, "x");
     QVERIFY(testing::waitUntil([&] { return marker; }));
@@ -386,15 +386,15 @@ void X11DesktopTest::twoStepSequence()
 {
     ConsoleCapture console;
     int runs = 0;
-    QCOMPARE(vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, cmd, "⌘+K, J"}, [&] { ++runs; }),
+    QCOMPARE(m_world->desktop().hotkeys()->registerShortcut({"s1", 40, cmd, "⌘+K, J"}, [&] { ++runs; }),
              HotkeyManager::Registration::Sequence);
     // Typing goes unwatched until the first step: the second one is looked for after it.
-    QVERIFY(!vantrel::testing::fixture().desktop().hotkeys()->isWatchingKeys());
+    QVERIFY(!m_world->desktop().hotkeys()->isWatchingKeys());
     keyboard::chord({"Super_L"}, "k");
-    QVERIFY(testing::waitUntil([] { return vantrel::testing::fixture().desktop().hotkeys()->isWatchingKeys(); }));
+    QVERIFY(testing::waitUntil([this] { return m_world->desktop().hotkeys()->isWatchingKeys(); }));
     keyboard::chord({}, "j");
     QVERIFY(testing::waitUntil([&] { return runs == 1; }));
-    QVERIFY(!vantrel::testing::fixture().desktop().hotkeys()->isWatchingKeys());
+    QVERIFY(!m_world->desktop().hotkeys()->isWatchingKeys());
     QTest::qWait(200);
     QCOMPARE(runs, 1);
     keyboard::chord({}, "k"); // without the modifier: no first step, nothing watched
@@ -409,20 +409,20 @@ void X11DesktopTest::twoStepSequence()
 void X11DesktopTest::keyCapture()
 {
     QList<KeyStep> captured;
-    vantrel::testing::fixture().desktop().hotkeys()->startKeyCapture([&](qint64 code, qint64 mask) { captured.append({code, mask}); });
+    m_world->desktop().hotkeys()->startKeyCapture([&](qint64 code, qint64 mask) { captured.append({code, mask}); });
     keyboard::chord({"Control_L", "Shift_L"}, "a");
     keyboard::chord({}, "space");
     keyboard::chord({"Alt_L"}, "comma");
     keyboard::chord({}, "F5");
     QVERIFY(testing::waitUntil([&] { return captured.size() >= 4; }));
-    vantrel::testing::fixture().desktop().hotkeys()->stopKeyCapture();
+    m_world->desktop().hotkeys()->stopKeyCapture();
     QCOMPARE(captured, (QList<KeyStep>{{0, control | shift}, {49, 0}, {43, 2048}, {96, 0}}));
 }
 
 void X11DesktopTest::brokenKeyObserverComesBack()
 {
     int runs = 0;
-    vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, 0, "K, J"}, [&] { ++runs; });
+    m_world->desktop().hotkeys()->registerShortcut({"s1", 40, 0, "K, J"}, [&] { ++runs; });
     QVERIFY(keyboard::killClientOwning("vantrel key observer"));
     QTest::qWait(300);
     keyboard::chord({}, "k");
@@ -432,9 +432,9 @@ void X11DesktopTest::brokenKeyObserverComesBack()
 
 // The capture hands the copy over at once and puts the user's clipboard back a moment later,
 // once the caller's request is under way.
-static bool userClipboardPutBack()
+static bool userClipboardPutBack(testing::TestEnvironment &world)
 {
-    return testing::waitUntil([] { return !vantrel::testing::fixture().desktop().selection()->isCapturing(); });
+    return testing::waitUntil([&] { return !world.desktop().selection()->isCapturing(); });
 }
 
 void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
@@ -446,8 +446,8 @@ void X11DesktopTest::selectionIsCapturedAndClipboardRestored()
     for (const auto &[format, bytes] : kOriginalFormats)
         QCOMPARE(before.value(format), bytes);
 
-    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), QStringLiteral("the selected words"));
-    QVERIFY(userClipboardPutBack());
+    QCOMPARE(testing::await(m_world->desktop().selection()->currentSelection()), QStringLiteral("the selected words"));
+    QVERIFY(userClipboardPutBack(*m_world));
 
     const auto after = helper.dump();
     for (const auto &[format, bytes] : kOriginalFormats)
@@ -459,7 +459,7 @@ void X11DesktopTest::noSelectionLeavesClipboardAlone()
     Helper helper("");
     QCOMPARE(helper.line(), QByteArray("ready"));
     QVERIFY(helper.own());
-    QCOMPARE(testing::await(vantrel::testing::fixture().desktop().selection()->currentSelection()), QString());
+    QCOMPARE(testing::await(m_world->desktop().selection()->currentSelection()), QString());
     const auto after = helper.dump();
     for (const auto &[format, bytes] : kOriginalFormats)
         QCOMPARE(after.value(format), bytes);
@@ -471,10 +471,10 @@ void X11DesktopTest::hotKeyStillHeldCapturesTheSelection()
     QCOMPARE(helper.line(), QByteArray("ready"));
     QVERIFY(helper.own());
     std::optional<QString> selection;
-    vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, cmd | shift, "⌘+⇧+K"}, [&] {
-        [](std::optional<QString> *out) -> QCoro::Task<> {
-            *out = co_await vantrel::testing::fixture().desktop().selection()->currentSelection();
-        }(&selection);
+    m_world->desktop().hotkeys()->registerShortcut({"s1", 40, cmd | shift, "⌘+⇧+K"}, [&] {
+        [](SelectionService *capture, std::optional<QString> *out) -> QCoro::Task<> {
+            *out = co_await capture->currentSelection();
+        }(m_world->desktop().selection(), &selection);
     });
     // The user still holds the combination (and so our grab) while the copy keystroke goes out.
     keyboard::press("Super_L");
@@ -485,7 +485,7 @@ void X11DesktopTest::hotKeyStillHeldCapturesTheSelection()
     keyboard::release("Shift_L");
     keyboard::release("Super_L");
     QCOMPARE(*selection, QStringLiteral("words under the hot key"));
-    QVERIFY(userClipboardPutBack());
+    QVERIFY(userClipboardPutBack(*m_world));
     const auto after = helper.dump();
     for (const auto &[format, bytes] : kOriginalFormats)
         QCOMPARE(after.value(format), bytes);
@@ -497,10 +497,10 @@ void X11DesktopTest::copyKeystrokeWhileAnotherProgramPressesTheShortcut()
     QCOMPARE(helper.line(), QByteArray("ready"));
     QVERIFY(helper.own());
     int runs = 0;
-    QCOMPARE(vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, cmd, "⌘+K"}, [&] { ++runs; }),
+    QCOMPARE(m_world->desktop().hotkeys()->registerShortcut({"s1", 40, cmd, "⌘+K"}, [&] { ++runs; }),
              HotkeyManager::Registration::HotKey);
-    platform::KeyPoster *poster = vantrel::testing::fixture().env().platform.keyPoster;
-    platform::Pasteboard *board = vantrel::testing::fixture().env().platform.pasteboard;
+    platform::KeyPoster *poster = m_world->env().platform.keyPoster;
+    platform::Pasteboard *board = m_world->env().platform.pasteboard;
     const auto copied = [&] {
         const qint64 before = board->changeCount();
         return poster->postCopyKeystroke() == platform::KeyPoster::Outcome::Posted && testing::waitUntil([&] { return board->changeCount() != before; }, 3000);
@@ -540,9 +540,9 @@ void X11DesktopTest::pressWhileTheKeystrokeLetsGoOfTheModifiers()
     desktop::KeyRecorder front(QStringLiteral("words in the document"));
     QVERIFY(front.waitReady());
     int runs = 0;
-    QCOMPARE(vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, cmd | shift, "⌘+⇧+K"}, [&] { ++runs; }),
+    QCOMPARE(m_world->desktop().hotkeys()->registerShortcut({"s1", 40, cmd | shift, "⌘+⇧+K"}, [&] { ++runs; }),
              HotkeyManager::Registration::HotKey);
-    auto *hotKeys = qobject_cast<platform::X11HotKeyCenter *>(vantrel::testing::fixture().env().platform.hotKeys);
+    auto *hotKeys = qobject_cast<platform::X11HotKeyCenter *>(m_world->env().platform.hotKeys);
     QVERIFY(hotKeys);
 
     hotKeys->coverReleasedModifiers(Mod4Mask | ShiftMask, ControlMask | ShiftMask, {});

@@ -125,17 +125,17 @@ void X11KeyBurstsTest::init()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     m_world = std::make_unique<testing::TestEnvironment>(false, testing::Desktop::X11);
     m_presses = 0;
-    const auto registration = vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"burst", 40, cmd, "⌘+K"}, [this] {
+    const auto registration = m_world->desktop().hotkeys()->registerShortcut({"burst", 40, cmd, "⌘+K"}, [this] {
         ++m_presses;
         [](SelectionService *capture) -> QCoro::Task<> { co_await capture->currentSelection(); }(
-            vantrel::testing::fixture().desktop().selection());
+            m_world->desktop().selection());
     });
     QCOMPARE(registration, HotkeyManager::Registration::HotKey);
     // The rest of a user's list: every combination the layer holds is one more to keep across
     // each move between the devices.
     const QList<quint32> others{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 31, 32, 34};
     for (const quint32 key : others)
-        QVERIFY(vantrel::testing::fixture().desktop().hotkeys()->registerHotkey(QStringLiteral("other %1").arg(key), key, cmd, [] {}));
+        QVERIFY(m_world->desktop().hotkeys()->registerHotkey(QStringLiteral("other %1").arg(key), key, cmd, [] {}));
 }
 
 void X11KeyBurstsTest::cleanup()
@@ -168,7 +168,7 @@ void X11KeyBurstsTest::burstsOnTheKeyboard()
     }
     // Each press either ran the hot key or reached the application.
     testing::waitUntil([&] { return m_presses + front.pressesOf(QStringLiteral("k")).size() >= presses; }, 5000);
-    QVERIFY(testing::waitUntil([] { return !vantrel::testing::fixture().desktop().selection()->isCapturing(); }, 10000));
+    QVERIFY(testing::waitUntil([this] { return !m_world->desktop().selection()->isCapturing(); }, 10000));
 
     // Not one press of the shortcut reached the application: each was the hot key's.
     const QList<desktop::KeyRecorder::Press> typed = front.pressesOf(QStringLiteral("k"));

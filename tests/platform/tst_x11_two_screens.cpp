@@ -75,7 +75,7 @@ void X11TwoScreensTest::shortcutFiresOnEveryScreen()
     QFETCH(int, screen);
     testing::TestEnvironment world(false, testing::Desktop::X11);
     int runs = 0;
-    QCOMPARE(vantrel::testing::fixture().desktop().hotkeys()->registerShortcut({"s1", 40, cmd, "⌘+K"}, [&] { ++runs; }),
+    QCOMPARE(world.desktop().hotkeys()->registerShortcut({"s1", 40, cmd, "⌘+K"}, [&] { ++runs; }),
              HotkeyManager::Registration::HotKey);
 
     // A window on that screen has the keyboard focus.

@@ -25,9 +25,9 @@ const QString march2Key = QStringLiteral("actionsToday_1740870000.0");
 const QDateTime march1Evening(QDate(2025, 3, 1), QTime(22, 58), Qt::UTC); // 23:58 in Berlin
 const QDateTime march2Morning(QDate(2025, 3, 1), QTime(23, 5), Qt::UTC);  // 00:05 in Berlin
 
-QSettings &settings()
+QSettings &settings(TestEnvironment &world)
 {
-    return *vantrel::testing::fixture().env().settings();
+    return *world.env().settings();
 }
 
 void answerAnalytics(TestEnvironment &world, qint64 today, qint64 total)
@@ -51,7 +51,7 @@ void signIn(TestEnvironment &world)
     user.email = "ann@example.com";
     user.idToken = token;
     adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
 }
 
 } // namespace
@@ -76,11 +76,11 @@ void ActionCountersTest::nothingStored()
 {
     TestEnvironment world;
     world.env().clock = [] { return march1Evening; };
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
+    ActionCounters *counters = world.content().actionCounters();
     QCOMPARE(counters->actionsToday(), 0);
     QCOMPARE(counters->totalActions(), 0);
-    QVERIFY(!settings().contains(march1Key));
-    QVERIFY(!settings().contains("totalActions"));
+    QVERIFY(!settings(world).contains(march1Key));
+    QVERIFY(!settings(world).contains("totalActions"));
     QCOMPARE(ActionCounters::actionsTodayKey(march1Evening), march1Key);
 }
 
@@ -101,14 +101,14 @@ void ActionCountersTest::storedFigures()
     QFETCH(qint64, storedTotal);
     TestEnvironment world;
     world.env().clock = [] { return march1Evening; };
-    settings().setValue(march1Key, storedToday);
-    settings().setValue("totalActions", storedTotal);
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
+    settings(world).setValue(march1Key, storedToday);
+    settings(world).setValue("totalActions", storedTotal);
+    ActionCounters *counters = world.content().actionCounters();
     QTEST(counters->actionsToday(), "today");
     QTEST(counters->totalActions(), "total");
     // Nothing is written over what was found.
-    QCOMPARE(settings().value(march1Key).toLongLong(), storedToday);
-    QCOMPARE(settings().value("totalActions").toLongLong(), storedTotal);
+    QCOMPARE(settings(world).value(march1Key).toLongLong(), storedToday);
+    QCOMPARE(settings(world).value("totalActions").toLongLong(), storedTotal);
 }
 
 void ActionCountersTest::refreshRaisesToTheBackendFigure_data()
@@ -126,59 +126,59 @@ void ActionCountersTest::refreshRaisesToTheBackendFigure()
     QFETCH(qint64, backend);
     TestEnvironment world;
     world.env().clock = [] { return march1Evening; };
-    settings().setValue(march1Key, stored);
+    settings(world).setValue(march1Key, stored);
     answerAnalytics(world, backend, 100);
     signIn(world);
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
-    vantrel::testing::fixture().content().shortcuts()->start();
+    ActionCounters *counters = world.content().actionCounters();
+    world.content().shortcuts()->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
     await(counters->refreshActionsToday());
     QTEST(counters->actionsToday(), "expected");
-    QTEST(settings().value(march1Key).toLongLong(), "expected");
+    QTEST(settings(world).value(march1Key).toLongLong(), "expected");
     // The backend's total is not taken over.
     QCOMPARE(counters->totalActions(), 0);
-    QVERIFY(!settings().contains("totalActions"));
+    QVERIFY(!settings(world).contains("totalActions"));
 }
 
 void ActionCountersTest::failingAnalyticsKeepsTheCounts()
 {
     TestEnvironment world;
     world.env().clock = [] { return march1Evening; };
-    settings().setValue(march1Key, 4);
+    settings(world).setValue(march1Key, 4);
     world.backend().overrideRoute("GET", "/v3/analytics/usage", {500, QByteArray("no")});
     signIn(world);
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
-    vantrel::testing::fixture().content().shortcuts()->start();
+    ActionCounters *counters = world.content().actionCounters();
+    world.content().shortcuts()->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
     await(counters->refreshActionsToday());
     QCOMPARE(counters->actionsToday(), 4);
-    QCOMPARE(settings().value(march1Key).toLongLong(), 4);
+    QCOMPARE(settings(world).value(march1Key).toLongLong(), 4);
 }
 
 void ActionCountersTest::signInRaisesTwice()
 {
     TestEnvironment world;
     answerAnalytics(world, 3, 9);
-    vantrel::testing::fixture().content().shortcuts()->start();
+    world.content().shortcuts()->start();
     signIn(world);
     QVERIFY(waitUntil([&] { return analyticsRequests(world) == 2; }));
     QTest::qWait(50);
     QCOMPARE(analyticsRequests(world), 2);
-    QCOMPARE(vantrel::testing::fixture().content().actionCounters()->actionsToday(), 3);
+    QCOMPARE(world.content().actionCounters()->actionsToday(), 3);
 }
 
 void ActionCountersTest::incrementOnlyNotesTheCall()
 {
     TestEnvironment world;
     world.env().clock = [] { return march1Evening; };
-    settings().setValue(march1Key, 2);
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
+    settings(world).setValue(march1Key, 2);
+    ActionCounters *counters = world.content().actionCounters();
     for (int i = 0; i < 3; ++i)
         counters->incrementActionsToday();
     QCOMPARE(counters->actionsToday(), 2);
-    QCOMPARE(settings().value(march1Key).toLongLong(), 2);
+    QCOMPARE(settings(world).value(march1Key).toLongLong(), 2);
     counters->resetActionsToday();
-    QCOMPARE(settings().value(march1Key).toLongLong(), 0);
+    QCOMPARE(settings(world).value(march1Key).toLongLong(), 0);
 }
 
 void ActionCountersTest::aNewDayStartsFromItsOwnFigure_data()
@@ -197,24 +197,24 @@ void ActionCountersTest::aNewDayStartsFromItsOwnFigure()
     TestEnvironment world;
     QDateTime now = march1Evening;
     world.env().clock = [&now] { return now; };
-    settings().setValue(march1Key, 5);
+    settings(world).setValue(march1Key, 5);
     answerAnalytics(world, 0, 0);
     signIn(world);
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
-    vantrel::testing::fixture().content().shortcuts()->start();
+    ActionCounters *counters = world.content().actionCounters();
+    world.content().shortcuts()->start();
     QVERIFY(waitUntil([&] { return analyticsRequests(world) >= 2; }));
     QTest::qWait(20);
     QCOMPARE(counters->actionsToday(), 5);
 
     now = march2Morning;
     if (storedForTheNewDay.isValid())
-        settings().setValue(march2Key, storedForTheNewDay);
+        settings(world).setValue(march2Key, storedForTheNewDay);
     QFETCH(qint64, backend);
     answerAnalytics(world, backend, 0);
     await(counters->refreshActionsToday());
     QTEST(counters->actionsToday(), "expected");
-    QTEST(settings().value(march2Key).toLongLong(), "expected");
-    QCOMPARE(settings().value(march1Key).toLongLong(), 5);
+    QTEST(settings(world).value(march2Key).toLongLong(), "expected");
+    QCOMPARE(settings(world).value(march1Key).toLongLong(), 5);
 }
 
 int main(int argc, char **argv)

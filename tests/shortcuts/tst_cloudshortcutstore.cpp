@@ -30,13 +30,13 @@ QString signIn(TestEnvironment &world, const QString &userId, const QString &ema
     user.email = email;
     user.idToken = token;
     adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
     return token;
 }
 
-void signOut()
+void signOut(TestEnvironment &world)
 {
-    await(vantrel::testing::fixture().account().auth()->signOut());
+    await(world.account().auth()->signOut());
 }
 
 Shortcut newShortcut(const QString &name, const QString &keys = QStringLiteral("⌘+⇧+N"))
@@ -79,7 +79,7 @@ int listRequests(TestEnvironment &world)
 Store *loadedStore(TestEnvironment &world, const QString &user = QStringLiteral("u1"), const QString &email = QStringLiteral("ann@example.com"))
 {
     signIn(world, user, email);
-    Store *store = vantrel::testing::fixture().content().shortcuts();
+    Store *store = world.content().shortcuts();
     store->start();
     if (!waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading(); }))
         qWarning("the store did not load");
@@ -134,7 +134,7 @@ private Q_SLOTS:
 void CloudShortcutStoreTest::signedOutAtCreation()
 {
     TestEnvironment world;
-    Store *store = vantrel::testing::fixture().content().shortcuts();
+    Store *store = world.content().shortcuts();
     store->start();
     QVERIFY(waitUntil([&] { return store->syncError() == Store::signedOutText; }));
     QVERIFY(store->shortcuts().isEmpty());
@@ -146,10 +146,10 @@ void CloudShortcutStoreTest::anUnstartedStoreAsksNothing()
 {
     TestEnvironment world;
     world.backend().module<StandInShortcuts>().seedDefaults("u1");
-    Store *store = vantrel::testing::fixture().content().shortcuts();
+    Store *store = world.content().shortcuts();
     QSignalSpy any(store, &Store::changed);
     signIn(world, "u1", "ann@example.com");
-    signOut();
+    signOut(world);
     signIn(world, "u1", "ann@example.com");
     QTest::qWait(50);
     QCOMPARE(any.size(), 0);
@@ -176,7 +176,7 @@ void CloudShortcutStoreTest::lifecycleAgainstTheBackend()
     QCOMPARE(store->shortcuts().at(0).modifiers, 768);
     QVERIFY(!store->syncError());
     QCOMPARE(store->migrationStatus().kind, Store::MigrationStatus::Kind::Completed);
-    QCOMPARE(ShortcutList::decode(vantrel::testing::fixture().env().settings()->value("shortcuts").toByteArray()), store->shortcuts());
+    QCOMPARE(ShortcutList::decode(world.env().settings()->value("shortcuts").toByteArray()), store->shortcuts());
 
     // Addition: the backend's record, with the backend's id.
     const Shortcut mine = newShortcut("Mine");
@@ -202,7 +202,7 @@ void CloudShortcutStoreTest::lifecycleAgainstTheBackend()
     QCOMPARE(backendNames(world, "u1"), QStringList({"Summarize", "Renamed"}));
     QCOMPARE(world.backend().countOf("DELETE", "/v2/shortcuts/"), 2);
 
-    signOut();
+    signOut(world);
     QVERIFY(waitUntil([&] { return store->shortcuts().isEmpty(); }));
     QCOMPARE(store->syncError(), std::optional<QString>(Store::signedOutText));
     QCOMPARE(store->migrationStatus().kind, Store::MigrationStatus::Kind::NotStarted);
@@ -246,10 +246,10 @@ void CloudShortcutStoreTest::refreshFailures()
         world.backend().overrideRoute("GET", "/v2/shortcuts", drop);
     } else if (status == -1) {
         // The session in memory loses its token, and nothing is stored to recover one from.
-        FirebaseUser tokenless = *vantrel::testing::fixture().account().auth()->currentUser();
+        FirebaseUser tokenless = *world.account().auth()->currentUser();
         tokenless.idToken.reset();
         adoptStoredSession(world, tokenless);
-        vantrel::testing::fixture().account().keychain()->clearSession();
+        world.account().keychain()->clearSession();
         // The store takes the adoption for a sign-in and refreshes: that refresh ends first.
         QVERIFY(waitUntil([&] { return store->syncError() == std::optional<QString>(Store::sessionExpiredText) && !store->isLoading(); }));
     } else {
@@ -275,7 +275,7 @@ void CloudShortcutStoreTest::refreshWhileSignedOut()
 {
     TestEnvironment world;
     Store *store = loadedStore(world);
-    AuthStateWriter::signedOut();
+    AuthStateWriter::signedOut(world);
     QCoreApplication::processEvents();
     world.backend().clearRequests();
     await(store->refreshShortcuts());
@@ -335,7 +335,7 @@ void CloudShortcutStoreTest::failedAdditionIsKeptAndRetried()
     await(store->refreshShortcuts());
     QCOMPARE(store->shortcuts(), QList<Shortcut>({mine}));
     QCOMPARE(*store->syncError(), "Shortcut saved locally. Cloud sync failed: Server error 503: down");
-    QVERIFY(vantrel::testing::fixture().env().settings()->contains("pending_shortcuts"));
+    QVERIFY(world.env().settings()->contains("pending_shortcuts"));
 
     // Once it accepts, the next refresh creates it, and only once.
     world.backend().clearOverrides();
@@ -344,7 +344,7 @@ void CloudShortcutStoreTest::failedAdditionIsKeptAndRetried()
     QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
     QVERIFY(store->shortcuts().at(0).id != mine.id);
     QVERIFY(!store->syncError());
-    QVERIFY(!vantrel::testing::fixture().env().settings()->contains("pending_shortcuts"));
+    QVERIFY(!world.env().settings()->contains("pending_shortcuts"));
     await(store->refreshShortcuts());
     QCOMPARE(backendNames(world, "u1"), QStringList({"Mine"}));
 }
@@ -385,7 +385,7 @@ void CloudShortcutStoreTest::additionWhoseAnswerWasLostIsNotSentAgain()
     QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
     QCOMPARE(store->shortcuts().at(0).id, world.backend().module<StandInShortcuts>().shortcutsOf("u1").at(0).value("id").toString());
     QVERIFY(!store->syncError());
-    QVERIFY(!vantrel::testing::fixture().env().settings()->contains("pending_shortcuts"));
+    QVERIFY(!world.env().settings()->contains("pending_shortcuts"));
 }
 
 void CloudShortcutStoreTest::pendingEntriesActLocally()
@@ -432,7 +432,7 @@ void CloudShortcutStoreTest::unreadablePendingEntriesAreNeverWrittenOver()
     QFETCH(QByteArray, stored);
     QFETCH(bool, writable);
     TestEnvironment world;
-    QSettings *settings = vantrel::testing::fixture().env().settings();
+    QSettings *settings = world.env().settings();
     settings->setValue("pending_shortcuts", stored);
     const auto storedNow = [&] { return settings->value("pending_shortcuts").toByteArray(); };
     const auto storedEntries = [&] { return QJsonDocument::fromJson(storedNow()).object().value("ann@example.com").toArray(); };
@@ -470,14 +470,14 @@ void CloudShortcutStoreTest::pendingEntriesBelongToTheirAccount()
     QVERIFY(waitUntil([&] { return store->shortcuts().size() == 1; }));
     world.backend().clearOverrides();
 
-    signOut();
+    signOut(world);
     signIn(world, "u2", "bob@example.com");
     QVERIFY(waitUntil([&] { return listRequests(world) >= 2 && !store->isLoading(); }));
     await(store->refreshShortcuts());
     QVERIFY(store->shortcuts().isEmpty());
     QVERIFY(backendNames(world, "u2").isEmpty());
 
-    signOut();
+    signOut(world);
     signIn(world, "u1", "ann@example.com");
     QVERIFY(waitUntil([&] { return backendNames(world, "u1") == QStringList({"Ann's"}); }));
     QVERIFY(waitUntil([&] { return names(store->shortcuts()) == QStringList({"Ann's"}); }));
@@ -501,7 +501,7 @@ void CloudShortcutStoreTest::pendingRetryStopsWhenTheSessionEnds()
     auto refresh = refreshAndMark(store, &done);
     QVERIFY(waitUntil([&] { return world.backend().countOf("POST", "/v2/shortcuts") == postsBefore + 1; }));
     store->deleteAt({0});
-    signOut();
+    signOut(world);
     signIn(world, "u2", "bob@example.com");
     world.backend().releaseHeldAnswers();
     QVERIFY(waitUntil([&] { return done; }));
@@ -538,7 +538,7 @@ void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped()
     QVERIFY(waitUntil([&] { return listRequests(world) == 2; }));
 
     bool annAfterwards = false;
-    signOut();
+    signOut(world);
     if (otherUser)
         signIn(world, "u2", "bob@example.com");
     QObject::connect(store, &Store::shortcutsChanged, store, [&] { annAfterwards = annAfterwards || names(store->shortcuts()).contains("Ann's"); });
@@ -582,7 +582,7 @@ void CloudShortcutStoreTest::lateAdditionOfAnEndedSessionStaysWithItsAccount()
     world.backend().overrideRoute("POST", "/v2/shortcuts", late);
     store->addShortcut(newShortcut("Ann's"));
     QVERIFY(waitUntil([&] { return world.backend().countOf("POST", "/v2/shortcuts") == 1; }));
-    signOut();
+    signOut(world);
     if (otherUser)
         signIn(world, "u2", "bob@example.com");
     world.backend().releaseHeldAnswers();
@@ -598,7 +598,7 @@ void CloudShortcutStoreTest::lateAdditionOfAnEndedSessionStaysWithItsAccount()
     }
     // Ann still gets it: from the backend, or from the retry of her next session.
     world.backend().clearOverrides();
-    signOut();
+    signOut(world);
     signIn(world, "u1", "ann@example.com");
     QVERIFY(waitUntil([&] { return names(store->shortcuts()) == QStringList({"Ann's"}) && !store->isLoading(); }));
     QCOMPARE(backendNames(world, "u1"), QStringList({"Ann's"}));
@@ -647,7 +647,7 @@ void CloudShortcutStoreTest::everySignInReloads()
     Store *store = loadedStore(world);
     QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts/migration-status"), 1);
     QCOMPARE(listRequests(world), 1);
-    AuthStateWriter::signedIn("ann@example.com");
+    AuthStateWriter::signedIn(world, "ann@example.com");
     QVERIFY(waitUntil([&] { return listRequests(world) == 2 && !store->isLoading(); }));
     QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts/migration-status"), 2);
 }
@@ -658,7 +658,7 @@ void CloudShortcutStoreTest::accountDeletionIgnoresSignOut()
     world.backend().module<StandInShortcuts>().add("u1", "One", "J");
     Store *store = loadedStore(world);
     store->setDeletingAccount(true);
-    signOut();
+    signOut(world);
     QTest::qWait(20);
     QCOMPARE(store->shortcuts().size(), 1);
     QVERIFY(!store->syncError());
@@ -671,7 +671,7 @@ void CloudShortcutStoreTest::periodicSync()
     world.env().intervals.shortcutSync = 100ms;
     Store *store = loadedStore(world);
     QVERIFY(waitUntil([&] { return listRequests(world) >= 3; }, 3000));
-    signOut();
+    signOut(world);
     QVERIFY(waitUntil([&] { return store->shortcuts().isEmpty(); }));
     QTest::qWait(50);
     const int requests = listRequests(world);
@@ -724,8 +724,8 @@ void CloudShortcutStoreTest::quietReloadShowsAndWritesOnlyWhatChanged()
 void CloudShortcutStoreTest::countersNotifyEveryAssignmentAndTheListOnlyChanges()
 {
     TestEnvironment world;
-    Store *store = vantrel::testing::fixture().content().shortcuts();
-    ActionCounters *counters = vantrel::testing::fixture().content().actionCounters();
+    Store *store = world.content().shortcuts();
+    ActionCounters *counters = world.content().actionCounters();
     QSignalSpy list(store, &Store::shortcutsChanged);
     QSignalSpy today(counters, &ActionCounters::actionsTodayChanged);
     QSignalSpy any(store, &Store::changed);

@@ -29,7 +29,7 @@ void signIn(TestEnvironment &world)
     user.email = "ann@example.com";
     user.idToken = token;
     adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
 }
 
 Shortcut local(const QString &name, const std::optional<QString> &keys, OutputAction action = OutputAction::Popup)
@@ -46,27 +46,27 @@ Shortcut local(const QString &name, const std::optional<QString> &keys, OutputAc
     return s;
 }
 
-QSettings &settings()
+QSettings &settings(TestEnvironment &world)
 {
-    return *vantrel::testing::fixture().env().settings();
+    return *world.env().settings();
 }
 
-void storeLocal(const QList<Shortcut> &list)
+void storeLocal(TestEnvironment &world, const QList<Shortcut> &list)
 {
-    settings().setValue("local_shortcuts", ShortcutList::encode(list));
+    settings(world).setValue("local_shortcuts", ShortcutList::encode(list));
 }
 
-QList<Shortcut> storedLocal()
+QList<Shortcut> storedLocal(TestEnvironment &world)
 {
-    if (!settings().contains("local_shortcuts"))
+    if (!settings(world).contains("local_shortcuts"))
         return {};
-    return ShortcutList::decode(settings().value("local_shortcuts").toByteArray());
+    return ShortcutList::decode(settings(world).value("local_shortcuts").toByteArray());
 }
 
 Store *signedInStore(TestEnvironment &world)
 {
     signIn(world);
-    Store *store = vantrel::testing::fixture().content().shortcuts();
+    Store *store = world.content().shortcuts();
     store->start();
     waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading()
                            && store->migrationStatus().kind != Kind::Checking; });
@@ -113,21 +113,21 @@ void ShortcutMigrationTest::statusAfterSignIn()
     QFETCH(bool, statusFails);
     TestEnvironment world;
     if (localCount == -1) {
-        settings().setValue("local_shortcuts", QByteArray(R"([{"id":"x"}])"));
+        settings(world).setValue("local_shortcuts", QByteArray(R"([{"id":"x"}])"));
     } else if (localCount == -2) {
         QJsonObject unknown = local("B", "⌥+B").toJson();
         unknown.insert("action", "Clipboard");
-        settings().setValue("local_shortcuts", Json::serialize(QJsonArray{local("A", "⌥+A").toJson(), unknown}));
+        settings(world).setValue("local_shortcuts", Json::serialize(QJsonArray{local("A", "⌥+A").toJson(), unknown}));
     }
     else if (localCount > 0)
-        storeLocal({local("A", "⌥+A"), local("B", "⌥+B")});
-    const QVariant before = settings().value("local_shortcuts");
+        storeLocal(world, {local("A", "⌥+A"), local("B", "⌥+B")});
+    const QVariant before = settings(world).value("local_shortcuts");
     world.backend().module<StandInShortcuts>().setMigration("u1", {backendDone, std::nullopt, 0});
     if (statusFails)
         world.backend().overrideRoute("GET", "/v2/shortcuts/migration-status", {500, QByteArray()});
     Store *store = signedInStore(world);
     QTEST(int(store->migrationStatus().kind), "expected");
-    QCOMPARE(settings().value("local_shortcuts"), before);
+    QCOMPARE(settings(world).value("local_shortcuts"), before);
     QVERIFY(!store->migrationProgress());
 }
 
@@ -154,7 +154,7 @@ void ShortcutMigrationTest::conflictsStayLocal()
     const Shortcut b = local("B", std::nullopt, OutputAction::Clipboard);
     const Shortcut clash = local("Clash", "⌘+⇧+C");
     const Shortcut twin = a; // same name and keys as A
-    storeLocal({a, b, clash, twin});
+    storeLocal(world, {a, b, clash, twin});
     Store *store = signedInStore(world);
     QCOMPARE(store->migrationStatus().kind, Kind::Needed);
     const int listsBefore = world.backend().countOf("GET", "/v2/shortcuts");
@@ -182,18 +182,18 @@ void ShortcutMigrationTest::conflictsStayLocal()
     QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts"), listsBefore + 1);
     QCOMPARE(store->shortcuts().size(), 3);
     // The conflicting shortcut was not taken over: it stays; the twin of a migrated one does not.
-    QCOMPARE(storedLocal(), QList<Shortcut>({clash}));
+    QCOMPARE(storedLocal(world), QList<Shortcut>({clash}));
 }
 
 void ShortcutMigrationTest::everythingTakenRemovesTheLocalCopy()
 {
     TestEnvironment world;
-    storeLocal({local("A", "⌥+A"), local("B", "⌥+B"), local("C", "⌥+C"), local("D", "⌥+D")});
+    storeLocal(world, {local("A", "⌥+A"), local("B", "⌥+B"), local("C", "⌥+C"), local("D", "⌥+D")});
     Store *store = signedInStore(world);
     await(store->startMigration());
     QCOMPARE(store->migrationProgress()->percentage(), 100.0);
     QCOMPARE(store->migrationStatus().kind, Kind::Completed);
-    QVERIFY(!settings().contains("local_shortcuts"));
+    QVERIFY(!settings(world).contains("local_shortcuts"));
     QCOMPARE(store->shortcuts().size(), 4);
 }
 
@@ -201,14 +201,14 @@ void ShortcutMigrationTest::errorsKeepTheLocalCopy()
 {
     TestEnvironment world;
     const QList<Shortcut> list{local("A", "⌥+A"), local("B", "⌥+B")};
-    storeLocal(list);
+    storeLocal(world, list);
     world.backend().overrideRoute("POST", "/v2/shortcuts/migrate",
                                   {200, QByteArray(R"({"success":true,"result":{"migrated":0,"conflicts":0,"errors":2}})")});
     Store *store = signedInStore(world);
     const int listsBefore = world.backend().countOf("GET", "/v2/shortcuts");
     await(store->startMigration());
     QCOMPARE(store->migrationStatus(), Store::MigrationStatus::failed("Migration completed with 2 errors"));
-    QCOMPARE(storedLocal(), list);
+    QCOMPARE(storedLocal(world), list);
     QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts"), listsBefore + 1);
 }
 
@@ -216,14 +216,14 @@ void ShortcutMigrationTest::failedUploadChangesNothingElse()
 {
     TestEnvironment world;
     const QList<Shortcut> list{local("A", "⌥+A")};
-    storeLocal(list);
+    storeLocal(world, list);
     world.backend().overrideRoute("POST", "/v2/shortcuts/migrate", {500, QByteArray(R"({"error":"internal","message":"x"})")});
     Store *store = signedInStore(world);
     const int listsBefore = world.backend().countOf("GET", "/v2/shortcuts");
     await(store->startMigration());
     QCOMPARE(store->migrationStatus(), Store::MigrationStatus::failed("Server error 500: x"));
     QVERIFY(!store->migrationProgress());
-    QCOMPARE(storedLocal(), list);
+    QCOMPARE(storedLocal(world), list);
     QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts"), listsBefore);
 }
 
@@ -245,7 +245,7 @@ void ShortcutMigrationTest::emptyReloadWritesAnEmptyCopy()
 {
     TestEnvironment world;
     signedInStore(world);
-    QCOMPARE(settings().value("shortcuts").toByteArray(), QByteArray("[]"));
+    QCOMPARE(settings(world).value("shortcuts").toByteArray(), QByteArray("[]"));
 }
 
 QTEST_GUILESS_MAIN(ShortcutMigrationTest)

@@ -28,7 +28,7 @@ QString signIn(TestEnvironment &world, const QString &userId, const QString &ema
     user.email = email;
     user.idToken = token;
     adoptStoredSession(world, user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
     world.backend().clearRequests();
     return token;
 }
@@ -36,10 +36,10 @@ QString signIn(TestEnvironment &world, const QString &userId, const QString &ema
 // The session in memory carries another token; nothing is left in the keychain to recover.
 void setStoredToken(TestEnvironment &world, const QString &token)
 {
-    auto user = vantrel::testing::fixture().account().auth()->currentUser();
+    auto user = world.account().auth()->currentUser();
     user->idToken = token;
     adoptStoredSession(world, *user);
-    vantrel::testing::fixture().account().keychain()->clearSession();
+    world.account().keychain()->clearSession();
 }
 
 CreateShortcutRequest request(const QString &name)
@@ -106,7 +106,7 @@ void ShortcutsClientTest::roundTripAgainstTheBackend()
     TestEnvironment world;
     testing::DebugLogging clear; // compares whole lines, user values included
     signIn(world, "u1", "ann@example.com");
-    auto *client = vantrel::testing::fixture().content().shortcutsClient();
+    auto *client = world.content().shortcutsClient();
     ConsoleCapture console;
 
     const auto created = waitFor<ShortcutV2>([&](auto done) { client->createShortcut(request("Fix"), done); });
@@ -145,7 +145,7 @@ void ShortcutsClientTest::requestsCarryTheirHeaders()
     TestEnvironment world;
     const QString token = signIn(world, "u1", "ann@example.com");
     world.backend().module<StandInShortcuts>().add("u1", "One", "J");
-    auto *client = vantrel::testing::fixture().content().shortcutsClient();
+    auto *client = world.content().shortcutsClient();
     await(client->getUserShortcuts());
     await(client->deleteShortcut(world.backend().module<StandInShortcuts>().shortcutsOf("u1").at(0).value("id").toString()));
     for (const auto &r : world.backend().requests()) {
@@ -163,7 +163,7 @@ void ShortcutsClientTest::successFlagIsNotExamined()
     const QByteArray body = R"({"success":false,"shortcut":{"id":"x","userEmail":"a","name":"N","keyCombo":"","promptTemplate":"",
         "model":"m","outputAction":"popup","isActive":true,"createdAt":"2025-01-01T00:00:00.000Z","updatedAt":"2025-01-01T00:00:00.000Z","version":1}})";
     world.backend().overrideRoute("POST", "/v2/shortcuts", {201, body});
-    QCOMPARE(await(vantrel::testing::fixture().content().shortcutsClient()->createShortcut(request("N"))).id, "x");
+    QCOMPARE(await(world.content().shortcutsClient()->createShortcut(request("N"))).id, "x");
 }
 
 void ShortcutsClientTest::undecodableAnswersFail_data()
@@ -184,7 +184,7 @@ void ShortcutsClientTest::undecodableAnswersFail()
     signIn(world, "u1", "ann@example.com");
     world.backend().overrideRoute("GET", "/v2/shortcuts", {status, body});
     ConsoleCapture console;
-    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { vantrel::testing::fixture().content().shortcutsClient()->getUserShortcuts(done); });
+    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { world.content().shortcutsClient()->getUserShortcuts(done); });
     QVERIFY(failureOf<JsonDecodeError>(outcome).has_value());
     QVERIFY(console.contains("ShortcutsClientV2: Failed to get shortcuts: "));
 }
@@ -223,7 +223,7 @@ void ShortcutsClientTest::unreadableRecordsAreLeftOut()
     world.backend().overrideRoute("GET", "/v2/shortcuts", {200, QJsonDocument(body).toJson()});
 
     ConsoleCapture console;
-    const QList<ShortcutV2> list = await(vantrel::testing::fixture().content().shortcutsClient()->getUserShortcuts());
+    const QList<ShortcutV2> list = await(world.content().shortcutsClient()->getUserShortcuts());
     QCOMPARE(list.size(), 2);
     QCOMPARE(list.at(0).id, first.value("id").toString());
     QCOMPARE(list.at(1).id, last.value("id").toString());
@@ -257,7 +257,7 @@ void ShortcutsClientTest::serverErrors()
     TestEnvironment world;
     signIn(world, "u1", "ann@example.com");
     world.backend().overrideRoute("GET", "/v2/shortcuts", {status, body});
-    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { vantrel::testing::fixture().content().shortcutsClient()->getUserShortcuts(done); });
+    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { world.content().shortcutsClient()->getUserShortcuts(done); });
     const auto e = failureOf<ShortcutsV2Error>(outcome);
     QVERIFY(e);
     QCOMPARE(e->kind(), ShortcutsV2Error::Kind::ServerError);
@@ -271,7 +271,7 @@ void ShortcutsClientTest::noTokenSendsNothing()
     setStoredToken(world, QString());
     world.backend().clearRequests();
     ConsoleCapture console;
-    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { vantrel::testing::fixture().content().shortcutsClient()->getUserShortcuts(done); });
+    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { world.content().shortcutsClient()->getUserShortcuts(done); });
     QCOMPARE(failureOf<ShortcutsV2Error>(outcome)->kind(), ShortcutsV2Error::Kind::NotAuthenticated);
     QCOMPARE(world.backend().requests().size(), 0);
     QVERIFY(console.contains("ShortcutsClientV2: makeAuthenticatedRequest - No valid token available"));
@@ -281,7 +281,7 @@ void ShortcutsClientTest::signedOutFailsWithTheSessionError()
 {
     TestEnvironment world;
     ConsoleCapture console;
-    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { vantrel::testing::fixture().content().shortcutsClient()->getUserShortcuts(done); });
+    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { world.content().shortcutsClient()->getUserShortcuts(done); });
     const auto e = failureOf<FirebaseAuthError>(outcome);
     QVERIFY(e);
     QCOMPARE(e->errorDescription(), "User is not authenticated");
@@ -297,7 +297,7 @@ void ShortcutsClientTest::unauthorizedIsResentOnce()
     ConsoleCapture console;
     QElapsedTimer timer;
     timer.start();
-    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { vantrel::testing::fixture().content().shortcutsClient()->getUserShortcuts(done); });
+    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { world.content().shortcutsClient()->getUserShortcuts(done); });
     QCOMPARE(failureOf<ShortcutsV2Error>(outcome)->kind(), ShortcutsV2Error::Kind::NotAuthenticated);
     QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts"), 2);
     QVERIFY(console.contains("ShortcutsClientV2: Unauthorized - attempting token refresh retry"));
@@ -317,7 +317,7 @@ void ShortcutsClientTest::unauthorizedThenSuccess()
     once.times = 1;
     world.backend().overrideRoute("GET", "/v2/shortcuts", once);
     ConsoleCapture console;
-    const auto list = await(vantrel::testing::fixture().content().shortcutsClient()->getUserShortcuts());
+    const auto list = await(world.content().shortcutsClient()->getUserShortcuts());
     QCOMPARE(list.size(), 1);
     QVERIFY(console.contains("ShortcutsClientV2: makeAuthenticatedRequest - response data: expired"));
     QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts"), 2);
@@ -337,7 +337,7 @@ void ShortcutsClientTest::recoveryGivesUpAfterTwoEmptyTokens()
         setStoredToken(world, QString());
     });
     ConsoleCapture console;
-    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { vantrel::testing::fixture().content().shortcutsClient()->getUserShortcuts(done); });
+    const auto outcome = waitFor<QList<ShortcutV2>>([&](auto done) { world.content().shortcutsClient()->getUserShortcuts(done); });
     QCOMPARE(failureOf<ShortcutsV2Error>(outcome)->kind(), ShortcutsV2Error::Kind::NotAuthenticated);
     QCOMPARE(world.backend().countOf("GET", "/v2/shortcuts"), 1);
     QVERIFY(console.contains("ShortcutsClientV2: Attempting token refresh (retry 1/3)"));
@@ -354,7 +354,7 @@ void ShortcutsClientTest::droppedConnectionIsATransportFailure()
     RouteOverride drop;
     drop.drop = true;
     world.backend().overrideRoute("GET", "/v2/shortcuts/migration-status", drop);
-    const auto outcome = waitFor<BackendMigrationStatus>([&](auto done) { vantrel::testing::fixture().content().shortcutsClient()->checkMigrationStatus(done); });
+    const auto outcome = waitFor<BackendMigrationStatus>([&](auto done) { world.content().shortcutsClient()->checkMigrationStatus(done); });
     QVERIFY(failureOf<ShortcutsClientV2::TransportFailure>(outcome).has_value());
 }
 
@@ -376,7 +376,7 @@ void ShortcutsClientTest::idsAreOnePathSegment()
     TestEnvironment world;
     signIn(world, "u1", "ann@example.com");
     QFETCH(QByteArray, path);
-    const auto outcome = waitFor<ShortcutsClientV2::Done>([&](auto done) { vantrel::testing::fixture().content().shortcutsClient()->deleteShortcut(id, done); });
+    const auto outcome = waitFor<ShortcutsClientV2::Done>([&](auto done) { world.content().shortcutsClient()->deleteShortcut(id, done); });
     QVERIFY(!outcome.succeeded());
     if (path.isEmpty()) {
         // Folded into another endpoint by URL handling: refused before anything is sent.
@@ -393,7 +393,7 @@ void ShortcutsClientTest::seedingAndMigration()
 {
     TestEnvironment world;
     signIn(world, "u1", "ann@example.com");
-    auto *client = vantrel::testing::fixture().content().shortcutsClient();
+    auto *client = world.content().shortcutsClient();
     ConsoleCapture console;
     QCOMPARE(await(client->seedDefaultShortcuts()), (SeedingResult{3, 0, 0}));
     QVERIFY(console.contains("ShortcutsClientV2: seedDefaultShortcuts called"));

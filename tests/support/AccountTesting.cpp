@@ -8,7 +8,6 @@
 #include "account/AuthContext.h"
 #include "account/FirebaseAuthManager.h"
 #include "account/KeychainManager.h"
-#include "account/SessionSupervisor.h"
 #include "shortcuts/ShortcutsClientV2.h"
 
 #include <stdexcept>
@@ -71,19 +70,14 @@ FirebaseUser adoptStoredSession(TestEnvironment &world, const FirebaseUser &reco
     return *user;
 }
 
-SessionSupervisor *sessionSupervisor()
+void AuthStateWriter::signedIn(TestEnvironment &world, const QString &email)
 {
-    return vantrel::testing::fixture().account().session();
+    world.account().authContext()->setAuthenticated(email, AuthContext::AuthProvider::Firebase);
 }
 
-void AuthStateWriter::signedIn(const QString &email)
+void AuthStateWriter::signedOut(TestEnvironment &world)
 {
-    vantrel::testing::fixture().account().authContext()->setAuthenticated(email, AuthContext::AuthProvider::Firebase);
-}
-
-void AuthStateWriter::signedOut()
-{
-    vantrel::testing::fixture().account().authContext()->setSignedOut();
+    world.account().authContext()->setSignedOut();
 }
 
 } // namespace vantrel::testing

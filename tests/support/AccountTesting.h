@@ -6,10 +6,6 @@
 
 #include <QString>
 
-namespace vantrel {
-class SessionSupervisor;
-}
-
 namespace vantrel::testing {
 
 inline const QString kTestEmail = QStringLiteral("tester@example.com");
@@ -31,14 +27,11 @@ FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email
 // requests in the stand-in.
 FirebaseUser adoptStoredSession(TestEnvironment &world, const FirebaseUser &record);
 
-// The fixture's session supervisor (the account layer is made when it is not yet).
-SessionSupervisor *sessionSupervisor();
-
 // Writes the published authentication state past the session manager, to stage a state its
 // consumers must cope with (the application itself only follows the session manager).
 struct AuthStateWriter {
-    static void signedIn(const QString &email);
-    static void signedOut();
+    static void signedIn(TestEnvironment &world, const QString &email);
+    static void signedOut(TestEnvironment &world);
 };
 
 } // namespace vantrel::testing

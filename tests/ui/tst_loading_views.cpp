@@ -52,7 +52,7 @@ void LoadingViewsTest::overlayAppearsAfterShowDelayAndStaysTheMinimum()
 {
     TestEnvironment world(false);
     ConsoleCapture console;
-    auto *store = vantrel::testing::fixture().execution().loadingState();
+    auto *store = world.execution().loadingState();
     Window window;
     LoadingOverlay overlay(store, QStringLiteral("r1"), &window.content);
     QVERIFY(!overlay.isVisible());
@@ -78,7 +78,7 @@ void LoadingViewsTest::overlayAppearsAfterShowDelayAndStaysTheMinimum()
 void LoadingViewsTest::quickRunNeverShowsTheOverlay()
 {
     TestEnvironment world(false);
-    auto *store = vantrel::testing::fixture().execution().loadingState();
+    auto *store = world.execution().loadingState();
     Window window;
     LoadingOverlay overlay(store, QStringLiteral("quick"), &window.content);
     bool everShown = false;
@@ -96,7 +96,7 @@ void LoadingViewsTest::quickRunNeverShowsTheOverlay()
 void LoadingViewsTest::overlayCancelLeavesTheStateToItsOwner()
 {
     TestEnvironment world(false);
-    auto *store = vantrel::testing::fixture().execution().loadingState();
+    auto *store = world.execution().loadingState();
     Window window;
     LoadingOverlay overlay(store, QStringLiteral("r2"), &window.content);
     QSignalSpy cancelled(&overlay, &LoadingOverlay::cancelRequested);
@@ -117,7 +117,7 @@ void LoadingViewsTest::overlayCancelLeavesTheStateToItsOwner()
 void LoadingViewsTest::unknownRequestDrawsNothing()
 {
     TestEnvironment world(false);
-    auto *store = vantrel::testing::fixture().execution().loadingState();
+    auto *store = world.execution().loadingState();
     Window window;
     LoadingOverlay overlay(store, QStringLiteral("never-started"), &window.content);
     InlineLoadingIndicator chip(store, QStringLiteral("never-started"), QStringLiteral("text"));
@@ -133,7 +133,7 @@ void LoadingViewsTest::unknownRequestDrawsNothing()
 void LoadingViewsTest::inlineToastOutlivesTheLoadingByItsDelay()
 {
     TestEnvironment world(false);
-    auto *store = vantrel::testing::fixture().execution().loadingState();
+    auto *store = world.execution().loadingState();
     InlineLoadingIndicator indicator(store, QStringLiteral("r3"), QStringLiteral("original"));
     indicator.setToastHideDelay(std::chrono::milliseconds(120));
     indicator.show();
@@ -162,7 +162,7 @@ void LoadingViewsTest::inlineToastOutlivesTheLoadingByItsDelay()
 void LoadingViewsTest::processingCapsuleFollowsTheLoadingState()
 {
     TestEnvironment world(false);
-    auto *store = vantrel::testing::fixture().execution().loadingState();
+    auto *store = world.execution().loadingState();
     QWidget window;
     auto *capsule = new ReplaceTextLoadingIndicator(store, QStringLiteral("r4"), &window);
     window.show();
@@ -181,7 +181,7 @@ void LoadingViewsTest::processingCapsuleFollowsTheLoadingState()
 void LoadingViewsTest::processingCapsuleShowsForARequestAlreadyOnScreen()
 {
     TestEnvironment world(false);
-    auto *store = vantrel::testing::fixture().execution().loadingState();
+    auto *store = world.execution().loadingState();
     store->startLoading(QStringLiteral("r5"), OutputAction::Clipboard, QStringLiteral("m"));
     QVERIFY(waitUntil([&] { return store->getLoadingState(QStringLiteral("r5"))->isVisible; }, 3000));
     QWidget window;

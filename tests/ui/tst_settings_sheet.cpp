@@ -282,7 +282,7 @@ void SettingsSheetTest::eitherSourceMaySaySignedIn()
     // time: a second environment replaces the first one's services.)
     {
         Settings s;
-        AuthStateWriter::signedOut();
+        AuthStateWriter::signedOut(s.world);
         ModernSettingsView *sheet = s.open();
         ModernProfileTabView *tab = s.openProfile(sheet);
         QVERIFY(tab->isAuthenticated());

@@ -88,16 +88,16 @@ void ShellWindowsTest::rootFollowsTheSignInState()
     QCOMPARE(root.shown(), QStringLiteral("sign-in"));
     QPointer<QWidget> signIn = root.view.currentView();
 
-    AuthStateWriter::signedIn(QStringLiteral("a@example.com"));
+    AuthStateWriter::signedIn(root.world, QStringLiteral("a@example.com"));
     QCOMPARE(root.shown(), QStringLiteral("content"));
     QVERIFY(root.view.showsMainContent());
     // The state is published again with the same value: the view stays the one it was.
     QWidget *content = root.view.currentView();
-    AuthStateWriter::signedIn(QStringLiteral("a@example.com"));
+    AuthStateWriter::signedIn(root.world, QStringLiteral("a@example.com"));
     QCOMPARE(root.view.currentView(), content);
     QCOMPARE(root.contents, 1);
 
-    AuthStateWriter::signedOut();
+    AuthStateWriter::signedOut(root.world);
     QCOMPARE(root.shown(), QStringLiteral("sign-in"));
     QCOMPARE(root.signIns, 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -111,8 +111,8 @@ void ShellWindowsTest::updateNoticeLiesOverEitherView()
     root.view.show();
     for (bool signedIn : {false, true}) {
         if (signedIn)
-            AuthStateWriter::signedIn(QStringLiteral("a@example.com"));
-        vantrel::testing::fixture().core().versionManager()->setIsUpdateRequired(true);
+            AuthStateWriter::signedIn(root.world, QStringLiteral("a@example.com"));
+        root.world.core().versionManager()->setIsUpdateRequired(true);
         QWidget *notice = root.view.updateNotice();
         QVERIFY(notice && notice->isVisible());
         QCOMPARE(notice->geometry(), root.view.rect());
@@ -120,13 +120,13 @@ void ShellWindowsTest::updateNoticeLiesOverEitherView()
         QCOMPARE(root.view.childAt(400, 300), notice);
         QVERIFY(!root.view.currentView()->isEnabled());
 
-        vantrel::testing::fixture().core().versionManager()->setIsUpdateRequired(false);
+        root.world.core().versionManager()->setIsUpdateRequired(false);
         QVERIFY(!root.view.updateNotice());
         QVERIFY(root.view.currentView()->isEnabled());
     }
     // A view that replaces another while the notice shows stays under it, disabled.
-    vantrel::testing::fixture().core().versionManager()->setIsUpdateRequired(true);
-    AuthStateWriter::signedOut();
+    root.world.core().versionManager()->setIsUpdateRequired(true);
+    AuthStateWriter::signedOut(root.world);
     QVERIFY(!root.view.currentView()->isEnabled());
     QCOMPARE(root.view.childAt(400, 300), root.view.updateNotice());
 }

@@ -145,8 +145,8 @@ void TextActionsTest::answerBeforeTheWindowOpensIsShown()
     desk.add("Fix grammar", "⌘+K");
     QVERIFY(desk.registerAll());
     const Shortcut shortcut = desk.services().content().shortcuts()->shortcuts().first();
-    testing::await(vantrel::testing::fixture().account().auth()->signOut());
-    AuthStateWriter::signedIn(kTestEmail);
+    testing::await(desk.world().account().auth()->signOut());
+    AuthStateWriter::signedIn(desk.world(), kTestEmail);
     desk.hotkeys()->dispatcher()->trigger(shortcut);
     QVERIFY(waitUntil([&] { return desk.window() && !desk.window()->content()->firstAnswer().isEmpty(); }));
     QCOMPARE(desk.results().size(), 1);

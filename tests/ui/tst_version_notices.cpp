@@ -108,7 +108,7 @@ void VersionNoticesTest::noticeFollowsTheVersionCheckAndBlocksInput()
     UpdateRequiredModal *notice = w.notice();
     QVERIFY(notice && notice->isVisible());
     QCOMPARE(notice->message(), QStringLiteral("This version is no longer supported. Please update to continue."));
-    QCOMPARE(notice->currentVersion(), vantrel::testing::fixture().core().versionManager()->currentVersion());
+    QCOMPARE(notice->currentVersion(), w.world.core().versionManager()->currentVersion());
     QCOMPARE(notice->requiredVersion(), QStringLiteral("2.4.0")); // the minimum, not the latest
     QVERIFY(notice->updateButton()->isVisible());
     QVERIFY(!notice->remindLaterButton()->isVisible());
