@@ -8,6 +8,7 @@
 #include "platform/x11/X11SelectionOwner.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -60,6 +61,9 @@ public:
     {
         if (needsTray)
             m_tray = std::make_unique<desktop::TrayHost>();
+        // Each starts without the history an earlier one saved.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/xfce4/clipman"))
+            .removeRecursively();
         m_process = std::make_unique<desktop::ForeignApp>(program, QStringList{});
         // Given text on their input, parcellite and clipit put it on the clipboard: they read
         // it to its end before anything else.
@@ -75,8 +79,9 @@ public:
     // to have seen the clipboard before it goes.
     bool keepsClipboards(int lookMs)
     {
+        static int probes = 0;
         for (int attempt = 0; attempt < 10; ++attempt) {
-            const QByteArray probe = "probe " + QByteArray::number(attempt);
+            const QByteArray probe = "probe " + QByteArray::number(++probes);
             auto owner = std::make_unique<platform::X11SelectionOwner>("CLIPBOARD");
             if (!owner->own({{{"UTF8_STRING", probe}}, {}}))
                 return false;
@@ -133,6 +138,8 @@ private Q_SLOTS:
     void initTestCase();
     void clipboardOutlivesQuitting_data();
     void clipboardOutlivesQuitting();
+    void everyFormatOutlivesAnEarlyQuit_data();
+    void everyFormatOutlivesAnEarlyQuit();
 
 private:
     StandInBackend m_backend;
@@ -235,8 +242,8 @@ void X11ClipboardManagersTest::clipboardOutlivesQuitting()
     }));
     qInfo("%s: quitting took %lld ms", qPrintable(program), quitMs);
     QCOMPARE(app.exitCode(), 0);
-    // Nobody waits on a manager that never answers for longer than its copy takes.
-    QVERIFY2(quitMs < 1500, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
+    // Quitting waits for a manager's copy at most 2 s, and not at all for one that copies nothing.
+    QVERIFY2(quitMs < 2500, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
 
     // The manager keeps the user's text, as it keeps a GTK application's. (xfce4-clipman puts
     // a clipboard back twice, every format from one part of it and the text alone from
@@ -249,6 +256,94 @@ void X11ClipboardManagersTest::clipboardOutlivesQuitting()
     for (auto it = keptOfOurs.cbegin(); it != keptOfOurs.cend(); ++it) {
         if (keptOfGtk.contains(it.key()) && it.value() != keptOfGtk.value(it.key()))
             qInfo("%s: %s differs from what it kept of the GTK application", qPrintable(program), qPrintable(it.key()));
+    }
+}
+
+void X11ClipboardManagersTest::everyFormatOutlivesAnEarlyQuit_data()
+{
+    // Whether xfce4-clipman runs before the application starts, or is started while it runs.
+    QTest::addColumn<bool>("managerFirst");
+    // How long after the capture has put the user's clipboard back the user quits.
+    QTest::addColumn<int>("quitAfterMs");
+    QTest::newRow("clipman first, quit after 0.3 s") << true << 300;
+    QTest::newRow("clipman first, quit after 1 s") << true << 1000;
+    QTest::newRow("clipman later, quit after 0.3 s") << false << 300;
+    QTest::newRow("clipman later, quit after 1 s") << false << 1000;
+}
+
+// xfce4-clipman copies the clipboard whenever it changes and puts its copy back once the owner
+// is gone. A capture changes the clipboard twice in quick succession (the application's copy,
+// then the user's clipboard put back), and quitting soon after met the manager still copying:
+// it put back the text alone, without the formats only the user's application understands
+// (lost in about one quit in five). Each row quits twice.
+void X11ClipboardManagersTest::everyFormatOutlivesAnEarlyQuit()
+{
+    QFETCH(bool, managerFirst);
+    QFETCH(int, quitAfterMs);
+    if (QStandardPaths::findExecutable(QStringLiteral("xfce4-clipman")).isEmpty())
+        QFAIL("xfce4-clipman is not installed (scripts/install-deps installs it)");
+    // A drawing application's own format: bytes no text conversion keeps.
+    QByteArray drawing;
+    for (int i = 0; i < 4096; ++i)
+        drawing.append(char(i * 7 % 256));
+    const QString drawingFormat = QStringLiteral("application/x-drawing");
+
+    for (int quit = 0; quit < 2; ++quit) {
+        std::unique_ptr<Manager> manager;
+        const auto startManager = [&] {
+            manager = std::make_unique<Manager>(QStringLiteral("xfce4-clipman"), true, false);
+            return manager->keepsClipboards(250);
+        };
+        if (managerFirst && !startManager())
+            QSKIP("the manager keeps nothing of a clipboard whose owner goes");
+        AppProcess app(m_backend.baseUrl());
+        QVERIFY(app.start());
+        QVERIFY2(app.waitForSettledHotKeys(), qPrintable(app.lines().join('\n')));
+        if (!managerFirst && !startManager())
+            QSKIP("the manager keeps nothing of a clipboard whose owner goes");
+
+        // The user copied in their drawing application, then runs the shortcut over a selection
+        // in another application.
+        platform::X11SelectionOwner drawingApp("CLIPBOARD");
+        QVERIFY(drawingApp.own({{{"UTF8_STRING", kUsersText.toUtf8()}, {drawingFormat, drawing}}, {}}));
+        auto front = gtkEntry(kSelection);
+        QVERIFY(front);
+        m_backend.clearRequests();
+        keyboard::press("Super_L");
+        keyboard::chord({}, "k");
+        keyboard::release("Super_L");
+        QVERIFY2(testing::waitUntil([&] { return generated(m_backend, kSelection); }, 15000),
+                 qPrintable(app.lines().join('\n')));
+        // The capture put the user's clipboard back: the application holds it now.
+        unsigned long held = 0;
+        QVERIFY(testing::waitUntil([&] {
+            held = desktop::selectionOwner("CLIPBOARD");
+            return held != 0 && held != drawingApp.window() && held != front->window();
+        }, 5000));
+        QTest::qWait(quitAfterMs);
+
+        QElapsedTimer quitting;
+        quitting.start();
+        app.terminate();
+        QVERIFY(app.waitForExit(10000));
+        qInfo("quit %d: quitting took %lld ms", quit + 1, quitting.elapsed());
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(quitting.elapsed() < 2500, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitting.elapsed())));
+
+        // The manager holds the clipboard now, with every format the user copied.
+        QVERIFY(testing::waitUntil([&] {
+            const unsigned long owner = desktop::selectionOwner("CLIPBOARD");
+            return owner != 0 && owner != held;
+        }, 5000));
+        QHash<QString, QByteArray> kept;
+        testing::waitUntil([&] {
+            kept = desktop::selectionTargets();
+            return kept.value(drawingFormat) == drawing;
+        }, 2000);
+        QCOMPARE(QString::fromUtf8(kept.value(QStringLiteral("UTF8_STRING"))), kUsersText);
+        QVERIFY2(kept.value(drawingFormat) == drawing,
+                 qPrintable(QStringLiteral("quit %1: the manager kept %2")
+                                .arg(QString::number(quit + 1), QStringList(kept.keys()).join(QStringLiteral(", ")))));
     }
 }
 

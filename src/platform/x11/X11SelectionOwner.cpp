@@ -17,6 +17,10 @@ namespace {
 constexpr std::chrono::milliseconds kManagerAnswerGrace{200};
 // Only the server answers this.
 constexpr std::chrono::milliseconds kServerTimeDeadline{1000};
+// A clipboard manager that copies every change asks for one format after the other, each as soon
+// as the one before has arrived: this long without a request from it, it is done (its longest
+// pause mid-copy, measured with xfce4-clipman, is about 200 ms).
+constexpr std::chrono::milliseconds kManagerQuiet{250};
 
 // Clipboard managers keep what they meet first, and some lose the first entry of the list:
 // text goes first, after what describes the selection.
@@ -179,6 +183,28 @@ bool X11SelectionOwner::holdsCompleteCopy(std::uint32_t client) const
         && std::all_of(m_order.cbegin(), m_order.cend(), [&](std::uint32_t t) { return delivered->contains(t); });
 }
 
+void X11SelectionOwner::noteRequest(std::uint32_t requestor)
+{
+    m_lastRequest.insert(clientOf(requestor), std::chrono::steady_clock::now());
+    m_changed.notify_all();
+}
+
+void X11SelectionOwner::waitForQuiet(std::unique_lock<std::mutex> &lock, std::uint32_t client,
+                                     std::chrono::steady_clock::time_point until)
+{
+    for (;;) {
+        const auto last = m_lastRequest.constFind(client);
+        if (last == m_lastRequest.cend())
+            return;
+        const auto seen = *last;
+        const auto quietAt = seen + kManagerQuiet;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= quietAt || now >= until)
+            return;
+        m_changed.wait_until(lock, std::min(quietAt, until), [&] { return m_lastRequest.value(client) != seen; });
+    }
+}
+
 bool X11SelectionOwner::handToClipboardManager(std::chrono::milliseconds deadline)
 {
     if (!m_connection || !m_clipboardManager || !m_saveTargets)
@@ -192,44 +218,57 @@ bool X11SelectionOwner::handToClipboardManager(std::chrono::milliseconds deadlin
     const std::uint32_t manager = ownerOf(m_clipboardManager);
     if (ownerOf(m_selection) != m_window || manager == XCB_NONE)
         return false;
+    const auto until = std::chrono::steady_clock::now() + deadline;
     const std::uint32_t client = clientOf(manager);
     bool copiedOnChange = false;
     {
         std::lock_guard lock(m_mutex);
         copiedOnChange = holdsCompleteCopy(client);
     }
-    if (copiedOnChange) {
-        // Managers that copy the clipboard whenever it changes (and take it over once its
-        // owner is gone) have it already, and some of them never answer SAVE_TARGETS. But a
-        // copy made while the clipboard changed again under it (a capture's copy, then ours put
-        // back) can mix both: taken once more, the clipboard is copied whole, and that copy is
-        // the one they keep.
-        const auto until = std::chrono::steady_clock::now() + deadline;
-        const std::uint32_t time = serverTime();
-        std::unique_lock lock(m_mutex);
-        xcb_set_selection_owner(m_connection, m_window, m_selection, time);
-        m_ownedSince = time;
-        ++m_generation;
-        m_delivered.clear();
+    if (!copiedOnChange) {
+        // No list of targets in the property: the manager copies every format we offer. It asks
+        // for them while we wait here; the owner's thread answers.
+        const std::uint32_t property = atom("VANTREL_SAVE_TARGETS");
+        xcb_delete_property(m_connection, m_window, property);
+        xcb_convert_selection(m_connection, m_window, m_clipboardManager, m_saveTargets, property, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
-        return m_changed.wait_until(lock, until, [&] { return holdsCompleteCopy(client); });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_until(lock, until, [&] { return m_saveAnswer.has_value() || holdsCompleteCopy(client); });
+        if (!m_saveAnswer && holdsCompleteCopy(client)) {
+            // It has every format. One that answers does so now; one that copies on its own may not.
+            m_changed.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + kManagerAnswerGrace),
+                                 [&] { return m_saveAnswer.has_value(); });
+        }
+        if (m_saveAnswer.value_or(false))
+            return true;
+        // Refused, or no answer: only a manager that copies the clipboard itself whenever it
+        // changes (it asked us for formats) keeps anything. xfce4-clipman refuses at once, often
+        // while it is still copying what the capture put back.
+        if (!m_lastRequest.contains(client))
+            return holdsCompleteCopy(client);
     }
-    // No list of targets in the property: the manager copies every format we offer. It asks
-    // for them while we wait here; the owner's thread answers.
-    const std::uint32_t property = atom("VANTREL_SAVE_TARGETS");
-    xcb_delete_property(m_connection, m_window, property);
-    xcb_convert_selection(m_connection, m_window, m_clipboardManager, m_saveTargets, property, XCB_CURRENT_TIME);
-    xcb_flush(m_connection);
-    const auto until = std::chrono::steady_clock::now() + deadline;
+    // A manager that copies the clipboard whenever it changes, and takes it over once its owner
+    // is gone, keeps the copy it made last, and makes each one in steps that our leaving can
+    // cut short. A copy it started while it was still copying an earlier clipboard (the
+    // capture's copy, then ours put back) can come out mixed, or be overwritten when the
+    // earlier one resumes. So: once it has been quiet for a while (nothing of its own in
+    // progress), the clipboard is taken once more, it copies it whole, alone; and we leave
+    // only once it has been quiet after that too, its copy finished on its side.
     std::unique_lock lock(m_mutex);
-    m_changed.wait_until(lock, until, [&] { return m_saveAnswer.has_value() || holdsCompleteCopy(client); });
-    if (!m_saveAnswer && holdsCompleteCopy(client)) {
-        // It has every format. One that answers does so now; one that copies on its own may not.
-        m_changed.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + kManagerAnswerGrace),
-                             [&] { return m_saveAnswer.has_value(); });
-        return m_saveAnswer.value_or(true);
-    }
-    return m_saveAnswer.value_or(false);
+    waitForQuiet(lock, client, until);
+    if (m_order.isEmpty())
+        return false; // someone else took the clipboard meanwhile: it is no longer ours to hand on
+    lock.unlock();
+    const std::uint32_t time = serverTime();
+    lock.lock();
+    xcb_set_selection_owner(m_connection, m_window, m_selection, time);
+    m_ownedSince = time;
+    ++m_generation;
+    m_delivered.clear();
+    xcb_flush(m_connection);
+    m_changed.wait_until(lock, until, [&] { return m_order.isEmpty() || holdsCompleteCopy(client); });
+    waitForQuiet(lock, client, until);
+    return holdsCompleteCopy(client);
 }
 
 void X11SelectionOwner::run()
@@ -299,6 +338,7 @@ void X11SelectionOwner::answer(const xcb_selection_request_event_t *request)
     bool answered = false;
     if (request->selection == m_selection && request->owner == m_window) {
         std::unique_lock lock(m_mutex);
+        noteRequest(request->requestor);
         const quint64 generation = m_generation;
         if (request->target == m_targets && !m_order.isEmpty()) {
             QList<std::uint32_t> targets{m_timestamp, m_targets};
@@ -352,6 +392,10 @@ void X11SelectionOwner::continueTransfer(std::uint32_t window, std::uint32_t pro
     });
     if (it == m_transfers.end())
         return;
+    {
+        std::lock_guard lock(m_mutex);
+        noteRequest(window);
+    }
     const qsizetype length = std::min<qsizetype>(qsizetype(m_chunk), it->bytes.size() - it->offset);
     // The last chunk is empty: that tells the requestor the transfer is complete.
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, property, it->type, 8,

@@ -38,8 +38,9 @@ public:
     bool own(const PasteboardContents &contents);
     // What this owner holds outlives the process only in the desktop's clipboard manager:
     // asks the manager to copy every format (ICCCM's SAVE_TARGETS) and waits for its answer,
-    // at most `deadline`. A manager that copied every format since the selection was taken
-    // holds it already and is not asked (some copy on every change and never answer).
+    // at most `deadline`. A manager that copies the clipboard itself whenever it changes (and
+    // refuses SAVE_TARGETS, or never answers) is given the clipboard once more and copies it
+    // whole; this returns once it has finished, also on its side (quiet for a while).
     // False when nothing is held, no manager runs or it did not take it.
     bool handToClipboardManager(std::chrono::milliseconds deadline);
 
@@ -76,6 +77,12 @@ private:
     // Under the lock: a format of that generation reached the requestor in full.
     void noteDelivered(std::uint32_t requestor, std::uint32_t target, quint64 generation);
     bool holdsCompleteCopy(std::uint32_t client) const;
+    // Under the lock: the client asked for the selection (a format, its list, a chunk) now.
+    void noteRequest(std::uint32_t requestor);
+    // Under the lock: waits until the client has asked for nothing for a while (kManagerQuiet),
+    // at most until `until`.
+    void waitForQuiet(std::unique_lock<std::mutex> &lock, std::uint32_t client,
+                      std::chrono::steady_clock::time_point until);
 
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_window = 0;
@@ -100,6 +107,8 @@ private:
     std::uint32_t m_ownedSince = 0; // the server time the selection was taken at
     // The formats of this generation each client (clientOf()) has received in full.
     QHash<std::uint32_t, QSet<std::uint32_t>> m_delivered;
+    // When each client last asked for the selection, whichever contents we held.
+    QHash<std::uint32_t, std::chrono::steady_clock::time_point> m_lastRequest;
     // The clipboard manager's answer: none yet, or whether it took the contents.
     std::optional<bool> m_saveAnswer;
     std::optional<std::uint32_t> m_clockTime;
