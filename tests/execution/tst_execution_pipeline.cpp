@@ -43,16 +43,22 @@ QStringList steps(TestEnvironment &world)
 Result<PromptExecutionResult> run(TestEnvironment &world, const QString &prompt, const QString &model = "gemini-2.5-flash",
                                   const QString &shortcutId = "shortcut-1", qint64 maxTokens = 2048)
 {
-    std::optional<Result<PromptExecutionResult>> outcome;
-    int calls = 0;
-    world.execution().promptExecution()->executePrompt(prompt, model, shortcutId, maxTokens, [&](Result<PromptExecutionResult> r) {
-        ++calls;
-        outcome = std::move(r);
+    // Held by the completion too: a run that completes after the wait gave up writes into it, not
+    // into a returned frame.
+    struct Completion
+    {
+        std::optional<Result<PromptExecutionResult>> outcome;
+        int calls = 0;
+    };
+    auto done = std::make_shared<Completion>();
+    world.execution().promptExecution()->executePrompt(prompt, model, shortcutId, maxTokens, [done](Result<PromptExecutionResult> r) {
+        ++done->calls;
+        done->outcome = std::move(r);
     });
-    [&] { QVERIFY(!outcome); }();
-    [&] { QVERIFY(testing::waitUntil([&] { return outcome.has_value(); }, 15000)); }();
-    [&] { QCOMPARE(calls, 1); }();
-    return outcome.value_or(Result<PromptExecutionResult>::failure(std::runtime_error("no completion")));
+    [&] { QVERIFY(!done->outcome); }();
+    [&] { QVERIFY(testing::waitUntil([&] { return done->outcome.has_value(); }, 15000)); }();
+    [&] { QCOMPARE(done->calls, 1); }();
+    return done->outcome.value_or(Result<PromptExecutionResult>::failure(std::runtime_error("no completion")));
 }
 
 // The stand-in prices only the models it lists.
@@ -261,7 +267,7 @@ void ExecutionPipelineTest::settlementFailuresSayWhatBecameOfTheAnswer()
     auto &backend = world.backend();
     backend.overrideRoute("POST", "/v3/settle", how);
     backend.clearRequests();
-    const auto result = run("Translate this");
+    const auto result = run(world, "Translate this");
     QVERIFY(!result.isSuccess());
     const QString expected = QStringLiteral("Settlement failed: ") + what + QStringLiteral(", so the answer was not delivered. Please try again.");
     QCOMPARE(failureText(result), expected);
@@ -337,6 +343,8 @@ void ExecutionPipelineTest::paidAnswersAreDelivered()
     QFETCH(QString, route);
     QFETCH(RouteOverride, how);
     TestEnvironment world;
+    if (how.held)
+        world.env().intervals.requestTimeout = std::chrono::milliseconds(500); // the held answer outlasts it
     testing::signInTestUser(world);
     const QString user = world.account().auth()->currentUser()->userId;
     auto &backend = world.backend();
