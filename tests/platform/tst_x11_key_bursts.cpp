@@ -17,9 +17,12 @@
 
 using namespace vantrel;
 
+Q_DECLARE_METATYPE(keyboard::Burst::Presses)
+
 namespace {
 
 constexpr qint64 cmd = 256;
+constexpr qint64 shift = 512;
 
 // Every key press and release on the server, with the device it came from and its server time:
 // tells, when a press reached the application, what the devices did just before it.
@@ -125,12 +128,6 @@ void X11KeyBurstsTest::init()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     m_world = std::make_unique<testing::TestEnvironment>(false, testing::Desktop::X11);
     m_presses = 0;
-    const auto registration = m_world->desktop().hotkeys()->registerShortcut({"burst", 40, cmd, "⌘+K"}, [this] {
-        ++m_presses;
-        [](SelectionService *capture) -> QCoro::Task<> { co_await capture->currentSelection(); }(
-            m_world->desktop().selection());
-    });
-    QCOMPARE(registration, HotkeyManager::Registration::HotKey);
     // The rest of a user's list: every combination the layer holds is one more to keep across
     // each move between the devices.
     const QList<quint32> others{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 31, 32, 34};
@@ -145,26 +142,58 @@ void X11KeyBurstsTest::cleanup()
 
 void X11KeyBurstsTest::burstsOnTheKeyboard_data()
 {
+    QTest::addColumn<QStringList>("modifiers");
+    QTest::addColumn<qint64>("storedModifiers");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<keyboard::Burst::Presses>("how");
     QTest::addColumn<int>("presses");
     QTest::addColumn<int>("minApartMs");
     QTest::addColumn<int>("maxApartMs");
-    QTest::newRow("150 presses 20-30 ms apart") << 150 << 20 << 30;
-    QTest::newRow("30 presses 5 ms apart") << 30 << 5 << 5;
+    const QStringList super{"Super_L"};
+    const QStringList superShift{"Super_L", "Shift_L"};
+    using enum keyboard::Burst::Presses;
+    QTest::newRow("150 presses 20-30 ms apart") << super << cmd << "⌘+K" << KeyOnly << 150 << 20 << 30;
+    QTest::newRow("30 presses 5 ms apart") << super << cmd << "⌘+K" << KeyOnly << 30 << 5 << 5;
+    // The modifiers are let go between presses and pressed again for the next one, while the
+    // copy of the press before may still hold them on the XTest device for the user. Keys a few
+    // milliseconds apart stand for a busy machine, on which the application hears of a key
+    // later.
+    QTest::newRow("150 whole chords, keys 20-30 ms apart") << superShift << (cmd | shift) << "⌘+⇧+K" << WholeChords
+                                                          << 150 << 20 << 30;
+    QTest::newRow("20 whole chords, keys 20-30 ms apart") << superShift << (cmd | shift) << "⌘+⇧+K" << WholeChords
+                                                         << 20 << 20 << 30;
+    QTest::newRow("150 whole chords, keys 5-10 ms apart") << superShift << (cmd | shift) << "⌘+⇧+K" << WholeChords
+                                                         << 150 << 5 << 10;
+    QTest::newRow("40 whole chords of Super, keys 2-5 ms apart") << super << cmd << "⌘+K" << WholeChords << 40 << 2
+                                                                << 5;
 }
 
 void X11KeyBurstsTest::burstsOnTheKeyboard()
 {
+    QFETCH(QStringList, modifiers);
+    QFETCH(qint64, storedModifiers);
+    QFETCH(QString, label);
+    QFETCH(keyboard::Burst::Presses, how);
     QFETCH(int, presses);
     QFETCH(int, minApartMs);
     QFETCH(int, maxApartMs);
+    const auto registration = m_world->desktop().hotkeys()->registerShortcut({"burst", 40, storedModifiers, label}, [this] {
+        ++m_presses;
+        [](SelectionService *capture) -> QCoro::Task<> { co_await capture->currentSelection(); }(
+            m_world->desktop().selection());
+    });
+    QCOMPARE(registration, HotkeyManager::Registration::HotKey);
     desktop::KeyRecorder front(QStringLiteral("words selected in the application in front"));
     QVERIFY(front.waitReady());
     DeviceTrace trace;
-    const auto letGo = qScopeGuard([] { keyboard::releaseOnKeyboard("Super_L"); });
+    const auto letGo = qScopeGuard([&] {
+        for (const QString &modifier : modifiers)
+            keyboard::releaseOnKeyboard(modifier);
+    });
 
     {
-        keyboard::Burst burst({"Super_L"}, "k", presses, minApartMs, maxApartMs, 41);
-        QVERIFY(testing::waitUntil([&] { return burst.finished(); }, 30000));
+        keyboard::Burst burst(modifiers, "k", presses, minApartMs, maxApartMs, 41, how);
+        QVERIFY(testing::waitUntil([&] { return burst.finished(); }, 60000));
     }
     // Each press either ran the hot key or reached the application.
     testing::waitUntil([&] { return m_presses + front.pressesOf(QStringLiteral("k")).size() >= presses; }, 5000);
@@ -181,7 +210,7 @@ void X11KeyBurstsTest::burstsOnTheKeyboard()
     QVERIFY2(typed.isEmpty(), qPrintable(QStringLiteral("%1 of %2 presses").arg(typed.size()).arg(presses) + told));
     QCOMPARE(m_presses, presses);
     QVERIFY(front.copies() > 0);
-    // The user let go of Super: so did the XTest device that held it for them after each copy.
+    // The user let go of the modifiers: so did the XTest device that held it for them after each copy.
     QVERIFY2(testing::waitUntil([] { return !keyboard::xtestHoldsKeys(); }, 5000), "keys stay down on the XTest device");
 }
 

@@ -15,11 +15,14 @@
 using namespace vantrel;
 using namespace vantrel::testing;
 
+Q_DECLARE_METATYPE(keyboard::Burst::Presses)
+
 namespace {
 
 const QString kEmail = QStringLiteral("presses@example.com");
 const QString kSelection = QStringLiteral("words selected in the application in front");
 const QString kPrompt = QStringLiteral("Fix this:\n\n") + kSelection;
+const QString kSpellingPrompt = QStringLiteral("Check the spelling:\n\n") + kSelection;
 
 QStringList promptsSent(const StandInBackend &backend)
 {
@@ -68,6 +71,7 @@ private Q_SLOTS:
     void initTestCase();
     void quickPresses_data();
     void quickPresses();
+    void quickPressesOnTheKeyboard_data();
     void quickPressesOnTheKeyboard();
 
 private:
@@ -85,6 +89,9 @@ void X11QuickPressesTest::initTestCase()
     m_backend.module<StandInBilling>().wallet(userId).permanent = 1'000'000;
     m_backend.module<StandInShortcuts>().clear(userId);
     m_backend.module<StandInShortcuts>().add(userId, QStringLiteral("Fix grammar"), QStringLiteral("⌘+K"));
+    // Shift added to the first: a press that lost Shift on the way would run the other one.
+    m_backend.module<StandInShortcuts>().add(userId, QStringLiteral("Fix spelling"), QStringLiteral("⌘+⇧+K"),
+                                             QStringLiteral("Check the spelling:"));
 }
 
 void X11QuickPressesTest::quickPresses_data()
@@ -153,12 +160,34 @@ void X11QuickPressesTest::quickPresses()
     QCOMPARE(app.exitCode(), 0);
 }
 
+void X11QuickPressesTest::quickPressesOnTheKeyboard_data()
+{
+    QTest::addColumn<QStringList>("modifiers");
+    QTest::addColumn<keyboard::Burst::Presses>("how");
+    QTest::addColumn<int>("rounds");
+    QTest::addColumn<int>("minApartMs");
+    QTest::addColumn<int>("maxApartMs");
+    QTest::addColumn<QString>("prompt");
+    QTest::newRow("Super held, K pressed again 30 ms apart")
+        << QStringList{"Super_L"} << keyboard::Burst::Presses::KeyOnly << 20 << 30 << 30 << kPrompt;
+    // The user lets go of the modifiers after each press and presses them again for the next,
+    // while the copy of the press before may still hold them for the user on the XTest device.
+    QTest::newRow("whole chords of Super+Shift+K, keys 20-30 ms apart")
+        << QStringList{"Super_L", "Shift_L"} << keyboard::Burst::Presses::WholeChords << 10 << 20 << 30
+        << kSpellingPrompt;
+}
+
 // The same from the X server's own keyboard device rather than XTest's, round after round in
 // one running application: the copy keystroke lets go of the modifiers the user holds on that
 // keyboard while the next press of the shortcut's key may come in.
 void X11QuickPressesTest::quickPressesOnTheKeyboard()
 {
-    constexpr int kRounds = 20;
+    QFETCH(QStringList, modifiers);
+    QFETCH(keyboard::Burst::Presses, how);
+    QFETCH(int, rounds);
+    QFETCH(int, minApartMs);
+    QFETCH(int, maxApartMs);
+    QFETCH(QString, prompt);
     constexpr int kPresses = 20;
     AppProcess app(m_backend.baseUrl());
     QVERIFY(app.start());
@@ -168,21 +197,19 @@ void X11QuickPressesTest::quickPressesOnTheKeyboard()
     QVERIFY(front.ownClipboard());
     const QHash<QString, QByteArray> before = desktop::selectionTargets();
     // Whatever happens here, later tests get a keyboard without keys down.
-    const auto letGo = qScopeGuard([] {
+    const auto letGo = qScopeGuard([&] {
         keyboard::releaseOnKeyboard("k");
-        keyboard::releaseOnKeyboard("Super_L");
+        for (const QString &modifier : modifiers)
+            keyboard::releaseOnKeyboard(modifier);
     });
 
-    for (int round = 1; round <= kRounds; ++round) {
+    for (int round = 1; round <= rounds; ++round) {
         QVERIFY(front.select(kSelection));
         m_backend.clearRequests();
-        keyboard::pressOnKeyboard("Super_L");
-        for (int i = 0; i < kPresses; ++i) {
-            keyboard::pressOnKeyboard("k");
-            keyboard::releaseOnKeyboard("k");
-            QTest::qWait(30);
+        {
+            keyboard::Burst burst(modifiers, "k", kPresses, minApartMs, maxApartMs, unsigned(round), how);
+            QVERIFY(waitUntil([&] { return burst.finished(); }, 30000));
         }
-        keyboard::releaseOnKeyboard("Super_L");
         const qsizetype sent = waitForPrompts(m_backend, app, kPresses);
         const QByteArray errors = app.errorOutput();
         QVERIFY2(!app.waitForExit(0), errors.right(8000).constData());
@@ -192,6 +219,8 @@ void X11QuickPressesTest::quickPressesOnTheKeyboard()
         QVERIFY2(sent == kPresses, qPrintable(QStringLiteral("round %1: %2 of %3 presses reached the backend; the "
                                                              "application said:\n%4")
                                                   .arg(round).arg(sent).arg(kPresses).arg(capturesSaid(app, errors))));
+        // Each ran the shortcut pressed, not one whose modifiers it partly has.
+        QCOMPARE(promptsSent(m_backend), QStringList(kPresses, prompt));
         QVERIFY(waitUntil([&] { return desktop::selectionTargets() == before; }));
     }
     QVERIFY2(waitUntil([] { return !keyboard::xtestHoldsKeys(); }, 5000), "keys stay down on the XTest device");

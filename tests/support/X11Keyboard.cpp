@@ -154,9 +154,9 @@ Tapper::~Tapper()
 }
 
 Burst::Burst(const QStringList &modifiers, const QString &key, int count, int minApartMs, int maxApartMs,
-             unsigned int seed)
+             unsigned int seed, Presses presses)
 {
-    m_thread = std::thread([this, modifiers, key, count, minApartMs, maxApartMs, seed] {
+    m_thread = std::thread([this, modifiers, key, count, minApartMs, maxApartMs, seed, presses] {
         Display *d = XOpenDisplay(nullptr);
         if (!d) {
             m_finished = true;
@@ -176,16 +176,38 @@ Burst::Burst(const QStringList &modifiers, const QString &key, int count, int mi
         };
         std::mt19937 pauses(seed);
         std::uniform_int_distribution<int> apart(minApartMs, maxApartMs);
-        for (const KeyCode code : held)
-            send(code, true);
+        const auto pause = [&] { std::this_thread::sleep_for(std::chrono::milliseconds(apart(pauses))); };
+        const bool wholeChords = presses == Presses::WholeChords;
+        const auto modifiersDown = [&] {
+            for (const KeyCode code : held) {
+                send(code, true);
+                if (wholeChords)
+                    pause();
+            }
+        };
+        const auto modifiersUp = [&] {
+            for (auto it = held.crbegin(); it != held.crend(); ++it) {
+                if (wholeChords)
+                    pause();
+                send(*it, false);
+            }
+        };
+        if (!wholeChords)
+            modifiersDown();
         for (int i = 0; i < count && !m_stop; ++i) {
+            if (wholeChords)
+                modifiersDown();
             send(tapped, true);
+            if (wholeChords)
+                pause();
             send(tapped, false);
+            if (wholeChords)
+                modifiersUp();
             ++m_taps;
-            std::this_thread::sleep_for(std::chrono::milliseconds(apart(pauses)));
+            pause();
         }
-        for (auto it = held.crbegin(); it != held.crend(); ++it)
-            send(*it, false);
+        if (!wholeChords)
+            modifiersUp();
         XCloseDevice(d, keyboard);
         XCloseDisplay(d);
         m_finished = true;

@@ -55,15 +55,22 @@ private:
     std::thread m_thread;
 };
 
-// A user's burst on their own keyboard (the X server's, not XTest's): holds the modifiers, taps
-// the key `count` times with a pause between taps drawn from [minApartMs, maxApartMs] (by a
-// fixed seed: every run the same pauses), then lets go. From a thread and a connection of its
-// own, as a keyboard's input reaches the server whatever the application does meanwhile.
+// A user's burst on their own keyboard (the X server's, not XTest's), from a thread and a
+// connection of its own, as a keyboard's input reaches the server whatever the application does
+// meanwhile. Presses the shortcut `count` times with pauses drawn from [minApartMs, maxApartMs]
+// (by a fixed seed: every run the same pauses).
 class Burst
 {
 public:
+    enum class Presses {
+        // The modifiers are held for the whole burst, the key tapped again and again.
+        KeyOnly,
+        // Every press is the whole chord: the modifiers down one after the other, the key down
+        // and up, the modifiers up in reverse order; each of these a pause after the one before.
+        WholeChords,
+    };
     Burst(const QStringList &modifiers, const QString &key, int count, int minApartMs, int maxApartMs,
-          unsigned int seed);
+          unsigned int seed, Presses presses = Presses::KeyOnly);
     ~Burst();
     Burst(const Burst &) = delete;
     Burst &operator=(const Burst &) = delete;

@@ -32,27 +32,55 @@ QSet<int> X11InputDevices::keyboards(Display *display, bool synthetic)
     return found;
 }
 
+namespace {
+void addKeysOf(Display *display, XDevice *device, char keys[32])
+{
+    XDeviceState *state = XQueryDeviceState(display, device);
+    if (!state)
+        return;
+    auto *data = reinterpret_cast<char *>(state->data);
+    for (int i = 0; i < state->num_classes; ++i) {
+        const auto *info = reinterpret_cast<XInputClass *>(data);
+        if (info->c_class == KeyClass) {
+            const auto *keyState = reinterpret_cast<XKeyState *>(data);
+            for (int byte = 0; byte < 32; ++byte)
+                keys[byte] |= keyState->keys[byte];
+        }
+        data += info->length;
+    }
+    XFreeDeviceState(state);
+}
+} // namespace
+
 void X11InputDevices::addKeysDown(Display *display, const QSet<int> &deviceIds, char keys[32])
 {
     for (const int id : deviceIds) {
-        XDevice *device = XOpenDevice(display, XID(id));
-        if (!device)
-            continue;
-        if (XDeviceState *state = XQueryDeviceState(display, device)) {
-            auto *data = reinterpret_cast<char *>(state->data);
-            for (int i = 0; i < state->num_classes; ++i) {
-                const auto *info = reinterpret_cast<XInputClass *>(data);
-                if (info->c_class == KeyClass) {
-                    const auto *keyState = reinterpret_cast<XKeyState *>(data);
-                    for (int byte = 0; byte < 32; ++byte)
-                        keys[byte] |= keyState->keys[byte];
-                }
-                data += info->length;
-            }
-            XFreeDeviceState(state);
+        if (XDevice *device = XOpenDevice(display, XID(id))) {
+            addKeysOf(display, device, keys);
+            XCloseDevice(display, device);
         }
-        XCloseDevice(display, device);
     }
+}
+
+X11InputDevices::Opened::Opened(Display *display, int deviceId)
+    : m_display(display)
+    , m_device(XOpenDevice(display, XID(deviceId)))
+{
+}
+
+X11InputDevices::Opened::~Opened()
+{
+    if (m_device)
+        XCloseDevice(m_display, static_cast<XDevice *>(m_device));
+}
+
+bool X11InputDevices::Opened::holds(std::uint8_t keycode) const
+{
+    if (!m_device)
+        return false;
+    char keys[32] = {};
+    addKeysOf(m_display, static_cast<XDevice *>(m_device), keys);
+    return keys[keycode / 8] & (1 << (keycode % 8));
 }
 
 } // namespace vantrel::platform

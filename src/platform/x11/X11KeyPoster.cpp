@@ -163,12 +163,33 @@ void X11KeyPoster::onRawKeyRelease(int keycode, int sourceDevice)
     // Releases through XTest are our own, or another program's on the device they hold.
     if (m_xtestKeyboards.contains(sourceDevice) || keycode < 0 || keycode > 255)
         return;
-    if (!m_lent.remove(std::uint8_t(keycode)))
+    const auto code = std::uint8_t(keycode);
+    if (!m_lent.contains(code))
         return;
-    if (Display *display = x11::qtDisplay()) {
-        XTestFakeKeyEvent(display, KeyCode(keycode), False, CurrentTime);
-        XFlush(display);
+    // The connection the release came on.
+    Display *watch = m_releases->display();
+    if (!watch)
+        return;
+    // We hear of the release late (milliseconds; tens of them on a busy machine), often after the
+    // user has pressed the key again for their next chord. A release from any device lets go
+    // of the modifier for every client: sent now, it would take the modifier from under the
+    // user's next press of the shortcut's key, which would be typed into their document. While
+    // the keyboard holds the key again, the XTest device keeps it, until a later release finds
+    // it up. With the server held, no other client's input lands between the look and the
+    // release. A physical keyboard's is handled between any two requests, hence the second
+    // look, which the server takes right after the release: a press in between gets the key
+    // back at once.
+    const X11InputDevices::Opened keyboard(watch, sourceDevice);
+    XGrabServer(watch);
+    if (!keyboard.holds(code)) {
+        XTestFakeKeyEvent(watch, code, False, CurrentTime);
+        if (keyboard.holds(code))
+            XTestFakeKeyEvent(watch, code, True, CurrentTime);
+        else
+            m_lent.remove(code);
     }
+    XUngrabServer(watch);
+    XFlush(watch);
     stopWatchingWhenNothingLent();
 }
 
