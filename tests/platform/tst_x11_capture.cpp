@@ -10,6 +10,7 @@
 #include "X11Desktop.h"
 #include "X11Keyboard.h"
 
+#include <functional>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
@@ -293,7 +294,9 @@ private Q_SLOTS:
 
 private:
     // The desktop layers and the capture shortcut, as the application starts them.
-    void startWorld();
+    // A new world; `adjust` changes its intervals before its desktop services are made (they
+    // take them when they are made).
+    void startWorld(const std::function<void(Intervals &)> &adjust = {});
     void applications();
     std::unique_ptr<Application> application();
     // Registers Super+Shift+K to capture; each capture lands in m_captures with its time
@@ -337,10 +340,12 @@ void X11CaptureTest::init()
     QVERIFY(!m_clipboardBefore.isEmpty());
 }
 
-void X11CaptureTest::startWorld()
+void X11CaptureTest::startWorld(const std::function<void(Intervals &)> &adjust)
 {
     m_world.reset();
     m_world = std::make_unique<testing::TestEnvironment>(false, testing::Desktop::X11);
+    if (adjust)
+        adjust(m_world->env().intervals);
     registerCaptureShortcut();
 }
 
@@ -597,7 +602,16 @@ void X11CaptureTest::largeSelection_data()
 void X11CaptureTest::largeSelection()
 {
     QFETCH(QString, editor);
-    m_world->env().intervals.selectionCopyDeadline = std::chrono::seconds(5);
+    // The Qt editor is this program. Qt hands the megabyte over in one piece, silent while it
+    // converts: under load that took it 0.2-0.7 s in the normal build, but 0.5-2.4 s in the
+    // sanitizer build, past the 2 s the desktop allows an owner at work. The normal build checks
+    // the desktop's deadlines; the instrumented editor gets three times them.
+    const bool slowOwner = kInstrumented && editor == "qt";
+    startWorld([slowOwner](Intervals &intervals) {
+        intervals.selectionCopyDeadline = std::chrono::seconds(5);
+        if (slowOwner)
+            intervals.selectionSnapshotDeadline = 3 * platform::X11SelectionReader::workingSilence;
+    });
     const QString text = largeText();
     QTemporaryDir dir;
     QFile file(dir.filePath("text"));
@@ -614,12 +628,6 @@ void X11CaptureTest::largeSelection()
         app = std::make_unique<desktop::ForeignApp>(QCoreApplication::applicationFilePath(),
                                                     QStringList{"--qt-editor", file.fileName()});
         QVERIFY(app->waitForWindow("QtEditor"));
-        // The Qt editor is this program. Qt hands the megabyte over in one piece, silent while
-        // it converts: under load that took it 0.2-0.7 s in the normal build, but 0.5-2.1 s in
-        // the sanitizer build, past the 2 s the desktop allows an owner at work. The normal
-        // build checks the desktop's deadlines; the instrumented editor gets three times them.
-        if (kInstrumented)
-            m_world->env().intervals.selectionSnapshotDeadline = 3 * platform::X11SelectionReader::workingSilence;
     }
     QVERIFY(app->waitForFocus());
     // zenity loads the file piece by piece after its window shows: select all of it until
@@ -739,7 +747,7 @@ void X11CaptureTest::focusMovedDuringASlowSnapshot()
     // The user's clipboard takes its time to hand over (a large image, say), and the user
     // moves on to a terminal meanwhile: the keystroke chosen for the GTK entry would reach
     // the terminal's program.
-    m_world->env().intervals.selectionSnapshotDeadline = std::chrono::seconds(10);
+    startWorld([](Intervals &intervals) { intervals.selectionSnapshotDeadline = std::chrono::seconds(10); });
     XTerm terminal(*m_owner);
     QVERIFY(terminal.start("the terminal the user moves on to"));
     const QString text = "words selected before moving on";
