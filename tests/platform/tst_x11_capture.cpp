@@ -604,13 +604,14 @@ void X11CaptureTest::largeSelection()
     QFETCH(QString, editor);
     // The Qt editor is this program. Qt hands the megabyte over in one piece, silent while it
     // converts: under load that took it 0.2-0.7 s in the normal build, but 0.5-2.4 s in the
-    // sanitizer build, past the 2 s the desktop allows an owner at work. The normal build checks
-    // the desktop's deadlines; the instrumented editor gets three times them.
+    // sanitizer build, past the 2 s the desktop allows an owner at work, and more than 6 s once
+    // with the instrumented suite filling eight cores. The normal build checks the desktop's
+    // deadlines; the instrumented editor gets five times them.
     const bool slowOwner = kInstrumented && editor == "qt";
     startWorld([slowOwner](Intervals &intervals) {
         intervals.selectionCopyDeadline = std::chrono::seconds(5);
         if (slowOwner)
-            intervals.selectionSnapshotDeadline = 3 * platform::X11SelectionReader::workingSilence;
+            intervals.selectionSnapshotDeadline = 5 * platform::X11SelectionReader::workingSilence;
     });
     const QString text = largeText();
     QTemporaryDir dir;

@@ -120,8 +120,7 @@ public:
     // Waits for a line, answering the helper's clipboard requests meanwhile; empty when none came.
     QByteArray line(int timeoutMs = 8000)
     {
-        testing::waitUntil([&] { return m_process.canReadLine(); }, timeoutMs);
-        return m_process.canReadLine() ? m_process.readLine().trimmed() : QByteArray();
+        return testing::waitUntil([&] { return m_process.canReadLine(); }, timeoutMs) ? m_process.readLine().trimmed() : QByteArray();
     }
     // Makes the helper own the clipboard with the original formats, and waits until this
     // process has seen the change, as it has long before a real hot-key press.

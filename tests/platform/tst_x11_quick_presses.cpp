@@ -46,7 +46,7 @@ qsizetype waitForPrompts(const StandInBackend &backend, AppProcess &app, qsizety
             quiet.restart();
         }
         // A press too many (a repeat of a held key, say) would follow soon after the last one.
-        return (sent >= expected && quiet.elapsed() > 500) || quiet.elapsed() > 3000 || app.waitForExit(0);
+        return (sent >= expected && quiet.elapsed() > 500) || quiet.elapsed() > 3000 || !app.isRunning();
     }, 30000);
     return sent;
 }
@@ -137,7 +137,7 @@ void X11QuickPressesTest::quickPresses()
     // the keystroke goes astray.
     const qsizetype sent = waitForPrompts(m_backend, app, presses);
     const QByteArray errors = app.errorOutput();
-    QVERIFY2(!app.waitForExit(0), errors.right(8000).constData());
+    QVERIFY2(app.isRunning(), errors.right(8000).constData());
     QVERIFY2(sent == presses, qPrintable(QStringLiteral("%1 of %2 presses reached the backend; the application said:\n%3")
                                              .arg(sent).arg(presses).arg(capturesSaid(app, errors))));
     QCOMPARE(promptsSent(m_backend), QStringList(presses, kPrompt));
@@ -212,7 +212,7 @@ void X11QuickPressesTest::quickPressesOnTheKeyboard()
         }
         const qsizetype sent = waitForPrompts(m_backend, app, kPresses);
         const QByteArray errors = app.errorOutput();
-        QVERIFY2(!app.waitForExit(0), errors.right(8000).constData());
+        QVERIFY2(app.isRunning(), errors.right(8000).constData());
         // Not a letter of the shortcut reached the user's document.
         QVERIFY2(front.text() == kSelection,
                  qPrintable(QStringLiteral("round %1: the document reads \"%2\"").arg(round).arg(front.text())));

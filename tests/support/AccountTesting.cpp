@@ -22,7 +22,8 @@ void settleNetworkMonitor(TestEnvironment &world)
 {
     auto *monitor = world.core().networkMonitor();
     monitor->start();
-    waitUntil([monitor] { return monitor->isConnected(); }, 1000);
+    if (!waitUntil([monitor] { return monitor->isConnected(); }))
+        throw std::runtime_error("signInTestUser: the network monitor never saw the network");
 }
 
 } // namespace
@@ -53,6 +54,14 @@ FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email
     shortcuts.clear(user.userId);
     shortcuts.setEmail(user.userId, email);
     return user;
+}
+
+FirebaseUser signInWithDefaultShortcuts(TestEnvironment &world, const QString &email)
+{
+    auto &accounts = world.backend().module<StandInAccounts>();
+    const QString userId = accounts.hasAccount(email) ? accounts.account(email)->userId : accounts.createAccount(email, kTestPassword);
+    world.backend().module<StandInShortcuts>().seedDefaults(userId);
+    return signInTestUser(world, email);
 }
 
 FirebaseUser adoptStoredSession(TestEnvironment &world, const FirebaseUser &record)

@@ -20,6 +20,11 @@ FirebaseUser signInTestUser(TestEnvironment &world, const QString &email = kTest
 // the account's list in the stand-in: the test adds exactly the shortcuts it needs.
 FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email = kTestEmail);
 
+// Signs in a user whose default shortcuts are in the stand-in before the sign-in: the list the
+// store loads after it holds them. (The application's own seeding runs beside that load, and
+// could land after it.)
+FirebaseUser signInWithDefaultShortcuts(TestEnvironment &world, const QString &email = kTestEmail);
+
 // Adopts a session record as a restart would: the record goes to the keychain and the session
 // manager restores it. The backend confirms whatever token the record carries (a stale or
 // empty one included); a record without a token is kept as the restoration keeps a session it

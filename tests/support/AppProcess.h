@@ -37,6 +37,7 @@ public:
     // Waits for a console line that contains the fragment (true) or the deadline (false).
     bool waitForLine(const QString &fragment, int timeoutMs = 10000);
     bool waitForExit(int timeoutMs = 10000);
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     // The application registers its hot keys again while its start-up settles (the session,
     // the shortcut list): a press while a key is grabbed anew would be lost. Waits until a
     // while passed without a registration.

@@ -120,8 +120,7 @@ FrontApplication::~FrontApplication()
 
 QByteArray FrontApplication::line(int timeoutMs)
 {
-    waitUntil([&] { return m_process.canReadLine(); }, timeoutMs);
-    return m_process.canReadLine() ? m_process.readLine().trimmed() : QByteArray();
+    return waitUntil([&] { return m_process.canReadLine(); }, timeoutMs) ? m_process.readLine().trimmed() : QByteArray();
 }
 
 bool FrontApplication::waitReady()

@@ -180,7 +180,7 @@ std::optional<RecordedRequest> StandInBackend::waitForRequest(const QByteArray &
 {
     requireRoute(method, pattern);
     std::optional<RecordedRequest> found;
-    waitUntil([&] {
+    const bool seen = waitUntil([&] {
         for (const auto &r : m_requests) {
             if (r.method == method && r.route == pattern) {
                 found = r;
@@ -189,7 +189,7 @@ std::optional<RecordedRequest> StandInBackend::waitForRequest(const QByteArray &
         }
         return false;
     }, timeoutMs);
-    return found;
+    return seen ? found : std::nullopt;
 }
 
 void StandInBackend::clearOverrides()

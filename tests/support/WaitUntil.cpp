@@ -4,9 +4,11 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace vantrel::testing {
 
-bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
+bool waitUntil(const std::function<bool()> &predicate, int timeoutMs, const std::source_location &where)
 {
     QDeadlineTimer deadline(timeoutMs);
     // The loop sleeps in the dispatcher until something happens, so an event is checked for as
@@ -16,8 +18,11 @@ bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
     QTimer tick;
     tick.start(10);
     while (!predicate()) {
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            std::fprintf(stderr, "waitUntil: gave up after %d ms at %s:%u\n", timeoutMs, where.file_name(),
+                         static_cast<unsigned>(where.line()));
             return false;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;

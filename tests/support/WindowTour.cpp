@@ -127,7 +127,8 @@ QWidget *WindowTour::openMain(bool signedIn)
     AppServices &services = m_world->services();
     m_signedIn = signedIn;
     if (signedIn) {
-        const QString user = signInTestUser(*m_world).userId;
+        // Every window is seen with the user's list of shortcuts.
+        const QString user = signInWithDefaultShortcuts(*m_world).userId;
         const QDateTime now = m_world->env().now();
         auto &history = m_world->backend().module<StandInHistory>();
         for (int i = 0; i < 12; ++i) {
@@ -143,8 +144,10 @@ QWidget *WindowTour::openMain(bool signedIn)
     m_window->setContent(root);
     m_manager->setWindow(m_window.get());
     m_window->show();
-    if (signedIn)
-        waitUntil([&] { return !services.content().shortcuts()->shortcuts().isEmpty() && !services.content().shortcuts()->isLoading(); });
+    if (signedIn && !waitUntil([&] {
+            return !services.content().shortcuts()->shortcuts().isEmpty() && !services.content().shortcuts()->isLoading();
+        }))
+        return nullptr;
     spin(80);
     return m_window.get();
 }
@@ -153,7 +156,8 @@ QWidget *WindowTour::open(const QString &name)
 {
     closeCurrent();
     const bool signedIn = name != QLatin1String("sign-in") && name != QLatin1String("sign-up") && name != QLatin1String("update-notice");
-    openMain(signedIn);
+    if (!openMain(signedIn))
+        return nullptr;
     AppServices &services = m_world->services();
     auto *root = static_cast<RootView *>(m_window->centralWidget());
     auto *content = root ? qobject_cast<ContentView *>(root->currentView()) : nullptr;
@@ -187,7 +191,8 @@ QWidget *WindowTour::open(const QString &name)
         AddShortcutView *editor = content->editor();
         if (!editor)
             return nullptr;
-        waitUntil([&] { return !editor->modelSelector()->rows().isEmpty(); });
+        if (!waitUntil([&] { return !editor->modelSelector()->rows().isEmpty(); }))
+            return nullptr;
         editor->modelSelector()->clickHeader();
         m_current = editor;
     } else if (name == QLatin1String("model-sheet")) {
@@ -204,7 +209,8 @@ QWidget *WindowTour::open(const QString &name)
             settings->setSelectedTab(0);
             // The credits card adds its buttons once the wallet has loaded: a walk that starts
             // before would meet a different set of controls on its way back.
-            waitUntil([&] { return settings->profileTab() && !settings->profileTab()->isLoading(); });
+            if (!waitUntil([&] { return settings->profileTab() && !settings->profileTab()->isLoading(); }))
+                return nullptr;
         }
     } else if (name == QLatin1String("usage-log")) {
         content->showLogs(services.content().shortcuts()->shortcuts().value(0));
@@ -215,7 +221,8 @@ QWidget *WindowTour::open(const QString &name)
         if (!controller)
             return nullptr;
         m_current = controller->window();
-        waitUntil([&] { return !services.content().history()->isLoading(); });
+        if (!waitUntil([&] { return !services.content().history()->isLoading(); }))
+            return nullptr;
         if (name == QLatin1String("statistics")) {
             spin(80);
             m_current = controller->view()->openStatistics();
@@ -226,7 +233,8 @@ QWidget *WindowTour::open(const QString &name)
                 return nullptr;
             controller->view()->showDetail(records.front().id);
             PromptHistoryDetailView *detail = controller->view()->detailView();
-            waitUntil([&] { return detail && detail->isContentReady(); });
+            if (!waitUntil([&] { return detail && detail->isContentReady(); }))
+                return nullptr;
         }
     } else if (name == QLatin1String("result") || name == QLatin1String("result-error")) {
         m_result = std::make_unique<AIResultWindowController>(AIResultWindowServices::from(services), QStringLiteral("Fix grammar"),

@@ -81,8 +81,11 @@ struct Settings {
 
     bool storeSettled()
     {
-        return world.backend().countOf("GET", QStringLiteral("/v3/analytics/usage")) >= 1 && !services.content().shortcuts()->isLoading();
+        // Kept once seen: a test may clear the backend's record of requests afterwards.
+        countersAsked = countersAsked || world.backend().countOf("GET", QStringLiteral("/v3/analytics/usage")) >= 1;
+        return countersAsked && !services.content().shortcuts()->isLoading();
     }
+    bool countersAsked = false;
 
     // A sheet as the main window opens it.
     ModernSettingsView *open()

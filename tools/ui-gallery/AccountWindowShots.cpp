@@ -69,6 +69,12 @@ public:
         ++m_written;
         return true;
     }
+    bool fail(const char *why)
+    {
+        std::fprintf(stderr, "ui-gallery: %s\n", why);
+        m_failed = true;
+        return false;
+    }
     int result() const { return m_failed ? -1 : m_written; }
 
 private:
@@ -172,14 +178,17 @@ bool settingsShots(Shooter &shots)
 {
     TestEnvironment world;
     AppServices &services = world.services();
-    const QString user = signInTestUser(world).userId;
+    // The store follows sign-ins from the start, as the application starts it.
+    services.content().start();
+    const QString user = signInWithDefaultShortcuts(world).userId;
     auto &billing = world.backend().module<StandInBilling>();
     billing.wallet(user).monthly = 1850;
     billing.wallet(user).yearly = 12000;
     billing.wallet(user).permanent = 250;
     billing.analytics(user).shortcutsExecutedToday = 14;
     billing.analytics(user).totalShortcutsExecuted = 1287;
-    waitUntil([&] { return !services.content().shortcuts()->shortcuts().isEmpty(); });
+    if (!waitUntil([&] { return !services.content().shortcuts()->shortcuts().isEmpty(); }))
+        return shots.fail("the settings' user has no shortcuts");
 
     QWidget owner;
     owner.resize(1000, 800);
