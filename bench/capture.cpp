@@ -223,7 +223,12 @@ bool largeClipboardRow(platform::Pasteboard *board, int runs)
         std::fprintf(stderr, "the PNG's owner did not take the clipboard\n");
         return false;
     }
-    testing::waitUntil([&] { return board->changeCount() > 0; }, 2000);
+    if (!testing::waitUntil([&] { return board->changeCount() > 0; }, 2000)) {
+        std::fprintf(stderr, "the PNG's owner took the clipboard, but we never heard of it\n");
+        owner.closeWriteChannel();
+        owner.waitForFinished(3000);
+        return false;
+    }
     const auto other = snapshotAgainstPlainReads(board, png, runs);
     board->setContents({{{QStringLiteral("image/png"), png}}, {}});
     const auto ours = snapshotAgainstPlainReads(board, png, runs);

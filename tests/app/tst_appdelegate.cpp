@@ -24,6 +24,8 @@
 
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace vantrel;
 using namespace vantrel::testing;
 
@@ -59,7 +61,8 @@ struct Shell {
         delegate = std::make_unique<AppDelegate>(servicesFor(world, &events), &surface);
         delegate->applicationDidFinishLaunching();
         // The connectivity monitor's first path arrives before the test acts.
-        waitUntil([this] { return root.core().networkMonitor()->isConnected(); }, 1000);
+        if (!waitUntil([this] { return root.core().networkMonitor()->isConnected(); }, 1000))
+            throw std::runtime_error("Shell: the network monitor never saw the network");
         world.backend().clearRequests();
         surface.clearCalls();
     }

@@ -108,7 +108,8 @@ QString shortcutAdditionPath(TestEnvironment &world, const QString &message)
     signInWithoutShortcuts(world);
     auto *store = world.content().shortcuts();
     store->start();
-    waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading(); });
+    if (!waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading(); }))
+        return QString();
     world.backend().overrideRoute("POST", "/v2/shortcuts", RouteOverride{400, errorBody(message)});
     Shortcut s;
     s.id = QStringLiteral("s-1");
@@ -118,8 +119,9 @@ QString shortcutAdditionPath(TestEnvironment &world, const QString &message)
     s.keySequence = QStringLiteral("⌘+⇧+N");
     s.createdAt = s.updatedAt = QStringLiteral("2025-01-01T00:00:00.000Z");
     store->addShortcut(s);
-    waitUntil([&] { return store->syncError().has_value(); });
-    return store->syncError().value_or(QString());
+    if (!waitUntil([&] { return store->syncError().has_value(); }))
+        return QString();
+    return *store->syncError();
 }
 
 QString accountDeletionPath(TestEnvironment &world, const QString &message)

@@ -73,7 +73,11 @@ public:
     {
         m_process.reset();
         // Whatever it held goes with it: the next manager starts on an empty clipboard.
-        testing::waitUntil([] { return desktop::selectionOwner("CLIPBOARD_MANAGER") == 0; }, 5000);
+        if (!testing::waitUntil([] { return desktop::selectionOwner("CLIPBOARD_MANAGER") == 0; }, 5000)) {
+            // Best effort: a destructor has no test to fail. The server drops a departed
+            // client's selections by itself; this only spares the next case a manager on its
+            // way out.
+        }
     }
     // Whether it keeps the text of a clipboard whose owner goes away: then it runs. It needs
     // to have seen the clipboard before it goes.
@@ -336,12 +340,12 @@ void X11ClipboardManagersTest::everyFormatOutlivesAnEarlyQuit()
             return owner != 0 && owner != held;
         }, 5000));
         QHash<QString, QByteArray> kept;
-        testing::waitUntil([&] {
+        const bool keptDrawing = testing::waitUntil([&] {
             kept = desktop::selectionTargets();
             return kept.value(drawingFormat) == drawing;
         }, 2000);
         QCOMPARE(QString::fromUtf8(kept.value(QStringLiteral("UTF8_STRING"))), kUsersText);
-        QVERIFY2(kept.value(drawingFormat) == drawing,
+        QVERIFY2(keptDrawing,
                  qPrintable(QStringLiteral("quit %1: the manager kept %2")
                                 .arg(QString::number(quit + 1), QStringList(kept.keys()).join(QStringLiteral(", ")))));
     }

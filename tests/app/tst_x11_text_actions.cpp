@@ -49,7 +49,8 @@ struct Road : TextActionRig {
     }
     AIResultWindowController *answeredWindow()
     {
-        waitUntil([&] { return window() && !window()->content()->firstAnswer().isEmpty(); }, 15000);
+        if (!waitUntil([&] { return window() && !window()->content()->firstAnswer().isEmpty(); }, 15000))
+            return nullptr;
         return window();
     }
 };

@@ -168,9 +168,10 @@ void TrayProcessTest::closingAResultWindowTakesNothingAway()
     // anew (it does so when it becomes active, and after signing in) finds no grab: press again.
     const int runsBefore = m_backend.countOf("POST", QStringLiteral("/v2/prompt-history"));
     QString result;
-    for (int attempt = 0; attempt < 3 && result.isEmpty(); ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         keyboard::chord({"Super_L"}, "k");
-        waitUntil([&] { return !(result = visibleWindowTitled(kShortcut)).isEmpty(); }, 6000);
+        if (waitUntil([&] { return !(result = visibleWindowTitled(kShortcut)).isEmpty(); }, 6000))
+            break;
     }
     QVERIFY2(!result.isEmpty(), session.output());
     // Nothing of the shortcut stays pressed: the copy keystroke lets go of the user's modifiers

@@ -16,6 +16,8 @@
 
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace vantrel;
 using namespace vantrel::testing;
 using V3 = BillingV3Client;
@@ -41,7 +43,9 @@ std::shared_ptr<Delivered<T>> call(const std::function<void(Completion<T>)> &sta
         delivered->beforeReturn = !*returned;
     });
     *returned = true;
-    waitUntil([&] { return delivered->result.has_value(); }, 10000);
+    // The tests read the result without asking whether there is one.
+    if (!waitUntil([&] { return delivered->result.has_value(); }, 10000))
+        throw std::runtime_error("call: no completion within 10 s");
     return delivered;
 }
 

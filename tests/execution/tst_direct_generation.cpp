@@ -64,8 +64,9 @@ struct Direct {
                                                     [&](Result<GeminiResponse> r) { outcome = std::move(r); });
         if (outcome)
             return Result<GeminiResponse>::failure(std::runtime_error("completion ran inside the call"));
-        testing::waitUntil([&] { return outcome.has_value(); }, 10000);
-        return outcome.value_or(Result<GeminiResponse>::failure(std::runtime_error("no completion")));
+        if (!testing::waitUntil([&] { return outcome.has_value(); }, 10000))
+            return Result<GeminiResponse>::failure(std::runtime_error("no completion"));
+        return std::move(*outcome);
     }
 };
 

@@ -16,14 +16,6 @@ using testing::waitUntil;
 // is a lower bound, and an order between timers is checked by the loop's own order of due
 // timers. Latencies come from the injected clock, which the tests step by hand.
 namespace {
-// Runs the event loop for at least the given time.
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    waitUntil([&] { return t.elapsed() >= ms; }, ms + 1000);
-}
-
 bool loading(TestEnvironment &world, const QString &id)
 {
     return world.execution().loadingState()->activeRequests().contains(id);
@@ -82,7 +74,7 @@ void LoadingStateTest::quickFinishHidesAtOnce()
     QVERIFY(finished.contains("\"success\": true"));
     QCOMPARE(latencyIn(finished), 100);
 
-    spin(200); // ten show delays: a delay left running would have fired by now
+    QTest::qWait(200); // ten show delays: a delay left running would have fired by now
     QVERIFY(!console.contains("Loading is now visible"));
     QVERIFY(!loading(world, "r1"));
 }
@@ -154,7 +146,7 @@ void LoadingStateTest::cancelRemovesAtOnceAndReports()
     QCOMPARE(canceled.size(), 1);
     QVERIFY(canceled.first().contains("\"success\": false"));
     QCOMPARE(latencyIn(canceled.first()), 70);
-    spin(250); // five times every interval: no timer brings it back
+    QTest::qWait(250); // five times every interval: no timer brings it back
     QVERIFY(!loading(world, "c"));
     QVERIFY(!m->getLoadingState("c"));
 }

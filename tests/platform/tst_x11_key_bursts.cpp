@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <poll.h>
+#include <stdexcept>
 #include <thread>
 
 #include <X11/Xlib.h>
@@ -32,7 +33,12 @@ public:
     DeviceTrace()
     {
         m_thread = std::thread([this] { run(); });
-        testing::waitUntil([this] { return m_ready.load(); }, 5000);
+        if (!testing::waitUntil([this] { return m_ready.load(); }, 5000)) {
+            // No destructor runs for a constructor that throws: the thread is stopped here.
+            m_stop = true;
+            m_thread.join();
+            throw std::runtime_error("DeviceTrace: the trace did not start listening to the devices");
+        }
     }
     ~DeviceTrace()
     {
@@ -196,7 +202,9 @@ void X11KeyBurstsTest::burstsOnTheKeyboard()
         QVERIFY(testing::waitUntil([&] { return burst.finished(); }, 60000));
     }
     // Each press either ran the hot key or reached the application.
-    testing::waitUntil([&] { return m_presses + front.pressesOf(QStringLiteral("k")).size() >= presses; }, 5000);
+    if (!testing::waitUntil([&] { return m_presses + front.pressesOf(QStringLiteral("k")).size() >= presses; }, 5000)) {
+        // Presses lost on the way: the checks below tell where the others went.
+    }
     QVERIFY(testing::waitUntil([this] { return !m_world->desktop().selection()->isCapturing(); }, 10000));
 
     // Not one press of the shortcut reached the application: each was the hot key's.

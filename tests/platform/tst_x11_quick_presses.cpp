@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <optional>
+
 using namespace vantrel;
 using namespace vantrel::testing;
 
@@ -33,13 +35,13 @@ QStringList promptsSent(const StandInBackend &backend)
 }
 
 // Waits until the prompts sent stop coming: `expected` of them, or none for a while. Gives how
-// many came.
-qsizetype waitForPrompts(const StandInBackend &backend, AppProcess &app, qsizetype expected)
+// many came, or nothing when they never stopped coming.
+std::optional<qsizetype> waitForPrompts(const StandInBackend &backend, AppProcess &app, qsizetype expected)
 {
     qsizetype sent = 0;
     QElapsedTimer quiet;
     quiet.start();
-    waitUntil([&] {
+    const bool stopped = waitUntil([&] {
         const qsizetype now = backend.countOf("POST", QStringLiteral("/v2/ai/generate"));
         if (now != sent) {
             sent = now;
@@ -48,6 +50,8 @@ qsizetype waitForPrompts(const StandInBackend &backend, AppProcess &app, qsizety
         // A press too many (a repeat of a held key, say) would follow soon after the last one.
         return (sent >= expected && quiet.elapsed() > 500) || quiet.elapsed() > 3000 || !app.isRunning();
     }, 30000);
+    if (!stopped)
+        return std::nullopt;
     return sent;
 }
 
@@ -135,22 +139,26 @@ void X11QuickPressesTest::quickPresses()
     // another one's copy or the user's clipboard for the selection. A press may reach the
     // server while a capture's own copy keystroke goes out: it still counts, and neither it nor
     // the keystroke goes astray.
-    const qsizetype sent = waitForPrompts(m_backend, app, presses);
+    const std::optional<qsizetype> sent = waitForPrompts(m_backend, app, presses);
     const QByteArray errors = app.errorOutput();
     QVERIFY2(app.isRunning(), errors.right(8000).constData());
-    QVERIFY2(sent == presses, qPrintable(QStringLiteral("%1 of %2 presses reached the backend; the application said:\n%3")
-                                             .arg(sent).arg(presses).arg(capturesSaid(app, errors))));
+    QVERIFY2(sent, "the prompts never stopped coming");
+    QVERIFY2(*sent == presses, qPrintable(QStringLiteral("%1 of %2 presses reached the backend; the application said:\n%3")
+                                              .arg(*sent).arg(presses).arg(capturesSaid(app, errors))));
     QCOMPARE(promptsSent(m_backend), QStringList(presses, kPrompt));
     // Not a letter of the shortcut reached the user's document.
     QCOMPARE(front.text(), kSelection);
 
     // Afterwards the user's clipboard holds what it held before, every format byte for byte.
-    waitUntil([&] { return desktop::selectionTargets() == before; });
-    const QHash<QString, QByteArray> after = desktop::selectionTargets();
-    QVERIFY2(after == before, qPrintable(QStringLiteral("the clipboard holds %1 (text: \"%2\") instead of %3")
-                                             .arg(QStringList(after.keyBegin(), after.keyEnd()).join(' '),
-                                                  QString::fromUtf8(after.value("UTF8_STRING")),
-                                                  QStringList(before.keyBegin(), before.keyEnd()).join(' '))));
+    QHash<QString, QByteArray> after;
+    const bool restored = waitUntil([&] {
+        after = desktop::selectionTargets();
+        return after == before;
+    });
+    QVERIFY2(restored, qPrintable(QStringLiteral("the clipboard holds %1 (text: \"%2\") instead of %3")
+                                      .arg(QStringList(after.keyBegin(), after.keyEnd()).join(' '),
+                                           QString::fromUtf8(after.value("UTF8_STRING")),
+                                           QStringList(before.keyBegin(), before.keyEnd()).join(' '))));
 
     app.terminate();
     QVERIFY(app.waitForExit());
@@ -210,15 +218,16 @@ void X11QuickPressesTest::quickPressesOnTheKeyboard()
             keyboard::Burst burst(modifiers, "k", kPresses, minApartMs, maxApartMs, unsigned(round), how);
             QVERIFY(waitUntil([&] { return burst.finished(); }, 30000));
         }
-        const qsizetype sent = waitForPrompts(m_backend, app, kPresses);
+        const std::optional<qsizetype> sent = waitForPrompts(m_backend, app, kPresses);
         const QByteArray errors = app.errorOutput();
         QVERIFY2(app.isRunning(), errors.right(8000).constData());
         // Not a letter of the shortcut reached the user's document.
         QVERIFY2(front.text() == kSelection,
                  qPrintable(QStringLiteral("round %1: the document reads \"%2\"").arg(round).arg(front.text())));
-        QVERIFY2(sent == kPresses, qPrintable(QStringLiteral("round %1: %2 of %3 presses reached the backend; the "
-                                                             "application said:\n%4")
-                                                  .arg(round).arg(sent).arg(kPresses).arg(capturesSaid(app, errors))));
+        QVERIFY2(sent, qPrintable(QStringLiteral("round %1: the prompts never stopped coming").arg(round)));
+        QVERIFY2(*sent == kPresses, qPrintable(QStringLiteral("round %1: %2 of %3 presses reached the backend; the "
+                                                              "application said:\n%4")
+                                                   .arg(round).arg(*sent).arg(kPresses).arg(capturesSaid(app, errors))));
         // Each ran the shortcut pressed, not one whose modifiers it partly has.
         QCOMPARE(promptsSent(m_backend), QStringList(kPresses, prompt));
         QVERIFY(waitUntil([&] { return desktop::selectionTargets() == before; }));

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace vantrel;
 using namespace vantrel::testing;
 
@@ -68,8 +70,9 @@ Store *signedInStore(TestEnvironment &world)
     signIn(world);
     Store *store = world.content().shortcuts();
     store->start();
-    waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading()
-                           && store->migrationStatus().kind != Kind::Checking; });
+    if (!waitUntil([&] { return store->lastSyncTime().has_value() && !store->isLoading()
+                                && store->migrationStatus().kind != Kind::Checking; }))
+        throw std::runtime_error("signedInStore: the store never finished its first sync and migration check");
     return store;
 }
 

@@ -13,6 +13,8 @@
 
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace vantrel;
 using namespace vantrel::testing;
 
@@ -56,7 +58,8 @@ ShortcutsClientV2::Outcome<T> waitFor(std::function<void(ShortcutsClientV2::Comp
         ++calls;
         outcome = o;
     });
-    waitUntil([&] { return outcome.has_value(); });
+    if (!waitUntil([&] { return outcome.has_value(); }))
+        throw std::runtime_error("waitFor: the client never completed the call");
     QCoreApplication::processEvents();
     if (calls != 1)
         qFatal("completion called %d times", calls);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace vantrel::testing {
@@ -19,7 +20,8 @@ struct Outcome {
     bool beforeReturn = false;
 };
 
-// Starts a completion-form call and waits for its one result.
+// Starts a completion-form call and waits for its one result. A call that never completes throws:
+// its callers read the result without asking whether there is one.
 template<typename T>
 std::shared_ptr<Outcome<T>> run(const std::function<void(Completion<T>)> &start)
 {
@@ -30,7 +32,8 @@ std::shared_ptr<Outcome<T>> run(const std::function<void(Completion<T>)> &start)
         out->beforeReturn = !*returned;
     });
     *returned = true;
-    waitUntil([&] { return out->result.has_value(); }, 10000);
+    if (!waitUntil([&] { return out->result.has_value(); }, 10000))
+        throw std::runtime_error("testing::run: the call did not complete within 10 s");
     return out;
 }
 

@@ -52,8 +52,8 @@ public:
         return out;
     }
 
-    // Shows the window and waits for its first list.
-    ContentView *open(int expectedRows)
+    // Shows the window and waits for its first list; nothing when it never shows the rows expected.
+    [[nodiscard]] ContentView *open(int expectedRows)
     {
         view = std::make_unique<ContentView>(services);
         view->resize(1200, 820);
@@ -63,12 +63,17 @@ public:
         // them only when it reads after the additions. On a slow machine it read before them,
         // and the application would learn of them at its next sync: read once more now.
         if (!waitUntil(shown, 2000)) {
-            waitUntil([&] { return !store()->isLoading(); }, 30000);
+            if (!waitUntil([&] { return !store()->isLoading(); }, 30000)) {
+                qWarning("the window's first list never finished loading");
+                return nullptr;
+            }
             if (rows() != expectedRows)
                 await(store()->refreshShortcuts());
         }
-        if (!waitUntil(shown, 30000))
+        if (!waitUntil(shown, 30000)) {
             qWarning("the window did not show %d rows (it shows %d)", expectedRows, rows());
+            return nullptr;
+        }
         return view.get();
     }
     CloudShortcutStoreV2 *store() const { return services.store; }

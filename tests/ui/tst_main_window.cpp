@@ -75,7 +75,7 @@ void MainWindowTest::listCountersAndRowTexts()
     w.add(QStringLiteral("No model"), QStringLiteral("⌘+K,⌘+C"), QString());
     w.world.backend().module<StandInBilling>().analytics(w.user).shortcutsExecutedToday = 1234;
 
-    w.open(3);
+    QVERIFY(w.open(3));
     QCOMPARE(w.shownNames(), (QStringList{"Fix grammar", "Summarize", "No model"}));
     // Active counts shortcuts with a model; today's figure comes from the analytics, unformatted.
     QCOMPARE(w.view->activeCounter()->valueText(), QStringLiteral("2"));
@@ -94,7 +94,7 @@ void MainWindowTest::todayCounterFallsBackToTheStoreWhenAnalyticsFails()
     MainWindowFixture w;
     w.world.backend().overrideRoute("GET", "/v3/analytics/usage", {.status = 500, .body = QByteArray("{}")});
     w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
-    w.open(1);
+    QVERIFY(w.open(1));
     w.counters()->setActionsToday(9);
     launch(w.view->loadExecutionStats(), w.view.get());
     QVERIFY(waitUntil([&] { return w.view->todayCounter()->valueText() == QLatin1String("9"); }));
@@ -106,7 +106,7 @@ void MainWindowTest::deleteFromARowTakesTheShortcutAwayForGood()
     MainWindowFixture w;
     w.add(QStringLiteral("Keep"), QStringLiteral("⌘+K"));
     w.add(QStringLiteral("Drop"), QStringLiteral("⌘+D"));
-    w.open(2);
+    QVERIFY(w.open(2));
     // The refresh that follows the deletion is slow to answer and the deletion quick: the
     // refresh's list must not bring the row back.
     w.world.backend().overrideRoute("GET", "/v2/shortcuts", {.delayMs = 200});
@@ -156,7 +156,7 @@ void MainWindowTest::failedRefreshShowsTheBannerAndRetryClearsIt()
 {
     MainWindowFixture w;
     w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
-    w.open(1);
+    QVERIFY(w.open(1));
     w.world.backend().overrideRoute("GET", "/v2/shortcuts", {.status = 500, .body = QByteArray("down")});
     w.view->refreshShortcuts();
     QVERIFY(waitUntil([&] { return w.view->syncBanner()->isVisible(); }));
@@ -205,7 +205,7 @@ void MainWindowTest::quietReloadOfAnUnchangedListDrawsNothing()
 {
     MainWindowFixture w;
     w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
-    w.open(1);
+    QVERIFY(w.open(1));
     SyncIndicator *indicator = w.view->header()->syncIndicator();
     QVERIFY(waitUntil([&] { return indicator->state() == SyncIndicator::State::Synced; }));
     QCoreApplication::processEvents(); // what the first list set off is drawn
@@ -228,7 +228,7 @@ void MainWindowTest::quietReloadOfAnUnchangedListDrawsNothing()
 void MainWindowTest::historyButtonBringsTheOpenWindowToTheFront()
 {
     MainWindowFixture w;
-    w.open(0);
+    QVERIFY(w.open(0));
     CompactButton *history = w.view->header()->historyButton();
     QTest::mouseClick(history, Qt::LeftButton);
     QPointer<PromptHistoryWindowController> first = w.view->historyController();
@@ -260,7 +260,7 @@ void MainWindowTest::logsControlOpensTheUsageLogOfItsRow()
     };
     w.add(QStringLiteral("First"), QStringLiteral("⌘+1"));
     w.add(QStringLiteral("Second"), QStringLiteral("⌘+2"));
-    w.open(2);
+    QVERIFY(w.open(2));
     w.clickRowButton(1, Button::Logs);
     QVERIFY(shownFor);
     QCOMPARE(shownFor->name, QStringLiteral("Second"));
@@ -277,7 +277,7 @@ void MainWindowTest::logsControlOpensTheUsageLogOfItsRow()
 void MainWindowTest::closingTheWindowKeepsTheHotKeys()
 {
     MainWindowFixture w;
-    w.open(0);
+    QVERIFY(w.open(0));
     HotkeyManager *hotkeys = w.services.hotkeys;
     QVERIFY(hotkeys->registerHotkey(QStringLiteral("kept"), 40, 256, [] {}));
     QVERIFY(w.services.accessibility->isMonitoring());

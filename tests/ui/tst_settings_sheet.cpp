@@ -33,6 +33,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace vantrel;
 using namespace vantrel::testing;
 
@@ -65,7 +67,8 @@ struct Settings {
             userId = signInWithoutShortcuts(world).userId;
             // The store loads the new user's list and counters after a sign-in: that lands
             // first, or it would replace the list a test stages.
-            waitUntil([this] { return storeSettled(); });
+            if (!waitUntil([this] { return storeSettled(); }))
+                throw std::runtime_error("Settings: the store never loaded the signed-in user's list and counters");
         }
         owner.resize(900, 800);
         owner.show();
@@ -73,8 +76,9 @@ struct Settings {
     ~Settings()
     {
         // The store reads its counters after a sign-in; its answer lands before the world goes.
-        if (!userId.isEmpty())
-            waitUntil([this] { return storeSettled(); });
+        if (!userId.isEmpty() && !waitUntil([this] { return storeSettled(); })) {
+            // Best effort: the test is over, and an answer still on its way goes with the world.
+        }
         QCoreApplication::processEvents();
         QLocale::setDefault(QLocale::c());
     }
@@ -96,14 +100,16 @@ struct Settings {
         // The General tab's counters are on their way: let them land before anything else, so
         // no answer is still awaited when the test's world goes.
         QPointer<ModernSettingsView> guard(sheet);
-        waitUntil([guard] { return !guard || (guard->generalTab() && !guard->generalTab()->isLoadingStats()); });
+        if (!waitUntil([guard] { return !guard || (guard->generalTab() && !guard->generalTab()->isLoadingStats()); }))
+            throw std::runtime_error("Settings::open: the General tab's counters never arrived");
         return sheet;
     }
     ModernProfileTabView *openProfile(ModernSettingsView *sheet)
     {
         sheet->tabBar()->profileButton()->click();
         ModernProfileTabView *tab = sheet->profileTab();
-        waitUntil([tab] { return !tab->isLoading(); });
+        if (!waitUntil([tab] { return !tab->isLoading(); }))
+            throw std::runtime_error("Settings::openProfile: the Profile tab never finished loading");
         return tab;
     }
     void overrideWallet(RouteOverride how) { world.backend().overrideRoute("GET", QStringLiteral("/v3/wallet"), how); }

@@ -556,7 +556,7 @@ void ShortcutEditorTest::createAndEditThroughTheMainWindow()
 {
     MainWindowFixture w;
     w.add(QStringLiteral("Existing"), QStringLiteral("⌘+E"));
-    w.open(1);
+    QVERIFY(w.open(1));
 
     // Create: name, prompt, keys pressed on the keyboard, the default model, save.
     QTest::mouseClick(w.view->header()->addButton(), Qt::LeftButton);
@@ -610,7 +610,7 @@ void ShortcutEditorTest::createAndEditThroughTheMainWindow()
 void ShortcutEditorTest::editorOpensOnItsNameField()
 {
     MainWindowFixture w;
-    w.open(0);
+    QVERIFY(w.open(0));
     w.view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
     // Opened from the keyboard, as a user without a mouse does.

@@ -41,7 +41,7 @@ void ShortcutListKeysTest::openWithFocusedList(MainWindowFixture &w)
     w.add(QStringLiteral("First"), QStringLiteral("⌘+1"));
     w.add(QStringLiteral("Second"), QStringLiteral("⌘+2"));
     w.add(QStringLiteral("Third"), QStringLiteral("⌘+3"));
-    w.open(3);
+    QVERIFY(w.open(3));
     w.view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
     // Tab reaches the list from the control drawn before it.

@@ -110,7 +110,8 @@ bool signInShots(Shooter &shots)
     view->emailField()->edit()->setText(kTestEmail);
     view->passwordField()->edit()->setText(QStringLiteral("wrong-password"));
     view->submitButton()->click();
-    waitUntil([&] { return !view->shownError().isEmpty(); });
+    if (!waitUntil([&] { return !view->shownError().isEmpty(); }))
+        return shots.fail("the rejected sign-in showed no error");
     if (!shots.shoot(&root, QStringLiteral("signin-error")))
         return false;
 
@@ -127,7 +128,8 @@ bool signInShots(Shooter &shots)
     view->passwordField()->edit()->setText(QStringLiteral("walkwalk"));
     view->confirmField()->edit()->setText(QStringLiteral("walkwalk"));
     root.activateWindow();
-    waitUntil([&] { return root.isActiveWindow(); });
+    if (!waitUntil([&] { return root.isActiveWindow(); }))
+        return shots.fail("the sign-up window did not become active");
     view->submitButton()->setFocus(Qt::TabFocusReason);
     spin(60);
     if (!shots.shoot(&root, QStringLiteral("signup-unavailable")))
@@ -155,7 +157,8 @@ bool expiredSessionShot(Shooter &shots)
     const FirebaseUser user = signInWithoutShortcuts(world);
     world.backend().revokeTokensOf(user.userId);
     world.systemEvents()->simulateBecameActive();
-    waitUntil([&] { return !services.account().session()->signInReason().isEmpty(); });
+    if (!waitUntil([&] { return !services.account().session()->signInReason().isEmpty(); }))
+        return shots.fail("the revoked session left no reason to sign in again");
     EmailPasswordAuthView view({services.account().auth(), env.endpoints.loginPage, env.intervals.sloganRotation,
                                 services.account().keychain(), services.account().session()});
     view.resize(900, 860);
@@ -199,19 +202,22 @@ bool settingsShots(Shooter &shots)
         ModernSettingsView sheet(SettingsServices::from(services), &owner);
         sheet.resize(760, 640);
         sheet.show();
-        waitUntil([&] { return sheet.generalTab() && !sheet.generalTab()->isLoadingStats(); });
+        if (!waitUntil([&] { return sheet.generalTab() && !sheet.generalTab()->isLoadingStats(); }))
+            return shots.fail("the General tab's counters never arrived");
         if (!shots.shoot(&sheet, QStringLiteral("settings-general")))
             return false;
         sheet.resize(760, 900);
         sheet.setSelectedTab(0);
-        waitUntil([&] { return sheet.profileTab() && !sheet.profileTab()->isLoading(); });
+        if (!waitUntil([&] { return sheet.profileTab() && !sheet.profileTab()->isLoading(); }))
+            return shots.fail("the Profile tab never finished loading");
         if (!shots.shoot(&sheet, QStringLiteral("settings-profile")))
             return false;
         world.backend().overrideRoute("GET", QStringLiteral("/v3/wallet"), {.status = 503});
         sheet.setSelectedTab(1);
         sheet.setSelectedTab(0);
         sheet.resize(760, 760);
-        waitUntil([&] { return sheet.profileTab() && !sheet.profileTab()->isLoading(); });
+        if (!waitUntil([&] { return sheet.profileTab() && !sheet.profileTab()->isLoading(); }))
+            return shots.fail("the Profile tab never finished loading its failing wallet");
         if (!shots.shoot(&sheet, QStringLiteral("settings-billing-error")))
             return false;
         world.backend().clearOverrides();
@@ -227,12 +233,14 @@ bool settingsShots(Shooter &shots)
         UsageEventsView log(services.content().usageEvents(), shortcut, &owner);
         log.resize(900, 760);
         log.show();
-        waitUntil([&] { return log.state() != UsageEventsView::State::Loading; });
+        if (!waitUntil([&] { return log.state() != UsageEventsView::State::Loading; }))
+            return shots.fail("the usage log never finished loading");
         if (!shots.shoot(&log, QStringLiteral("usage-log")))
             return false;
         world.backend().overrideRoute("GET", QStringLiteral("/v2/billing/usage-events"), {.status = 500});
         log.reload();
-        waitUntil([&] { return log.state() == UsageEventsView::State::Error; });
+        if (!waitUntil([&] { return log.state() == UsageEventsView::State::Error; }))
+            return shots.fail("the usage log's failed reload showed no error");
         if (!shots.shoot(&log, QStringLiteral("usage-log-error")))
             return false;
         world.backend().clearOverrides();
@@ -244,7 +252,8 @@ bool settingsShots(Shooter &shots)
         UsageEventsView log(services.content().usageEvents(), unused, &owner);
         log.resize(900, 600);
         log.show();
-        waitUntil([&] { return log.state() != UsageEventsView::State::Loading; });
+        if (!waitUntil([&] { return log.state() != UsageEventsView::State::Loading; }))
+            return shots.fail("the empty usage log never finished loading");
         if (!shots.shoot(&log, QStringLiteral("usage-log-empty")))
             return false;
     }

@@ -89,6 +89,15 @@ void spin(int ms)
     loop.exec();
 }
 
+// Whether a state the pictures wait for came; one that never comes fails the gallery rather
+// than picture whatever is there instead.
+bool reached(bool came, const char *what)
+{
+    if (!came)
+        std::fprintf(stderr, "ui-gallery: %s\n", what);
+    return came;
+}
+
 // One signed-in account on a stand-in backend with a week of runs, and its history window.
 class Scene
 {
@@ -120,18 +129,28 @@ public:
         controller->window()->setGeometry(0, 0, 1200, 800);
         controller->show();
         view = controller->view();
-        waitUntil([this] { return !view->tableModel()->hasMore() && view->tableModel()->recordCount() > 0 && !loading(); });
+        const bool loaded = waitUntil([this] {
+            return !view->tableModel()->hasMore() && view->tableModel()->recordCount() > 0 && !loading();
+        });
+        ready = reached(loaded, "the history window did not load its runs");
         spin(50);
     }
 
     bool loading() { return world.services().content().history()->isLoading(); }
-    void settle() { waitUntil([this] { return !loading(); }); spin(60); }
+    bool settle()
+    {
+        if (!reached(waitUntil([this] { return !loading(); }), "the history never finished loading"))
+            return false;
+        spin(60);
+        return true;
+    }
 
     TestEnvironment world;
     QString user;
     platform::FakePasteboard pasteboard;
     std::unique_ptr<PromptHistoryWindowController> controller;
     PromptHistoryViewV2 *view = nullptr;
+    bool ready = false;   // the window shows every run
 };
 
 bool save(QWidget *widget, const QString &dir, const QString &state, const QString &theme)
@@ -148,6 +167,8 @@ namespace {
 int writeShots(const QString &dir, const QString &theme)
 {
     Scene scene;
+    if (!scene.ready)
+        return -1;
     PromptHistoryViewV2 *view = scene.view;
     QWidget *window = scene.controller->window();
     int written = 0;
@@ -166,7 +187,8 @@ int writeShots(const QString &dir, const QString &theme)
     // The date-range menu open: the chosen range is checked.
     QMenu *dates = view->filterBar()->presetButton()->menu();
     view->filterBar()->presetButton()->click();
-    waitUntil([dates] { return dates->isVisible(); });
+    if (!reached(waitUntil([dates] { return dates->isVisible(); }), "the date-range menu did not open"))
+        return -1;
     spin(60);
     if (!shoot(dates, "date-menu"))
         return -1;
@@ -178,7 +200,8 @@ int writeShots(const QString &dir, const QString &theme)
     QHoverEvent hoverIn(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
     QApplication::sendEvent(card, &enter);
     QApplication::sendEvent(card, &hoverIn);
-    waitUntil([card] { return !card->growth()->scale()->isAnimating(); });
+    if (!reached(waitUntil([card] { return !card->growth()->scale()->isAnimating(); }), "the hovered card did not finish growing"))
+        return -1;
     spin(60);
     if (!shoot(window, "card-hovered"))
         return -1;
@@ -186,17 +209,22 @@ int writeShots(const QString &dir, const QString &theme)
     QHoverEvent hoverOut(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(5, 5));
     QApplication::sendEvent(card, &leave);
     QApplication::sendEvent(card, &hoverOut);
-    waitUntil([card] { return !card->growth()->scale()->isAnimating(); });
+    if (!reached(waitUntil([card] { return !card->growth()->scale()->isAnimating(); }), "the card did not shrink back"))
+        return -1;
 
     view->showDetail(scene.view->tableModel()->recordAt(1)->id);
-    waitUntil([view] { return view->detailView() && view->detailView()->isContentReady(); });
+    if (!reached(waitUntil([view] { return view->detailView() && view->detailView()->isContentReady(); }),
+                 "the run's details did not show"))
+        return -1;
     spin(60);
     if (!shoot(window, "details"))
         return -1;
     view->closeDetail();
 
     PromptHistoryStatsView *sheet = view->openStatistics();
-    waitUntil([sheet] { return sheet->state() != PromptHistoryStatsView::State::Loading; });
+    if (!reached(waitUntil([sheet] { return sheet->state() != PromptHistoryStatsView::State::Loading; }),
+                 "the statistics never finished loading"))
+        return -1;
     spin(60);
     if (!shoot(sheet, "statistics"))
         return -1;
@@ -213,10 +241,12 @@ int writeShots(const QString &dir, const QString &theme)
         return -1;
 
     bar->resetButton()->click();
-    scene.settle();
+    if (!scene.settle())
+        return -1;
     bar->searchField()->setText(QStringLiteral("invoice from March"));
     bar->applyButton()->click();
-    scene.settle();
+    if (!scene.settle())
+        return -1;
     if (!shoot(window, "empty"))
         return -1;
 
@@ -225,7 +255,8 @@ int writeShots(const QString &dir, const QString &theme)
     failing.body = QByteArray(R"({"error":"unavailable","message":"The history service is taking a break"})");
     scene.world.backend().overrideRoute("GET", QStringLiteral("/v2/prompt-history"), failing);
     bar->applyButton()->click();
-    scene.settle();
+    if (!scene.settle())
+        return -1;
     if (!shoot(window, "error"))
         return -1;
     scene.world.backend().clearOverrides();

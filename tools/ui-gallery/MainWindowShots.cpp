@@ -67,6 +67,15 @@ void spin(int ms)
     loop.exec();
 }
 
+// Whether a state the pictures wait for came; one that never comes fails the gallery rather
+// than picture whatever is there instead.
+bool reached(bool came, const char *what)
+{
+    if (!came)
+        std::fprintf(stderr, "ui-gallery: %s\n", what);
+    return came;
+}
+
 // One signed-in account on the stand-in backend with a handful of shortcuts, and its window.
 class Scene
 {
@@ -95,15 +104,18 @@ public:
         view = new ContentView(services, window.get());
         layout->addWidget(view);
         window->show();
-        settle();
-        waitUntil([this] { return view->todayCounter() && !services.store->isLoading(); });
+        ready = settle()
+                && reached(waitUntil([this] { return view->todayCounter() && !services.store->isLoading(); }),
+                           "the main window's counters did not show");
         spin(80);
     }
 
-    void settle()
+    bool settle()
     {
-        waitUntil([this] { return !services.store->isLoading(); });
+        if (!reached(waitUntil([this] { return !services.store->isLoading(); }), "the shortcuts never finished loading"))
+            return false;
         spin(60);
+        return true;
     }
 
     AddShortcutView *openEditor(std::optional<Shortcut> editing)
@@ -113,7 +125,9 @@ public:
         editor->setMaximumHeight(QWIDGETSIZE_MAX);
         editor->resize(880, 1500);
         editor->show();
-        waitUntil([editor] { return editor->state()->selectedModel().has_value() && !editor->catalogue()->isLoading(); });
+        if (!reached(waitUntil([editor] { return editor->state()->selectedModel().has_value() && !editor->catalogue()->isLoading(); }),
+                     "the editor's models never loaded"))
+            return nullptr;
         spin(80);
         return editor;
     }
@@ -123,6 +137,7 @@ public:
     QString user;
     std::unique_ptr<QWidget> window;
     ContentView *view = nullptr;
+    bool ready = false;   // the window shows its list and counters
 };
 
 bool save(QWidget *widget, const QString &dir, const QString &name, const QString &theme)
@@ -137,6 +152,8 @@ bool save(QWidget *widget, const QString &dir, const QString &name, const QStrin
 int writeShots(const QString &dir, const QString &theme)
 {
     Scene scene;
+    if (!scene.ready)
+        return -1;
     int written = 0;
     auto shoot = [&](QWidget *widget, const char *name) {
         if (!save(widget, dir, QLatin1String(name), theme))
@@ -150,7 +167,8 @@ int writeShots(const QString &dir, const QString &theme)
 
     // The keyboard on the list: a row chosen with the arrows, the focus ring on it.
     scene.window->activateWindow();
-    waitUntil([&] { return QApplication::activeWindow() == scene.window.get(); });
+    if (!reached(waitUntil([&] { return QApplication::activeWindow() == scene.window.get(); }), "the main window did not become active"))
+        return -1;
     ShortcutListView *list = scene.view->table()->view();
     list->setFocus(Qt::TabFocusReason);
     QTest::keyClick(list, Qt::Key_Down);
@@ -162,8 +180,11 @@ int writeShots(const QString &dir, const QString &theme)
 
     // A new shortcut, empty, as it opens: the focus waits in the name field.
     AddShortcutView *fresh = scene.openEditor(std::nullopt);
+    if (!fresh)
+        return -1;
     fresh->activateWindow();
-    waitUntil([&] { return QApplication::activeWindow() == fresh; });
+    if (!reached(waitUntil([&] { return QApplication::activeWindow() == fresh; }), "the new shortcut's editor did not become active"))
+        return -1;
     spin(60);
     if (!shoot(fresh, "editor-new"))
         return -1;
@@ -194,9 +215,13 @@ int writeShots(const QString &dir, const QString &theme)
     // An edit, with an improved prompt on offer and the model list open.
     const Shortcut edited = scene.services.store->shortcuts().at(1);
     AddShortcutView *edit = scene.openEditor(edited);
-    waitUntil([edit] { return !edit->nameField()->text().isEmpty(); });
+    if (!edit)
+        return -1;
+    if (!reached(waitUntil([edit] { return !edit->nameField()->text().isEmpty(); }), "the edited shortcut's name did not show"))
+        return -1;
     edit->enhancer()->enhancePrompt();
-    waitUntil([edit] { return !edit->enhancer()->isEnhancing(); }, 10000);
+    if (!reached(waitUntil([edit] { return !edit->enhancer()->isEnhancing(); }, 10000), "the prompt was never improved"))
+        return -1;
     spin(80);
     if (!shoot(edit, "editor-edit-enhanced"))
         return -1;
@@ -219,7 +244,8 @@ int writeShots(const QString &dir, const QString &theme)
     // A sync that failed: the strip with "Retry" and the warning in the header.
     scene.world.backend().overrideRoute("GET", QStringLiteral("/v2/shortcuts"), {.status = 503, .body = QByteArray("{}")});
     scene.view->refreshShortcuts();
-    scene.settle();
+    if (!scene.settle())
+        return -1;
     if (!shoot(scene.window.get(), "main-sync-error"))
         return -1;
     scene.world.backend().clearOverrides();

@@ -103,7 +103,8 @@ int writeShots(const QString &dir, const QString &theme)
     LoadingStateManager *loading = scene.world.services().execution().loadingState();
     loading->startLoading(kRequest, OutputAction::Popup, "gemini-2.5-flash");
     scene.open();
-    waitUntil([&] { return loading->getLoadingState(kRequest) && loading->getLoadingState(kRequest)->isVisible; });
+    if (!waitUntil([&] { return loading->getLoadingState(kRequest) && loading->getLoadingState(kRequest)->isVisible; }))
+        return -1;
     spin(450);
     if (!shoot("loading"))
         return -1;
