@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+#include <signal.h>
+
 using namespace vantrel;
 using namespace vantrel::testing;
 
@@ -64,13 +66,24 @@ public:
         // Each starts without the history an earlier one saved.
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/xfce4/clipman"))
             .removeRecursively();
-        m_process = std::make_unique<desktop::ForeignApp>(program, QStringList{});
+        // A second xfce4-clipman on the session bus an earlier one used keeps and restores
+        // nothing: each starts on a bus of its own, as after a login. (The others are held still
+        // by their process id, so they run as they are.)
+        m_ownBus = program == QLatin1String("xfce4-clipman");
+        if (m_ownBus)
+            m_process = std::make_unique<desktop::ForeignApp>(QStringLiteral("dbus-run-session"), QStringList{QStringLiteral("--"), program});
+        else
+            m_process = std::make_unique<desktop::ForeignApp>(program, QStringList{});
         // Given text on their input, parcellite and clipit put it on the clipboard: they read
         // it to its end before anything else.
         m_process->process().closeWriteChannel();
     }
     ~Manager()
     {
+        // The manager goes first; its bus then goes with dbus-run-session, which a kill of its
+        // own would leave running.
+        if (m_ownBus)
+            endChildrenOf(m_process->process().processId());
         m_process.reset();
         // Whatever it held goes with it: the next manager starts on an empty clipboard.
         if (!testing::waitUntil([] { return desktop::selectionOwner("CLIPBOARD_MANAGER") == 0; }, 5000)) {
@@ -117,7 +130,22 @@ public:
     }
 
 private:
+    // Ends the processes the wrapper started, but not its bus, and waits for the wrapper to end.
+    void endChildrenOf(qint64 pid)
+    {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (pid <= 0 || !children.open(QIODevice::ReadOnly))
+            return;
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child.trimmed())));
+            if (!child.trimmed().isEmpty() && name.open(QIODevice::ReadOnly) && name.readAll().trimmed() != "dbus-daemon")
+                ::kill(pid_t(child.trimmed().toLongLong()), SIGKILL);
+        }
+        m_process->process().waitForFinished(3000);
+    }
+
     bool m_polls;
+    bool m_ownBus = false;
     std::unique_ptr<desktop::TrayHost> m_tray;
     std::unique_ptr<desktop::ForeignApp> m_process;
 };
