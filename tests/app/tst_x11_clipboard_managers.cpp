@@ -77,6 +77,12 @@ public:
         // Given text on their input, parcellite and clipit put it on the clipboard: they read
         // it to its end before anything else.
         m_process->process().closeWriteChannel();
+        // xfce4-clipman starts watching the clipboard when it takes the manager's selection. A
+        // clipboard whose owner goes between those two moments leaves it, for good, taking every
+        // new clipboard for one it put back itself: it then never copies one again.
+        if (m_ownBus && !testing::waitUntil([] { return desktop::selectionOwner("CLIPBOARD_MANAGER") != 0; }, 10000)) {
+            // keepsClipboards() then finds that it keeps nothing.
+        }
     }
     ~Manager()
     {
@@ -217,7 +223,7 @@ void X11ClipboardManagersTest::clipboardOutlivesQuitting()
         QFAIL(qPrintable(program + " is not installed (scripts/install-deps installs it)"));
     Manager manager(program, needsTray, polls);
     // A manager that keeps not even the test's own clipboard cannot tell anything about ours
-    // (xfce4-clipman on a heavily loaded machine misses short-lived owners).
+    // (a manager on a heavily loaded machine can miss a short-lived owner).
     if (!manager.keepsClipboards(lookMs))
         QSKIP("the manager keeps nothing of a clipboard whose owner goes");
 
