@@ -77,9 +77,9 @@ public:
         // Given text on their input, parcellite and clipit put it on the clipboard: they read
         // it to its end before anything else.
         m_process->process().closeWriteChannel();
-        // xfce4-clipman starts watching the clipboard when it takes the manager's selection. A
-        // clipboard whose owner goes between those two moments leaves it, for good, taking every
-        // new clipboard for one it put back itself: it then never copies one again.
+        // xfce4-clipman watches the clipboard from the moment it takes the manager's selection.
+        // An owner that came before that moment and goes after it leaves clipman, for good,
+        // taking each new clipboard for one it put back itself: it copies none again.
         if (m_ownBus && !testing::waitUntil([] { return desktop::selectionOwner("CLIPBOARD_MANAGER") != 0; }, 10000)) {
             // keepsClipboards() then finds that it keeps nothing.
         }
