@@ -18,11 +18,9 @@
 #include "StandInAccounts.h"
 #include "TestEnvironment.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <sys/prctl.h>
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -38,7 +36,6 @@ private Q_SLOTS:
     void aLayerMakesOnlyWhatItNeeds();
     void theContentLayersConnectionReachesTheSupervisor();
     void twoCompositionsShareNothing();
-    void anOlderWorldEndingFirstStopsTheProgram();
 };
 
 void AppServicesTest::makingTheGraphStartsNothing()
@@ -48,10 +45,10 @@ void AppServicesTest::makingTheGraphStartsNothing()
     AppServices &services = world.services();
     services.account().keychain()->storeSession(FirebaseUser{userId, kTestEmail, {}, true, world.backend().issueToken(userId), {}});
 
-    // The fixture's layers are the root's.
-    QCOMPARE(vantrel::testing::fixture().account().auth(), services.account().auth());
-    QCOMPARE(vantrel::testing::fixture().content().shortcuts(), services.content().shortcuts());
-    QCOMPARE(vantrel::testing::fixture().desktop().hotkeys(), services.desktop().hotkeys());
+    // The world's layers are the root's.
+    QCOMPARE(world.account().auth(), services.account().auth());
+    QCOMPARE(world.content().shortcuts(), services.content().shortcuts());
+    QCOMPARE(world.desktop().hotkeys(), services.desktop().hotkeys());
 
     QCoreApplication::processEvents();
     QVERIFY(!world.pathMonitor()->started());
@@ -131,42 +128,6 @@ void AppServicesTest::twoCompositionsShareNothing()
     QVERIFY(!second.account().auth()->isAuthenticated());
     QVERIFY(!second.account().authContext()->isAuthenticated());
     QVERIFY(second.backend().requests().isEmpty());
-}
-
-void AppServicesTest::anOlderWorldEndingFirstStopsTheProgram()
-{
-    // The child: the older world ends while the newer one lives. Its end must not return.
-    static constexpr char childMark[] = "VANTREL_TEST_END_OLDER_WORLD_FIRST";
-    if (qEnvironmentVariableIsSet(childMark)) {
-        prctl(PR_SET_DUMPABLE, 0); // the abort is the expected outcome: no core file
-        auto older = std::make_unique<TestEnvironment>(false);
-        TestEnvironment newer(false);
-        older.reset();
-        QFAIL("The older world ended while the newer one was alive");
-    }
-
-    {
-        auto older = std::make_unique<TestEnvironment>(false);
-        TestEnvironment newer(false);
-        QCOMPARE(&fixture(), &newer);
-        QCOMPARE(refusedEnd(newer), QString());
-        const QString refusal = refusedEnd(*older);
-        QVERIFY2(refusal.startsWith(older->name() + " ends while " + newer.name()), qPrintable(refusal));
-    }
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(childMark, QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("-nocrashhandler"), QString::fromLatin1(QTest::currentTestFunction())});
-    QVERIFY(child.waitForFinished(30000));
-    const QString said = QString::fromUtf8(child.readAll());
-    QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(said));
-    const QString made = QStringLiteral("(made in anOlderWorldEndingFirstStopsTheProgram)");
-    QVERIFY2(said.contains(QStringLiteral("test world 1 %1 ends while test world 2 %1, made after it, is still alive").arg(made)),
-             qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(AppServicesTest)

@@ -21,30 +21,8 @@
 #include "platform/fake/MemorySecretStore.h"
 
 #include <QCoreApplication>
-#include <QTest>
 
 namespace vantrel::testing {
-
-namespace {
-TestEnvironment *newest = nullptr;
-int made = 0;
-}
-
-TestEnvironment &fixture()
-{
-    if (!newest)
-        qFatal("No test environment is alive");
-    return *newest;
-}
-
-QString refusedEnd(const TestEnvironment &ending)
-{
-    if (!ending.m_next)
-        return {};
-    return QStringLiteral("%1 ends while %2, made after it, is still alive: test worlds end in the reverse "
-                          "order of their making, or fixture() would be left on one that is gone")
-        .arg(ending.name(), ending.m_next->name());
-}
 
 Intervals TestEnvironment::shortIntervals()
 {
@@ -149,26 +127,11 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_env->platform.floatingPanels = m_floatingPanels;
     }
     m_ownedEnv = std::move(env);
-    const char *function = QTest::currentTestFunction();
-    const char *row = QTest::currentDataTag();
-    m_name = QStringLiteral("test world %1 (made in %2%3)")
-                 .arg(++made)
-                 .arg(function ? QString::fromLatin1(function) : QStringLiteral("no test function"),
-                      row ? QStringLiteral("(%1)").arg(QString::fromUtf8(row)) : QString());
-    m_previous = newest;
-    if (m_previous)
-        m_previous->m_next = this;
-    newest = this;
 }
 
 TestEnvironment::~TestEnvironment()
 {
-    if (const QString refusal = refusedEnd(*this); !refusal.isEmpty())
-        qFatal("%s", qPrintable(refusal));
     m_services.reset();
-    newest = m_previous;
-    if (m_previous)
-        m_previous->m_next = nullptr;
     // The backend outlives the environment by a few events: it goes back to the wall clock.
     if (m_backend)
         m_backend->setClock({});

@@ -92,15 +92,7 @@ public:
     // Timers shrink to milliseconds so tests do not wait.
     static Intervals shortIntervals();
 
-    // "test world 3 (made in <test function>)": failures that involve more than one world name them.
-    QString name() const { return m_name; }
-
 private:
-    friend QString refusedEnd(const TestEnvironment &ending);
-
-    TestEnvironment *m_previous = nullptr;
-    TestEnvironment *m_next = nullptr;
-    QString m_name;
     std::unique_ptr<Environment> m_ownedEnv;
     QTemporaryDir m_dir;
     std::unique_ptr<StandInBackend> m_backend;
@@ -119,16 +111,6 @@ private:
     platform::FakeFocusReturn *m_focusReturn = nullptr;
     platform::FakeFloatingPanels *m_floatingPanels = nullptr;
 };
-
-// The newest test world alive, for helpers that have none in scope; a test that holds a world
-// reaches services through it. Only tests have this: the application hands every service its
-// collaborators.
-TestEnvironment &fixture();
-
-// Why `ending` may not end now, naming it and the newer world still alive; empty when it is the
-// newest. Worlds end in the reverse order of their making: an older one ending first would leave
-// fixture() on a world that is gone, so the world's destructor stops the program with this.
-QString refusedEnd(const TestEnvironment &ending);
 
 // Thrown by await() when the task outlives its deadline.
 class AwaitTimedOut : public std::runtime_error
