@@ -6,8 +6,6 @@
 #include <QSettings>
 #include <QCoroTimer>
 
-using namespace std::chrono_literals;
-
 namespace vantrel {
 
 namespace {
@@ -100,7 +98,7 @@ QCoro::Task<void> ActionCounters::refreshActionsToday()
     }
     // The answer is taken up on a later turn of the event loop, not inside the analytics
     // client's own callback: what follows may start further requests of that client.
-    co_await QCoro::sleepFor(0ms);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self)
         co_return;
     followTheDay();
