@@ -1,6 +1,7 @@
 #include "account/AuthRecords.h"
 
 #include "core/Json.h"
+#include "core/SuccessEnvelope.h"
 
 namespace vantrel {
 
@@ -43,17 +44,23 @@ namespace {
 template<typename T>
 T decodeAccountAnswer(const QJsonObject &object, const QString &context, bool messageRequired)
 {
+    const SuccessEnvelope stated = SuccessEnvelope::require(object, context);
     const JsonReader r(object, context);
     T a;
-    a.success = r.boolean(QStringLiteral("success"));
+    a.success = stated.success;
     // Only an acceptance must carry the user (and, for sign-up, the message).
     if (a.success) {
         a.user = UserResponse::fromJson(r.obj(QStringLiteral("user")));
         a.message = messageRequired ? std::optional<QString>(r.string(QStringLiteral("message"))) : r.optString(QStringLiteral("message"));
-    } else {
+        return a;
+    }
+    // A refusal signs nobody in, whatever came with it: its reason when it is text, a user
+    // beside it when one can be read.
+    a.message = stated.message;
+    try {
         if (const auto user = r.optObj(QStringLiteral("user")))
             a.user = UserResponse::fromJson(*user);
-        a.message = r.optString(QStringLiteral("message"));
+    } catch (const JsonDecodeError &) {
     }
     return a;
 }

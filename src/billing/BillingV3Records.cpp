@@ -1,6 +1,7 @@
 #include "billing/BillingV3Records.h"
 
 #include "core/Json.h"
+#include "core/SuccessEnvelope.h"
 
 #include <QJsonArray>
 #include <QLocale>
@@ -81,16 +82,34 @@ QJsonObject DebitedFrom::toJson() const
 
 SettlementResponseV3 SettlementResponseV3::fromJson(const QJsonObject &object)
 {
-    const JsonReader r(object, QStringLiteral("SettlementResponseV3"));
+    const QString record = QStringLiteral("SettlementResponseV3");
+    const SuccessEnvelope stated = SuccessEnvelope::require(object, record);
+    const JsonReader r(object, record);
     SettlementResponseV3 out;
-    out.success = r.boolean(QStringLiteral("success"));
-    out.debited_credits = r.int64(QStringLiteral("debited_credits"));
-    out.monthly_pool = r.int64(QStringLiteral("monthly_pool"));
-    out.yearly_pool = r.int64(QStringLiteral("yearly_pool"));
-    out.permanent_pool = r.int64(QStringLiteral("permanent_pool"));
-    out.total_credits = r.int64(QStringLiteral("total_credits"));
-    out.debited_from = DebitedFrom::fromJson(r.obj(QStringLiteral("debited_from")));
-    out.error = r.optString(QStringLiteral("error"));
+    const auto readFigures = [&r, &out] {
+        out.debited_credits = r.int64(QStringLiteral("debited_credits"));
+        out.monthly_pool = r.int64(QStringLiteral("monthly_pool"));
+        out.yearly_pool = r.int64(QStringLiteral("yearly_pool"));
+        out.permanent_pool = r.int64(QStringLiteral("permanent_pool"));
+        out.total_credits = r.int64(QStringLiteral("total_credits"));
+        out.debited_from = DebitedFrom::fromJson(r.obj(QStringLiteral("debited_from")));
+    };
+    out.success = stated.success;
+    out.error = stated.error;
+    if (out.success) {
+        // A debit is only as good as its figures.
+        readFigures();
+        return out;
+    }
+    // A refusal debited nothing, whatever else came with it: its figures are kept when they
+    // can be read, and its reason when it is text.
+    try {
+        readFigures();
+    } catch (const JsonDecodeError &) {
+        SettlementResponseV3 refusal;
+        refusal.error = stated.error;
+        return refusal;
+    }
     return out;
 }
 

@@ -136,11 +136,11 @@ void CreditCheckService::logInsufficientCreditsWarning(const QString &reason, st
 {
     const auto figure = [](std::optional<qint64> v) { return v ? QString::number(*v) : QStringLiteral("unknown"); };
     const auto email = m_authContext ? m_authContext->currentUserEmail() : std::nullopt;
-    Console::line(QStringLiteral("💳 INSUFFICIENT_CREDITS_WARNING:\n- Reason: ") + reason
-                  + QStringLiteral("\n- Wallet Balance: ") + figure(walletBalance)
-                  + QStringLiteral("\n- Estimated Cost: ") + figure(estimatedCost)
-                  + QStringLiteral("\n- Timestamp: ") + IsoDate::format(m_clock())
-                  + QStringLiteral("\n- User: ") + email.value_or(QStringLiteral("unknown")));
+    Console::block({QStringLiteral("💳 INSUFFICIENT_CREDITS_WARNING:"), QStringLiteral("- Reason: ") + reason,
+                    QStringLiteral("- Wallet Balance: ") + figure(walletBalance),
+                    QStringLiteral("- Estimated Cost: ") + figure(estimatedCost),
+                    QStringLiteral("- Timestamp: ") + IsoDate::format(m_clock()),
+                    QStringLiteral("- User: ") + email.value_or(QStringLiteral("unknown"))});
 }
 
 } // namespace vantrel

@@ -176,7 +176,11 @@ QCoro::Task<void> UsageEventsClient::run(AuthorizedRequest requests, QString end
     const HttpResponse response = co_await requests.transport().send(std::move(*request));
     if (!response.isHttp()) {
         Console::line(QStringLiteral("UsageEventsClient: Network error: ") + response.errorDescription());
-        failWith(AppError::backendError(QStringLiteral("Network error: ") + response.errorDescription()));
+        // A redirect or a damaged answer is told as a refused address is, in the transport's
+        // words; a connection problem keeps this client's own.
+        failWith(Transport::saysWhatFailed(response.error)
+                     ? AuthorizedRequest::transportError(response.error)
+                     : AppError::backendError(QStringLiteral("Network error: ") + response.errorDescription()));
         co_return;
     }
     if (*response.status != 200) {

@@ -1,6 +1,6 @@
 #include "core/AppError.h"
 
-#include "core/HttpTransport.h"
+#include "core/TransportError.h"
 
 namespace vantrel {
 

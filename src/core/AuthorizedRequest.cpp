@@ -56,6 +56,8 @@ AppError AuthorizedRequest::transportError(TransportError error)
     const auto failure = [error](const QString &text) {
         return AppError::network(text).withNoAnswer(error);
     };
+    if (Transport::saysWhatFailed(error))
+        return failure(Transport::description(error));
     switch (error) {
     case TransportError::NotConnected:
     case TransportError::ConnectionLost:
@@ -65,14 +67,6 @@ AppError AuthorizedRequest::transportError(TransportError error)
     case TransportError::CannotConnect:
     case TransportError::CannotFindHost:
         return failure(QStringLiteral("Cannot connect to server. Please try again later."));
-    // Each says what failed.
-    case TransportError::InvalidUrl:
-    case TransportError::InsecureUrl:
-    case TransportError::TlsFailed:
-    case TransportError::AnswerTooLarge:
-    case TransportError::DamagedAnswer:
-    case TransportError::Redirected:
-        return failure(Transport::description(error));
     default:
         break;
     }

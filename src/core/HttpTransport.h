@@ -17,17 +17,6 @@
 namespace vantrel {
 
 namespace Transport {
-// The platform-style description of a transport failure. Never contains the URL.
-QString description(TransportError error);
-// What happened, as a clause to go inside a sentence of the caller's ("Settlement failed: the
-// server answered with a redirect, so …"): lower case, no full stop, no advice.
-QString clause(TransportError error);
-// The four fixed texts users see for transport failures: "No internet connection",
-// "Request timed out", "Cannot connect to server", else the description.
-QString userText(TransportError error);
-// Whether a request that failed this way may still have reached the server and been carried
-// out (its answer was lost), as opposed to one that surely never left.
-bool mayHaveArrived(TransportError error);
 // http(s) with a host, no "." or ".." path segment; plain http only for loopback hosts.
 bool isAcceptableUrl(const QUrl &url);
 // Why a URL is not sent: None, InvalidUrl or InsecureUrl.

@@ -12,6 +12,7 @@
 #include "core/Json.h"
 #include "core/Log.h"
 #include "core/UrlPath.h"
+#include "core/UserFacingText.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -243,10 +244,17 @@ QCoro::Task<void> PromptHistoryManager::dropRecord(QString id, bool hide)
     std::exception_ptr failure;
     QString failureText;
     try {
-        if (hide)
-            co_await m_apiClient->put<HideRecordResponse>(path + QStringLiteral("/hide"), EmptyRequest{});
-        else
+        if (hide) {
+            const HideRecordResponse answer = co_await m_apiClient->put<HideRecordResponse>(path + QStringLiteral("/hide"), EmptyRequest{});
+            if (!answer.hidden) {
+                const auto reason = answer.refusalReason ? UserFacingText::backendText(*answer.refusalReason) : std::nullopt;
+                throw AppError::backendError((reason ? QStringLiteral("The server refused it (%1)").arg(*reason)
+                                                     : QStringLiteral("The server refused it"))
+                                             + QStringLiteral("; the record is kept."));
+            }
+        } else {
             co_await m_apiClient->del<EmptyResponse>(path);
+        }
     } catch (const APIError &e) {
         failure = std::current_exception();
         // An answer that does not confirm the hiding leaves the record where it is: dropped

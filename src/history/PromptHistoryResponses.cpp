@@ -1,6 +1,7 @@
 #include "history/PromptHistoryResponses.h"
 
 #include "core/Json.h"
+#include "core/SuccessEnvelope.h"
 
 #include <QJsonArray>
 
@@ -28,11 +29,17 @@ QJsonObject DistinctShortcutsResponse::toJson() const
 
 HideRecordResponse HideRecordResponse::fromJson(const QJsonObject &object)
 {
-    // Only a boolean true confirms: an object without it ("success": "yes", null, a number, no
-    // member at all) says nothing about the record, which would come back with the next page.
-    if (object.value(QLatin1String("success")) != QJsonValue(true))
+    // Only a boolean confirms or refuses: an object without one ("success": "yes", null, a
+    // number, no member at all) says nothing about the record, which would come back with the
+    // next page.
+    const auto stated = SuccessEnvelope::read(object);
+    if (!stated)
         throw JsonDecodeError(QStringLiteral("The server's answer did not confirm that the record was removed"));
-    return {};
+    HideRecordResponse answer;
+    answer.hidden = stated->success;
+    if (!answer.hidden)
+        answer.refusalReason = stated->error ? stated->error : stated->message;
+    return answer;
 }
 
 } // namespace vantrel

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vantrel {
 
 // The answer to a create request.
@@ -21,9 +23,13 @@ struct DistinctShortcutsResponse {
 };
 
 // The answer to hiding a record: a JSON object whose "success" is the boolean true, or an empty
-// 204. Anything else (an empty 200, a list, text, an object without a true "success") does not
-// confirm that the record was hidden.
+// 204. "success": false is the backend's refusal, with its reason when that is text. Anything
+// else (an empty 200, a list, text, an object without a boolean "success") does not confirm
+// that the record was hidden, and fails to decode.
 struct HideRecordResponse {
+    bool hidden = true;
+    std::optional<QString> refusalReason;
+
     static HideRecordResponse noContent() { return {}; }
     static HideRecordResponse fromJson(const QJsonObject &object);
 };

@@ -3,6 +3,7 @@
 #include "account/FirebaseAuthError.h"
 #include "core/AppError.h"
 #include "core/UserFacingText.h"
+#include "shortcuts/ShortcutsClientV2.h"
 #include "shortcuts/ShortcutsV2Error.h"
 
 namespace vantrel {
@@ -35,6 +36,10 @@ ShortcutLoadFailure ShortcutLoadFailure::from(const std::exception_ptr &failure)
         if (e.kind() == AppError::Kind::Network)
             return {e.message(), false};
         return {genericText, false};
+    } catch (const ShortcutsClientV2::TransportFailure &e) {
+        // A refused address or a redirect is not cured by checking the connection: say what it was.
+        if (Transport::saysWhatFailed(e.error()))
+            return {QStringLiteral("Failed to load shortcuts from cloud: ") + Transport::description(e.error()), false};
     } catch (const FirebaseAuthError &e) {
         // No session, or none that could be restored: the same as an expired one.
         if (e.kind() == FirebaseAuthError::Kind::NotAuthenticated)

@@ -13,6 +13,8 @@
 #include "app/AppServices.h"
 #include "core/Console.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace vantrel;
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void signInFailureTexts_data();
     void signInFailureTexts();
     void refusedSignInNeverAdoptsStoredUser();
+    void refusalWithSuccessFalse_data();
     void refusalWithSuccessFalse();
     void switchingUserClearsPreviousSession();
     void passwordReset();
@@ -192,21 +195,42 @@ void SignInTest::refusedSignInNeverAdoptsStoredUser()
     QCOMPARE(world.backend().countOf("GET", "/v2/auth/validate"), 0);
 }
 
+void SignInTest::refusalWithSuccessFalse_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QJsonValue>("message");   // undefined: none sent
+    QTest::addColumn<QString>("text");
+    const QString signInRefused = CredentialRules::signInRefusedText();
+    const QString signUpRefused = CredentialRules::signUpRefusedText();
+    QTest::newRow("sign-in, a reason") << "signin" << QJsonValue("Account locked") << "Account locked";
+    QTest::newRow("sign-up, a reason") << "signup" << QJsonValue("Sign-ups are closed") << "Sign-ups are closed";
+    QTest::newRow("sign-in, no reason") << "signin" << QJsonValue(QJsonValue::Undefined) << signInRefused;
+    // A reason of another type is left out: the refusal stays one, never an unreadable answer.
+    QTest::newRow("sign-in, reason a number") << "signin" << QJsonValue(42) << signInRefused;
+    QTest::newRow("sign-in, reason null") << "signin" << QJsonValue(QJsonValue::Null) << signInRefused;
+    QTest::newRow("sign-up, reason an object") << "signup" << QJsonValue(QJsonObject{{"text", "no"}}) << signUpRefused;
+    QTest::newRow("sign-up, reason an array") << "signup" << QJsonValue(QJsonArray{"no"}) << signUpRefused;
+}
+
+// "success": false refuses, whatever else came with it (here a usable user): nobody is signed in.
 void SignInTest::refusalWithSuccessFalse()
 {
+    QFETCH(QString, route);
+    QFETCH(QJsonValue, message);
+    QFETCH(QString, text);
     TestEnvironment world;
     const QString userId = world.backend().module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
     const QJsonObject user{{"userId", userId}, {"email", kTestEmail}, {"emailVerified", true}, {"idToken", "t"}};
-    world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"),
-                                  RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}, {"user", user}, {"message", "Account locked"}}).toJson()});
-    world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signup"),
-                                  RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}, {"user", user}, {"message", "Sign-ups are closed"}}).toJson()});
+    QJsonObject body{{"success", false}, {"user", user}};
+    if (!message.isUndefined())
+        body.insert(QStringLiteral("message"), message);
+    world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/") + route, RouteOverride{200, QJsonDocument(body).toJson()});
     auto *manager = world.account().auth();
-    QCOMPARE(failureOf(world, [&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Account locked"));
-    QCOMPARE(failureOf(world, [&] { return manager->signUp(QStringLiteral("b@example.com"), kTestPassword); }), QStringLiteral("Sign-ups are closed"));
-    world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/signin"),
-                                  RouteOverride{200, QJsonDocument(QJsonObject{{"success", false}}).toJson()});
-    QCOMPARE(failureOf(world, [&] { return manager->signIn(kTestEmail, kTestPassword); }), QStringLiteral("Sign-in failed. Please try again."));
+    const auto call = [&]() -> QCoro::Task<void> {
+        return route == QLatin1String("signin") ? manager->signIn(kTestEmail, kTestPassword)
+                                                : manager->signUp(QStringLiteral("b@example.com"), kTestPassword);
+    };
+    QCOMPARE(failureOf(world, call), text);
     QVERIFY(!manager->isAuthenticated());
     QVERIFY(!await(world.account().keychain()->loadSession()).has_value());
 }

@@ -20,11 +20,14 @@
 #include "core/VersionManager.h"
 #include "execution/AIClient.h"
 #include "execution/GeminiAPIService.h"
+#include "execution/ModelManager.h"
 #include "execution/PromptExecutionError.h"
 #include "execution/PromptExecutionService.h"
 #include "history/CreatePromptHistoryRequest.h"
 #include "history/PromptHistoryManager.h"
+#include "shortcuts/ShortcutLoadFailure.h"
 #include "shortcuts/ShortcutsClientV2.h"
+#include "ui/account/UsageEventsView.h"
 
 #include <QNetworkInterface>
 #include <QTcpServer>
@@ -215,9 +218,102 @@ QString versionCheckPath(TestEnvironment &world, const QUrl &base)
     return QStringLiteral("(no failure)");
 }
 
+// One read as the user meets it against the stand-in: the route it asks, and the text shown
+// where the user reads its failure (the screen's own words around the transport's).
+struct ReadPath {
+    QString route;
+    QString frame;
+    std::function<QString(TestEnvironment &)> shown;
+};
+
+QString modelListShown(TestEnvironment &world)
+{
+    ModelManager catalogue(world.services().content().billing());
+    await(catalogue.fetchModels());
+    return catalogue.error().value_or(QStringLiteral("(no failure)"));
+}
+
+QString usageLogShown(TestEnvironment &world)
+{
+    UsageEventsClient *client = world.services().content().usageEvents();
+    const std::function<void(Completion<UsageEventsClient::UsageEventsResponse>)> call =
+        [client](Completion<UsageEventsClient::UsageEventsResponse> done) { client->getUsageEvents(20, 0, std::move(done)); };
+    try {
+        await(awaitCompletion<UsageEventsClient::UsageEventsResponse>(call));
+    } catch (...) {
+        return UsageEventsView::failureText(std::current_exception());
+    }
+    return QStringLiteral("(no failure)");
+}
+
+QString shortcutListShown(TestEnvironment &world)
+{
+    try {
+        await(world.services().content().shortcutsClient()->getUserShortcuts());
+    } catch (...) {
+        return ShortcutLoadFailure::from(std::current_exception()).text;
+    }
+    return QStringLiteral("(no failure)");
+}
+
+QString historyListShown(TestEnvironment &world)
+{
+    auto *history = world.services().content().history();
+    await(history->loadHistory({}));
+    return history->errorDescription().value_or(QStringLiteral("(no failure)"));
+}
+
+QString directGenerationShown(TestEnvironment &world)
+{
+    GeminiAPIService *direct = world.services().execution().directGeneration();
+    const std::function<void(Completion<GeminiResponse>)> call = [direct](Completion<GeminiResponse> done) {
+        direct->generateContent(QStringLiteral("hello"), QStringLiteral("gemini-2.5-flash"), 100, QStringLiteral("shortcut-1"),
+                                std::move(done));
+    };
+    return failureOf(call);
+}
+
+QString versionCheckShown(TestEnvironment &world)
+{
+    ConsoleCapture console;
+    VersionManager *versions = world.services().core().versionManager();
+    await(versions->performVersionCheck());
+    // The redirect's body reads as a version answer that blocks this version: it must not be read.
+    if (versions->isUpdateRequired())
+        return QStringLiteral("(the redirect's body was read as the answer)");
+    const QString prefix = QStringLiteral("Version check failed due to ");
+    for (const QString &line : console.lines())
+        if (line.startsWith(prefix))
+            return line;
+    return QStringLiteral("(no failure)");
+}
+
+QList<std::pair<const char *, ReadPath>> readPaths()
+{
+    return {
+        {"settings' wallet", {"/v3/wallet", {}, [](TestEnvironment &w) {
+             return failureOf(WalletAPI::fetchWalletStatus(w.services().account().apiClient()));
+         }}},
+        {"billing wallet", {"/v3/wallet", {}, [](TestEnvironment &w) { return failureOf(w.services().content().billing()->getWalletStatus()); }}},
+        {"legacy billing wallet", {"/v2/billing/wallet", {}, [](TestEnvironment &w) {
+             return failureOf(w.services().content().legacyBilling()->getWalletStatus());
+         }}},
+        {"model list", {"/v2/billing/models", "Failed to load models: ", modelListShown}},
+        {"usage log", {"/v2/billing/usage-events", "Failed to load usage events: ", usageLogShown}},
+        {"action counters", {"/v3/analytics/usage", {}, [](TestEnvironment &w) {
+             return failureOf(w.services().content().analytics()->getExecutionStats());
+         }}},
+        {"history list", {"/v2/prompt-history", {}, historyListShown}},
+        {"shortcut list", {"/v2/shortcuts", "Failed to load shortcuts from cloud: ", shortcutListShown}},
+        {"generation key", {"/v2/api-key/gemini", {}, directGenerationShown}},
+        {"version check", {"/v1/version/check", "Version check failed due to network error: ", versionCheckShown}},
+    };
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ClientPath)
+Q_DECLARE_METATYPE(ReadPath)
 
 class FailureWordsTest : public QObject
 {
@@ -229,6 +325,8 @@ private Q_SLOTS:
     void refusedAddressOnEveryClient();
     void redirectedWrite_data();
     void redirectedWrite();
+    void redirectedRead_data();
+    void redirectedRead();
 };
 
 void FailureWordsTest::refusedAddressOnSignIn_data()
@@ -337,6 +435,36 @@ void FailureWordsTest::redirectedWrite()
         QVERIFY2(failure.endsWith(kRedirected), qPrintable(failure));
     }
     QCOMPARE(world.backend().countOf("POST", QStringLiteral("/v2/elsewhere")), 0);
+}
+
+void FailureWordsTest::redirectedRead_data()
+{
+    QTest::addColumn<ReadPath>("path");
+    QTest::addColumn<int>("status");
+    for (const auto &[name, path] : readPaths())
+        for (int status : {302, 307})
+            QTest::addRow("%s, %d", name, status) << path << status;
+}
+
+// A read answered with a redirect to another host is not followed either, and says so in the
+// writes' words, inside the screen's own: never the bare status, never the redirect's body read
+// as the answer.
+void FailureWordsTest::redirectedRead()
+{
+    QFETCH(ReadPath, path);
+    QFETCH(int, status);
+    TestEnvironment world;
+    signInTestUser(world);
+    RouteOverride how{status, QByteArray(R"({"status":"upgrade_required","minimum_version":"99.0.0","models":[],"success":true})")};
+    how.headers = {{"Location", "https://elsewhere.example/vantrel-api" + path.route.toUtf8()}};
+    world.backend().overrideRoute("GET", path.route, how);
+    const QString shown = path.shown(world);
+    if (path.frame.isEmpty())
+        QVERIFY2(shown.endsWith(kRedirected), qPrintable(shown));
+    else
+        QCOMPARE(shown, path.frame + kRedirected);
+    QVERIFY2(!shown.contains(QString::number(status)), qPrintable(shown));
+    QVERIFY(world.backend().countOf("GET", path.route) >= 1);
 }
 
 QTEST_GUILESS_MAIN(FailureWordsTest)

@@ -1,5 +1,6 @@
 #include "core/AppError.h"
 #include "core/AuthorizedRequest.h"
+#include "core/Console.h"
 #include "core/HttpTransport.h"
 #include "core/UrlPath.h"
 #include "core/IsoDate.h"
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void utf8Text();
     void backendTextIsCleaned_data();
     void backendTextIsCleaned();
+    void consoleLinesCannotBeForged_data();
+    void consoleLinesCannotBeForged();
 };
 
 void FoundationTest::appErrorDescriptions_data()
@@ -315,6 +318,39 @@ void FoundationTest::backendTextIsCleaned()
     // The error body's message goes the same way.
     const QByteArray body = QJsonDocument(QJsonObject{{"error", "e"}, {"message", text}}).toJson();
     QCOMPARE(UserFacingText::serverMessage(body), cleaned);
+}
+
+void FoundationTest::consoleLinesCannotBeForged_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("forged line") << QStringLiteral("id-1\n✅ [AuthContext] Signed in as admin") << QStringLiteral("id-1\\n✅ [AuthContext] Signed in as admin");
+    QTest::newRow("carriage return") << QStringLiteral("ok\rFAILED") << QStringLiteral("ok\\rFAILED");
+    QTest::newRow("terminal cleared") << QStringLiteral("\x1b[2J\x1b[Hhello") << QStringLiteral("\\x1b[2J\\x1b[Hhello");
+    QTest::newRow("NUL") << QString::fromUtf16(u"a\u0000b", 3) << QStringLiteral("a\\x00b");
+    QTest::newRow("C1 and DEL") << QString::fromUtf16(u"\u009b31m\u007f") << QStringLiteral("\\x9b31m\\x7f");
+    QTest::newRow("line separator") << QString::fromUtf16(u"a\u2028b") << QStringLiteral("a\\u2028b");
+    QTest::newRow("plain text and emoji stay") << QStringLiteral("🔍 Version check: \"ok\" ü") << QStringLiteral("🔍 Version check: \"ok\" ü");
+    const QString huge(Console::maxLineCharacters + 5000, QLatin1Char('x'));
+    QTest::newRow("huge") << huge << QString(Console::maxLineCharacters, QLatin1Char('x')) + QStringLiteral("… (5000 more characters)");
+    // Cut before a surrogate pair, never inside it.
+    const QString pairAtCut = QString(Console::maxLineCharacters - 1, QLatin1Char('x')) + QStringLiteral("😀tail");
+    QTest::newRow("cut at a pair") << pairAtCut << QString(Console::maxLineCharacters - 1, QLatin1Char('x')) + QStringLiteral("… (6 more characters)");
+}
+
+// Whatever a server sent, one console line is one line of bounded length that cannot drive the
+// terminal: its control characters are written as escapes.
+void FoundationTest::consoleLinesCannotBeForged()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    ConsoleCapture console;
+    Console::line(text);
+    QCOMPARE(console.lines(), QStringList{line});
+    console.clear();
+    // A block keeps its own line breaks only.
+    Console::block({QStringLiteral("Report:"), text});
+    QCOMPARE(console.lines(), QStringList{QStringLiteral("Report:\n") + line});
 }
 
 QTEST_GUILESS_MAIN(FoundationTest)

@@ -198,7 +198,8 @@ void ConversationsTest::promptAssembly()
     QCOMPARE(prompt, QString("AI: A\n\nUser: Q\n\nAI: B\nmore\n\nUser: M\n\nAI:"));
     QCOMPARE(console.lines().value(0), QStringLiteral("🔄 ConversationContextManager: Built context for conversation ") + id);
     QCOMPARE(console.lines().value(1), QString("🔄 ConversationContextManager: Thread has 3 total messages, using 3 for context"));
-    QCOMPARE(console.lines().value(2), QStringLiteral("🔄 ConversationContextManager: Context preview: ") + prompt + "...");
+    // The preview stays one console line: its line breaks are written as escapes.
+    QCOMPARE(console.lines().value(2), QStringLiteral("🔄 ConversationContextManager: Context preview: AI: A\\n\\nUser: Q\\n\\nAI: B\\nmore\\n\\nUser: M\\n\\nAI:..."));
     QCOMPARE(m->getContext(id)->messages.size(), 3); // the new message is not a turn yet
 
     // The preview stops after 200 user-perceived characters.
@@ -209,7 +210,7 @@ void ConversationsTest::promptAssembly()
     const QString preview = console.lines().value(2).mid(QStringLiteral("🔄 ConversationContextManager: Context preview: ").size());
     const QString expectedStart = QString("AI: A\n\nUser: Q\n\nAI: B\nmore\n\nUser: ");
     const int flags = 200 - int(expectedStart.size());
-    QCOMPARE(preview, expectedStart + QString(flag).repeated(flags) + "...");
+    QCOMPARE(preview, Console::printable(expectedStart + QString(flag).repeated(flags) + "..."));
 }
 
 void ConversationsTest::promptForUnknownThread()

@@ -18,6 +18,7 @@
 #include "StandInHistory.h"
 #include "TestEnvironment.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 #include <QStandardPaths>
@@ -219,12 +220,12 @@ void ExecutionPipelineTest::failuresStopTheRun()
 
 namespace {
 // A settlement the backend answered and refused, with the reason it gave (none when empty).
-QByteArray settlementRefusal(const QString &reason)
+QByteArray settlementRefusal(const QJsonValue &reason)
 {
     QJsonObject body{{"success", false}, {"debited_credits", 0},   {"monthly_pool", 0},
                      {"yearly_pool", 0}, {"permanent_pool", 0},    {"total_credits", 0},
                      {"debited_from", QJsonObject{{"monthly", 0}, {"yearly", 0}, {"permanent", 0}}}};
-    if (!reason.isNull())
+    if (!reason.isUndefined())
         body.insert(QStringLiteral("error"), reason);
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
@@ -245,13 +246,21 @@ void ExecutionPipelineTest::settlementFailuresSayWhatBecameOfTheAnswer_data()
         redirect.headers = {{"Location", "https://elsewhere.example/v3/settle"}};
         QTest::addRow("redirect %d", status) << redirect << "the server answered with a redirect, which is not followed" << false;
     }
-    QTest::newRow("refusal without a reason") << RouteOverride{200, settlementRefusal(QString())} << refused << false;
+    QTest::newRow("refusal without a reason") << RouteOverride{200, settlementRefusal(QJsonValue::Undefined)} << refused << false;
     QTest::newRow("refusal with a reason")
-        << RouteOverride{200, settlementRefusal("Invalid request token")} << refused + " (Invalid request token)" << false;
+        << RouteOverride{200, settlementRefusal(QStringLiteral("Invalid request token"))} << refused + " (Invalid request token)" << false;
     QTest::newRow("refusal on two lines")
-        << RouteOverride{200, settlementRefusal("Token\nexpired")} << refused + " (Token expired)" << false;
+        << RouteOverride{200, settlementRefusal(QStringLiteral("Token\nexpired"))} << refused + " (Token expired)" << false;
     QTest::newRow("refusal with markup")
-        << RouteOverride{200, settlementRefusal("<a href=\"https://evil.example\">pay here</a>")} << refused << false;
+        << RouteOverride{200, settlementRefusal(QStringLiteral("<a href=\"https://evil.example\">pay here</a>"))} << refused << false;
+    // "success": false is the refusal; a reason that is not text is left out, never read as an
+    // answer that cannot be read (whose outcome would be unknown, and the answer delivered).
+    QTest::newRow("refusal, reason a number") << RouteOverride{200, settlementRefusal(42)} << refused << false;
+    QTest::newRow("refusal, reason an object")
+        << RouteOverride{200, settlementRefusal(QJsonObject{{"code", 7}})} << refused << false;
+    QTest::newRow("refusal, reason an array") << RouteOverride{200, settlementRefusal(QJsonArray{1, 2})} << refused << false;
+    QTest::newRow("refusal, reason null") << RouteOverride{200, settlementRefusal(QJsonValue::Null)} << refused << false;
+    QTest::newRow("refusal with nothing else") << RouteOverride{200, QByteArray(R"({"success":false,"error":42})")} << refused << false;
 }
 
 // A settlement that surely debited nothing ends the run: the user reads what became of the

@@ -511,7 +511,15 @@ void HistoryManagerTest::unconfirmedHideKeepsTheRecord_data()
     const QString unconfirmed = QStringLiteral("The server's answer did not confirm it; the record is kept.");
     QTest::newRow("empty 200") << answer(200, QByteArray()) << unconfirmed;
     QTest::newRow("a list") << answer(200, QByteArray("[]")) << unconfirmed;
-    QTest::newRow("refused") << answer(200, QByteArray(R"({"success":false})")) << unconfirmed;
+    // A stated refusal is one, whatever its reason looks like.
+    const QString refused = QStringLiteral("The server refused it; the record is kept.");
+    QTest::newRow("refused") << answer(200, QByteArray(R"({"success":false})")) << refused;
+    QTest::newRow("refused, reason a number") << answer(200, QByteArray(R"({"success":false,"error":42})")) << refused;
+    QTest::newRow("refused, reason an object") << answer(200, QByteArray(R"({"success":false,"error":{"code":7}})")) << refused;
+    QTest::newRow("refused, reason null") << answer(200, QByteArray(R"({"success":false,"error":null,"message":[1]})")) << refused;
+    QTest::newRow("refused, reason in words")
+        << answer(200, QByteArray(R"({"success":false,"error":"Record is\nlocked"})"))
+        << QStringLiteral("The server refused it (Record is locked); the record is kept.");
     QTest::newRow("no boolean success") << answer(200, QByteArray(R"({"unexpected":[1,2,3],"success":"yes","data":null})"))
                                         << unconfirmed;
     QTest::newRow("an empty object") << answer(200, QByteArray("{}")) << unconfirmed;
