@@ -76,6 +76,8 @@ PromptHistoryDetailView::PromptHistoryDetailView(const PromptHistoryRecord &reco
     , m_confirmationTime(confirmationTime)
 {
     setAutoFillBackground(false);
+    // The header first: Tab follows the order the controls are made in.
+    QWidget *header = buildHeader();
     // One area holds the loading note and then the sections, and takes the panel's focus from
     // the start: a screen reader hears the panel named once when it opens, and the sections
     // arriving under the focus do not move it.
@@ -89,7 +91,7 @@ PromptHistoryDetailView::PromptHistoryDetailView(const PromptHistoryRecord &reco
     // The bottom margin keeps the scroll bar clear of the rounded corner.
     layout->setContentsMargins(0, 0, 0, cornerRadius);
     layout->setSpacing(0);
-    layout->addWidget(buildHeader());
+    layout->addWidget(header);
     layout->addWidget(m_content, 1);
 
     m_toast = new CopyConfirmationToast(this);
