@@ -178,8 +178,8 @@ void MainWindowTest::syncIndicatorStates()
     QCOMPARE(SyncIndicator::stateFor(false, QStringLiteral("x"), when), State::Error);
     QCOMPARE(SyncIndicator::stateFor(false, std::nullopt, std::nullopt), State::NeverSynced);
     QCOMPARE(SyncIndicator::stateFor(false, std::nullopt, when), State::Synced);
-    QCOMPARE(SyncIndicator::toolTipFor(State::NeverSynced, std::nullopt, std::nullopt), QStringLiteral("Cloud sync"));
-    QCOMPARE(SyncIndicator::toolTipFor(State::Synced, std::nullopt, when),
+    QCOMPARE(SyncIndicator::textsFor(State::NeverSynced, std::nullopt, std::nullopt).toolTip, QStringLiteral("Cloud sync"));
+    QCOMPARE(SyncIndicator::textsFor(State::Synced, std::nullopt, when).toolTip,
              QStringLiteral("Last synced: ") + QLocale().toString(QTime(14, 5), QLocale::ShortFormat));
 }
 

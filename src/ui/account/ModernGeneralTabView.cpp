@@ -8,12 +8,10 @@
 #include "core/Launch.h"
 #include "core/Log.h"
 #include "shortcuts/ActionCounters.h"
+#include "ui/account/ModernInfoRow.h"
 #include "ui/account/SettingsCard.h"
 #include "ui/design/Palette.h"
-#include "ui/design/Spinner.h"
-#include "ui/design/TypeScale.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -48,27 +46,17 @@ ModernGeneralTabView::ModernGeneralTabView(const SettingsServices &services, int
 
 void ModernGeneralTabView::addRow(SettingsCard *card, const QString &label, const QString &value, bool canLoad)
 {
-    auto *row = new QHBoxLayout;
+    auto *row = new ModernInfoRow(Symbol(), label, value, nullptr, nullptr, card);
     row->setContentsMargins(8, 0, 0, 0);
-    row->addWidget(new TokenLabel(label, &Palette::textSecondary, TypeScale::subheadline(), card));
-    row->addStretch(1);
-    Row r{label, new TokenLabel(value, &Palette::textPrimary, TypeScale::weighted(TypeScale::subheadline(), QFont::Medium), card),
-          nullptr};
-    r.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(r.value);
-    if (canLoad) {
-        r.spinner = new Spinner(13, card);
-        row->addWidget(r.spinner);
-    }
-    card->body()->addLayout(row);
-    m_rows.append(r);
+    card->body()->addWidget(row);
+    m_rows.append(Row{label, row, canLoad});
 }
 
 QString ModernGeneralTabView::rowValue(const QString &label) const
 {
     for (const Row &row : m_rows)
         if (row.label == label)
-            return row.value->isHidden() ? QString() : row.value->text();
+            return row.row->isLoading() ? QString() : row.row->value();
     return {};
 }
 
@@ -128,11 +116,10 @@ QCoro::Task<void> ModernGeneralTabView::loadExecutionStats()
 void ModernGeneralTabView::showStats()
 {
     for (Row &row : m_rows) {
-        if (!row.spinner)
+        if (!row.counts)
             continue;
-        row.value->setText(QString::number(row.label == QLatin1String("Shortcuts Executed Today:") ? m_today : m_total));
-        row.value->setVisible(!m_isLoadingStats);
-        row.spinner->setVisible(m_isLoadingStats);
+        row.row->setValue(QString::number(row.label == QLatin1String("Shortcuts Executed Today:") ? m_today : m_total));
+        row.row->setLoading(m_isLoadingStats);
     }
 }
 

@@ -9,7 +9,7 @@
 namespace vantrel {
 
 class SettingsCard;
-class TokenLabel;
+class ModernInfoRow;
 
 // The settings' "General" tab: the application's version, build and platform, and the shortcut
 // counters. The two run counters come from the backend's usage analytics when it appears; when
@@ -36,8 +36,8 @@ protected:
 private:
     struct Row {
         QString label;
-        TokenLabel *value;
-        QWidget *spinner;
+        ModernInfoRow *row;
+        bool counts; // one of the two run counters, which load
     };
     void addRow(SettingsCard *card, const QString &label, const QString &value, bool canLoad);
     QCoro::Task<void> loadExecutionStats();

@@ -45,7 +45,9 @@ PresetMenuButton::PresetMenuButton(QWidget *parent)
             Q_EMIT presetChosen(preset);
         });
     }
-    connect(this, &QAbstractButton::clicked, this, [this] { m_menu->popup(mapToGlobal(QPoint(0, height() + 4))); });
+    // Named for what it chooses: a screen reader says so when the popup opens.
+    m_menu->setAccessibleName(QStringLiteral("Date Range"));
+    connect(this, &QAbstractButton::clicked, this, &PresetMenuButton::openMenu);
     setPreset(m_preset);
 }
 
@@ -57,6 +59,16 @@ void PresetMenuButton::setPreset(DateRangePreset preset)
     setText(DateRangePresets::displayName(preset));
     updateGeometry();
     update();
+}
+
+void PresetMenuButton::openMenu()
+{
+    m_menu->popup(mapToGlobal(QPoint(0, height() + 4)));
+    // The menu opens on the range in force, as a list opens on its current row: the keys move
+    // on from it, and a screen reader starts there.
+    for (const auto &[each, action] : m_choices)
+        if (each == m_preset)
+            m_menu->setActiveAction(action);
 }
 
 QSize PresetMenuButton::sizeHint() const

@@ -13,8 +13,8 @@ class QMenu;
 namespace vantrel {
 
 // The date-range chooser: the chosen preset's name and a chevron on a small rounded chip;
-// pressing it opens a menu of every preset, the chosen one checked. Choosing one, even the one
-// shown, reports it.
+// pressing it opens a menu of every preset, the chosen one checked and active. Choosing one, even
+// the one shown, reports it.
 class PresetMenuButton : public QAbstractButton
 {
     Q_OBJECT
@@ -34,6 +34,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void openMenu();
+
     DateRangePreset m_preset = DateRangePreset::Last7d;
     QMenu *m_menu;
     std::vector<std::pair<DateRangePreset, QAction *>> m_choices;

@@ -27,7 +27,6 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -77,14 +76,22 @@ PromptHistoryDetailView::PromptHistoryDetailView(const PromptHistoryRecord &reco
     , m_confirmationTime(confirmationTime)
 {
     setAutoFillBackground(false);
-    m_content = new QStackedWidget(this);
-    m_content->addWidget(new LoadingView(QStringLiteral("Loading execution details..."), m_content));
+    // The header first: Tab follows the order the controls are made in.
+    QWidget *header = buildHeader();
+    // One area holds the loading note and then the sections, and takes the panel's focus from
+    // the start: a screen reader hears the panel named once when it opens, and the sections
+    // arriving under the focus do not move it.
+    m_content = new ReadingArea(QStringLiteral("Prompt details"), this);
+    m_content->setWidget(new LoadingView(QStringLiteral("Loading execution details..."), m_content));
+    // The panel paints its own rounded background under whatever the area shows.
+    m_content->widget()->setAutoFillBackground(false);
+    setFocusProxy(m_content);
 
     auto *layout = new QVBoxLayout(this);
     // The bottom margin keeps the scroll bar clear of the rounded corner.
     layout->setContentsMargins(0, 0, 0, cornerRadius);
     layout->setSpacing(0);
-    layout->addWidget(buildHeader());
+    layout->addWidget(header);
     layout->addWidget(m_content, 1);
 
     m_toast = new CopyConfirmationToast(this);
@@ -120,10 +127,7 @@ QWidget *PromptHistoryDetailView::buildHeader()
 
 QWidget *PromptHistoryDetailView::buildSections()
 {
-    // The details open with the focus on what they show, which the keys then scroll.
-    auto *scroll = new ReadingArea(QStringLiteral("Prompt details"), m_content);
-    setFocusProxy(scroll);
-    auto *body = new QWidget(scroll);
+    auto *body = new QWidget(m_content);
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(24);
@@ -149,10 +153,7 @@ QWidget *PromptHistoryDetailView::buildSections()
     layout->addWidget(buildTextSection(QStringLiteral("OUTPUT"), m_record.outputText, QStringLiteral("No output generated"), &m_copyOutput));
     layout->addWidget(buildTechnicalSection());
     layout->addStretch(1);
-    scroll->setWidget(body);
-    // The panel paints its own rounded background under the sections.
-    body->setAutoFillBackground(false);
-    return scroll;
+    return body;
 }
 
 QWidget *PromptHistoryDetailView::buildTextSection(const QString &heading, const QString &text, const QString &placeholder,
@@ -235,14 +236,11 @@ void PromptHistoryDetailView::showEvent(QShowEvent *event)
     m_revealArmed = true;
     // The header shows at once; the sections, with the whole texts, follow a moment later.
     Delay::after(m_revealDelay, this, [this] {
-        const bool focused = window()->focusWidget() == this;
         m_sections = buildSections();
-        m_content->addWidget(m_sections);
-        m_content->setCurrentWidget(m_sections);
+        // Replaces (and deletes) the loading note; the area keeps the focus it has.
+        m_content->setWidget(m_sections);
+        m_sections->setAutoFillBackground(false);
         m_contentReady = true;
-        // The focus the panel took when it opened goes on to what it shows.
-        if (focused)
-            setFocus(Qt::OtherFocusReason);
     });
 }
 

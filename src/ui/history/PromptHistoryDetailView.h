@@ -7,13 +7,13 @@
 
 #include <chrono>
 
-class QStackedWidget;
 class QToolButton;
 class QTimer;
 
 namespace vantrel {
 
 class CopyConfirmationToast;
+class ReadingArea;
 class IconButton;
 class TechnicalRow;
 
@@ -71,7 +71,7 @@ private:
     std::chrono::milliseconds m_confirmationTime;
     bool m_contentReady = false;
     bool m_revealArmed = false;
-    QStackedWidget *m_content = nullptr;
+    ReadingArea *m_content = nullptr;
     QWidget *m_sections = nullptr;
     QToolButton *m_copyInput = nullptr;
     QToolButton *m_copyOutput = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/history/PromptHistoryTableModel.h"
 
 #include "ui/design/CompactButton.h"
+#include "ui/design/CurrentItemFocus.h"
 #include "ui/design/Palette.h"
 
 #include <QAbstractProxyModel>
@@ -331,10 +332,12 @@ void PromptHistoryTableView::mouseReleaseEvent(QMouseEvent *event)
 void PromptHistoryTableView::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
-    // Arriving by the keyboard, the row the arrows start from is chosen and framed at once.
+    // Arriving by the keyboard, the row the arrows start from is chosen and framed at once, and
+    // it is what a screen reader reads.
     if (event->reason() != Qt::MouseFocusReason && model() && model()->rowCount() > 0) {
         const QModelIndex current = currentIndex().isValid() ? currentIndex() : model()->index(0, 0);
         selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        CurrentItemFocus::reportAfterFocusIn(this);
     }
     viewport()->update();
 }

@@ -2,6 +2,7 @@
 
 #include "ui/design/IconButton.h"
 #include "ui/design/Palette.h"
+#include "ui/main/AccessibilityStatusText.h"
 #include "ui/main/ChipButton.h"
 
 #include <QEvent>
@@ -18,8 +19,6 @@ MainToolbar::MainToolbar(QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_accessibility->setToolTip(tr("Shortcuts need an X11 session: global keys and copying the selection are closed on Wayland. "
-                                   "Click for help."));
     row->addWidget(m_accessibility);
     m_recheck->setToolTip(tr("Refresh accessibility status"));
     row->addWidget(m_recheck);
@@ -33,7 +32,12 @@ MainToolbar::MainToolbar(QWidget *parent)
 
 void MainToolbar::setAccessibilityGranted(bool granted)
 {
-    m_accessibility->setText(granted ? tr("Accessibility: Granted") : tr("Accessibility: Not Granted"));
+    const AccessibilityStatusText status = AccessibilityStatusText::forStatus(granted, AccessibilityStatusText::currentSession());
+    // The description is set with the tooltip, not left to follow it: screen readers are told
+    // when it changes.
+    m_accessibility->setToolTip(status.description);
+    m_accessibility->setAccessibleDescription(status.description);
+    m_accessibility->setText(status.label);
     m_accessibility->setSymbol(granted ? "checkmark.seal.fill"_sym : "exclamationmark.triangle.fill"_sym,
                                granted ? Palette::green(palette()) : Palette::orange(palette()));
     m_accessibility->updateGeometry();

@@ -1,5 +1,6 @@
 #include "ui/main/ShortcutListView.h"
 
+#include "ui/design/CurrentItemFocus.h"
 #include "ui/main/ShortcutListAccessible.h"
 #include "ui/main/ShortcutTableModel.h"
 
@@ -45,11 +46,13 @@ void ShortcutListView::focusInEvent(QFocusEvent *event)
 {
     QListView::focusInEvent(event);
     // Arriving by the keyboard, the row the arrows start from is chosen at once: the focus
-    // shows on it, and Return or the menu act on what is drawn as chosen.
+    // shows on it, Return or the menu act on what is drawn as chosen, and a screen reader
+    // reads that row.
     const QModelIndex current = currentIndex();
     if (event->reason() != Qt::MouseFocusReason && model() && model()->rowCount() > 0) {
         const QModelIndex row = current.isValid() ? current : model()->index(0, 0);
         selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+        CurrentItemFocus::reportAfterFocusIn(this);
     }
 }
 

@@ -41,17 +41,23 @@ SyncIndicator::State SyncIndicator::stateFor(bool loading, const std::optional<Q
     return State::Synced;
 }
 
-QString SyncIndicator::toolTipFor(State state, const std::optional<QString> &error, const std::optional<QDateTime> &lastSync)
+SyncIndicator::Texts SyncIndicator::textsFor(State state, const std::optional<QString> &error,
+                                             const std::optional<QDateTime> &lastSync)
 {
+    const QString refreshes = tr("Refreshes the shortcuts from the cloud");
     switch (state) {
     case State::Loading:
-        return {};
-    case State::Error:
-        return tr("Sync error: %1").arg(error.value_or(QString()));
+        return {QString(), tr("Syncing shortcuts"), refreshes};
+    case State::Error: {
+        const QString shown = tr("Sync error: %1").arg(error.value_or(QString()));
+        return {shown, shown, tr("Tries the sync again")};
+    }
     case State::NeverSynced:
-        return tr("Cloud sync");
-    case State::Synced:
-        return tr("Last synced: %1").arg(QLocale().toString(lastSync->toLocalTime().time(), QLocale::ShortFormat));
+        return {tr("Cloud sync"), tr("Cloud sync"), refreshes};
+    case State::Synced: {
+        const QString shown = tr("Last synced: %1").arg(QLocale().toString(lastSync->toLocalTime().time(), QLocale::ShortFormat));
+        return {shown, shown, refreshes};
+    }
     }
     return {};
 }
@@ -59,10 +65,13 @@ QString SyncIndicator::toolTipFor(State state, const std::optional<QString> &err
 void SyncIndicator::setSyncState(bool loading, const std::optional<QString> &error, const std::optional<QDateTime> &lastSync)
 {
     const State state = stateFor(loading, error, lastSync);
-    setToolTip(toolTipFor(state, error, lastSync));
-    // A mark without words: screen readers read its tooltip, or what the turning ring shows.
-    setAccessibleName(state == State::Loading ? tr("Syncing shortcuts") : toolTip());
-    // A newer sync time changes only the tooltip: the mark is drawn again only when it changes.
+    const Texts texts = textsFor(state, error, lastSync);
+    setToolTip(texts.toolTip);
+    // Each sends its own change to screen readers, the description first: by the time a reader
+    // hears of the new name, what it reads beside it is already current.
+    setAccessibleDescription(texts.description);
+    setAccessibleName(texts.name);
+    // A newer sync time changes only the texts: the mark is drawn again only when it changes.
     if (state == m_state)
         return;
     m_state = state;

@@ -26,8 +26,16 @@ public:
 
     // The first matching case: loading, an error, no sync yet, synced.
     static State stateFor(bool loading, const std::optional<QString> &error, const std::optional<QDateTime> &lastSync);
-    // "Sync error: …", "Cloud sync", "Last synced: 14:05" (the time in the user's locale).
-    static QString toolTipFor(State state, const std::optional<QString> &error, const std::optional<QDateTime> &lastSync);
+    // What the mark tells, computed together so that no reading of it lags another: the tooltip
+    // ("Sync error: …", "Cloud sync", "Last synced: 14:05", the time in the user's locale), the
+    // name screen readers read (the tooltip's words, or what the turning ring shows) and the
+    // description (what pressing it does).
+    struct Texts {
+        QString toolTip;
+        QString name;
+        QString description;
+    };
+    static Texts textsFor(State state, const std::optional<QString> &error, const std::optional<QDateTime> &lastSync);
 
     QSize sizeHint() const override;
 
