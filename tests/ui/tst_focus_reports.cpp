@@ -23,6 +23,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -31,25 +34,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-
-// Qt sends its accessibility events only while a screen reader is listening, which its AT-SPI
-// bridge tells it; the offscreen platform has no bridge and Qt no public switch. These reach the
-// platform's own switch, the one the bridge turns, in Qt's private interface.
-class QPlatformAccessibility
-{
-public:
-    void setActive(bool active);
-};
-class QPlatformIntegration
-{
-public:
-    QPlatformAccessibility *accessibility() const;
-};
-class QGuiApplicationPrivate
-{
-public:
-    static QPlatformIntegration *platform_integration;
-};
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -165,6 +149,8 @@ private Q_SLOTS:
 
 void FocusReportsTest::initTestCase()
 {
+    // Qt sends its accessibility events only while a screen reader listens, which its AT-SPI
+    // bridge tells it; offscreen there is no bridge, so the test turns the platform's switch.
     QGuiApplicationPrivate::platform_integration->accessibility()->setActive(true);
     QVERIFY(QAccessible::isActive());
     QAccessible::installUpdateHandler(&hear);
