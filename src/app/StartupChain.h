@@ -25,7 +25,7 @@ public:
         SessionSupervisor *session = nullptr;
         AuthContext *auth = nullptr;
         ConversationCleanupService *cleanup = nullptr;
-        milliseconds authCheckDelay = 1500ms;
+        milliseconds authCheckDelay = milliseconds{1500};
     };
 
     explicit StartupChain(Services services, QObject *parent = nullptr);

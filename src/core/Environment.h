@@ -31,62 +31,61 @@ class FloatingPanels;
 }
 
 using std::chrono::milliseconds;
-using namespace std::chrono_literals;
 
 // Every interval a service waits for. Production uses the real figures; tests shrink them.
 struct Intervals {
-    milliseconds versionCheck = 1800s;
-    milliseconds requestTimeout = 60s;
-    milliseconds internetProbeTimeout = 5s;
-    milliseconds backendProbeTimeout = 10s;
-    milliseconds firstPathUpdateWait = 1s;
-    milliseconds networkClientRetryDelay = 2s;
+    milliseconds versionCheck = std::chrono::seconds{1800};
+    milliseconds requestTimeout = std::chrono::seconds{60};
+    milliseconds internetProbeTimeout = std::chrono::seconds{5};
+    milliseconds backendProbeTimeout = std::chrono::seconds{10};
+    milliseconds firstPathUpdateWait = std::chrono::seconds{1};
+    milliseconds networkClientRetryDelay = std::chrono::seconds{2};
     // The longest one coroutine waits for another object's signal (a running restoration, a
     // selection capture's turn, an answer relayed from a callback) before it gives up.
-    milliseconds signalWait = 120s;
+    milliseconds signalWait = std::chrono::seconds{120};
 
     // Accounts
-    milliseconds sessionValidationTimeout = 15s;
-    milliseconds sessionCheck = 30s;
-    milliseconds sessionRestoreAfterStart = 1s;
-    milliseconds sessionRetryFirst = 2s;
-    milliseconds sessionRetrySecond = 4s;
+    milliseconds sessionValidationTimeout = std::chrono::seconds{15};
+    milliseconds sessionCheck = std::chrono::seconds{30};
+    milliseconds sessionRestoreAfterStart = std::chrono::seconds{1};
+    milliseconds sessionRetryFirst = std::chrono::seconds{2};
+    milliseconds sessionRetrySecond = std::chrono::seconds{4};
 
     // Shortcuts
-    milliseconds shortcutSync = 300s;
-    milliseconds shortcutTokenRetry = 1s;
+    milliseconds shortcutSync = std::chrono::seconds{300};
+    milliseconds shortcutTokenRetry = std::chrono::seconds{1};
 
     // Execution
-    milliseconds conversationCleanup = 300s;
-    milliseconds loadingShowDelay = 150ms;
-    milliseconds loadingMinimumDisplay = 200ms;
+    milliseconds conversationCleanup = std::chrono::seconds{300};
+    milliseconds loadingShowDelay = milliseconds{150};
+    milliseconds loadingMinimumDisplay = milliseconds{200};
 
     // Desktop
-    milliseconds hotKeyRegistration = 30s;
-    milliseconds hotKeyRegistrationAfterAuthChange = 500ms;
-    milliseconds accessibilityPoll = 1s;
+    milliseconds hotKeyRegistration = std::chrono::seconds{30};
+    milliseconds hotKeyRegistrationAfterAuthChange = milliseconds{500};
+    milliseconds accessibilityPoll = std::chrono::seconds{1};
     // The copy lands within this after the keystroke (a busy application takes its time),
     // and a copy later than this one is undone for a while after.
-    milliseconds selectionCopyDeadline = 750ms;
-    milliseconds selectionLateCopyWatch = 3s;
+    milliseconds selectionCopyDeadline = milliseconds{750};
+    milliseconds selectionLateCopyWatch = std::chrono::seconds{3};
     // Reading the user's clipboard before the copy: an owner slower than this is taken as hung.
-    milliseconds selectionSnapshotDeadline = 250ms;
-    milliseconds keySequenceWindow = 2500ms;
-    milliseconds keyTapRetry = 2s;
+    milliseconds selectionSnapshotDeadline = milliseconds{250};
+    milliseconds keySequenceWindow = milliseconds{2500};
+    milliseconds keyTapRetry = std::chrono::seconds{2};
 
     // Shell
-    milliseconds startupAuthCheckDelay = 1500ms;
-    milliseconds wakeRecoveryDelay = 5s;
-    milliseconds manualWindowOpening = 100ms;
-    milliseconds processingAnimationFrame = 300ms;
-    milliseconds windowBoundsCheckDelay = 100ms;
-    milliseconds launchAfterShowingAtLatest = 1s;
+    milliseconds startupAuthCheckDelay = milliseconds{1500};
+    milliseconds wakeRecoveryDelay = std::chrono::seconds{5};
+    milliseconds manualWindowOpening = milliseconds{100};
+    milliseconds processingAnimationFrame = milliseconds{300};
+    milliseconds windowBoundsCheckDelay = milliseconds{100};
+    milliseconds launchAfterShowingAtLatest = std::chrono::seconds{1};
     // Windows
-    milliseconds historyDetailReveal = 300ms;
-    milliseconds copyConfirmation = 2s;
-    milliseconds sloganRotation = 3s;
+    milliseconds historyDetailReveal = milliseconds{300};
+    milliseconds copyConfirmation = std::chrono::seconds{2};
+    milliseconds sloganRotation = std::chrono::seconds{3};
     // "Update Now" opens the download, then the application quits after this.
-    milliseconds quitAfterUpdateOpened = 1s;
+    milliseconds quitAfterUpdateOpened = std::chrono::seconds{1};
 };
 
 // Addresses that are settings rather than code.

@@ -32,7 +32,7 @@ struct HttpRequest {
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers{};
     QByteArray body{};
-    milliseconds timeout = 60s;
+    milliseconds timeout = std::chrono::seconds{60};
     qint64 maxAnswerBytes = Transport::maxAnswerBytes;
 
     // Replaces an earlier header of the same name, compared without regard to case.
@@ -90,7 +90,7 @@ private:
 
     QPointer<QNetworkAccessManager> m_network;
     QPointer<WriteLanes> m_writeLanes;
-    milliseconds m_requestTimeout = 60s;
+    milliseconds m_requestTimeout = std::chrono::seconds{60};
 };
 
 } // namespace vantrel

@@ -22,7 +22,7 @@ public:
 
     struct Settings {
         QString applicationVersion;
-        milliseconds retryDelay = 2s;   // between one attempt and the next
+        milliseconds retryDelay = std::chrono::seconds{2};   // between one attempt and the next
     };
     NetworkClient(HttpTransport transport, QString baseURL, Settings settings);
 

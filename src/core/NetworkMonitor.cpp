@@ -84,8 +84,9 @@ QCoro::Task<void> NetworkMonitor::awaitFirstPath()
     start();
     const milliseconds limit = m_settings.firstPathUpdateWait;
     QPointer<NetworkMonitor> self(this);
-    for (milliseconds waited{0}; self && !m_hasPath && waited < limit; waited += 10ms)
-        co_await QCoro::sleepFor(10ms);
+    constexpr milliseconds step{10};
+    for (milliseconds waited{0}; self && !m_hasPath && waited < limit; waited += step)
+        co_await QCoro::sleepFor(step);
 }
 
 QCoro::Task<bool> NetworkMonitor::checkInternetConnectivity()

@@ -25,9 +25,9 @@ public:
     struct Settings {
         QUrl backendBaseUrl;
         QList<QUrl> internetProbes;   // the public probes; the backend root is asked last
-        milliseconds internetProbeTimeout = 5s;
-        milliseconds backendProbeTimeout = 10s;
-        milliseconds firstPathUpdateWait = 1s;
+        milliseconds internetProbeTimeout = std::chrono::seconds{5};
+        milliseconds backendProbeTimeout = std::chrono::seconds{10};
+        milliseconds firstPathUpdateWait = std::chrono::seconds{1};
     };
     NetworkMonitor(platform::PathMonitor *pathMonitor, HttpTransport transport, Settings settings);
     ~NetworkMonitor() override;

@@ -54,7 +54,7 @@ public:
         QUrl backendBaseUrl;
         QUrl downloadPage;       // where "Update" leads when the backend names no page
         QString applicationVersion;
-        milliseconds checkInterval = 1800s;
+        milliseconds checkInterval = std::chrono::seconds{1800};
     };
     VersionManager(HttpTransport transport, Settings settings, std::function<QDateTime()> clock);
     ~VersionManager() override;

@@ -19,6 +19,7 @@
 #include <cmath>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using namespace vantrel::testing;
 
 namespace {

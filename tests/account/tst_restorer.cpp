@@ -9,6 +9,7 @@
 #include <QTest>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using namespace vantrel::testing;
 using Verdict = SessionValidator::Verdict;
 

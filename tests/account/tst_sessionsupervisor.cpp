@@ -27,6 +27,7 @@
 #include <QtTest>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using namespace vantrel::testing;
 using Event = SessionSupervisor::Event;
 

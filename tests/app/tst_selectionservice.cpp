@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using platform::CopyMethod;
 using platform::PasteboardContents;
 using CopyKey = platform::KeyPoster::CopyKey;

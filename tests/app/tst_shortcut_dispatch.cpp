@@ -27,6 +27,7 @@
 #include <QTest>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using testing::RouteOverride;
 using testing::StandInBilling;
 using testing::StandInGeneration;

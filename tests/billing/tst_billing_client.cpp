@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using namespace vantrel::testing;
 using V3 = BillingV3Client;
 

@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using namespace vantrel::testing;
 using V2 = BillingV2Client;
 

@@ -14,6 +14,7 @@
 #include <QTimeZone>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 
 class FoundationTest : public QObject
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using namespace vantrel::testing;
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using namespace vantrel::testing;
 
 class VersionManagerTest : public QObject

@@ -17,6 +17,7 @@
 #include <QTest>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using testing::RouteOverride;
 using testing::StandInGeneration;
 using testing::TestEnvironment;

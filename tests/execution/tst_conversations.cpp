@@ -7,6 +7,7 @@
 #include <QTest>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using testing::TestEnvironment;
 
 namespace {

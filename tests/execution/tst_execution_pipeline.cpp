@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using testing::RouteOverride;
 using testing::StandInBilling;
 using testing::StandInGeneration;

@@ -15,6 +15,7 @@
 #include <QTest>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using namespace vantrel::testing;
 
 namespace {

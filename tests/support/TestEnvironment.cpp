@@ -22,6 +22,8 @@
 
 #include <QCoreApplication>
 
+using namespace std::chrono_literals;
+
 namespace vantrel::testing {
 
 Intervals TestEnvironment::shortIntervals()

@@ -23,6 +23,7 @@
 #include <QTemporaryFile>
 
 using namespace vantrel;
+using namespace std::chrono_literals;
 using namespace vantrel::testing;
 
 namespace {

@@ -28,7 +28,7 @@ class WindowManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit WindowManager(milliseconds boundsCheckDelay = 100ms, QObject *parent = nullptr);
+    explicit WindowManager(milliseconds boundsCheckDelay = milliseconds{100}, QObject *parent = nullptr);
 
     void setWindow(QWidget *window);
     QWidget *window() const { return m_window; }
