@@ -30,7 +30,9 @@ class FocusReturn;
 class FloatingPanels;
 }
 
-using std::chrono::milliseconds;
+// The duration every interval and time-out of the layers is given in: a name of our own, so no
+// namespace of the standard library is opened for the includers.
+using milliseconds = std::chrono::milliseconds;
 
 // Every interval a service waits for. Production uses the real figures; tests shrink them.
 struct Intervals {
