@@ -837,38 +837,48 @@ private:
     std::thread m_thread;
 };
 
-// Asks the clipboard's owner for its list of formats from a connection of its own, and goes.
-bool pasteAndLeave()
+// A client that asks the clipboard's owner for its list of formats, from a connection of its
+// own, and goes when it is destroyed.
+class Paster
 {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
+public:
+    Paster()
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+    }
+    ~Paster() { xcb_disconnect(m_c); }
+    bool paste()
+    {
+        if (xcb_connection_has_error(m_c))
+            return false;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        const xcb_window_t window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          screen->root_visual, 0, nullptr);
+        xcb_convert_selection(m_c, window, atom("CLIPBOARD"), atom("TARGETS"), atom("PASTED"), XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+        while (xcb_generic_event_t *event = xcb_wait_for_event(m_c)) {
+            const bool answered = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+            std::free(event);
+            if (answered)
+                return true;
+        }
         return false;
     }
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      screen->root_visual, 0, nullptr);
-    const auto intern = [&](const char *name) {
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
         xcb_atom_t value = XCB_NONE;
-        if (auto *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr)) {
+        if (auto *reply = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr)) {
             value = reply->atom;
             std::free(reply);
         }
         return value;
-    };
-    xcb_convert_selection(c, window, intern("CLIPBOARD"), intern("TARGETS"), intern("PASTED"), XCB_CURRENT_TIME);
-    xcb_flush(c);
-    bool answered = false;
-    while (xcb_generic_event_t *event = xcb_wait_for_event(c)) {
-        answered = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
-        std::free(event);
-        if (answered)
-            break;
     }
-    xcb_disconnect(c);
-    return answered;
-}
+
+    xcb_connection_t *m_c;
+};
 } // namespace
 
 // At quit the clipboard is taken once more for a manager that copies every change; an
@@ -898,10 +908,18 @@ void X11CaptureTest::departedPastersAreForgotten()
     platform::X11SelectionOwner owner("CLIPBOARD");
     QVERIFY(owner.own({{{"UTF8_STRING", "pasted everywhere"}, {"text/html", "<b>pasted</b> everywhere"}}, {}}));
     QVERIFY(testing::waitUntil([&] { return manager.copiedFrom() == owner.window(); }));
-    constexpr int pasters = 300;
-    for (int i = 0; i < pasters; ++i)
-        QVERIFY(pasteAndLeave());
-    QVERIFY(testing::waitUntil([&] { return owner.clientsRemembered() < 50; }, 2000));
+    const qsizetype before = owner.clientsRemembered();
+    for (int round = 0; round < 3; ++round) {
+        // Many at once: X gives a departed client's ids to the next one.
+        std::vector<std::unique_ptr<Paster>> pasters;
+        for (int i = 0; i < 60; ++i) {
+            pasters.push_back(std::make_unique<Paster>());
+            QVERIFY(pasters.back()->paste());
+        }
+        QCOMPARE(owner.clientsRemembered(), before + 60);
+    }
+    QVERIFY2(testing::waitUntil([&] { return owner.clientsRemembered() == before; }, 2000),
+             qPrintable(QString::number(owner.clientsRemembered())));
     QElapsedTimer quitting;
     quitting.start();
     QCOMPARE(owner.handToClipboardManager(std::chrono::milliseconds(2000)), platform::X11SelectionOwner::HandOver::Copied);

@@ -24,8 +24,6 @@ constexpr std::chrono::milliseconds kManagerQuiet{250};
 // A manager that copies every change starts asking within moments of the clipboard changing
 // hands; one that has not by then copies only when the owner changes, and keeps the copy it made.
 constexpr std::chrono::milliseconds kManagerReacts{500};
-// Clients remembered before looking for those that went away.
-constexpr qsizetype kClientsBeforePruning = 32;
 
 // Clipboard managers keep what they meet first, and some lose the first entry of the list:
 // text goes first, after what describes the selection.
@@ -208,44 +206,28 @@ X11SelectionOwner::HandOver X11SelectionOwner::outcome(const QList<std::uint32_t
 
 void X11SelectionOwner::noteRequest(std::uint32_t requestor)
 {
-    m_lastRequest.insert(clientOf(requestor), Request{std::chrono::steady_clock::now(), requestor});
+    const std::uint32_t client = clientOf(requestor);
+    if (m_lastRequest.value(client).window != requestor) {
+        // Its window goes when the client does, and the notice of that lets it be forgotten.
+        const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, requestor, XCB_CW_EVENT_MASK, &events);
+    }
+    m_lastRequest.insert(client, Request{std::chrono::steady_clock::now(), requestor});
     m_changed.notify_all();
 }
 
-void X11SelectionOwner::forgetDepartedClients()
+void X11SelectionOwner::forgetWindow(std::uint32_t window)
 {
-    QList<std::pair<std::uint32_t, Request>> known;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_lastRequest.size() < std::max(kClientsBeforePruning, m_pruneAt))
-            return;
-        for (auto it = m_lastRequest.cbegin(); it != m_lastRequest.cend(); ++it)
-            known.append({it.key(), it.value()});
-    }
-    // A client's windows go with it: one whose window the server no longer knows has left.
-    QList<xcb_get_window_attributes_cookie_t> cookies;
-    for (const auto &[client, request] : std::as_const(known))
-        cookies.append(xcb_get_window_attributes(m_connection, request.window));
-    QList<qsizetype> departed;
-    for (qsizetype i = 0; i < cookies.size(); ++i) {
-        xcb_generic_error_t *error = nullptr;
-        auto *reply = xcb_get_window_attributes_reply(m_connection, cookies[i], &error);
-        if (!reply && error && error->error_code == XCB_WINDOW)
-            departed.append(i);
-        std::free(reply);
-        std::free(error);
-    }
+    // Nobody is left to take the rest of a transfer.
+    m_transfers.removeIf([&](const Transfer &t) { return t.requestor == window; });
     std::lock_guard lock(m_mutex);
-    for (const qsizetype i : std::as_const(departed)) {
-        const auto &[client, request] = known.at(i);
-        // Unless it asked again meanwhile, from a window of its own that lives.
-        if (m_lastRequest.value(client).window == request.window) {
-            m_lastRequest.remove(client);
-            m_delivered.remove(client);
-        }
-    }
-    // Those alive are looked at again once as many more have asked.
-    m_pruneAt = 2 * m_lastRequest.size();
+    const std::uint32_t client = clientOf(window);
+    // Unless the client asked again from another window, which lives.
+    const auto known = m_lastRequest.constFind(client);
+    if (known == m_lastRequest.cend() || known->window != window)
+        return;
+    m_lastRequest.erase(known);
+    m_delivered.remove(client);
 }
 
 qsizetype X11SelectionOwner::clientsRemembered() const
@@ -366,7 +348,6 @@ void X11SelectionOwner::run()
         handle(event);
         std::free(event);
         xcb_flush(m_connection);
-        forgetDepartedClients();
         if (m_stopping)
             return;
     }
@@ -375,6 +356,16 @@ void X11SelectionOwner::run()
 void X11SelectionOwner::handle(xcb_generic_event_t *event)
 {
     switch (event->response_type & 0x7f) {
+    case 0: {
+        // A requestor whose window is gone has left (before its answer, or during a transfer).
+        const auto *error = reinterpret_cast<const xcb_generic_error_t *>(event);
+        if (error->error_code == XCB_WINDOW)
+            forgetWindow(error->resource_id);
+        break;
+    }
+    case XCB_DESTROY_NOTIFY:
+        forgetWindow(reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window);
+        break;
     case XCB_SELECTION_REQUEST:
         answer(reinterpret_cast<xcb_selection_request_event_t *>(event));
         break;
@@ -454,7 +445,7 @@ void X11SelectionOwner::answer(const xcb_selection_request_event_t *request)
                 lock.unlock();
             } else {
                 // Too large for one request: announce the size, then a chunk per deletion.
-                const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
                 xcb_change_window_attributes(m_connection, request->requestor, XCB_CW_EVENT_MASK, &events);
                 const std::uint32_t size = std::uint32_t(format.bytes.size());
                 xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
@@ -496,8 +487,8 @@ void X11SelectionOwner::continueTransfer(std::uint32_t window, std::uint32_t pro
             std::lock_guard lock(m_mutex);
             noteDelivered(window, it->target, it->generation);
         }
-        const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &none);
+        const std::uint32_t departure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &departure);
         m_transfers.erase(it);
     }
 }

@@ -58,7 +58,7 @@ public:
     // Runs on the calling thread right before the clipboard is taken once more at quit, where
     // another application's copy races that taking. For tests.
     void setBeforeRetake(std::function<void()> hook) { m_beforeRetake = std::move(hook); }
-    // How many clients' requests are remembered (the clients that asked most recently).
+    // How many clients' requests are remembered: those that asked and have not gone away.
     qsizetype clientsRemembered() const;
 
 private:
@@ -101,8 +101,9 @@ private:
     bool retake();
     // Under the lock: the client asked for the selection (a format, its list, a chunk) now.
     void noteRequest(std::uint32_t requestor);
-    // On the owner's thread: forgets the clients that went away, once enough have asked.
-    void forgetDepartedClients();
+    // On the owner's thread: the window a client asked from is gone, and so is the client,
+    // unless it asked from another since.
+    void forgetWindow(std::uint32_t window);
     // Under the lock: waits until the client has asked for nothing for a while (kManagerQuiet),
     // at most until `until`.
     void waitForQuiet(std::unique_lock<std::mutex> &lock, std::uint32_t client,
@@ -133,13 +134,13 @@ private:
     // The formats of this generation each client (clientOf()) has received in full.
     QHash<std::uint32_t, QSet<std::uint32_t>> m_delivered;
     // When each client last asked for the selection, whichever contents we held, and the window
-    // it asked with. Clients whose window is gone (they went away) are forgotten.
+    // it asked from. A client is forgotten when that window goes (with the client, mostly): X
+    // reuses a departed client's ids for the next one.
     struct Request {
         std::chrono::steady_clock::time_point at;
         std::uint32_t window = 0;
     };
     QHash<std::uint32_t, Request> m_lastRequest;
-    qsizetype m_pruneAt = 0; // m_lastRequest's size at which departed clients are looked for
     // The clipboard manager's answer: none yet, or whether it took the contents.
     std::optional<bool> m_saveAnswer;
     std::optional<std::uint32_t> m_clockTime;
