@@ -367,6 +367,10 @@ void X11ClipboardManagersTest::everyFormatOutlivesAnEarlyQuit()
         qInfo("quit %d: quitting took %lld ms", quit + 1, quitting.elapsed());
         QCOMPARE(app.exitCode(), 0);
         QVERIFY2(quitting.elapsed() < 2500, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitting.elapsed())));
+        // It refuses SAVE_TARGETS and copies by itself: the application says so.
+        const QString said = QString::fromUtf8(app.errorOutput());
+        QVERIFY2(said.contains(QStringLiteral("the clipboard manager copied every format")),
+                 qPrintable(said.split(QLatin1Char('\n')).filter(QStringLiteral("X11Pasteboard")).join(QLatin1Char('\n'))));
 
         // The manager holds the clipboard now, with every format the user copied.
         QVERIFY(testing::waitUntil([&] {
