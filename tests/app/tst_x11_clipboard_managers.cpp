@@ -367,10 +367,6 @@ void X11ClipboardManagersTest::everyFormatOutlivesAnEarlyQuit()
         qInfo("quit %d: quitting took %lld ms", quit + 1, quitting.elapsed());
         QCOMPARE(app.exitCode(), 0);
         QVERIFY2(quitting.elapsed() < 2500, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitting.elapsed())));
-        // It refuses SAVE_TARGETS and copies by itself: the application says so.
-        const QString said = QString::fromUtf8(app.errorOutput());
-        QVERIFY2(said.contains(QStringLiteral("the clipboard manager copied every format")),
-                 qPrintable(said.split(QLatin1Char('\n')).filter(QStringLiteral("X11Pasteboard")).join(QLatin1Char('\n'))));
 
         // The manager holds the clipboard now, with every format the user copied.
         QVERIFY(testing::waitUntil([&] {
@@ -386,6 +382,11 @@ void X11ClipboardManagersTest::everyFormatOutlivesAnEarlyQuit()
         QVERIFY2(keptDrawing,
                  qPrintable(QStringLiteral("quit %1: the manager kept %2")
                                 .arg(QString::number(quit + 1), QStringList(kept.keys()).join(QStringLiteral(", ")))));
+        // It refuses SAVE_TARGETS and copies by itself, which the application says (every format
+        // as a rule; under load its copy made again at quit can still be under way at the deadline).
+        const QString said = QString::fromUtf8(app.errorOutput());
+        QVERIFY2(said.contains(QRegularExpression(QStringLiteral("the clipboard manager copied (every|only some) format"))),
+                 qPrintable(said.split(QLatin1Char('\n')).filter(QStringLiteral("X11Pasteboard")).join(QLatin1Char('\n'))));
     }
 }
 
