@@ -382,6 +382,11 @@ void X11ClipboardManagersTest::everyFormatOutlivesAnEarlyQuit()
         QVERIFY2(keptDrawing,
                  qPrintable(QStringLiteral("quit %1: the manager kept %2")
                                 .arg(QString::number(quit + 1), QStringList(kept.keys()).join(QStringLiteral(", ")))));
+        // It refuses SAVE_TARGETS and copies by itself, which the application says (every format
+        // as a rule; under load its copy made again at quit can still be under way at the deadline).
+        const QString said = QString::fromUtf8(app.errorOutput());
+        QVERIFY2(said.contains(QRegularExpression(QStringLiteral("the clipboard manager copied (every|only some) format"))),
+                 qPrintable(said.split(QLatin1Char('\n')).filter(QStringLiteral("X11Pasteboard")).join(QLatin1Char('\n'))));
     }
 }
 

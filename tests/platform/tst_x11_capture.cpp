@@ -6,6 +6,7 @@
 #include "platform/x11/X11SelectionOwner.h"
 #include "platform/x11/X11SelectionReader.h"
 #include "AppProcess.h"
+#include "MessageCapture.h"
 #include "TestEnvironment.h"
 #include "X11Desktop.h"
 #include "X11Keyboard.h"
@@ -28,6 +29,7 @@
 #include <thread>
 #include <vector>
 #include <cstdio>
+#include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <xcb/xcb.h>
@@ -289,6 +291,8 @@ private Q_SLOTS:
     void clipboardOwnerGoneDuringTheSnapshot();
     void clipboardOutlivesQuitting_data();
     void clipboardOutlivesQuitting();
+    void copyInTheMomentOfQuittingStays();
+    void departedPastersAreForgotten();
     void largeSelection_data();
     void largeSelection();
 
@@ -679,43 +683,247 @@ void X11CaptureTest::terminalHighlightClickedAway()
 
 void X11CaptureTest::clipboardOutlivesQuitting_data()
 {
-    QTest::addColumn<bool>("managerRuns");
-    QTest::addColumn<bool>("managerAnswers");
-    QTest::newRow("clipboard manager") << true << true;
-    QTest::newRow("clipboard manager that hangs") << true << false;
-    QTest::newRow("no clipboard manager") << false << false;
+    using Behaviour = desktop::ClipboardManager::Behaviour;
+    QTest::addColumn<std::optional<Behaviour>>("manager");
+    // What the application says became of the clipboard.
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<qint64>("withinMs");
+    QTest::newRow("clipboard manager") << std::optional(Behaviour::Saves) << "the clipboard manager took the clipboard"
+                                       << true << qint64(1000);
+    // Quitting does not wait for ever.
+    QTest::newRow("clipboard manager that hangs") << std::optional(Behaviour::Silent)
+                                                  << "the clipboard manager did not answer" << false << qint64(4000);
+    QTest::newRow("no clipboard manager") << std::optional<Behaviour>() << "no clipboard manager runs" << false
+                                          << qint64(1000);
+    // Copies that are made are not waited for.
+    QTest::newRow("clipboard manager that copies without answering")
+        << std::optional(Behaviour::CopiesWithoutAnswering) << "the clipboard manager copied every format" << true
+        << qint64(1500);
+    QTest::newRow("clipboard manager that copies every change")
+        << std::optional(Behaviour::CopiesOnChange) << "the clipboard manager copied every format" << true << qint64(1500);
 }
 
 void X11CaptureTest::clipboardOutlivesQuitting()
 {
-    QFETCH(bool, managerRuns);
-    QFETCH(bool, managerAnswers);
-    std::unique_ptr<desktop::ClipboardManager> manager;
-    if (managerRuns) {
-        manager = std::make_unique<desktop::ClipboardManager>(managerAnswers ? desktop::ClipboardManager::Behaviour::Saves
-                                                                             : desktop::ClipboardManager::Behaviour::Silent);
-        QVERIFY(manager->running());
+    using Behaviour = desktop::ClipboardManager::Behaviour;
+    QFETCH(std::optional<Behaviour>, manager);
+    QFETCH(QString, said);
+    QFETCH(bool, kept);
+    QFETCH(qint64, withinMs);
+    std::unique_ptr<desktop::ClipboardManager> running;
+    if (manager) {
+        running = std::make_unique<desktop::ClipboardManager>(*manager);
+        QVERIFY(running->running());
     }
     // After a capture the user's clipboard is held by us.
     GtkEntry app;
     QVERIFY(app.start("words captured before quitting"));
     QVERIFY(pressShortcut(1));
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    if (manager == Behaviour::CopiesOnChange) {
+        const unsigned long ours = desktop::selectionOwner("CLIPBOARD");
+        QVERIFY(testing::waitUntil([&] { return running->copiedFrom() == ours; }));
+    }
 
     // Quitting: the desktop layers go.
     QElapsedTimer quitting;
-    quitting.start();
-    m_world.reset();
-    const qint64 quitMs = quitting.elapsed();
-    qInfo("quitting took %lld ms", quitMs);
-    if (managerAnswers) {
-        QCOMPARE(manager->requests(), 1);
-        QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
-    } else {
-        // Nobody to take it, or nobody who answers: the clipboard goes, quitting does not wait for ever.
-        QCOMPARE(manager ? manager->requests() : 0, managerRuns ? 1 : 0);
-        QVERIFY(quitMs < (managerRuns ? 4000 : 1000));
+    qint64 quitMs = 0;
+    QStringList lines;
+    {
+        testing::MessageCapture messages;
+        quitting.start();
+        m_world.reset();
+        quitMs = quitting.elapsed();
+        lines = messages.lines().filter(QStringLiteral("X11Pasteboard"));
     }
+    qInfo("quitting took %lld ms: %s", quitMs, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(quitMs < withinMs, qPrintable(QString::number(quitMs)));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.constFirst().contains(said), qPrintable(lines.constFirst()));
+    if (manager && *manager != Behaviour::CopiesOnChange)
+        QCOMPARE(running->requests(), 1);
+    if (kept) {
+        QVERIFY(testing::waitUntil([&] { return desktop::selectionTargets() == m_clipboardBefore; }, 3000));
+    }
+}
+
+namespace {
+// Another application that copies, with the time of the user's key press that asked for it;
+// it gives nothing when asked for its clipboard's contents.
+class Copier
+{
+public:
+    Copier()
+    {
+        m_c = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_window = xcb_generate_id(m_c);
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_c);
+    }
+    ~Copier()
+    {
+        m_stopping = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        xcb_disconnect(m_c);
+    }
+    xcb_window_t window() const { return m_window; }
+    // The server's time now: that of a key press the user makes.
+    std::uint32_t now()
+    {
+        xcb_change_property(m_c, XCB_PROP_MODE_APPEND, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(m_c);
+        while (xcb_generic_event_t *event = xcb_wait_for_event(m_c)) {
+            const bool notify = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            const std::uint32_t time = notify ? reinterpret_cast<xcb_property_notify_event_t *>(event)->time : 0;
+            std::free(event);
+            if (notify)
+                return time;
+        }
+        return XCB_CURRENT_TIME;
+    }
+    void copy(std::uint32_t time)
+    {
+        const xcb_atom_t clipboard = atom("CLIPBOARD");
+        xcb_set_selection_owner(m_c, m_window, clipboard, time);
+        // Once it answers, the server has made the copy.
+        std::free(xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, clipboard), nullptr));
+        m_copied = true;
+        m_thread = std::thread([this] {
+            while (!m_stopping) {
+                while (xcb_generic_event_t *event = xcb_poll_for_event(m_c)) {
+                    if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+                        refuse(reinterpret_cast<xcb_selection_request_event_t *>(event));
+                    std::free(event);
+                }
+                pollfd fd{xcb_get_file_descriptor(m_c), POLLIN, 0};
+                ::poll(&fd, 1, 20);
+            }
+        });
+    }
+    bool copied() const { return m_copied; }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_atom_t value = XCB_NONE;
+        if (auto *reply = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr)) {
+            value = reply->atom;
+            std::free(reply);
+        }
+        return value;
+    }
+    void refuse(const xcb_selection_request_event_t *request)
+    {
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request->time;
+        notify.requestor = request->requestor;
+        notify.selection = request->selection;
+        notify.target = request->target;
+        notify.property = XCB_NONE;
+        xcb_send_event(m_c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&notify));
+        xcb_flush(m_c);
+    }
+
+    xcb_connection_t *m_c = nullptr;
+    xcb_window_t m_window = 0;
+    std::atomic<bool> m_stopping = false;
+    bool m_copied = false;
+    std::thread m_thread;
+};
+
+// A client that asks the clipboard's owner for its list of formats, from a connection of its
+// own, and goes when it is destroyed.
+class Paster
+{
+public:
+    Paster()
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+    }
+    ~Paster() { xcb_disconnect(m_c); }
+    bool paste()
+    {
+        if (xcb_connection_has_error(m_c))
+            return false;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        const xcb_window_t window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          screen->root_visual, 0, nullptr);
+        xcb_convert_selection(m_c, window, atom("CLIPBOARD"), atom("TARGETS"), atom("PASTED"), XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+        while (xcb_generic_event_t *event = xcb_wait_for_event(m_c)) {
+            const bool answered = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+            std::free(event);
+            if (answered)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_atom_t value = XCB_NONE;
+        if (auto *reply = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr)) {
+            value = reply->atom;
+            std::free(reply);
+        }
+        return value;
+    }
+
+    xcb_connection_t *m_c;
+};
+} // namespace
+
+// At quit the clipboard is taken once more for a manager that copies every change; an
+// application that copies in that very moment keeps the clipboard.
+void X11CaptureTest::copyInTheMomentOfQuittingStays()
+{
+    desktop::ClipboardManager manager(desktop::ClipboardManager::Behaviour::CopiesOnChange);
+    QVERIFY(manager.running());
+    platform::X11SelectionOwner owner("CLIPBOARD");
+    QVERIFY(owner.own({{{"UTF8_STRING", "held at quit"}, {"text/html", "<b>held</b> at quit"}}, {}}));
+    QVERIFY(testing::waitUntil([&] { return manager.copiedFrom() == owner.window(); }));
+    Copier copier;
+    const std::uint32_t pressed = copier.now();
+    owner.setBeforeRetake([&] { copier.copy(pressed); });
+    const auto handOver = owner.handToClipboardManager(std::chrono::milliseconds(2000));
+    QVERIFY(copier.copied());
+    QCOMPARE(desktop::selectionOwner("CLIPBOARD"), copier.window());
+    QCOMPARE(handOver, platform::X11SelectionOwner::HandOver::NothingHeld);
+}
+
+// Clients that pasted and went are not remembered for ever; the clipboard manager, which
+// stays, still is: its copy is not waited for again at quit.
+void X11CaptureTest::departedPastersAreForgotten()
+{
+    desktop::ClipboardManager manager(desktop::ClipboardManager::Behaviour::CopiesOnChange);
+    QVERIFY(manager.running());
+    platform::X11SelectionOwner owner("CLIPBOARD");
+    QVERIFY(owner.own({{{"UTF8_STRING", "pasted everywhere"}, {"text/html", "<b>pasted</b> everywhere"}}, {}}));
+    QVERIFY(testing::waitUntil([&] { return manager.copiedFrom() == owner.window(); }));
+    const qsizetype before = owner.clientsRemembered();
+    for (int round = 0; round < 3; ++round) {
+        // Many at once: X gives a departed client's ids to the next one.
+        std::vector<std::unique_ptr<Paster>> pasters;
+        for (int i = 0; i < 60; ++i) {
+            pasters.push_back(std::make_unique<Paster>());
+            QVERIFY(pasters.back()->paste());
+        }
+        QCOMPARE(owner.clientsRemembered(), before + 60);
+    }
+    QVERIFY2(testing::waitUntil([&] { return owner.clientsRemembered() == before; }, 2000),
+             qPrintable(QString::number(owner.clientsRemembered())));
+    QElapsedTimer quitting;
+    quitting.start();
+    QCOMPARE(owner.handToClipboardManager(std::chrono::milliseconds(2000)), platform::X11SelectionOwner::HandOver::Copied);
+    QVERIFY2(quitting.elapsed() < 1500, qPrintable(QString::number(quitting.elapsed())));
 }
 
 void X11CaptureTest::terminalSelectionOlderThanTheStart()

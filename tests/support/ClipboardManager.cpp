@@ -208,34 +208,58 @@ ClipboardManager::~ClipboardManager()
     xcb_disconnect(m_x->c);
 }
 
+bool ClipboardManager::copy()
+{
+    const xcb_window_t owner = m_x->ownerOf(m_x->clipboard);
+    if (!m_x->save())
+        return false;
+    m_copiedFrom = owner;
+    return true;
+}
+
 void ClipboardManager::run()
 {
     Connection &x = *m_x;
-    while (xcb_generic_event_t *event = xcb_wait_for_event(x.c)) {
-        const std::uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_SELECTION_REQUEST) {
-            auto *request = reinterpret_cast<xcb_selection_request_event_t *>(event);
-            if (request->selection == x.manager && request->target == x.saveTargets) {
-                ++m_requests;
-                if (m_behaviour == Behaviour::Saves) {
-                    const bool saved = x.save();
-                    if (saved)
-                        xcb_set_selection_owner(x.c, x.window, x.clipboard, XCB_CURRENT_TIME);
-                    x.answer(request, saved ? request->property : XCB_NONE);
+    const bool putsBack = m_behaviour == Behaviour::CopiesWithoutAnswering || m_behaviour == Behaviour::CopiesOnChange;
+    xcb_window_t seen = XCB_NONE;
+    while (!m_stopping && !xcb_connection_has_error(x.c)) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(x.c)) {
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_SELECTION_REQUEST) {
+                auto *request = reinterpret_cast<xcb_selection_request_event_t *>(event);
+                if (request->selection == x.manager && request->target == x.saveTargets) {
+                    ++m_requests;
+                    if (m_behaviour == Behaviour::Saves) {
+                        const bool saved = copy();
+                        if (saved)
+                            xcb_set_selection_owner(x.c, x.window, x.clipboard, XCB_CURRENT_TIME);
+                        x.answer(request, saved ? request->property : XCB_NONE);
+                    } else if (m_behaviour == Behaviour::CopiesWithoutAnswering) {
+                        copy();
+                    }
+                } else if (request->selection == x.clipboard) {
+                    x.serve(request);
+                } else {
+                    x.answer(request, XCB_NONE);
                 }
-            } else if (request->selection == x.clipboard) {
-                x.serve(request);
-            } else {
-                x.answer(request, XCB_NONE);
+            } else if (type == XCB_SELECTION_CLEAR) {
+                if (reinterpret_cast<xcb_selection_clear_event_t *>(event)->selection == x.clipboard)
+                    x.saved.clear();
             }
-        } else if (type == XCB_SELECTION_CLEAR) {
-            if (reinterpret_cast<xcb_selection_clear_event_t *>(event)->selection == x.clipboard)
-                x.saved.clear();
+            std::free(event);
+            xcb_flush(x.c);
         }
-        std::free(event);
-        xcb_flush(x.c);
-        if (m_stopping)
-            return;
+        if (putsBack) {
+            const xcb_window_t owner = x.ownerOf(x.clipboard);
+            if (owner == XCB_NONE && !x.saved.isEmpty())
+                xcb_set_selection_owner(x.c, x.window, x.clipboard, XCB_CURRENT_TIME);
+            else if (m_behaviour == Behaviour::CopiesOnChange && owner != seen && owner != XCB_NONE && owner != x.window)
+                copy();
+            seen = owner;
+            xcb_flush(x.c);
+        }
+        pollfd fd{xcb_get_file_descriptor(x.c), POLLIN, 0};
+        ::poll(&fd, 1, 20);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -13,7 +14,16 @@ namespace desktop {
 class ClipboardManager
 {
 public:
-    enum class Behaviour { Saves, Silent };
+    enum class Behaviour {
+        Saves,
+        Silent,
+        // Asked to save, copies every format but never answers; puts its copy back once the
+        // clipboard has no owner.
+        CopiesWithoutAnswering,
+        // Copies every format whenever the clipboard passes to another window (it looks every
+        // 20 ms), never answers SAVE_TARGETS, and puts its copy back once the clipboard has no owner.
+        CopiesOnChange,
+    };
 
     explicit ClipboardManager(Behaviour behaviour = Behaviour::Saves);
     ~ClipboardManager();
@@ -24,16 +34,20 @@ public:
     bool running() const { return m_running; }
     // How many times it was asked to save the clipboard.
     int requests() const { return m_requests; }
+    // The window whose clipboard it copied whole last, asked or not (0: none yet).
+    unsigned long copiedFrom() const { return m_copiedFrom; }
 
 private:
     struct Connection;
     void run();
+    bool copy();
 
     Behaviour m_behaviour;
     std::unique_ptr<Connection> m_x;
     std::atomic<bool> m_running = false;
     std::atomic<bool> m_stopping = false;
     std::atomic<int> m_requests = 0;
+    std::atomic<unsigned long> m_copiedFrom = 0;
     std::thread m_thread;
 };
 

@@ -34,10 +34,33 @@ X11Pasteboard::~X11Pasteboard()
         return;
     QElapsedTimer clock;
     clock.start();
-    if (m_owner->handToClipboardManager(kClipboardManagerDeadline))
-        qCInfo(Log::platform) << "X11Pasteboard: the clipboard manager took the clipboard in" << clock.elapsed() << "ms";
-    else if (clock.elapsed() >= kClipboardManagerDeadline.count())
-        qCInfo(Log::platform) << "X11Pasteboard: the clipboard manager did not answer; the clipboard is lost";
+    const X11SelectionOwner::HandOver handOver = m_owner->handToClipboardManager(kClipboardManagerDeadline);
+    const qint64 ms = clock.elapsed();
+    switch (handOver) {
+    case X11SelectionOwner::HandOver::NothingHeld:
+        break;
+    case X11SelectionOwner::HandOver::NoManager:
+        qCInfo(Log::platform) << "X11Pasteboard: no clipboard manager runs; the clipboard goes with the application";
+        break;
+    case X11SelectionOwner::HandOver::Saved:
+        qCInfo(Log::platform) << "X11Pasteboard: the clipboard manager took the clipboard in" << ms << "ms";
+        break;
+    case X11SelectionOwner::HandOver::Copied:
+        qCInfo(Log::platform) << "X11Pasteboard: the clipboard manager copied every format of the clipboard in" << ms
+                              << "ms, without saying so";
+        break;
+    case X11SelectionOwner::HandOver::Incomplete:
+        qCInfo(Log::platform) << "X11Pasteboard: the clipboard manager copied only some formats of the clipboard in" << ms
+                              << "ms; the others are lost";
+        break;
+    case X11SelectionOwner::HandOver::Refused:
+        qCInfo(Log::platform) << "X11Pasteboard: the clipboard manager refused the clipboard; the clipboard is lost";
+        break;
+    case X11SelectionOwner::HandOver::Unanswered:
+        qCInfo(Log::platform) << "X11Pasteboard: the clipboard manager did not answer in" << ms
+                              << "ms; the clipboard is lost";
+        break;
+    }
 }
 
 X11SelectionReader &X11Pasteboard::reader() const

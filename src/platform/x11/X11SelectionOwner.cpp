@@ -21,6 +21,9 @@ constexpr std::chrono::milliseconds kServerTimeDeadline{1000};
 // as the one before has arrived: this long without a request from it, it is done (its longest
 // pause mid-copy, measured with xfce4-clipman, is about 200 ms).
 constexpr std::chrono::milliseconds kManagerQuiet{250};
+// A manager that copies every change starts asking within moments of the clipboard changing
+// hands; one that has not by then copies only when the owner changes, and keeps the copy it made.
+constexpr std::chrono::milliseconds kManagerReacts{500};
 
 // Clipboard managers keep what they meet first, and some lose the first entry of the list:
 // text goes first, after what describes the selection.
@@ -176,17 +179,61 @@ void X11SelectionOwner::noteDelivered(std::uint32_t requestor, std::uint32_t tar
     m_changed.notify_all();
 }
 
+namespace {
+bool isComplete(const QList<std::uint32_t> &offered, const QSet<std::uint32_t> &copied)
+{
+    return !offered.isEmpty()
+        && std::all_of(offered.cbegin(), offered.cend(), [&](std::uint32_t t) { return copied.contains(t); });
+}
+} // namespace
+
 bool X11SelectionOwner::holdsCompleteCopy(std::uint32_t client) const
 {
-    const auto delivered = m_delivered.constFind(client);
-    return !m_order.isEmpty() && delivered != m_delivered.cend()
-        && std::all_of(m_order.cbegin(), m_order.cend(), [&](std::uint32_t t) { return delivered->contains(t); });
+    return isComplete(m_order, m_delivered.value(client));
+}
+
+X11SelectionOwner::HandOver X11SelectionOwner::outcome(const QList<std::uint32_t> &offered,
+                                                       const QSet<std::uint32_t> &copied) const
+{
+    if (m_saveAnswer.value_or(false))
+        return HandOver::Saved;
+    if (isComplete(offered, copied))
+        return HandOver::Copied;
+    if (!copied.isEmpty())
+        return HandOver::Incomplete;
+    return m_saveAnswer.has_value() ? HandOver::Refused : HandOver::Unanswered;
 }
 
 void X11SelectionOwner::noteRequest(std::uint32_t requestor)
 {
-    m_lastRequest.insert(clientOf(requestor), std::chrono::steady_clock::now());
+    const std::uint32_t client = clientOf(requestor);
+    if (m_lastRequest.value(client).window != requestor) {
+        // Its window goes when the client does, and the notice of that lets it be forgotten.
+        const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, requestor, XCB_CW_EVENT_MASK, &events);
+    }
+    m_lastRequest.insert(client, Request{std::chrono::steady_clock::now(), requestor});
     m_changed.notify_all();
+}
+
+void X11SelectionOwner::forgetWindow(std::uint32_t window)
+{
+    // Nobody is left to take the rest of a transfer.
+    m_transfers.removeIf([&](const Transfer &t) { return t.requestor == window; });
+    std::lock_guard lock(m_mutex);
+    const std::uint32_t client = clientOf(window);
+    // Unless the client asked again from another window, which lives.
+    const auto known = m_lastRequest.constFind(client);
+    if (known == m_lastRequest.cend() || known->window != window)
+        return;
+    m_lastRequest.erase(known);
+    m_delivered.remove(client);
+}
+
+qsizetype X11SelectionOwner::clientsRemembered() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastRequest.size();
 }
 
 void X11SelectionOwner::waitForQuiet(std::unique_lock<std::mutex> &lock, std::uint32_t client,
@@ -196,56 +243,71 @@ void X11SelectionOwner::waitForQuiet(std::unique_lock<std::mutex> &lock, std::ui
         const auto last = m_lastRequest.constFind(client);
         if (last == m_lastRequest.cend())
             return;
-        const auto seen = *last;
+        const auto seen = last->at;
         const auto quietAt = seen + kManagerQuiet;
         const auto now = std::chrono::steady_clock::now();
         if (now >= quietAt || now >= until)
             return;
-        m_changed.wait_until(lock, std::min(quietAt, until), [&] { return m_lastRequest.value(client) != seen; });
+        m_changed.wait_until(lock, std::min(quietAt, until), [&] { return m_lastRequest.value(client).at != seen; });
     }
 }
 
-bool X11SelectionOwner::handToClipboardManager(std::chrono::milliseconds deadline)
+bool X11SelectionOwner::retake()
+{
+    xcb_grab_server(m_connection);
+    const bool ours = ownerOf(m_selection) == m_window;
+    // At the time it was taken at: the selection's last change stays where it was, so that
+    // another application's copy on its way to the server (made at the time of the user's
+    // key press, after ours) still takes the clipboard when it arrives.
+    if (ours)
+        xcb_set_selection_owner(m_connection, m_window, m_selection, m_ownedSince);
+    xcb_ungrab_server(m_connection);
+    xcb_flush(m_connection);
+    return ours;
+}
+
+X11SelectionOwner::HandOver X11SelectionOwner::handToClipboardManager(std::chrono::milliseconds deadline)
 {
     if (!m_connection || !m_clipboardManager || !m_saveTargets)
-        return false;
+        return HandOver::NothingHeld;
     {
         std::lock_guard lock(m_mutex);
         if (m_order.isEmpty())
-            return false;
+            return HandOver::NothingHeld;
         m_saveAnswer.reset();
     }
     const std::uint32_t manager = ownerOf(m_clipboardManager);
-    if (ownerOf(m_selection) != m_window || manager == XCB_NONE)
-        return false;
+    if (ownerOf(m_selection) != m_window)
+        return HandOver::NothingHeld;
+    if (manager == XCB_NONE)
+        return HandOver::NoManager;
     const auto until = std::chrono::steady_clock::now() + deadline;
     const std::uint32_t client = clientOf(manager);
-    bool copiedOnChange = false;
-    {
-        std::lock_guard lock(m_mutex);
-        copiedOnChange = holdsCompleteCopy(client);
-    }
-    if (!copiedOnChange) {
+    std::unique_lock lock(m_mutex);
+    // What it is to copy, also once it has taken the clipboard over.
+    const QList<std::uint32_t> offered = m_order;
+    // One that asked before being asked copies the clipboard itself whenever it changes.
+    const bool copiesOnChange = m_lastRequest.contains(client);
+    if (!holdsCompleteCopy(client)) {
+        lock.unlock();
         // No list of targets in the property: the manager copies every format we offer. It asks
         // for them while we wait here; the owner's thread answers.
         const std::uint32_t property = atom("VANTREL_SAVE_TARGETS");
         xcb_delete_property(m_connection, m_window, property);
         xcb_convert_selection(m_connection, m_window, m_clipboardManager, m_saveTargets, property, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
-        std::unique_lock lock(m_mutex);
+        lock.lock();
         m_changed.wait_until(lock, until, [&] { return m_saveAnswer.has_value() || holdsCompleteCopy(client); });
         if (!m_saveAnswer && holdsCompleteCopy(client)) {
             // It has every format. One that answers does so now; one that copies on its own may not.
             m_changed.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + kManagerAnswerGrace),
                                  [&] { return m_saveAnswer.has_value(); });
         }
-        if (m_saveAnswer.value_or(false))
-            return true;
-        // Refused, or no answer: only a manager that copies the clipboard itself whenever it
-        // changes (it asked us for formats) keeps anything. xfce4-clipman refuses at once, often
-        // while it is still copying what the capture put back.
-        if (!m_lastRequest.contains(client))
-            return holdsCompleteCopy(client);
+        // Saved; or refused, or no answer from a manager that copies only when asked: what it
+        // copied meanwhile is what it keeps. xfce4-clipman refuses at once, often while it is
+        // still copying what the capture put back, and is given the clipboard once more below.
+        if (m_saveAnswer.value_or(false) || !copiesOnChange)
+            return outcome(offered, m_delivered.value(client));
     }
     // A manager that copies the clipboard whenever it changes, and takes it over once its owner
     // is gone, keeps the copy it made last, and makes each one in steps that our leaving can
@@ -254,21 +316,30 @@ bool X11SelectionOwner::handToClipboardManager(std::chrono::milliseconds deadlin
     // earlier one resumes. So: once it has been quiet for a while (nothing of its own in
     // progress), the clipboard is taken once more, it copies it whole, alone; and we leave
     // only once it has been quiet after that too, its copy finished on its side.
-    std::unique_lock lock(m_mutex);
     waitForQuiet(lock, client, until);
     if (m_order.isEmpty())
-        return false; // someone else took the clipboard meanwhile: it is no longer ours to hand on
-    lock.unlock();
-    const std::uint32_t time = serverTime();
-    lock.lock();
-    xcb_set_selection_owner(m_connection, m_window, m_selection, time);
-    m_ownedSince = time;
+        return HandOver::NothingHeld; // someone else took the clipboard meanwhile: it is no longer ours to hand on
+    if (m_beforeRetake) {
+        lock.unlock();
+        m_beforeRetake();
+        lock.lock();
+    }
+    // Another application that copied since we looked has the clipboard: taking it now would
+    // take the user's newer copy away.
+    if (m_order.isEmpty() || !retake())
+        return HandOver::NothingHeld;
     ++m_generation;
+    const QSet<std::uint32_t> earlierCopy = m_delivered.value(client);
     m_delivered.clear();
-    xcb_flush(m_connection);
+    const auto retakenAt = std::chrono::steady_clock::now();
+    const bool copiesAgain = m_changed.wait_until(lock, std::min(until, retakenAt + kManagerReacts), [&] {
+        return m_order.isEmpty() || m_lastRequest.value(client).at > retakenAt;
+    });
+    if (!copiesAgain)
+        return outcome(offered, earlierCopy);
     m_changed.wait_until(lock, until, [&] { return m_order.isEmpty() || holdsCompleteCopy(client); });
     waitForQuiet(lock, client, until);
-    return holdsCompleteCopy(client);
+    return outcome(offered, m_delivered.value(client));
 }
 
 void X11SelectionOwner::run()
@@ -285,6 +356,16 @@ void X11SelectionOwner::run()
 void X11SelectionOwner::handle(xcb_generic_event_t *event)
 {
     switch (event->response_type & 0x7f) {
+    case 0: {
+        // A requestor whose window is gone has left (before its answer, or during a transfer).
+        const auto *error = reinterpret_cast<const xcb_generic_error_t *>(event);
+        if (error->error_code == XCB_WINDOW)
+            forgetWindow(error->resource_id);
+        break;
+    }
+    case XCB_DESTROY_NOTIFY:
+        forgetWindow(reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window);
+        break;
     case XCB_SELECTION_REQUEST:
         answer(reinterpret_cast<xcb_selection_request_event_t *>(event));
         break;
@@ -364,7 +445,7 @@ void X11SelectionOwner::answer(const xcb_selection_request_event_t *request)
                 lock.unlock();
             } else {
                 // Too large for one request: announce the size, then a chunk per deletion.
-                const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
                 xcb_change_window_attributes(m_connection, request->requestor, XCB_CW_EVENT_MASK, &events);
                 const std::uint32_t size = std::uint32_t(format.bytes.size());
                 xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
@@ -406,8 +487,8 @@ void X11SelectionOwner::continueTransfer(std::uint32_t window, std::uint32_t pro
             std::lock_guard lock(m_mutex);
             noteDelivered(window, it->target, it->generation);
         }
-        const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &none);
+        const std::uint32_t departure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &departure);
         m_transfers.erase(it);
     }
 }

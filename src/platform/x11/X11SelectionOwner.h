@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -31,6 +32,17 @@ public:
     X11SelectionOwner(const X11SelectionOwner &) = delete;
     X11SelectionOwner &operator=(const X11SelectionOwner &) = delete;
 
+    // What became of the clipboard at quit.
+    enum class HandOver {
+        NothingHeld, // nothing of ours is on it: empty, or another application's now
+        NoManager, // no clipboard manager runs
+        Saved, // the manager said it saved every format
+        Copied, // the manager holds every format, though it did not say so
+        Incomplete, // the manager holds some formats only
+        Refused, // the manager refused and holds nothing
+        Unanswered, // the manager neither answered nor asked for anything in time
+    };
+
     bool isConnected() const { return m_connection != nullptr; }
     std::uint32_t window() const { return m_window; }
     // Takes the selection with these contents; false when the server gave it to nobody.
@@ -40,9 +52,14 @@ public:
     // asks the manager to copy every format (ICCCM's SAVE_TARGETS) and waits for its answer,
     // at most `deadline`. A manager that copies the clipboard itself whenever it changes (and
     // refuses SAVE_TARGETS, or never answers) is given the clipboard once more and copies it
-    // whole; this returns once it has finished, also on its side (quiet for a while).
-    // False when nothing is held, no manager runs or it did not take it.
-    bool handToClipboardManager(std::chrono::milliseconds deadline);
+    // whole; this returns once it has finished, also on its side (quiet for a while), or at
+    // once when it does not start copying again (its earlier copy is the one it keeps).
+    HandOver handToClipboardManager(std::chrono::milliseconds deadline);
+    // Runs on the calling thread right before the clipboard is taken once more at quit, where
+    // another application's copy races that taking. For tests.
+    void setBeforeRetake(std::function<void()> hook) { m_beforeRetake = std::move(hook); }
+    // How many clients' requests are remembered: those that asked and have not gone away.
+    qsizetype clientsRemembered() const;
 
 private:
     struct Format {
@@ -77,8 +94,16 @@ private:
     // Under the lock: a format of that generation reached the requestor in full.
     void noteDelivered(std::uint32_t requestor, std::uint32_t target, quint64 generation);
     bool holdsCompleteCopy(std::uint32_t client) const;
+    // Under the lock: what the manager holds, given the formats it copied of those offered.
+    HandOver outcome(const QList<std::uint32_t> &offered, const QSet<std::uint32_t> &copied) const;
+    // Under the lock: takes the selection once more if it is still ours, checked with the
+    // server grabbed so that no other client's copy can come between; false when it is not.
+    bool retake();
     // Under the lock: the client asked for the selection (a format, its list, a chunk) now.
     void noteRequest(std::uint32_t requestor);
+    // On the owner's thread: the window a client asked from is gone, and so is the client,
+    // unless it asked from another since.
+    void forgetWindow(std::uint32_t window);
     // Under the lock: waits until the client has asked for nothing for a while (kManagerQuiet),
     // at most until `until`.
     void waitForQuiet(std::unique_lock<std::mutex> &lock, std::uint32_t client,
@@ -100,15 +125,22 @@ private:
     std::atomic<bool> m_stopping = false;
     mutable std::mutex m_atomMutex;
     mutable QHash<QByteArray, std::uint32_t> m_atoms;
-    std::mutex m_mutex; // guards everything below up to m_changed
+    std::function<void()> m_beforeRetake;
+    mutable std::mutex m_mutex; // guards everything below up to m_changed
     quint64 m_generation = 0; // grows with each own()
     QHash<std::uint32_t, Format> m_formats;
     QList<std::uint32_t> m_order;
     std::uint32_t m_ownedSince = 0; // the server time the selection was taken at
     // The formats of this generation each client (clientOf()) has received in full.
     QHash<std::uint32_t, QSet<std::uint32_t>> m_delivered;
-    // When each client last asked for the selection, whichever contents we held.
-    QHash<std::uint32_t, std::chrono::steady_clock::time_point> m_lastRequest;
+    // When each client last asked for the selection, whichever contents we held, and the window
+    // it asked from. A client is forgotten when that window goes (with the client, mostly): X
+    // reuses a departed client's ids for the next one.
+    struct Request {
+        std::chrono::steady_clock::time_point at;
+        std::uint32_t window = 0;
+    };
+    QHash<std::uint32_t, Request> m_lastRequest;
     // The clipboard manager's answer: none yet, or whether it took the contents.
     std::optional<bool> m_saveAnswer;
     std::optional<std::uint32_t> m_clockTime;
