@@ -7,6 +7,7 @@
 #include "core/AuthorizedRequest.h"
 #include "core/Console.h"
 #include "core/Log.h"
+#include "core/SuccessEnvelope.h"
 #include "core/NetworkMonitor.h"
 #include "core/TransportFailure.h"
 #include "core/TypeName.h"
@@ -69,17 +70,23 @@ QString APIError::errorDescription() const
 
 ErrorResponse ErrorResponse::fromJson(const QJsonObject &object)
 {
-    const JsonReader r(object, QStringLiteral("ErrorResponse"));
+    // Each part is read on its own: one of another type is left out and never costs the others.
+    const SuccessEnvelope stated = SuccessEnvelope::refusal(object);
     ErrorResponse e;
-    e.error = r.string(QStringLiteral("error"));
-    e.message = r.string(QStringLiteral("message"));
-    e.requestId = r.optString(QStringLiteral("requestId"));
+    e.error = stated.error;
+    e.message = stated.userMessage;
+    if (const QJsonValue requestId = object.value(QLatin1String("requestId")); requestId.isString())
+        e.requestId = requestId.toString();
     return e;
 }
 
 QJsonObject ErrorResponse::toJson() const
 {
-    QJsonObject o{{"error", error}, {"message", message}};
+    QJsonObject o;
+    if (error)
+        o.insert(QStringLiteral("error"), *error);
+    if (message)
+        o.insert(QStringLiteral("message"), *message);
     if (requestId)
         o.insert(QStringLiteral("requestId"), *requestId);
     return o;
@@ -242,7 +249,8 @@ QCoro::Task<HttpResponse> APIClient::send(Method method, QString path, std::opti
         // with markup) leaves the status alone.
         std::optional<QString> message;
         try {
-            message = UserFacingText::backendText(ErrorResponse::fromJson(Json::parseObject(response.body)).message);
+            if (const auto said = ErrorResponse::fromJson(Json::parseObject(response.body)).message)
+                message = UserFacingText::backendText(*said);
         } catch (const JsonDecodeError &) {
         }
         if (!message)

@@ -49,10 +49,11 @@ private:
     QString m_message;
 };
 
-// The backend's error body.
+// The backend's error body. Its parts are read when they are text (the message also from the
+// nested form {"error": {"message": …}}), and left out otherwise.
 struct ErrorResponse {
-    QString error;
-    QString message;
+    std::optional<QString> error;
+    std::optional<QString> message;
     std::optional<QString> requestId;
     static ErrorResponse fromJson(const QJsonObject &object);
     QJsonObject toJson() const;

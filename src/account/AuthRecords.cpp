@@ -91,13 +91,20 @@ SignInResponse SignInResponse::fromJson(const QJsonObject &object)
 
 QJsonObject PasswordResetResponse::toJson() const
 {
-    return {{"success", success}, {"message", message}};
+    QJsonObject o{{"success", success}};
+    if (message)
+        o.insert(QStringLiteral("message"), *message);
+    return o;
 }
 
 PasswordResetResponse PasswordResetResponse::fromJson(const QJsonObject &object)
 {
-    const JsonReader r(object, QStringLiteral("PasswordResetResponse"));
-    return {r.boolean(QStringLiteral("success")), r.string(QStringLiteral("message"))};
+    const QString record = QStringLiteral("PasswordResetResponse");
+    const SuccessEnvelope stated = SuccessEnvelope::require(object, record);
+    // An acceptance carries its message; a refusal its reason, when that is text.
+    if (!stated.success)
+        return {false, stated.reason()};
+    return {true, JsonReader(object, record).string(QStringLiteral("message"))};
 }
 
 QJsonObject SeedResult::toJson() const
@@ -118,9 +125,13 @@ QJsonObject SeedDefaultsResponse::toJson() const
 
 SeedDefaultsResponse SeedDefaultsResponse::fromJson(const QJsonObject &object)
 {
-    const JsonReader r(object, QStringLiteral("SeedDefaultsResponse"));
-    return {r.boolean(QStringLiteral("success")), r.string(QStringLiteral("message")),
-            SeedResult::fromJson(r.obj(QStringLiteral("result")))};
+    const QString record = QStringLiteral("SeedDefaultsResponse");
+    const SuccessEnvelope stated = SuccessEnvelope::require(object, record);
+    // A refusal seeded nothing, whatever came with it: only its reason is kept, when it is text.
+    if (!stated.success)
+        return {false, stated.reason().value_or(QString()), {}};
+    const JsonReader r(object, record);
+    return {true, r.string(QStringLiteral("message")), SeedResult::fromJson(r.obj(QStringLiteral("result")))};
 }
 
 } // namespace vantrel

@@ -52,9 +52,11 @@ struct SignInResponse {
     static SignInResponse fromJson(const QJsonObject &object);
 };
 
+// "success": false is the backend's refusal to send the e-mail; only an acceptance must carry
+// the message.
 struct PasswordResetResponse {
     bool success = false;
-    QString message;
+    std::optional<QString> message;
     QJsonObject toJson() const;
     static PasswordResetResponse fromJson(const QJsonObject &object);
 };
@@ -67,6 +69,8 @@ struct SeedResult {
     static SeedResult fromJson(const QJsonObject &object);
 };
 
+// A refusal ("success": false) carries no counts; its message is its reason, empty when it
+// gave none in words.
 struct SeedDefaultsResponse {
     bool success = false;
     QString message;

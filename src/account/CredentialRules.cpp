@@ -100,4 +100,9 @@ QString CredentialRules::signUpRefusedText()
     return QStringLiteral("An unexpected error occurred. Please try again");
 }
 
+QString CredentialRules::passwordResetRefusedText()
+{
+    return QStringLiteral("The password reset e-mail could not be sent. Please try again.");
+}
+
 } // namespace vantrel

@@ -40,6 +40,7 @@ public:
     // The texts of a refusal that came with "success": false and no message of its own.
     static QString signInRefusedText();
     static QString signUpRefusedText();
+    static QString passwordResetRefusedText();
 };
 
 } // namespace vantrel

@@ -399,7 +399,11 @@ QCoro::Task<void> FirebaseAuthManager::sendPasswordReset(const QString &email)
 {
     auto call = [this, body = PasswordResetRequest{email}]() -> QCoro::Task<void> {
         CredentialRules::checkEmail(body.email);
-        co_await m_api->post<PasswordResetResponse>(QStringLiteral("/v2/auth/password-reset"), body, kCredentialCall);
+        const auto answer = co_await m_api->post<PasswordResetResponse>(QStringLiteral("/v2/auth/password-reset"), body, kCredentialCall);
+        // A refusal sent no e-mail: the user must not wait for one.
+        if (!answer.success)
+            throw FirebaseAuthError(FirebaseAuthError::Kind::ServerError,
+                                    refusal(answer.message).value_or(CredentialRules::passwordResetRefusedText()));
     };
     return credentialCall(std::move(call), [](const Error &e) { return e.errorDescription(); });
 }

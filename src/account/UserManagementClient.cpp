@@ -8,6 +8,7 @@
 #include "core/Json.h"
 #include "core/Launch.h"
 #include "core/Log.h"
+#include "core/SuccessEnvelope.h"
 #include "core/TransportFailure.h"
 #include "core/UserFacingText.h"
 
@@ -20,9 +21,16 @@ namespace vantrel {
 
 UserManagementClient::PseudonymizeAccountResponse UserManagementClient::PseudonymizeAccountResponse::fromJson(const QJsonObject &object)
 {
-    const JsonReader r(object, QStringLiteral("PseudonymizeAccountResponse"));
+    const QString record = QStringLiteral("PseudonymizeAccountResponse");
+    const SuccessEnvelope stated = SuccessEnvelope::require(object, record);
+    const JsonReader r(object, record);
     PseudonymizeAccountResponse p;
-    p.success = r.boolean(QStringLiteral("success"));
+    p.success = stated.success;
+    // A refusal deleted nothing, whatever came with it: only its reason is kept, when it is text.
+    if (!p.success) {
+        p.message = stated.reason().value_or(QString());
+        return p;
+    }
     p.message = r.string(QStringLiteral("message"));
     p.pseudonymizedUserId = r.string(QStringLiteral("pseudonymizedUserId"));
     p.pseudonymizedEmail = r.string(QStringLiteral("pseudonymizedEmail"));
@@ -41,9 +49,12 @@ QJsonObject UserManagementClient::PseudonymizeAccountResponse::toJson() const
 
 UserManagementClient::DeleteAccountResponse UserManagementClient::DeleteAccountResponse::fromJson(const QJsonObject &object)
 {
-    const JsonReader r(object, QStringLiteral("DeleteAccountResponse"));
-    return {r.boolean(QStringLiteral("success")), r.string(QStringLiteral("message")),
-            r.int64(QStringLiteral("deletedDocuments")), r.string(QStringLiteral("timestamp"))};
+    const QString record = QStringLiteral("DeleteAccountResponse");
+    const SuccessEnvelope stated = SuccessEnvelope::require(object, record);
+    if (!stated.success)
+        return {false, stated.reason().value_or(QString()), 0, QString()};
+    const JsonReader r(object, record);
+    return {true, r.string(QStringLiteral("message")), r.int64(QStringLiteral("deletedDocuments")), r.string(QStringLiteral("timestamp"))};
 }
 
 QJsonObject UserManagementClient::DeleteAccountResponse::toJson() const

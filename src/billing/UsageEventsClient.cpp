@@ -9,6 +9,8 @@
 #include "core/HttpTransport.h"
 #include "core/Json.h"
 #include "core/Log.h"
+#include "core/SuccessEnvelope.h"
+#include "core/UserFacingText.h"
 #include "core/UrlPath.h"
 #include "core/Launch.h"
 
@@ -87,8 +89,13 @@ QJsonObject UsageEventRequest::toJson() const
 
 UsageEventResponse UsageEventResponse::fromJson(const QJsonObject &object)
 {
-    const JsonReader r(object, QStringLiteral("UsageEventResponse"));
-    return {r.boolean(QStringLiteral("success")), r.string(QStringLiteral("eventId")), r.string(QStringLiteral("message"))};
+    const QString record = QStringLiteral("UsageEventResponse");
+    const SuccessEnvelope stated = SuccessEnvelope::require(object, record);
+    // A refusal logged nothing, whatever came with it: only its reason is kept, when it is text.
+    if (!stated.success)
+        return {false, QString(), stated.reason().value_or(QString())};
+    const JsonReader r(object, record);
+    return {true, r.string(QStringLiteral("eventId")), r.string(QStringLiteral("message"))};
 }
 
 QJsonObject UsageEventResponse::toJson() const
@@ -106,9 +113,20 @@ void UsageEventsClient::logUsageEvent(const QString &shortcutId, const QString &
                                       Completion<UsageEventResponse> completion)
 {
     const UsageEventRequest body{shortcutId, model, requestId, tokensIn, tokensOut, cost, QStringLiteral("debited")};
+    // A refused event was not logged: the completion hears a failure, never a success.
+    Completion<UsageEventResponse> refusalFails = [completion = std::move(completion)](Result<UsageEventResponse> result) {
+        if (result.isSuccess() && !result.value().success) {
+            const QString reason = UserFacingText::backendText(result.value().message).value_or(QString());
+            Console::line(QStringLiteral("UsageEventsClient: Refused: ") + (reason.isEmpty() ? QStringLiteral("no reason given") : reason));
+            completion(Result<UsageEventResponse>::failure(AppError::backendError(
+                reason.isEmpty() ? QStringLiteral("The server refused the usage event") : reason)));
+            return;
+        }
+        completion(std::move(result));
+    };
     makeAuthenticatedRequest<UsageEventResponse>(QStringLiteral("/v2/billing/usage-events"), "POST",
                                                  BodyEncoder([body] { return Json::serialize(body.toJson()); }),
-                                                 std::move(completion));
+                                                 std::move(refusalFails));
 }
 
 void UsageEventsClient::getUsageEvents(qint64 limit, qint64 offset, Completion<UsageEventsResponse> completion)
@@ -176,11 +194,9 @@ QCoro::Task<void> UsageEventsClient::run(AuthorizedRequest requests, QString end
     const HttpResponse response = co_await requests.transport().send(std::move(*request));
     if (!response.isHttp()) {
         Console::line(QStringLiteral("UsageEventsClient: Network error: ") + response.errorDescription());
-        // A redirect or a damaged answer is told as a refused address is, in the transport's
-        // words; a connection problem keeps this client's own.
-        failWith(Transport::saysWhatFailed(response.error)
-                     ? AuthorizedRequest::transportError(response.error)
-                     : AppError::backendError(QStringLiteral("Network error: ") + response.errorDescription()));
+        // In the words every client uses for a request that got no answer, as the failure of the
+        // network it is: the server said nothing, so it is not told as the server's error.
+        failWith(AuthorizedRequest::transportError(response.error));
         co_return;
     }
     if (*response.status != 200) {

@@ -22,7 +22,9 @@ class FirebaseAuthManager;
 
 // Reads the account's usage log page by page and can post one debit event. One attempt per
 // call: no token refresh, no retry; a 401 is an ordinary HTTP error. A missing session or
-// token is an AppError::authenticationFailed, every other failure an AppError::backendError.
+// token is an AppError::authenticationFailed, a request that got no answer an AppError::network
+// in the words every client uses for it (AuthorizedRequest::transportError), every other failure
+// an AppError::backendError. A posted event the server refuses ("success": false) is a failure.
 class UsageEventsClient : public QObject, private RequestSupport::TypedRequests<UsageEventsClient>
 {
     Q_OBJECT

@@ -6,20 +6,28 @@
 
 namespace vantrel {
 
+SuccessEnvelope SuccessEnvelope::refusal(const QJsonObject &object)
+{
+    SuccessEnvelope envelope;
+    const QJsonValue error = object.value(QLatin1String("error"));
+    const QJsonValue nested = error.toObject().value(QLatin1String("message"));
+    if (error.isString())
+        envelope.error = error.toString();
+    else if (nested.isString())
+        envelope.error = nested.toString();
+    if (const QJsonValue message = object.value(QLatin1String("message")); message.isString())
+        envelope.message = message.toString();
+    envelope.userMessage = envelope.message ? envelope.message : (nested.isString() ? envelope.error : std::nullopt);
+    return envelope;
+}
+
 std::optional<SuccessEnvelope> SuccessEnvelope::read(const QJsonObject &object)
 {
     const QJsonValue success = object.value(QLatin1String("success"));
     if (!success.isBool())
         return std::nullopt;
-    SuccessEnvelope envelope;
+    SuccessEnvelope envelope = refusal(object);
     envelope.success = success.toBool();
-    const QJsonValue error = object.value(QLatin1String("error"));
-    if (error.isString())
-        envelope.error = error.toString();
-    else if (const QJsonValue nested = error.toObject().value(QLatin1String("message")); nested.isString())
-        envelope.error = nested.toString();
-    if (const QJsonValue message = object.value(QLatin1String("message")); message.isString())
-        envelope.message = message.toString();
     return envelope;
 }
 

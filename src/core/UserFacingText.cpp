@@ -1,5 +1,7 @@
 #include "core/UserFacingText.h"
 
+#include "core/SuccessEnvelope.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -19,16 +21,6 @@ QString sentence(const QString &text)
 }
 
 namespace {
-
-std::optional<QString> messageField(const QJsonObject &object)
-{
-    const QJsonValue error = object.value(QLatin1String("error"));
-    if (error.isString() && object.value(QLatin1String("message")).isString())
-        return object.value(QLatin1String("message")).toString();
-    if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
-        return error.toObject().value(QLatin1String("message")).toString();
-    return std::nullopt;
-}
 
 // Cut at a character boundary, never inside a user-perceived character.
 QString shortened(const QString &line)
@@ -99,7 +91,7 @@ std::optional<QString> serverMessage(const QByteArray &body)
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    const auto message = messageField(document.object());
+    const auto message = SuccessEnvelope::refusal(document.object()).userMessage;
     if (!message)
         return std::nullopt;
     return backendText(*message);

@@ -13,10 +13,10 @@ namespace UserFacingText {
 // or "…", so joining a message and the advice that follows never doubles the punctuation.
 QString sentence(const QString &text);
 
-// What a server's error body may show the user: the message of the backend's error body
-// ({"error": …, "message": …}) or of the nested form ({"error": {"message": …}}), cleaned as
-// backendText() cleans it. Nothing for any other body (HTML pages, plain text, other JSON):
-// the caller then shows the status alone.
+// What a server's error body may show the user: the text "message" of the backend's error body
+// ({"error": …, "message": …}, whatever "error" holds) or of the nested form ({"error":
+// {"message": …}}), cleaned as backendText() cleans it. Nothing for any other body (HTML
+// pages, plain text, other JSON): the caller then shows the status alone.
 std::optional<QString> serverMessage(const QByteArray &body);
 
 // A text that came from a server, as a user may read it: one line (line breaks and runs of

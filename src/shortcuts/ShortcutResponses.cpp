@@ -2,6 +2,7 @@
 
 #include "core/Console.h"
 #include "core/Json.h"
+#include "core/SuccessEnvelope.h"
 #include "shortcuts/ShortcutsClientV2.h"
 
 namespace vantrel {
@@ -51,20 +52,20 @@ QJsonObject SeedingResult::toJson() const
 SeedingResponse SeedingResponse::fromJson(const QJsonObject &object)
 {
     const JsonReader r(object, QStringLiteral("SeedingResponse"));
-    return {r.boolean(QStringLiteral("success")), r.string(QStringLiteral("message")),
+    return {SuccessEnvelope::require(object, QStringLiteral("SeedingResponse")).success, r.string(QStringLiteral("message")),
             SeedingResult::fromJson(r.obj(QStringLiteral("result")))};
 }
 
 ShortcutResponse ShortcutResponse::fromJson(const QJsonObject &object)
 {
     const JsonReader r(object, QStringLiteral("ShortcutResponse"));
-    return {r.boolean(QStringLiteral("success")), ShortcutV2::fromJson(r.obj(QStringLiteral("shortcut")))};
+    return {SuccessEnvelope::require(object, QStringLiteral("ShortcutResponse")).success, ShortcutV2::fromJson(r.obj(QStringLiteral("shortcut")))};
 }
 
 ShortcutsResponse ShortcutsResponse::fromJson(const QJsonObject &object)
 {
     const JsonReader r(object, QStringLiteral("ShortcutsResponse"));
-    ShortcutsResponse response{r.boolean(QStringLiteral("success")), {}};
+    ShortcutsResponse response{SuccessEnvelope::require(object, QStringLiteral("ShortcutsResponse")).success, {}};
     // Record by record: one that cannot be read is left out (and named on the console), so it
     // never costs the user the rest of their shortcuts.
     const QJsonArray records = r.array(QStringLiteral("shortcuts"));
@@ -85,19 +86,19 @@ ShortcutsResponse ShortcutsResponse::fromJson(const QJsonObject &object)
 DeleteResponse DeleteResponse::fromJson(const QJsonObject &object)
 {
     const JsonReader r(object, QStringLiteral("DeleteResponse"));
-    return {r.boolean(QStringLiteral("success")), r.string(QStringLiteral("message"))};
+    return {SuccessEnvelope::require(object, QStringLiteral("DeleteResponse")).success, r.string(QStringLiteral("message"))};
 }
 
 MigrationResponse MigrationResponse::fromJson(const QJsonObject &object)
 {
     const JsonReader r(object, QStringLiteral("MigrationResponse"));
-    return {r.boolean(QStringLiteral("success")), MigrationResult::fromJson(r.obj(QStringLiteral("result")))};
+    return {SuccessEnvelope::require(object, QStringLiteral("MigrationResponse")).success, MigrationResult::fromJson(r.obj(QStringLiteral("result")))};
 }
 
 MigrationStatusResponse MigrationStatusResponse::fromJson(const QJsonObject &object)
 {
     const JsonReader r(object, QStringLiteral("MigrationStatusResponse"));
-    return {r.boolean(QStringLiteral("success")), BackendMigrationStatus::fromJson(r.obj(QStringLiteral("status")))};
+    return {SuccessEnvelope::require(object, QStringLiteral("MigrationStatusResponse")).success, BackendMigrationStatus::fromJson(r.obj(QStringLiteral("status")))};
 }
 
 } // namespace vantrel

@@ -12,7 +12,8 @@
 namespace vantrel {
 
 // Answers of the shortcut endpoints. Each carries `success`, which must be present and
-// boolean and is otherwise not examined.
+// boolean. The client refuses an answer whose `success` is false before decoding it as a record
+// (ShortcutsClientV2), so a record here is read whatever its flag says.
 
 // Counts of a migration. Reached as ShortcutsClientV2::MigrationResult.
 struct MigrationResult {

@@ -9,6 +9,7 @@
 #include "core/Json.h"
 #include "core/Launch.h"
 #include "core/Log.h"
+#include "core/SuccessEnvelope.h"
 #include "core/UrlPath.h"
 #include "core/UserFacingText.h"
 #include "core/Utf8Text.h"
@@ -142,8 +143,17 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
         logLine(QStringLiteral("makeAuthenticatedRequest - response status: ") + QString::number(status));
         logLine(QStringLiteral("makeAuthenticatedRequest - response data: ") + (text ? Log::priv(*text) : QStringLiteral("nil")));
 
-        if (status >= 200 && status <= 299)
-            co_return Response::fromJson(Json::parseObject(response.body));
+        if (status >= 200 && status <= 299) {
+            const QJsonObject answer = Json::parseObject(response.body);
+            // "success": false is the backend's refusal, whatever else came with it (even the
+            // record asked for): nothing was created, changed or deleted.
+            if (const auto stated = SuccessEnvelope::read(answer); stated && !stated->success) {
+                const QString reason = stated->reason() ? UserFacingText::backendText(*stated->reason()).value_or(QString()) : QString();
+                logLine(QStringLiteral("makeAuthenticatedRequest - refused: ") + (reason.isEmpty() ? QStringLiteral("no reason given") : Log::priv(reason)));
+                throw ShortcutsV2Error::serverError(status, reason);
+            }
+            co_return Response::fromJson(answer);
+        }
 
         if (status == 401) {
             if (reissue) {
@@ -281,7 +291,8 @@ QCoro::Task<void> ShortcutsClientV2::seedDefaultShortcutsIfNeeded()
                        .arg(answer.result.created)
                        .arg(answer.result.skipped));
         else
-            failed(QStringLiteral("Default shortcuts seeding completed with issues: ") + Log::priv(answer.message));
+            failed(QStringLiteral("Default shortcuts seeding completed with issues: ")
+                   + (answer.message.isEmpty() ? QStringLiteral("no reason given") : Log::priv(answer.message)));
     } catch (const Error &e) {
         failed(QStringLiteral("Failed to seed default shortcuts: ") + Log::priv(e.errorDescription()));
     }

@@ -82,6 +82,14 @@ void AccountDeletionTest::failures_data()
     QTest::newRow("success false") << 200 << QByteArray(complete).replace("%1", "false").replace("%2", "Deletion is blocked while a payment is pending")
                                    << "Deletion is blocked while a payment is pending";
     QTest::newRow("dropped") << -1 << QByteArray() << "The network connection was lost.";
+    // A refusal is one whatever its reason looks like: the account stays, and so does the session.
+    const QString refused = QStringLiteral("Account deletion failed. Please try again.");
+    QTest::newRow("refused, reason as error") << 200 << QByteArray(R"({"success":false,"error":"Payment pending"})") << "Payment pending";
+    QTest::newRow("refused, nothing else") << 200 << QByteArray(R"({"success":false})") << refused;
+    QTest::newRow("refused, reason a number") << 200 << QByteArray(complete).replace("\"%2\"", "42").replace("%1", "false") << refused;
+    QTest::newRow("refused, reason an object") << 200 << QByteArray(R"({"success":false,"message":{"text":"no"}})") << refused;
+    QTest::newRow("refused, reason an array") << 200 << QByteArray(R"({"success":false,"error":["no"]})") << refused;
+    QTest::newRow("refused, reason null") << 200 << QByteArray(R"({"success":false,"message":null,"timestamp":null})") << refused;
 }
 
 void AccountDeletionTest::failures()

@@ -162,6 +162,13 @@ void SignInTest::signInFailureTexts_data()
     QTest::newRow("503") << 503 << plain << "Server error. Please try again later.";
     QTest::newRow("418") << 418 << plain << "Sign-in failed. Please try again.";
     QTest::newRow("error body") << 400 << QByteArray(R"({"error":"x","message":"Too many attempts"})") << "Server error: Too many attempts";
+    // The message is read whatever the code beside it looks like, or without one.
+    QTest::newRow("error body, code a number") << 400 << QByteArray(R"({"error":429,"message":"Too many attempts"})")
+                                               << "Server error: Too many attempts";
+    QTest::newRow("error body, code null") << 400 << QByteArray(R"({"error":null,"message":"Too many attempts"})")
+                                           << "Server error: Too many attempts";
+    QTest::newRow("error body, refusal without code") << 400 << QByteArray(R"({"success":false,"message":"Too many attempts"})")
+                                                      << "Server error: Too many attempts";
     QTest::newRow("undecodable 200") << 200 << QByteArray("{}") << "Sign-in failed. Please check your credentials and try again.";
 }
 
@@ -210,6 +217,13 @@ void SignInTest::refusalWithSuccessFalse_data()
     QTest::newRow("sign-in, reason null") << "signin" << QJsonValue(QJsonValue::Null) << signInRefused;
     QTest::newRow("sign-up, reason an object") << "signup" << QJsonValue(QJsonObject{{"text", "no"}}) << signUpRefused;
     QTest::newRow("sign-up, reason an array") << "signup" << QJsonValue(QJsonArray{"no"}) << signUpRefused;
+    // A refused reset sent no e-mail: the user is told, not left waiting for one.
+    const QString resetRefused = CredentialRules::passwordResetRefusedText();
+    QTest::newRow("password reset, a reason") << "password-reset" << QJsonValue("Too many requests") << "Too many requests";
+    QTest::newRow("password reset, no reason") << "password-reset" << QJsonValue(QJsonValue::Undefined) << resetRefused;
+    QTest::newRow("password reset, reason a number") << "password-reset" << QJsonValue(42) << resetRefused;
+    QTest::newRow("password reset, reason an object") << "password-reset" << QJsonValue(QJsonObject{{"text", "no"}}) << resetRefused;
+    QTest::newRow("password reset, reason null") << "password-reset" << QJsonValue(QJsonValue::Null) << resetRefused;
 }
 
 // "success": false refuses, whatever else came with it (here a usable user): nobody is signed in.
@@ -227,6 +241,8 @@ void SignInTest::refusalWithSuccessFalse()
     world.backend().overrideRoute("POST", QStringLiteral("/v2/auth/") + route, RouteOverride{200, QJsonDocument(body).toJson()});
     auto *manager = world.account().auth();
     const auto call = [&]() -> QCoro::Task<void> {
+        if (route == QLatin1String("password-reset"))
+            return manager->sendPasswordReset(kTestEmail);
         return route == QLatin1String("signin") ? manager->signIn(kTestEmail, kTestPassword)
                                                 : manager->signUp(QStringLiteral("b@example.com"), kTestPassword);
     };

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void eventsWithAndWithoutOptionals();
     void failures_data();
     void failures();
+    void refusedEventIsAFailure_data();
+    void refusedEventIsAFailure();
     void tokenFailureIsAnAuthenticationFailure();
     void unencodableCostIsNotSent();
 };
@@ -127,26 +129,32 @@ void UsageEventsClientTest::eventsWithAndWithoutOptionals()
 void UsageEventsClientTest::failures_data()
 {
     QTest::addColumn<RouteOverride>("how");
+    QTest::addColumn<AppError::Kind>("kind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("consoleLine");
-    QTest::newRow("204") << RouteOverride{.status = 204} << "HTTP error: 204" << "UsageEventsClient: HTTP error: 204";
-    QTest::newRow("401 is not recovered") << RouteOverride{.status = 401, .body = QByteArray("{}")} << "HTTP error: 401"
+    const auto backend = AppError::Kind::BackendError;
+    QTest::newRow("204") << RouteOverride{.status = 204} << backend << "HTTP error: 204" << "UsageEventsClient: HTTP error: 204";
+    QTest::newRow("401 is not recovered") << RouteOverride{.status = 401, .body = QByteArray("{}")} << backend << "HTTP error: 401"
                                           << "UsageEventsClient: HTTP error: 401";
     const QByteArray lacking = R"({"events":[{"id":"e","event_type":"debit","status":"debited"}],"total":1,"has_more":false})";
     QTest::newRow("event lacks created_at")
-        << RouteOverride{.status = 200, .body = lacking}
+        << RouteOverride{.status = 200, .body = lacking} << backend
         << "Failed to decode response: The data couldn't be read because it isn't in the correct format."
         << "UsageEventsClient: Decoding error: Field \"UsageEvent.created_at\": expected a value, found none";
-    QTest::newRow("empty body") << RouteOverride{.status = 200, .body = QByteArray()}
+    QTest::newRow("empty body") << RouteOverride{.status = 200, .body = QByteArray()} << backend
                                 << "Failed to decode response: The data couldn't be read because it isn't in the correct format."
                                 << "UsageEventsClient: Decoding error: ";
-    QTest::newRow("dropped") << RouteOverride{.drop = true} << "Network error: The network connection was lost."
+    // No answer is no server's error: one sentence, the one every client says for it (the usage
+    // log frames it once, not as "Server error: Network error: …").
+    QTest::newRow("dropped") << RouteOverride{.drop = true} << AppError::Kind::Network
+                             << "No internet connection. Please check your network and try again."
                              << "UsageEventsClient: Network error: The network connection was lost.";
 }
 
 void UsageEventsClientTest::failures()
 {
     QFETCH(RouteOverride, how);
+    QFETCH(AppError::Kind, kind);
     QFETCH(QString, text);
     QFETCH(QString, consoleLine);
     TestEnvironment world;
@@ -155,11 +163,39 @@ void UsageEventsClientTest::failures()
     world.backend().overrideRoute("GET", route, how);
     ConsoleCapture console;
     const auto out = page(world, 50, 0);
-    QCOMPARE(failureOf(*out->result), std::make_pair(std::optional(AppError::Kind::BackendError), text));
+    QCOMPARE(failureOf(*out->result), std::make_pair(std::optional(kind), text));
     QVERIFY2(console.contains(consoleLine), qPrintable(console.lines().join('\n')));
     if (!how.drop)
         QCOMPARE(world.backend().countOf("GET", route), 1);
     QCOMPARE(world.backend().countOf("GET", "/v2/auth/validate"), 0);
+}
+
+void UsageEventsClientTest::refusedEventIsAFailure_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    const QString refused = QStringLiteral("The server refused the usage event");
+    QTest::newRow("reason in words") << QByteArray(R"({"success":false,"eventId":"","message":"Unknown\nshortcut"})") << "Unknown shortcut";
+    QTest::newRow("reason as error") << QByteArray(R"({"success":false,"error":"Unknown shortcut"})") << "Unknown shortcut";
+    QTest::newRow("no reason") << QByteArray(R"({"success":false})") << refused;
+    // A reason of another type is left out: the refusal stays one, never an unreadable answer.
+    QTest::newRow("reason a number") << QByteArray(R"({"success":false,"message":42})") << refused;
+    QTest::newRow("reason an object") << QByteArray(R"({"success":false,"error":{"code":7}})") << refused;
+    QTest::newRow("reason an array") << QByteArray(R"({"success":false,"message":["no"]})") << refused;
+    QTest::newRow("reason null") << QByteArray(R"({"success":false,"eventId":null,"message":null})") << refused;
+}
+
+// "success": false is a refusal, whatever its reason looks like: the event was not logged, and
+// the caller hears a failure, never a success.
+void UsageEventsClientTest::refusedEventIsAFailure()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    TestEnvironment world;
+    signInTestUser(world);
+    world.backend().overrideRoute("POST", route, RouteOverride{.status = 200, .body = body});
+    const auto out = post(world, 1.5);
+    QCOMPARE(failureOf(*out->result), std::make_pair(std::optional(AppError::Kind::BackendError), text));
 }
 
 void UsageEventsClientTest::tokenFailureIsAnAuthenticationFailure()

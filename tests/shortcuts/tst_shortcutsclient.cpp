@@ -11,6 +11,8 @@
 #include "StandInShortcuts.h"
 #include "TestEnvironment.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 #include <stdexcept>
@@ -86,7 +88,8 @@ class ShortcutsClientTest : public QObject
 private Q_SLOTS:
     void roundTripAgainstTheBackend();
     void requestsCarryTheirHeaders();
-    void successFlagIsNotExamined();
+    void statedRefusalIsAFailure_data();
+    void statedRefusalIsAFailure();
     void undecodableAnswersFail_data();
     void undecodableAnswersFail();
     void unreadableRecordsAreLeftOut_data();
@@ -159,14 +162,67 @@ void ShortcutsClientTest::requestsCarryTheirHeaders()
     QCOMPARE(world.backend().requests().size(), 2);
 }
 
-void ShortcutsClientTest::successFlagIsNotExamined()
+void ShortcutsClientTest::statedRefusalIsAFailure_data()
 {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("key");          // where the reason goes
+    QTest::addColumn<QJsonValue>("reason");    // undefined: none sent
+    QTest::addColumn<QString>("description");
+    QTest::newRow("create, reason in words") << "create" << "message" << QJsonValue("Key combination in use")
+                                             << "Server error 201: Key combination in use";
+    QTest::newRow("delete, reason in words") << "delete" << "message" << QJsonValue("Shortcut is\nlocked")
+                                             << "Server error 200: Shortcut is locked";
+    QTest::newRow("delete, reason as error") << "delete" << "error" << QJsonValue("Shortcut is locked")
+                                             << "Server error 200: Shortcut is locked";
+    QTest::newRow("list, no reason") << "list" << "message" << QJsonValue(QJsonValue::Undefined) << "Server error 200";
+    // A reason of another type is left out: the refusal stays one, never a success nor an
+    // answer that cannot be read.
+    QTest::newRow("create, reason a number") << "create" << "error" << QJsonValue(42) << "Server error 201";
+    QTest::newRow("delete, reason a number") << "delete" << "message" << QJsonValue(42) << "Server error 200";
+    QTest::newRow("delete, reason an object") << "delete" << "error" << QJsonValue(QJsonObject{{"code", 7}}) << "Server error 200";
+    QTest::newRow("delete, reason an array") << "delete" << "message" << QJsonValue(QJsonArray{"no"}) << "Server error 200";
+    QTest::newRow("delete, reason null") << "delete" << "message" << QJsonValue(QJsonValue::Null) << "Server error 200";
+    QTest::newRow("delete, nothing else") << "delete" << "message" << QJsonValue(QJsonValue::Undefined) << "Server error 200";
+}
+
+// "success": false refuses, whatever else came with it (a usable record included): the caller
+// hears a server error, with the reason when the server gave one in words.
+void ShortcutsClientTest::statedRefusalIsAFailure()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, reason);
+    QFETCH(QString, description);
     TestEnvironment world;
     signIn(world, "u1", "ann@example.com");
-    const QByteArray body = R"({"success":false,"shortcut":{"id":"x","userEmail":"a","name":"N","keyCombo":"","promptTemplate":"",
-        "model":"m","outputAction":"popup","isActive":true,"createdAt":"2025-01-01T00:00:00.000Z","updatedAt":"2025-01-01T00:00:00.000Z","version":1}})";
-    world.backend().overrideRoute("POST", "/v2/shortcuts", {201, body});
-    QCOMPARE(await(world.content().shortcutsClient()->createShortcut(request("N"))).id, "x");
+    auto *client = world.content().shortcutsClient();
+    const QJsonObject shortcut = Json::parseObject(R"({"id":"x","userEmail":"a","name":"N","keyCombo":"","promptTemplate":"",
+        "model":"m","outputAction":"popup","isActive":true,"createdAt":"2025-01-01T00:00:00.000Z","updatedAt":"2025-01-01T00:00:00.000Z","version":1})");
+    QJsonObject body{{"success", false}};
+    if (!reason.isUndefined())
+        body.insert(key, reason);
+    std::exception_ptr failure;
+    if (operation == "create") {
+        body.insert(QStringLiteral("shortcut"), shortcut);
+        world.backend().overrideRoute("POST", "/v2/shortcuts", {201, QJsonDocument(body).toJson()});
+        failure = waitFor<ShortcutV2>([&](auto done) { client->createShortcut(request("N"), done); }).error();
+    } else if (operation == "delete") {
+        world.backend().overrideRoute("DELETE", "/v2/shortcuts/:id", {200, QJsonDocument(body).toJson()});
+        failure = waitFor<ShortcutsClientV2::Done>([&](auto done) { client->deleteShortcut(QStringLiteral("x"), done); }).error();
+    } else {
+        body.insert(QStringLiteral("shortcuts"), QJsonArray{shortcut});
+        world.backend().overrideRoute("GET", "/v2/shortcuts", {200, QJsonDocument(body).toJson()});
+        failure = waitFor<QList<ShortcutV2>>([&](auto done) { client->getUserShortcuts(done); }).error();
+    }
+    QVERIFY2(failure, "the refusal was taken for a success");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ShortcutsV2Error &e) {
+        QCOMPARE(e.kind(), ShortcutsV2Error::Kind::ServerError);
+        QCOMPARE(e.errorDescription(), description);
+    } catch (...) {
+        QFAIL(qPrintable(QStringLiteral("not a server error: ") + errorText(std::current_exception())));
+    }
 }
 
 void ShortcutsClientTest::undecodableAnswersFail_data()
@@ -251,6 +307,11 @@ void ShortcutsClientTest::serverErrors_data()
     QTest::newRow("text body") << 503 << QByteArray("down for maintenance") << "Server error 503";
     QTest::newRow("not UTF-8") << 502 << QByteArray("\xff\xfe\xfd") << "Server error 502";
     QTest::newRow("JSON without message") << 403 << QByteArray(R"({"error":"forbidden"})") << "Server error 403";
+    // The message is read whatever the code beside it looks like.
+    QTest::newRow("code a number") << 400 << QByteArray(R"({"error":400,"message":"Key combination in use"})")
+                                   << "Server error 400: Key combination in use";
+    QTest::newRow("refusal without a code") << 409 << QByteArray(R"({"success":false,"message":"Key combination in use"})")
+                                            << "Server error 409: Key combination in use";
 }
 
 void ShortcutsClientTest::serverErrors()

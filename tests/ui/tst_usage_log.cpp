@@ -172,6 +172,8 @@ void UsageLogTest::failuresShowTheirReasonAndRetry_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
     QTest::newRow("server") << true << 500 << "Server error: HTTP error: 500";
+    // No answer at all (status 0: the connection is dropped) is told once, as no server's error.
+    QTest::newRow("connection lost") << true << 0 << "Failed to load usage events: No internet connection. Please check your network and try again.";
     QTest::newRow("signed out") << false << 0 << "Authentication failed: Authentication required";
 }
 
@@ -183,7 +185,8 @@ void UsageLogTest::failuresShowTheirReasonAndRetry()
     Log log(signedIn);
     if (signedIn) {
         log.fillLog(4);
-        log.world.backend().overrideRoute("GET", QStringLiteral("/v2/billing/usage-events"), {.status = status, .times = 1});
+        log.world.backend().overrideRoute("GET", QStringLiteral("/v2/billing/usage-events"),
+                                          status ? RouteOverride{.status = status, .times = 1} : RouteOverride{.drop = true, .times = 2});
     }
     UsageEventsView *view = log.open();
     QVERIFY(waitUntil([view] { return view->state() == UsageEventsView::State::Error; }));
