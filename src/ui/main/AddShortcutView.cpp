@@ -619,6 +619,11 @@ void AddShortcutView::showWhatIsMissing(const ShortcutEditorState::SaveBlocker &
     QWidget *part = partControl(blocker.part);
     if (part->isEnabled() && part->isVisible())
         part->setFocus(Qt::OtherFocusReason);
+    // The written reason comes into view with the control (the keys' box lies above its button).
+    QWidget *written = blocker.part == ShortcutEditorState::FormPart::Keys ? m_keyErrorBox : noteLabel(blocker.part);
+    if (written->isVisibleTo(this))
+        m_scroll->ensureWidgetVisible(written);
+    m_scroll->ensureWidgetVisible(part);
     m_announcement->say(blocker.text);
 }
 
