@@ -140,7 +140,7 @@ bool AccessibleActionsTest::fill(AddShortcutView *editor)
     editor->state()->setCapturedKeys(key.code, 256 | 2048, QStringLiteral("⌘+⌥+%1").arg(QLatin1String(key.letter)));
     if (waitUntil([&] { return editor->state()->canSave(); }, 10000))
         return true;
-    qWarning("the form cannot be saved: %s", qPrintable(editor->state()->duplicateError()));
+    qWarning("the form cannot be saved: %s", qPrintable(editor->state()->saveBlocker() ? editor->state()->saveBlocker()->text : QString()));
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void disabledEditorButtonDoesNotLookClickable();
     void unavailableButtonKeepsItsStopAndRefuses_data();
     void unavailableButtonKeepsItsStopAndRefuses();
+    void interruptedPressEnds_data();
+    void interruptedPressEnds();
 };
 
 void DesignComponentsTest::init()
@@ -365,6 +368,67 @@ void DesignComponentsTest::pageScrollAreaIsNoStopButScrollsByKeyboard()
     QTest::keyClick(button, Qt::Key_PageUp);
     QVERIFY(area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum());
     QCOMPARE(QApplication::focusWidget(), button);
+}
+
+void DesignComponentsTest::interruptedPressEnds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("releasedOver"); // the pointer comes up over the button, else beside it
+    for (const char *kind : {"primary", "editor"}) {
+        QTest::addRow("%s, released over it", kind) << QString::fromLatin1(kind) << true;
+        QTest::addRow("%s, released beside it", kind) << QString::fromLatin1(kind) << false;
+    }
+}
+
+// The pointer holds a button down when the form makes it unavailable: the press ends there. It is
+// drawn released, moves do not press it again, its release clicks nothing (over the button it is
+// refused, as a click on an unavailable button is), and the next press is a press like any other.
+void DesignComponentsTest::interruptedPressEnds()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, releasedOver);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    DesignButton *submit = kind == QLatin1String("primary")
+        ? static_cast<DesignButton *>(new PrimaryButton(QStringLiteral("Sign In"), &window))
+        : new EditorButton(QStringLiteral("Create Shortcut"), EditorButton::Style::Primary, &window);
+    layout->addWidget(submit);
+    layout->addSpacing(60);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy clicked(submit, &QAbstractButton::clicked);
+    QSignalSpy refused(submit, &DesignButton::refused);
+    const QPoint inside = submit->rect().center();
+    const QPoint beside(inside.x(), submit->height() + 30);
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, submit->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(submit, &event);
+    };
+
+    send(QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(submit->isDown());
+    submit->setAvailable(false, QStringLiteral("Signing in, please wait."));
+    QVERIFY(!submit->isDown());
+    const QPoint end = releasedOver ? inside : beside;
+    for (const QPoint at : {beside, inside, end}) {
+        send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        QVERIFY(!submit->isDown());
+    }
+    send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!submit->isDown());
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(refused.count(), releasedOver ? 1 : 0);
+    // A later move over it, the button up, leaves it up.
+    send(QEvent::MouseMove, inside, Qt::NoButton, Qt::NoButton);
+    QVERIFY(!submit->isDown());
+
+    // Available again, a whole click clicks, once.
+    submit->setAvailable(true);
+    send(QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(submit->isDown());
+    send(QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!submit->isDown());
+    QCOMPARE(clicked.count(), 1);
 }
 
 QTEST_MAIN(DesignComponentsTest)

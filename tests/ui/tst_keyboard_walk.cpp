@@ -5,6 +5,7 @@
 #include "AccessibleWalk.h"
 #include "StandInAccounts.h"
 #include "WaitUntil.h"
+#include "FocusEventLog.h"
 #include "FocusWalk.h"
 #include "WindowTour.h"
 
@@ -330,12 +331,17 @@ void KeyboardWalkTest::keyTooManyKeepsTheForm_data()
     QTest::addColumn<QString>("said");
     // A form not yet complete: its submit cannot be pressed, yet one Tab too many from the last
     // field and a Space never throw away what was typed.
+    QTest::newRow("sign-in, no address")
+        << "sign-in" << QStringList{"", "Correct1Horse"} << "Sign In" << "Email" << "Enter your email address.";
     QTest::newRow("sign-in, address without its top-level part")
         << "sign-in" << QStringList{"ada@example", "Correct1Horse"} << "Sign In" << "Email"
         << "Please enter a valid email address (e.g., name@example.com)";
     QTest::newRow("sign-up, password without a capital and a digit")
         << "sign-up" << QStringList{"ada@example.com", "Ada", "walkwalk", "walkwalk"} << "Create Account" << "Password"
         << "The password still needs one uppercase letter and one number.";
+    QTest::newRow("sign-up, no name")
+        << "sign-up" << QStringList{"ada@example.com", "", "Correct1Horse", "Correct1Horse"} << "Create Account" << "Name"
+        << "Enter your name.";
     QTest::newRow("new shortcut without keys")
         << "editor" << QStringList{"Fix grammar", "Fix the grammar of this text."} << "Create Shortcut" << "Capture Shortcut"
         << ShortcutEditorState::keysNeededText;
@@ -395,9 +401,28 @@ void KeyboardWalkTest::keyTooManyKeepsTheForm()
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus());
     QVERIFY(iface->state().disabled);
     QCOMPARE(iface->text(QAccessible::Description), said);
-    press(Qt::Key_Space);
-    QVERIFY(shown->isVisible());
-    QCOMPARE(named(focus()), fix);
+    {
+        FocusEventLog focusEvents;
+        press(Qt::Key_Space);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(named(focus()), fix);
+        // The focus event the refusal causes is what a screen reader speaks: it says why.
+        QVERIFY2(!focusEvents.entries().isEmpty(), "the refusal moved the focus without a focus event");
+        QCOMPARE(focusEvents.entries().last().widget.data(), focus());
+        QCOMPARE(focusEvents.entries().last().description, said);
+    }
+    // And it is written beside the field to fix, in words.
+    if (editor) {
+        QCOMPARE(editor->noteText(ShortcutEditorState::FormPart::Keys), said);
+    } else {
+        CredentialField *fixed = nullptr;
+        for (CredentialField *each : {auth->emailField(), auth->nameField(), auth->passwordField(), auth->confirmField()})
+            if (each->edit() == focus())
+                fixed = each;
+        QVERIFY(fixed);
+        QVERIFY(fixed->isHintShown());
+        QCOMPARE(fixed->hint(), said);
+    }
     auto *announcement = shown->findChild<Announcement *>();
     QVERIFY(announcement);
     QCOMPARE(announcement->text(), said);

@@ -1,3 +1,4 @@
+#include "FocusEventLog.h"
 #include "MainWindowTesting.h"
 
 #include "StandInGeneration.h"
@@ -26,6 +27,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -82,7 +84,7 @@ private Q_SLOTS:
     void keyRules_data();
     void keyRules();
     void savedRecord();
-    void choosingAModelClearsTheMissingModelText();
+    void theModelIsItsOwnPart();
     void defaultShortcutsAreNeverShared();
     void loadingAnEditedShortcut();
     void outputActionOfAStoredShortcut_data();
@@ -98,6 +100,11 @@ private Q_SLOTS:
     void editorOpensOnItsNameField();
     void saveSaysWhatIsMissing_data();
     void saveSaysWhatIsMissing();
+    void modelRefusalPointsAtTheModel();
+    void outputChoiceTakesOneFocusEvent_data();
+    void outputChoiceTakesOneFocusEvent();
+    void captureKeepsTheFocusOffTheForm();
+    void pastedLongNameIsRefusedWhole();
     void closingAnEmptyListOpensTheSheet();
 };
 
@@ -149,11 +156,11 @@ void ShortcutEditorTest::keyRules()
     ShortcutEditorState *state = filled(&owner, editingOther ? std::optional<Shortcut>(other) : std::nullopt, {other});
     state->setKeySequence(keys);
     if (error == QLatin1String("clash"))
-        QCOMPARE(state->duplicateError(), ShortcutEditorState::duplicateMessage(QStringLiteral("Summarize")));
+        QCOMPARE(state->keyError(), ShortcutEditorState::duplicateMessage(QStringLiteral("Summarize")));
     else if (error == QLatin1String("modifier"))
-        QCOMPARE(state->duplicateError(), ShortcutEditorState::modifierNeededText);
+        QCOMPARE(state->keyError(), ShortcutEditorState::modifierNeededText);
     else
-        QCOMPARE(state->duplicateError(), QString());
+        QCOMPARE(state->keyError(), QString());
     QCOMPARE(state->canSave(), error.isEmpty());
     QCOMPARE(state->saveShortcut().has_value(), saves);
 }
@@ -190,17 +197,27 @@ void ShortcutEditorTest::savedRecord()
     QCOMPARE(saved.outputFormat, QStringLiteral("text"));
 }
 
-void ShortcutEditorTest::choosingAModelClearsTheMissingModelText()
+// A form complete but for its model is refused for the model, never for its keys: the keys'
+// error stays theirs, and choosing a model is all it takes.
+void ShortcutEditorTest::theModelIsItsOwnPart()
 {
     ShortcutEditorState state(std::nullopt, {}, [] { return start; });
     state.setName(QStringLiteral("N"));
     state.setPrompt(QStringLiteral("P"));
     state.setKeySequence(QStringLiteral("⌘+N"));
+    const auto blocker = state.saveBlocker();
+    QVERIFY(blocker);
+    QCOMPARE(blocker->part, ShortcutEditorState::FormPart::Model);
+    QCOMPARE(blocker->text, ShortcutEditorState::noModelText);
+    // Nothing is written before a save is refused; then it is written beside the model.
+    QCOMPARE(state.note(ShortcutEditorState::FormPart::Model), QString());
     QVERIFY(!state.saveShortcut());
-    QCOMPARE(state.duplicateError(), ShortcutEditorState::noModelText);
-    QVERIFY(!state.canSave());
+    QCOMPARE(state.refuseSave()->part, ShortcutEditorState::FormPart::Model);
+    QCOMPARE(state.note(ShortcutEditorState::FormPart::Model), ShortcutEditorState::noModelText);
+    QCOMPARE(state.keyError(), QString());
+    QCOMPARE(state.note(ShortcutEditorState::FormPart::Keys), QString());
     state.pickModel(model(QStringLiteral("gemini-2.5-pro"), {}, 1000000));
-    QCOMPARE(state.duplicateError(), QString());
+    QCOMPARE(state.note(ShortcutEditorState::FormPart::Model), QString());
     QVERIFY(state.canSave());
     QCOMPARE(state.maxTokens(), 32768);
     QVERIFY(state.saveShortcut());
@@ -255,7 +272,7 @@ void ShortcutEditorTest::loadingAnEditedShortcut()
     QCOMPARE(state.outputAction(), OutputAction::Clipboard);
     QCOMPARE(state.maxTokens(), 12345);
     QCOMPARE(state.keySequence(), QStringLiteral("⌘+X"));
-    QCOMPARE(state.duplicateError(), QString()); // its own combination
+    QCOMPARE(state.keyError(), QString()); // its own combination
     // Without the default model listed the catalogue's choice stands in.
     ShortcutEditorState other(s, {s}, [] { return start; });
     other.loadShortcutForEditing(s, {model(QStringLiteral("gemini-2.5-pro"))}, model(QStringLiteral("catalogue-choice")));
@@ -428,8 +445,7 @@ void ShortcutEditorTest::keyCaptureThroughTheKeyTap()
     QTest::mouseClick(editor->captureButton(), Qt::LeftButton);
     QVERIFY(w.world.keyTap()->press(1, 768));
     QVERIFY(waitUntil([&] { return !capture->isCapturing(); }));
-    QVERIFY(editor->isErrorShown());
-    QVERIFY(editor->errorLabel()->text().contains(QStringLiteral("'Summarize'")));
+    QVERIFY(editor->noteText(ShortcutEditorState::FormPart::Keys).contains(QStringLiteral("'Summarize'")));
     QVERIFY(!editor->saveButton()->isAvailable());
 
     // Escape is a key like any other while listening, and does not close the editor.
@@ -439,7 +455,7 @@ void ShortcutEditorTest::keyCaptureThroughTheKeyTap()
     QVERIFY(w.world.keyTap()->press(53, 0));
     QVERIFY(waitUntil([&] { return !capture->isCapturing(); }));
     QCOMPARE(editor->state()->keySequence(), QStringLiteral("Key(53)"));
-    QCOMPARE(editor->state()->duplicateError(), ShortcutEditorState::modifierNeededText);
+    QCOMPARE(editor->state()->keyError(), ShortcutEditorState::modifierNeededText);
 
     // "Clear" empties the label and the numbers.
     QTest::mouseClick(editor->clearButton(), Qt::LeftButton);
@@ -635,7 +651,8 @@ void ShortcutEditorTest::editorOpensOnItsNameField()
     // The output choices are one stop for Tab, at the chosen one; the arrows choose the other.
     QVERIFY(editor->outputOption(OutputAction::Popup)->isChecked());
     QVERIFY(!editor->outputOption(OutputAction::Clipboard)->isChecked());
-    editor->outputOption(OutputAction::Clipboard)->setFocus(Qt::TabFocusReason);
+    editor->sharingToggle()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->sharingToggle(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->outputOption(OutputAction::Popup)));
     QTest::keyClick(editor->outputOption(OutputAction::Popup), Qt::Key_Down);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->outputOption(OutputAction::Clipboard)));
@@ -720,6 +737,180 @@ void ShortcutEditorTest::saveSaysWhatIsMissing()
     editor->saveButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(editor->saveButton(), Qt::Key_Space);
     QCOMPARE(saved.count(), 1);
+    if (editor)
+        editor->close();
+}
+
+// The backend lists no model: a form with a name, keys and a prompt is refused for its model,
+// press after press. The focus goes to the model choice, which says why as it gets the focus,
+// and the keys' box stays empty.
+void ShortcutEditorTest::modelRefusalPointsAtTheModel()
+{
+    MainWindowFixture w;
+    w.world.backend().overrideRoute("GET", "/v2/billing/models", {.status = 200, .body = QByteArray(R"({"models":[]})")});
+    QWidget host;
+    host.resize(1000, 900);
+    host.show();
+    QPointer<AddShortcutView> editor = new AddShortcutView(w.services, std::nullopt, {}, &host);
+    QSignalSpy saved(editor.data(), &AddShortcutView::saved);
+    editor->show();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QVERIFY(waitUntil([&] { return !editor->catalogue()->isLoading() && !editor->state()->selectedModel(); }));
+    QTest::keyClicks(editor->nameField(), QStringLiteral("Polish"));
+    QTest::keyClicks(editor->promptField(), QStringLiteral("Polish this:"));
+    editor->state()->setCapturedKeys(17, 768, QStringLiteral("⌘+⇧+T"));
+    QVERIFY(!editor->state()->selectedModel());
+
+    QWidget *modelChoice = editor->modelSelector()->header();
+    for (int press = 1; press <= 2; ++press) {
+        editor->saveButton()->setFocus(Qt::TabFocusReason);
+        FocusEventLog focus;
+        QTest::keyClick(editor->saveButton(), Qt::Key_Space);
+        QVERIFY2(QApplication::focusWidget() == modelChoice, qPrintable(QStringLiteral("press %1: %2").arg(press).arg(focus.describe())));
+        QVERIFY(!focus.entries().isEmpty());
+        QCOMPARE(focus.entries().last().widget.data(), static_cast<QWidget *>(modelChoice));
+        QCOMPARE(focus.entries().last().description, ShortcutEditorState::noModelText);
+        QCOMPARE(editor->noteText(ShortcutEditorState::FormPart::Model), ShortcutEditorState::noModelText);
+        QCOMPARE(editor->noteText(ShortcutEditorState::FormPart::Keys), QString());
+        QCOMPARE(editor->state()->keyError(), QString());
+        QCOMPARE(editor->announcement()->text(), ShortcutEditorState::noModelText);
+    }
+    QCOMPARE(saved.count(), 0);
+
+    // A model chosen, the same press saves.
+    editor->modelSelector()->pick(ModelInfo::defaultModel(), false);
+    QCOMPARE(editor->noteText(ShortcutEditorState::FormPart::Model), QString());
+    QVERIFY(editor->saveButton()->isAvailable());
+    editor->saveButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->saveButton(), Qt::Key_Space);
+    QCOMPARE(saved.count(), 1);
+    if (editor)
+        editor->close();
+}
+
+void ShortcutEditorTest::outputChoiceTakesOneFocusEvent_data()
+{
+    QTest::addColumn<bool>("clipboardChosen");
+    QTest::addColumn<bool>("backwards"); // Shift+Tab from the sharing toggle, else Tab from the model choice
+    // Tab lands first on the card drawn first, Shift+Tab on the one drawn last.
+    QTest::newRow("popup chosen, Tab") << false << false;
+    QTest::newRow("popup chosen, Shift+Tab") << false << true;
+    QTest::newRow("clipboard chosen, Tab") << true << false;
+    QTest::newRow("clipboard chosen, Shift+Tab") << true << true;
+}
+
+// Tab into the output choices: one focus event, on the chosen card, whichever end it enters by.
+void ShortcutEditorTest::outputChoiceTakesOneFocusEvent()
+{
+    QFETCH(bool, clipboardChosen);
+    QFETCH(bool, backwards);
+    MainWindowFixture w;
+    QWidget host;
+    host.resize(1000, 900);
+    host.show();
+    QPointer<AddShortcutView> editor = new AddShortcutView(w.services, std::nullopt, {}, &host);
+    editor->show();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QVERIFY(waitUntil([&] { return editor->state()->selectedModel().has_value(); }));
+    const OutputAction chosen = clipboardChosen ? OutputAction::Clipboard : OutputAction::Popup;
+    editor->outputOption(chosen)->click();
+    QCOMPARE(editor->state()->outputAction(), chosen);
+
+    QWidget *from = backwards ? static_cast<QWidget *>(editor->sharingToggle()) : editor->modelSelector()->header();
+    from->setFocus(Qt::TabFocusReason);
+    FocusEventLog focus;
+    QTest::keyClick(from, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->outputOption(chosen)));
+    QVERIFY2(focus.entries().size() == 1, qPrintable(focus.describe()));
+    QCOMPARE(focus.entries().first().widget.data(), static_cast<QWidget *>(editor->outputOption(chosen)));
+    // The arrows still reach the other choice, and choose it.
+    const OutputAction other = clipboardChosen ? OutputAction::Popup : OutputAction::Clipboard;
+    QTest::keyClick(QApplication::focusWidget(), clipboardChosen ? Qt::Key_Up : Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->outputOption(other)));
+    QCOMPARE(editor->state()->outputAction(), other);
+    editor->close();
+}
+
+// While the editor listens for keys the focus rests on the listening card, reached in one step:
+// it never passes through the form's fields on the way, nor after, and comes back to the
+// capture button.
+void ShortcutEditorTest::captureKeepsTheFocusOffTheForm()
+{
+    MainWindowFixture w;
+    QWidget host;
+    host.resize(1000, 900);
+    host.show();
+    QPointer<AddShortcutView> editor = new AddShortcutView(w.services, std::nullopt, {}, &host);
+    editor->show();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    // A prompt, so that "Enhance Prompt" is a stop.
+    QTest::keyClicks(editor->promptField(), QStringLiteral("Polish this:"));
+    editor->captureButton()->setFocus(Qt::TabFocusReason);
+    {
+        FocusEventLog focus;
+        QTest::keyClick(editor->captureButton(), Qt::Key_Space);
+        QVERIFY(editor->capture()->isCapturing());
+        QVERIFY2(focus.entries().size() == 1, qPrintable(focus.describe()));
+        QWidget *resting = QApplication::focusWidget();
+        QVERIFY(resting && editor->captureOverlay()->isAncestorOf(resting));
+        QCOMPARE(focus.entries().first().widget.data(), static_cast<QWidget *>(resting));
+        QCOMPARE(focus.entries().first().description, QStringLiteral("Press any key combination"));
+    }
+    FocusEventLog focus;
+    QVERIFY(w.world.keyTap()->press(40, 256 | 512));
+    QVERIFY(waitUntil([&] { return !editor->capture()->isCapturing(); }));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->captureButton()));
+    QVERIFY2(focus.entries().size() == 1, qPrintable(focus.describe()));
+    editor->close();
+}
+
+// A name pasted far longer than any name is kept whole and refused with its length in words,
+// not cut to what the field would take and saved so.
+void ShortcutEditorTest::pastedLongNameIsRefusedWhole()
+{
+    MainWindowFixture w;
+    QWidget host;
+    host.resize(1000, 900);
+    host.show();
+    QPointer<AddShortcutView> editor = new AddShortcutView(w.services, std::nullopt, {}, &host);
+    QSignalSpy saved(editor.data(), &AddShortcutView::saved);
+    editor->show();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QVERIFY(waitUntil([&] { return editor->state()->selectedModel().has_value(); }));
+    QTest::keyClicks(editor->promptField(), QStringLiteral("Polish this:"));
+    editor->state()->setCapturedKeys(17, 768, QStringLiteral("⌘+⇧+T"));
+
+    const QString pasted = QStringLiteral("Name ").repeated(8000);
+    QApplication::clipboard()->setText(pasted);
+    editor->nameField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(editor->nameField(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor->nameField()->text().size(), pasted.size());
+    QCOMPARE(editor->state()->name(), pasted);
+    const QString said = QStringLiteral("The name is 40000 characters long; shorten it to 100 or fewer.");
+    // Said at once, beside the name, and by the save.
+    QCOMPARE(editor->noteText(ShortcutEditorState::FormPart::Name), said);
+    QCOMPARE(editor->nameField()->accessibleDescription(), said);
+    QVERIFY(!editor->saveButton()->isAvailable());
+    QCOMPARE(editor->saveButton()->unavailableReason(), said);
+    editor->saveButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->saveButton(), Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->nameField()));
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(editor->state()->name(), pasted);
+
+    // A name of the longest length that fits saves as typed.
+    const QString longest = QStringLiteral("n").repeated(100);
+    editor->nameField()->selectAll();
+    QTest::keyClicks(editor->nameField(), longest);
+    QCOMPARE(editor->noteText(ShortcutEditorState::FormPart::Name), QString());
+    editor->saveButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->saveButton(), Qt::Key_Space);
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.first().first().value<Shortcut>().name, longest);
     if (editor)
         editor->close();
 }

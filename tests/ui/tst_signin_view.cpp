@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QSignalSpy>
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void checklistShowsEachRule();
     void wrongPasswordShowsTheManagersText();
     void signUpCreatesTheAccount();
+    void pastedLongTextIsKeptWhole_data();
+    void pastedLongTextIsKeptWhole();
     void modeChangesKeepEachFormAndClearTheError();
     void forgotPasswordOpensTheLoginPage();
     void keyboardAloneSignsInAndUp_data();
@@ -276,6 +279,63 @@ void SignInViewTest::signUpCreatesTheAccount()
     QCOMPARE(requests.first().json().value(QStringLiteral("name")).toString(), QStringLiteral("Nora"));
     QVERIFY(s.world.backend().module<StandInAccounts>().hasAccount(QStringLiteral("new@example.com")));
     QVERIFY(s.services.account().authContext()->isAuthenticated());
+}
+
+void SignInViewTest::pastedLongTextIsKeptWhole_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("said"); // beside the field; none: the form is sent as pasted
+    QTest::newRow("name") << "name" << "The name is 40000 characters long; shorten it to 100 or fewer.";
+    QTest::newRow("password, which has no upper limit") << "password" << "";
+}
+
+// Text pasted into sign-up far beyond what QLineEdit takes by default is kept whole: a name too
+// long is refused in words beside it, a long password is sent as it was pasted; neither is cut.
+void SignInViewTest::pastedLongTextIsKeptWhole()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, said);
+    SignIn s;
+    QSignalSpy succeeded(&s.view, &EmailPasswordAuthView::succeeded);
+    s.view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&s.view));
+    s.toSignUp();
+    const QString password = QStringLiteral("Brand1New");
+    s.fill(QStringLiteral("long@example.com"), password, QStringLiteral("Nora"), password);
+    const QString pasted = field == QLatin1String("name") ? QStringLiteral("Nora ").repeated(8000)
+                                                           : QStringLiteral("Brand1New").repeated(4445).left(40000);
+    QApplication::clipboard()->setText(pasted);
+    const QList<CredentialField *> into = field == QLatin1String("name")
+        ? QList<CredentialField *>{s.view.nameField()}
+        : QList<CredentialField *>{s.view.passwordField(), s.view.confirmField()};
+    for (CredentialField *each : into) {
+        each->edit()->selectAll();
+        each->edit()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(each->edit(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(each->text().size(), 40000);
+    }
+    const auto typed = field == QLatin1String("name") ? SignInFormState::Field::Name : SignInFormState::Field::Password;
+    QCOMPARE(s.view.form()->text(typed), pasted);
+
+    if (!said.isEmpty()) {
+        CredentialField *shown = into.first();
+        QVERIFY(shown->isHintShown());
+        QCOMPARE(shown->hint(), said);
+        QCOMPARE(shown->edit()->accessibleDescription(), said);
+        QVERIFY(!s.view.submitButton()->isAvailable());
+        s.view.submitButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(s.view.submitButton(), Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), shown->edit());
+        QCOMPARE(s.credentialRequests(), 0);
+        QCOMPARE(s.view.form()->text(typed), pasted);
+        return;
+    }
+    QVERIFY(s.view.submitButton()->isAvailable());
+    QTest::mouseClick(s.view.submitButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return succeeded.count() == 1 || !s.view.shownError().isEmpty(); }));
+    const auto requests = s.world.backend().requestsTo("POST", QStringLiteral("/v2/auth/signup"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().json().value(QStringLiteral("password")).toString(), pasted);
 }
 
 void SignInViewTest::modeChangesKeepEachFormAndClearTheError()

@@ -35,6 +35,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -133,6 +134,11 @@ bool signInShots(Shooter &shots)
     view->submitButton()->setFocus(Qt::TabFocusReason);
     spin(60);
     if (!shots.shoot(&root, QStringLiteral("signup-unavailable")))
+        return false;
+    // Pressed all the same: the focus goes to the password, and why is written under it.
+    QTest::keyClick(view->submitButton(), Qt::Key_Space);
+    spin(60);
+    if (!shots.shoot(&root, QStringLiteral("signup-refused")))
         return false;
 
     root.resize(900, 760);

@@ -209,6 +209,19 @@ int writeShots(const QString &dir, const QString &theme)
     spin(60);
     if (!shoot(fresh, "editor-unavailable"))
         return -1;
+    // Pressed all the same: the focus goes to the capture button, and the keys' box says why.
+    QTest::keyClick(fresh->saveButton(), Qt::Key_Space);
+    spin(60);
+    if (!shoot(fresh, "editor-refused"))
+        return -1;
+    // A name longer than a name may be: kept as pasted, and refused in words under it.
+    fresh->state()->setCapturedKeys(17, 768, QStringLiteral("⌘+⇧+T"));
+    fresh->nameField()->setText(QStringLiteral("Translate to French ").repeated(8));
+    fresh->state()->setName(fresh->nameField()->text());
+    fresh->scrollArea()->verticalScrollBar()->setValue(0);
+    spin(60);
+    if (!shoot(fresh, "editor-name-too-long"))
+        return -1;
     fresh->close();
     spin(60);
 

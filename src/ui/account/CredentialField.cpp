@@ -5,6 +5,7 @@
 #include "ui/design/RoundedShape.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
+#include "ui/design/WholeTextField.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -35,6 +36,7 @@ CredentialField::CredentialField(Symbol symbol, const QString &label, const QStr
     m_edit->setFont(TypeScale::system(15));
     m_edit->setMinimumHeight(36);
     m_edit->setAccessibleName(label);
+    WholeTextField::apply(m_edit);
     // Nothing here submits: Return in a field does nothing.
     m_edit->setInputMethodHints(echo == QLineEdit::Normal ? Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText
                                                           : Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
@@ -55,9 +57,16 @@ CredentialField::CredentialField(Symbol symbol, const QString &label, const QStr
     layout->addWidget(m_hint);
 }
 
-void CredentialField::setHint(const QString &hint)
+void CredentialField::setNote(const QString &note)
 {
-    m_hint->setText(hint);
+    if (m_hint->text() != note)
+        m_hint->setText(note);
+    const bool flagged = !note.isEmpty();
+    m_hint->setVisible(flagged);
+    if (m_flagged == flagged)
+        return;
+    m_flagged = flagged;
+    update();
 }
 
 QString CredentialField::hint() const
@@ -68,15 +77,6 @@ QString CredentialField::hint() const
 bool CredentialField::isHintShown() const
 {
     return !m_hint->isHidden();
-}
-
-void CredentialField::setFlagged(bool flagged)
-{
-    if (m_flagged == flagged)
-        return;
-    m_flagged = flagged;
-    m_hint->setVisible(flagged && !m_hint->text().isEmpty());
-    update();
 }
 
 void CredentialField::paintEvent(QPaintEvent *)

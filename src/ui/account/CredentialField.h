@@ -9,8 +9,9 @@ namespace vantrel {
 
 class TokenLabel;
 
-// One group of the sign-in form: a label row (symbol and text), the field, and a hint below it
-// that shows only while the field is flagged. A flagged field gets a red outline.
+// One group of the sign-in form: a label row (symbol and text), the field, and a note below it
+// that says what is wrong with the field, in words; while there is one the field has a red
+// outline. The field keeps all that is typed or pasted into it.
 class CredentialField : public QWidget
 {
     Q_OBJECT
@@ -20,9 +21,8 @@ public:
 
     QLineEdit *edit() const { return m_edit; }
     QString text() const { return m_edit->text(); }
-    // The hint shown while the field is flagged; none by default.
-    void setHint(const QString &hint);
-    void setFlagged(bool flagged);
+    // What is wrong with the field; empty: nothing, and no note shows.
+    void setNote(const QString &note);
     bool isFlagged() const { return m_flagged; }
     bool isHintShown() const;
     QString hint() const;

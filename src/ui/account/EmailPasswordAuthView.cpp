@@ -25,6 +25,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -64,14 +65,12 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     auto *form = new QWidget;
     m_email = new CredentialField("envelope.fill"_sym, QStringLiteral("Email"), QStringLiteral("Enter your email"),
                                   QLineEdit::Normal, form);
-    m_email->setHint(SignInFormState::emailHint);
     m_name = new CredentialField("person.fill"_sym, QStringLiteral("Name"), QStringLiteral("Enter your name"),
                                  QLineEdit::Normal, form);
     m_password = new CredentialField("lock.fill"_sym, QStringLiteral("Password"), QStringLiteral("Enter your password"),
                                      QLineEdit::Password, form);
     m_confirm = new CredentialField("lock.shield.fill"_sym, QStringLiteral("Confirm Password"),
                                     QStringLiteral("Confirm your password"), QLineEdit::Password, form);
-    m_confirm->setHint(SignInFormState::mismatchHint);
     m_requirements = new PasswordRequirementsView(form);
     auto *formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(4, 4, 4, 4);
@@ -194,12 +193,12 @@ void EmailPasswordAuthView::showReason(const QString &reason)
 {
     m_reasonText->setText(reason);
     m_reasonText->setAccessibleName(reason);
-    // The form opens on its first field, drawn under the reason: a screen reader hears the
-    // reason with the field it lands on, without having to go back to it.
-    m_email->edit()->setAccessibleDescription(reason);
     // A wrapped label asks for little width: give it its line, up to the column's width.
     m_reasonText->setMinimumWidth(qMin(TextFit::width(m_reasonText->font(), reason) + 2, contentWidth - 40));
     m_reasonRow->setVisible(!reason.isEmpty());
+    // The form opens on its first field, drawn under the reason: a screen reader hears the
+    // reason with the field it lands on, without having to go back to it.
+    describeFields();
 }
 
 QString EmailPasswordAuthView::shownReason() const
@@ -282,10 +281,30 @@ void EmailPasswordAuthView::refresh()
                                               SignInFormState::Field::Password, SignInFormState::Field::Confirm})
         if (QLineEdit *edit = field(each)->edit(); edit->text() != m_form->text(each))
             edit->setText(m_form->text(each));
-    m_email->setFlagged(m_form->isEmailFlagged());
-    m_confirm->setFlagged(m_form->isConfirmFlagged());
+    for (const SignInFormState::Field each : {SignInFormState::Field::Email, SignInFormState::Field::Name,
+                                              SignInFormState::Field::Password, SignInFormState::Field::Confirm})
+        field(each)->setNote(m_form->note(each));
+    describeFields();
     m_requirements->setPassword(m_form->text(SignInFormState::Field::Password));
     showManagerState();
+}
+
+void EmailPasswordAuthView::describeFields()
+{
+    // Each field is described by what its note says; the first one also by why the form is
+    // shown at all.
+    const QString reason = m_reasonRow->isHidden() ? QString() : m_reasonText->text();
+    for (const SignInFormState::Field each : {SignInFormState::Field::Email, SignInFormState::Field::Name,
+                                              SignInFormState::Field::Password, SignInFormState::Field::Confirm}) {
+        QStringList parts;
+        if (each == SignInFormState::Field::Email && !reason.isEmpty())
+            parts.append(reason);
+        if (const QString note = m_form->note(each); !note.isEmpty())
+            parts.append(note);
+        QLineEdit *edit = field(each)->edit();
+        if (const QString description = parts.join(QLatin1Char('\n')); edit->accessibleDescription() != description)
+            edit->setAccessibleDescription(description);
+    }
 }
 
 void EmailPasswordAuthView::showManagerState()
@@ -312,8 +331,10 @@ void EmailPasswordAuthView::submit()
 {
     if (!m_auth)
         return;
-    if (const std::optional<SignInFormState::Blocker> blocker = m_form->submitBlocker(m_auth->isLoading())) {
-        // Pressed too early: the focus goes to the field to fix, and a screen reader hears why.
+    if (const std::optional<SignInFormState::Blocker> blocker = m_form->refuseSubmit(m_auth->isLoading())) {
+        // Pressed too early: the reason is now written under the field to fix and is its
+        // description, so the focus event that takes the focus there says why. The alert says
+        // it too, for a press that leaves the focus where it was.
         if (blocker->field)
             field(*blocker->field)->edit()->setFocus(Qt::OtherFocusReason);
         m_announcement->say(blocker->text);

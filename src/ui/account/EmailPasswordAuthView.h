@@ -86,6 +86,7 @@ private:
     void backToSignIn();
     CredentialField *field(SignInFormState::Field field) const;
     void refresh();
+    void describeFields();
     void showManagerState();
     void showReason(const QString &reason);
     void submit();

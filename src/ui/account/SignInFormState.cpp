@@ -1,6 +1,7 @@
 #include "ui/account/SignInFormState.h"
 
 #include "account/CredentialRules.h"
+#include "ui/NameRule.h"
 
 #include <QStringList>
 
@@ -15,6 +16,9 @@ std::size_t slot(SignInFormState::Field field)
 {
     return static_cast<std::size_t>(field);
 }
+
+constexpr std::array<SignInFormState::Field, 4> drawnOrder{SignInFormState::Field::Email, SignInFormState::Field::Name,
+                                                           SignInFormState::Field::Password, SignInFormState::Field::Confirm};
 
 bool isPlausibleEmail(const QString &email)
 {
@@ -56,15 +60,19 @@ void SignInFormState::setSignUp(bool signUp)
 
 QString SignInFormState::text(Field field) const
 {
-    return shown()[slot(field)];
+    return shown().texts[slot(field)];
 }
 
 void SignInFormState::setText(Field field, const QString &text)
 {
-    Draft &draft = m_signUp ? m_signUpDraft : m_signInDraft;
-    if (draft[slot(field)] == text)
+    Draft &draft = shown();
+    if (draft.texts[slot(field)] == text)
         return;
-    draft[slot(field)] = text;
+    draft.texts[slot(field)] = text;
+    // A field mended loses its mark: it is named again only by another refused submit.
+    for (const Field each : drawnOrder)
+        if (!problem(each))
+            draft.refused[slot(each)] = false;
     Q_EMIT changed();
 }
 
@@ -78,44 +86,71 @@ std::optional<SignInFormState::Blocker> SignInFormState::submitBlocker(bool requ
     if (requestRunning)
         return Blocker{std::nullopt, m_signUp ? QStringLiteral("Creating your account, please wait.")
                                               : QStringLiteral("Signing in, please wait.")};
-    // Field by field as they are drawn, so the first one named is the first one to fix. The
-    // texts are not trimmed: the address is checked as typed, and a password of blanks counts.
-    const QString email = text(Field::Email);
-    if (email.isEmpty())
-        return Blocker{Field::Email, QStringLiteral("Enter your email address.")};
-    if (!isPlausibleEmail(email))
-        return Blocker{Field::Email, emailHint};
-    const QString password = text(Field::Password);
-    if (!m_signUp) {
-        if (password.isEmpty())
-            return Blocker{Field::Password, QStringLiteral("Enter your password.")};
-        return std::nullopt;
-    }
-    if (text(Field::Name).isEmpty())
-        return Blocker{Field::Name, QStringLiteral("Enter your name.")};
-    if (password.isEmpty())
-        return Blocker{Field::Password, QStringLiteral("Choose a password.")};
-    const CredentialRules::PasswordChecks checks = CredentialRules::passwordChecks(password);
-    if (!checks.allMet())
-        return Blocker{Field::Password, QStringLiteral("The password still needs %1.").arg(missingRules(checks))};
-    const QString confirm = text(Field::Confirm);
-    if (confirm.isEmpty())
-        return Blocker{Field::Confirm, QStringLiteral("Confirm your password.")};
-    if (confirm != password)
-        return Blocker{Field::Confirm, mismatchHint};
+    // Field by field as they are drawn, so the first one named is the first one to fix.
+    for (const Field field : drawnOrder)
+        if (std::optional<Blocker> blocker = problem(field))
+            return blocker;
     return std::nullopt;
 }
 
-bool SignInFormState::isEmailFlagged() const
+std::optional<SignInFormState::Blocker> SignInFormState::problem(Field field) const
 {
-    const QString email = text(Field::Email);
-    return !email.isEmpty() && !isPlausibleEmail(email);
+    // The texts are not trimmed: the address is checked as typed, and a password of blanks
+    // counts.
+    const QString typed = text(field);
+    switch (field) {
+    case Field::Email:
+        if (typed.isEmpty())
+            return Blocker{field, QStringLiteral("Enter your email address.")};
+        if (!isPlausibleEmail(typed))
+            return Blocker{field, emailHint, true};
+        return std::nullopt;
+    case Field::Name:
+        if (!m_signUp)
+            return std::nullopt;
+        if (typed.isEmpty())
+            return Blocker{field, QStringLiteral("Enter your name.")};
+        if (const std::optional<QString> tooLong = NameRule::lengthProblem(typed))
+            return Blocker{field, *tooLong, true};
+        return std::nullopt;
+    case Field::Password: {
+        if (!m_signUp)
+            return typed.isEmpty() ? std::optional<Blocker>(Blocker{field, QStringLiteral("Enter your password.")}) : std::nullopt;
+        if (typed.isEmpty())
+            return Blocker{field, QStringLiteral("Choose a password.")};
+        const CredentialRules::PasswordChecks checks = CredentialRules::passwordChecks(typed);
+        if (!checks.allMet())
+            return Blocker{field, QStringLiteral("The password still needs %1.").arg(missingRules(checks))};
+        return std::nullopt;
+    }
+    case Field::Confirm:
+        if (!m_signUp)
+            return std::nullopt;
+        if (typed.isEmpty())
+            return Blocker{field, QStringLiteral("Confirm your password.")};
+        if (typed != text(Field::Password))
+            return Blocker{field, mismatchHint, true};
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
-bool SignInFormState::isConfirmFlagged() const
+std::optional<SignInFormState::Blocker> SignInFormState::refuseSubmit(bool requestRunning)
 {
-    const QString confirm = text(Field::Confirm);
-    return m_signUp && !confirm.isEmpty() && confirm != text(Field::Password);
+    std::optional<Blocker> blocker = submitBlocker(requestRunning);
+    if (blocker && blocker->field && !shown().refused[slot(*blocker->field)]) {
+        shown().refused[slot(*blocker->field)] = true;
+        Q_EMIT changed();
+    }
+    return blocker;
+}
+
+QString SignInFormState::note(Field field) const
+{
+    const std::optional<Blocker> blocker = problem(field);
+    if (!blocker || !(blocker->fault || shown().refused[slot(field)]))
+        return QString();
+    return blocker->text;
 }
 
 } // namespace vantrel

@@ -19,10 +19,13 @@ public:
     // The fields in the order they are drawn; sign-in shows Email and Password only.
     enum class Field { Email, Name, Password, Confirm };
     // What keeps the form from being sent: the field to fix (none while a request runs) and
-    // the sentence that says so.
+    // the sentence that says so. `fault`: what was typed breaks a rule (a malformed address,
+    // a confirmation that differs, a name too long), shown as soon as it is typed; otherwise the
+    // field is still to be completed, and is named beside it once a submit was refused.
     struct Blocker {
         std::optional<Field> field;
         QString text;
+        bool fault = false;
     };
 
     explicit SignInFormState(QObject *parent = nullptr);
@@ -40,9 +43,15 @@ public:
     bool isValid() const;
     // None when the form may be sent now; `requestRunning`: one is on its way already.
     std::optional<Blocker> submitBlocker(bool requestRunning) const;
-    // The inline hints: a malformed address, a confirmation that differs.
-    bool isEmailFlagged() const;
-    bool isConfirmFlagged() const;
+    // What keeps one field of the shown form from being sent; none when it is complete (and for
+    // the fields sign-in does not show).
+    std::optional<Blocker> problem(Field field) const;
+    // A press of the submit while the form cannot be sent: the field to fix is marked, so that
+    // its reason is written beside it until it is mended. Gives what blocks the submit.
+    std::optional<Blocker> refuseSubmit(bool requestRunning);
+    // The sentence written beside a field: its fault, or what it still needs once a submit was
+    // refused for it; empty otherwise.
+    QString note(Field field) const;
 
     static const QString emailHint;
     static const QString mismatchHint;
@@ -52,8 +61,13 @@ Q_SIGNALS:
     void changed();
 
 private:
-    using Draft = std::array<QString, 4>;
+    struct Draft {
+        std::array<QString, 4> texts;
+        // Per field: a refused submit named it, and it is not complete yet.
+        std::array<bool, 4> refused{};
+    };
     const Draft &shown() const { return m_signUp ? m_signUpDraft : m_signInDraft; }
+    Draft &shown() { return m_signUp ? m_signUpDraft : m_signInDraft; }
 
     bool m_signUp = false;
     Draft m_signInDraft;

@@ -6,7 +6,6 @@
 
 #include <QAccessible>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,13 +20,24 @@ DesignButton::DesignButton(QWidget *parent)
     DesignButtonAccessible::installFactory();
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    // Choosing one unchecks the one chosen before, which toggles too.
+    connect(this, &QAbstractButton::toggled, this, &DesignButton::keepTabStopOnChoice);
 }
 
 bool DesignButton::event(QEvent *event)
 {
-    if (refusePress(event))
+    if (endInterruptedPress(event) || refusePress(event))
         return true;
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_pointerPress = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_pointerPress = false;
+        break;
     case QEvent::HoverEnter:
     case QEvent::HoverLeave:
     case QEvent::PaletteChange:
@@ -54,6 +64,8 @@ void DesignButton::setAvailable(bool available, const QString &reason)
     m_available = available;
     m_reason = available ? QString() : reason;
     m_refusing = false;
+    if (!available && m_pointerPress)
+        m_pressInterrupted = true;
     if (!available && isDown())
         setDown(false);
     if (changed) {
@@ -67,6 +79,35 @@ void DesignButton::setAvailable(bool available, const QString &reason)
     if (changed || reasonChanged) {
         QAccessibleEvent described(this, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&described);
+    }
+}
+
+bool DesignButton::endInterruptedPress(QEvent *event)
+{
+    if (!m_pressInterrupted)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        // Qt's button would press itself again under the pointer.
+        event->accept();
+        return true;
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_pressInterrupted = false;
+        m_pointerPress = false;
+        const bool over = hitButton(mouse->position().toPoint());
+        // Qt's button sees its release, so that its press ends; it is not down, so nothing is
+        // clicked.
+        QAbstractButton::event(event);
+        event->accept();
+        if (over && !m_available && isEnabled())
+            Q_EMIT refused();
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
@@ -139,21 +180,23 @@ void DesignButton::paintFocusRing(QPainter &p, const QRectF &box, qreal radius, 
     p.restore();
 }
 
-void DesignButton::focusInEvent(QFocusEvent *event)
+void DesignButton::keepTabStopOnChoice()
 {
-    // Tab into a group of which one is chosen lands on the chosen one, as in a group of radio
-    // buttons; the arrows go to the others.
-    const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    if (byTab && isCheckable() && autoExclusive() && !isChecked() && parentWidget()) {
-        const auto siblings = parentWidget()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly);
-        for (QAbstractButton *sibling : siblings) {
-            if (sibling != this && sibling->autoExclusive() && sibling->isChecked() && sibling->isVisible() && sibling->isEnabled()) {
-                sibling->setFocus(event->reason());
-                return;
-            }
-        }
+    if (!isCheckable() || !autoExclusive() || !parentWidget())
+        return;
+    QList<DesignButton *> group;
+    bool chosen = false;
+    for (QAbstractButton *sibling : parentWidget()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)) {
+        auto *member = qobject_cast<DesignButton *>(sibling);
+        if (!member || !member->isCheckable() || !member->autoExclusive())
+            continue;
+        group.append(member);
+        chosen = chosen || member->isChecked();
     }
-    QAbstractButton::focusInEvent(event);
+    // The others stay within reach of the arrows, which Qt's exclusive buttons move between
+    // whatever their focus policy.
+    for (DesignButton *member : group)
+        member->setFocusPolicy(!chosen || member->isChecked() ? Qt::TabFocus : Qt::NoFocus);
 }
 
 } // namespace vantrel

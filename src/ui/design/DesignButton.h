@@ -10,7 +10,9 @@ namespace vantrel {
 // ring whenever they hold the focus (however it came: a window opening or coming back to the
 // front moves it too, and a focus the user cannot see is a keystroke lost), repaint on hover,
 // palette and enabled-state changes, and read out as their tooltip when they show no text. Screen
-// readers operate them by clicks only (DesignButtonAccessible).
+// readers operate them by clicks only (DesignButtonAccessible). Checkable, auto-exclusive ones
+// form a group that is one Tab stop, on the chosen one, as radio buttons are; the arrows go to
+// the others.
 class DesignButton : public QAbstractButton
 {
     Q_OBJECT
@@ -26,7 +28,9 @@ public:
     // that throws the form away; an unavailable one keeps its place: it is drawn as disabled
     // and read as unavailable with `reason` as its description, and a click, Space or a screen
     // reader's press does not press it but emits refused(), for the form to say why. A call
-    // of click() still clicks: the form's handler keeps its own check of the rule.
+    // of click() still clicks: the form's handler keeps its own check of the rule. A press the
+    // pointer holds when the button becomes unavailable ends there: it is drawn released, a
+    // move does not press it again, and its release is refused as a click is.
     void setAvailable(bool available, const QString &reason = QString());
     bool isAvailable() const { return m_available; }
     // Why it is unavailable; empty while it is available.
@@ -49,14 +53,21 @@ protected:
     bool looksPressable() const { return isEnabled() && m_available; }
 
     bool event(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
 
 private:
     // The presses an unavailable button takes without being pressed; true when `event` was one.
     bool refusePress(QEvent *event);
+    // The rest of a pointer press that unavailability interrupted; true when `event` was part of it.
+    bool endInterruptedPress(QEvent *event);
+    // Of an exclusive group, only the chosen one is a Tab stop (all are while none is chosen):
+    // Tab lands on the choice at once, and the focus never passes through another on the way.
+    void keepTabStopOnChoice();
 
     bool m_available = true;
     bool m_refusing = false;
+    // The pointer holds a press Qt's button handles.
+    bool m_pointerPress = false;
+    bool m_pressInterrupted = false;
     QString m_reason;
 };
 

@@ -35,6 +35,9 @@ public:
         state.pressed = button()->isDown();
         if (!button()->isAvailable())
             state.disabled = true;
+        // A choice of a group that is not the Tab stop is still reached by the arrows.
+        if (button()->isCheckable() && button()->autoExclusive() && button()->isEnabled())
+            state.focusable = true;
         return state;
     }
 

@@ -14,12 +14,14 @@
 #include "ui/design/Spinner.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
+#include "ui/design/WholeTextField.h"
 #include "ui/main/EditorField.h"
 #include "ui/main/EditorOverlay.h"
 #include "ui/main/EditorSectionHeader.h"
 #include "ui/main/KeyCaptureSession.h"
 #include "ui/main/KeyDisplay.h"
 #include "ui/main/ModelSelector.h"
+#include "ui/main/ModelSelectorHeader.h"
 #include "ui/main/OptionCard.h"
 #include "ui/main/OutputActionLabels.h"
 #include "ui/main/PromptEnhancer.h"
@@ -61,6 +63,16 @@ QWidget *fieldTitle(const QString &title, const QString &hint, QWidget *parent)
     column->addWidget(new TokenLabel(title, &Palette::textPrimary, fieldTitleFont(), box));
     column->addWidget(new TokenLabel(hint, &Palette::textSecondary, hintFont(), box));
     return box;
+}
+
+// Why a part of the form cannot be saved yet, in words under it; hidden while there is nothing
+// to say.
+TokenLabel *partNote(QWidget *parent)
+{
+    auto *note = new TokenLabel(QString(), &Palette::red, TypeScale::system(13), parent);
+    note->setWordWrap(true);
+    note->hide();
+    return note;
 }
 
 // The close button of the header: a cross on a grey disc.
@@ -203,8 +215,11 @@ QWidget *AddShortcutView::buildBasicInformation()
     m_name->setPlaceholderText(tr("Enter shortcut name"));
     m_name->setAccessibleName(tr("Shortcut Name"));
     m_name->setFont(TypeScale::system(15));
+    WholeTextField::apply(m_name);
     connect(m_name, &QLineEdit::textEdited, m_state, &ShortcutEditorState::setName);
     column->addWidget(new EditorField(m_name, content));
+    m_nameNote = partNote(content);
+    column->addWidget(m_nameNote);
     return section(new EditorSectionHeader(tr("Basic Information"), "info.circle"_sym, &Palette::blue, this), content, 12);
 }
 
@@ -219,10 +234,10 @@ QWidget *AddShortcutView::buildKeyboardShortcut()
     auto *errorIcon = new QLabel(errorBox);
     errorIcon->setPixmap(IconRegistry::pixmap("exclamationmark.triangle.fill"_sym, 14, Palette::red(palette()), devicePixelRatioF()));
     errorBox->row()->addWidget(errorIcon, 0, Qt::AlignTop);
-    m_errorText = new TokenLabel(QString(), &Palette::red, TypeScale::system(13), errorBox);
-    m_errorText->setWordWrap(true);
-    errorBox->row()->addWidget(m_errorText, 1);
-    m_errorBox = errorBox;
+    m_keyErrorText = new TokenLabel(QString(), &Palette::red, TypeScale::system(13), errorBox);
+    m_keyErrorText->setWordWrap(true);
+    errorBox->row()->addWidget(m_keyErrorText, 1);
+    m_keyErrorBox = errorBox;
     column->addWidget(errorBox);
 
     auto *buttons = new QHBoxLayout;
@@ -275,6 +290,8 @@ QWidget *AddShortcutView::buildPromptTemplate()
     auto *field = new EditorField(m_prompt, content);
     field->setFixedHeight(150);
     column->addWidget(field);
+    m_promptNote = partNote(content);
+    column->addWidget(m_promptNote);
 
     auto *enhanceRow = new QHBoxLayout;
     m_enhancingRow = new QWidget(content);
@@ -335,6 +352,8 @@ QWidget *AddShortcutView::buildConfiguration()
     connect(m_modelSelector, &ModelSelector::selectedModelChanged, m_state, &ShortcutEditorState::setSelectedModel);
     connect(m_modelSelector, &ModelSelector::modelSelected, m_state, &ShortcutEditorState::pickModel);
     column->addWidget(m_modelSelector);
+    m_modelNote = partNote(content);
+    column->addWidget(m_modelNote);
     column->addSpacing(12);
     column->addWidget(fieldTitle(tr("Output Action"), tr("Choose how the AI results will be delivered"), content));
     for (const OutputAction action : wire::cases<OutputAction>()) {
@@ -413,9 +432,11 @@ QWidget *AddShortcutView::buildCaptureCard()
     m_captureProgress->setPalette(progressPalette);
     column->addWidget(m_captureProgress, 0, Qt::AlignHCenter);
     column->addSpacing(6);
-    auto *cancel = new EditorButton(tr("Cancel"), EditorButton::Style::Secondary, card);
-    connect(cancel, &EditorButton::clicked, m_capture, &KeyCaptureSession::cancel);
-    column->addWidget(cancel, 0, Qt::AlignHCenter);
+    m_captureCancel = new EditorButton(tr("Cancel"), EditorButton::Style::Secondary, card);
+    // It holds the focus while the editor listens: a screen reader says what is awaited.
+    m_captureCancel->setAccessibleDescription(tr("Press any key combination"));
+    connect(m_captureCancel, &EditorButton::clicked, m_capture, &KeyCaptureSession::cancel);
+    column->addWidget(m_captureCancel, 0, Qt::AlignHCenter);
     return card;
 }
 
@@ -445,8 +466,18 @@ void AddShortcutView::render()
         const QSignalBlocker block(m_prompt);
         m_prompt->setPlainText(s.prompt());
     }
-    m_errorBox->setVisible(!s.duplicateError().isEmpty());
-    m_errorText->setText(s.duplicateError());
+    // Each part's sentence is written under it and carried as its description, so that the
+    // focus a refused save sends there says why; the keys' box shows what is wrong with the keys.
+    using Part = ShortcutEditorState::FormPart;
+    for (const Part part : {Part::Name, Part::Keys, Part::Prompt, Part::Model}) {
+        const QString note = s.note(part);
+        QLabel *label = noteLabel(part);
+        label->setText(note);
+        (part == Part::Keys ? m_keyErrorBox : label)->setVisible(!note.isEmpty());
+        QWidget *control = partControl(part);
+        if (control->accessibleDescription() != note)
+            control->setAccessibleDescription(note);
+    }
     const bool capturing = m_capture->isCapturing();
     m_clearButton->setVisible(!s.keySequence().isEmpty() && !capturing);
     m_currentKeyBlock->setVisible(!s.keySequence().isEmpty());
@@ -475,13 +506,26 @@ void AddShortcutView::renderCapture()
 {
     const bool capturing = m_capture->isCapturing();
     m_captureButton->setText(capturing ? tr("Cancel Capture") : tr("Capture Shortcut"));
+    m_captureProgress->setValue(qRound(m_capture->progress() * 1000));
+    // The focus goes straight to where it is to rest before any control under it is disabled:
+    // a disabled control that holds the focus passes it to the next one in the chain, and each
+    // one passed through is announced (and would take the key being captured).
+    QWidget *focused = focusWidget();
+    if (capturing) {
+        m_captureOverlay->setVisible(true);
+        m_captureOverlay->raise();
+        if (focused && isAncestorOf(focused) && !m_captureOverlay->isAncestorOf(focused))
+            m_captureCancel->setFocus(Qt::OtherFocusReason);
+    }
     m_captureButton->setEnabled(!capturing);
     m_name->setEnabled(!capturing);
     m_prompt->setEnabled(!capturing);
-    m_captureProgress->setValue(qRound(m_capture->progress() * 1000));
-    m_captureOverlay->setVisible(capturing);
-    if (capturing)
-        m_captureOverlay->raise();
+    if (!capturing) {
+        // Back to the button that started it, before the overlay that holds the focus hides.
+        if (focused && m_captureOverlay->isAncestorOf(focused))
+            m_captureButton->setFocus(Qt::OtherFocusReason);
+        m_captureOverlay->setVisible(false);
+    }
     render();
 }
 
@@ -503,9 +547,32 @@ OptionCard *AddShortcutView::outputOption(OutputAction action) const
     return nullptr;
 }
 
-QLabel *AddShortcutView::errorLabel() const
+QWidget *AddShortcutView::partControl(ShortcutEditorState::FormPart part) const
 {
-    return m_errorText;
+    switch (part) {
+    case ShortcutEditorState::FormPart::Name: return m_name;
+    case ShortcutEditorState::FormPart::Keys: return m_captureButton;
+    case ShortcutEditorState::FormPart::Prompt: return m_prompt;
+    case ShortcutEditorState::FormPart::Model: return m_modelSelector->header();
+    }
+    return m_name;
+}
+
+QLabel *AddShortcutView::noteLabel(ShortcutEditorState::FormPart part) const
+{
+    switch (part) {
+    case ShortcutEditorState::FormPart::Name: return m_nameNote;
+    case ShortcutEditorState::FormPart::Keys: return m_keyErrorText;
+    case ShortcutEditorState::FormPart::Prompt: return m_promptNote;
+    case ShortcutEditorState::FormPart::Model: return m_modelNote;
+    }
+    return m_nameNote;
+}
+
+QString AddShortcutView::noteText(ShortcutEditorState::FormPart part) const
+{
+    QWidget *shown = part == ShortcutEditorState::FormPart::Keys ? m_keyErrorBox : noteLabel(part);
+    return shown->isVisibleTo(const_cast<AddShortcutView *>(this)) ? noteLabel(part)->text() : QString();
 }
 
 QString AddShortcutView::currentKeyText() const
@@ -518,11 +585,6 @@ QString AddShortcutView::enhancementErrorText() const
     return m_enhanceError->isVisibleTo(const_cast<AddShortcutView *>(this)) ? m_enhanceError->text() : QString();
 }
 
-bool AddShortcutView::isErrorShown() const
-{
-    return m_errorBox->isVisibleTo(const_cast<AddShortcutView *>(this));
-}
-
 bool AddShortcutView::isEnhancedBoxShown() const
 {
     return m_enhancedBox->isVisibleTo(const_cast<AddShortcutView *>(this));
@@ -532,7 +594,7 @@ bool AddShortcutView::isEnhancedBoxShown() const
 
 void AddShortcutView::save()
 {
-    if (const std::optional<ShortcutEditorState::SaveBlocker> blocker = m_state->saveBlocker()) {
+    if (const std::optional<ShortcutEditorState::SaveBlocker> blocker = m_state->refuseSave()) {
         showWhatIsMissing(*blocker);
         return;
     }
@@ -551,15 +613,17 @@ void AddShortcutView::save()
 
 void AddShortcutView::showWhatIsMissing(const ShortcutEditorState::SaveBlocker &blocker)
 {
-    // The focus goes where the form is to be completed, and a screen reader hears why.
-    QWidget *part = nullptr;
-    switch (blocker.part) {
-    case ShortcutEditorState::FormPart::Name: part = m_name; break;
-    case ShortcutEditorState::FormPart::Keys: part = m_captureButton; break;
-    case ShortcutEditorState::FormPart::Prompt: part = m_prompt; break;
-    }
-    if (part && part->isEnabled() && part->isVisible())
+    // The focus goes where the form is to be completed; that part already carries why as its
+    // description, which the focus event takes to the screen reader. The alert says it too,
+    // for a press that leaves the focus where it was.
+    QWidget *part = partControl(blocker.part);
+    if (part->isEnabled() && part->isVisible())
         part->setFocus(Qt::OtherFocusReason);
+    // The written reason comes into view with the control (the keys' box lies above its button).
+    QWidget *written = blocker.part == ShortcutEditorState::FormPart::Keys ? m_keyErrorBox : noteLabel(blocker.part);
+    if (written->isVisibleTo(this))
+        m_scroll->ensureWidgetVisible(written);
+    m_scroll->ensureWidgetVisible(part);
     m_announcement->say(blocker.text);
 }
 

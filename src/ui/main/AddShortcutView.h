@@ -61,10 +61,11 @@ public:
     EditorButton *dismissEnhancedButton() const { return m_dismissEnhancedButton; }
     OptionCard *outputOption(OutputAction action) const;
     OptionCard *sharingToggle() const { return m_sharing; }
-    QLabel *errorLabel() const;
+    // The sentence written beside a part of the form (the keys' box for the keys); empty while
+    // none is shown.
+    QString noteText(ShortcutEditorState::FormPart part) const;
     QString currentKeyText() const;
     QString enhancementErrorText() const;
-    bool isErrorShown() const;
     bool isEnhancedBoxShown() const;
     EditorOverlay *captureOverlay() const { return m_captureOverlay; }
     EditorOverlay *successOverlay() const { return m_successOverlay; }
@@ -96,6 +97,10 @@ private:
     void renderEnhancement();
     void save();
     void showWhatIsMissing(const ShortcutEditorState::SaveBlocker &blocker);
+    // The control that stands for a part: where the focus goes to fix it.
+    QWidget *partControl(ShortcutEditorState::FormPart part) const;
+    // The label its sentence is written in.
+    QLabel *noteLabel(ShortcutEditorState::FormPart part) const;
     QCoro::Task<void> appearTask();
 
     MainWindowServices m_services;
@@ -108,8 +113,12 @@ private:
     QScrollArea *m_scroll = nullptr;
     QLineEdit *m_name = nullptr;
     QPlainTextEdit *m_prompt = nullptr;
-    QWidget *m_errorBox = nullptr;
-    TokenLabel *m_errorText = nullptr;
+    TokenLabel *m_nameNote = nullptr;
+    // What is wrong with the keys, or that they are still to be captured.
+    QWidget *m_keyErrorBox = nullptr;
+    TokenLabel *m_keyErrorText = nullptr;
+    TokenLabel *m_promptNote = nullptr;
+    TokenLabel *m_modelNote = nullptr;
     EditorButton *m_captureButton = nullptr;
     EditorButton *m_clearButton = nullptr;
     QWidget *m_currentKeyBlock = nullptr;
@@ -129,6 +138,7 @@ private:
     EditorButton *m_cancelButton = nullptr;
     EditorButton *m_saveButton = nullptr;
     EditorOverlay *m_captureOverlay = nullptr;
+    EditorButton *m_captureCancel = nullptr;
     QProgressBar *m_captureProgress = nullptr;
     EditorOverlay *m_successOverlay = nullptr;
     Announcement *m_announcement = nullptr;

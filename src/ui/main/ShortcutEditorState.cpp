@@ -2,6 +2,7 @@
 
 #include "core/Console.h"
 #include "shortcuts/ShortcutV2.h"
+#include "ui/NameRule.h"
 
 #include <QUuid>
 
@@ -20,7 +21,16 @@ ShortcutEditorState::ShortcutEditorState(std::optional<Shortcut> editing, QList<
     , m_existing(std::move(existing))
     , m_clock(std::move(clock))
 {
+    // Connected first: the marks are settled before any view redraws.
+    connect(this, &ShortcutEditorState::changed, this, &ShortcutEditorState::forgetMendedRefusals);
     connect(this, &ShortcutEditorState::keySequenceChanged, this, &ShortcutEditorState::checkForDuplicateShortcut);
+}
+
+namespace {
+std::size_t partSlot(ShortcutEditorState::FormPart part)
+{
+    return static_cast<std::size_t>(part);
+}
 }
 
 const QStringList &ShortcutEditorState::seedShortcutNames()
@@ -60,9 +70,6 @@ void ShortcutEditorState::setPrompt(const QString &prompt)
 void ShortcutEditorState::setSelectedModel(const std::optional<ModelInfo> &model)
 {
     m_selectedModel = model;
-    // The only text a missing model leaves; with a model chosen the keys are checked again.
-    if (model && m_duplicateError == noModelText)
-        checkForDuplicateShortcut();
     Q_EMIT changed();
 }
 
@@ -122,9 +129,9 @@ void ShortcutEditorState::setShowSaveSuccess(bool shown)
     Q_EMIT changed();
 }
 
-void ShortcutEditorState::setDuplicateError(const QString &text)
+void ShortcutEditorState::setKeyError(const QString &text)
 {
-    m_duplicateError = text;
+    m_keyError = text;
     Q_EMIT changed();
 }
 
@@ -203,27 +210,24 @@ void ShortcutEditorState::checkForDuplicateShortcut()
     }
     if (text.isEmpty() && needsModifier())
         text = modifierNeededText;
-    setDuplicateError(text);
+    setKeyError(text);
 }
 
 std::optional<Shortcut> ShortcutEditorState::saveShortcut()
 {
     // The save button stays pressable for the keyboard while the form is incomplete; this is
     // the guard.
-    if (!canSave())
+    if (!canSave() || !m_selectedModel)
         return std::nullopt;
-    setDuplicateError(QString());
-    if (!m_selectedModel) {
-        setDuplicateError(noModelText);
-        return std::nullopt;
-    }
+    // The keys are checked once more as they are saved: unlike the check on a change, the pair
+    // (0, 0) of a key without a code takes part.
     const KeyStep step = keyStep().value_or(KeyStep{});
     if (const auto other = clashWith(step)) {
-        setDuplicateError(duplicateMessage(other->name));
+        setKeyError(duplicateMessage(other->name));
         return std::nullopt;
     }
     if (needsModifier()) {
-        setDuplicateError(modifierNeededText);
+        setKeyError(modifierNeededText);
         return std::nullopt;
     }
 
@@ -258,18 +262,65 @@ bool ShortcutEditorState::isSeedingShortcut() const
     return seedShortcutNames().contains(m_editing ? m_editing->name : m_name);
 }
 
-std::optional<ShortcutEditorState::SaveBlocker> ShortcutEditorState::saveBlocker() const
+std::optional<ShortcutEditorState::SaveBlocker> ShortcutEditorState::problem(FormPart part) const
 {
     // Raw texts: a name of blanks counts as filled.
-    if (m_name.isEmpty())
-        return SaveBlocker{FormPart::Name, nameNeededText};
-    if (!m_duplicateError.isEmpty())
-        return SaveBlocker{FormPart::Keys, m_duplicateError};
-    if (m_keySequence.isEmpty())
-        return SaveBlocker{FormPart::Keys, keysNeededText};
-    if (m_prompt.isEmpty())
-        return SaveBlocker{FormPart::Prompt, promptNeededText};
+    switch (part) {
+    case FormPart::Name:
+        if (m_name.isEmpty())
+            return SaveBlocker{part, nameNeededText};
+        if (const std::optional<QString> tooLong = NameRule::lengthProblem(m_name))
+            return SaveBlocker{part, *tooLong, true};
+        return std::nullopt;
+    case FormPart::Keys:
+        if (!m_keyError.isEmpty())
+            return SaveBlocker{part, m_keyError, true};
+        if (m_keySequence.isEmpty())
+            return SaveBlocker{part, keysNeededText};
+        return std::nullopt;
+    case FormPart::Prompt:
+        if (m_prompt.isEmpty())
+            return SaveBlocker{part, promptNeededText};
+        return std::nullopt;
+    case FormPart::Model:
+        if (!m_selectedModel)
+            return SaveBlocker{part, noModelText};
+        return std::nullopt;
+    }
     return std::nullopt;
+}
+
+std::optional<ShortcutEditorState::SaveBlocker> ShortcutEditorState::saveBlocker() const
+{
+    for (const FormPart part : {FormPart::Name, FormPart::Keys, FormPart::Prompt, FormPart::Model})
+        if (std::optional<SaveBlocker> blocker = problem(part))
+            return blocker;
+    return std::nullopt;
+}
+
+std::optional<ShortcutEditorState::SaveBlocker> ShortcutEditorState::refuseSave()
+{
+    std::optional<SaveBlocker> blocker = saveBlocker();
+    if (blocker && !m_refused[partSlot(blocker->part)]) {
+        m_refused[partSlot(blocker->part)] = true;
+        Q_EMIT changed();
+    }
+    return blocker;
+}
+
+QString ShortcutEditorState::note(FormPart part) const
+{
+    const std::optional<SaveBlocker> blocker = problem(part);
+    if (!blocker || !(blocker->fault || m_refused[partSlot(part)]))
+        return QString();
+    return blocker->text;
+}
+
+void ShortcutEditorState::forgetMendedRefusals()
+{
+    for (const FormPart part : {FormPart::Name, FormPart::Keys, FormPart::Prompt, FormPart::Model})
+        if (!problem(part))
+            m_refused[partSlot(part)] = false;
 }
 
 } // namespace vantrel

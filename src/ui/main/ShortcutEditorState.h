@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -55,8 +56,9 @@ public:
     bool shareWithCommunity() const { return m_shareWithCommunity; }
     // Flips sharing; does nothing for a default shortcut.
     void toggleSharing();
-    // The editor's one error text; while it is set, saving is locked.
-    QString duplicateError() const { return m_duplicateError; }
+    // What is wrong with the keys (another shortcut holds them, a single key needs a
+    // modifier); while it is set, saving is locked.
+    QString keyError() const { return m_keyError; }
     bool showSaveSuccess() const { return m_showSaveSuccess; }
     void setShowSaveSuccess(bool shown);
 
@@ -74,15 +76,27 @@ public:
     // Whether the shortcut carries a default shortcut's name (an edited one: its stored name).
     bool isSeedingShortcut() const;
     // The parts of the form a save needs, in the order they are drawn.
-    enum class FormPart { Name, Keys, Prompt };
-    // What keeps the form from being saved: the first part to fix and the sentence that says so.
+    enum class FormPart { Name, Keys, Prompt, Model };
+    // What keeps a part, or the form, from being saved: the part to fix and the sentence that
+    // says so. `fault`: what was entered breaks a rule (a clash, a name too long), shown as soon
+    // as it is entered; otherwise the part is still to be filled in, and is named beside it
+    // once a save was refused.
     struct SaveBlocker {
         FormPart part;
         QString text;
+        bool fault = false;
     };
-    // None when name, keys and prompt are filled and no error text is shown.
+    // What keeps `part` from being saved; none when it is complete.
+    std::optional<SaveBlocker> problem(FormPart part) const;
+    // The first part to fix, in drawn order; none when every part is complete.
     std::optional<SaveBlocker> saveBlocker() const;
     bool canSave() const { return !saveBlocker(); }
+    // A press of the save while the form is incomplete: the part to fix is marked, so that its
+    // reason is written beside it until the part is mended. Gives what blocks the save.
+    std::optional<SaveBlocker> refuseSave();
+    // The sentence written beside `part`: its fault, or what it still needs once a save was
+    // refused for it; empty otherwise.
+    QString note(FormPart part) const;
 
     static const QStringList &seedShortcutNames();
     // A quarter of the model's limit, kept between 8192 and 32768.
@@ -103,7 +117,9 @@ private:
     std::optional<Shortcut> clashWith(const KeyStep &step) const;
     // A single combination without a modifier that is no function key.
     bool needsModifier() const;
-    void setDuplicateError(const QString &text);
+    void setKeyError(const QString &text);
+    // A part marked by a refused save loses its mark once it is complete.
+    void forgetMendedRefusals();
 
     std::optional<Shortcut> m_editing;
     QList<Shortcut> m_existing;
@@ -116,7 +132,9 @@ private:
     OutputAction m_outputAction = OutputAction::Popup;
     qint64 m_capturedKeyCode = 0;
     qint64 m_capturedModifiers = 0;
-    QString m_duplicateError;
+    QString m_keyError;
+    // Per FormPart: a refused save named it, and it is not complete yet.
+    std::array<bool, 4> m_refused{};
     bool m_shareWithCommunity = false;
     bool m_showSaveSuccess = false;
 };
