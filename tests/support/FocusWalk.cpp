@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -58,11 +59,20 @@ QList<QWidget *> FocusWalk::walk(int limit, bool backwards)
     if (!first || !m_window || first->window() != m_window->window())
         return stops;
     stops.append(first);
-    while (m_presses < limit) {
+    // A date field takes Tab from one of its parts (day, month, year) to the next before it lets
+    // the focus go, as Qt's date fields do everywhere: those presses stay in one stop, a few each.
+    int withinStop = 0;
+    constexpr int partsAtMost = 6;
+    int stopsWalked = 0;
+    while (stopsWalked < limit) {
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.data();
         QTest::keyClick(target, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
         ++m_presses;
         QWidget *now = QApplication::focusWidget();
+        if (now && now == target && qobject_cast<QDateTimeEdit *>(now) && ++withinStop <= partsAtMost)
+            continue;
+        withinStop = 0;
+        ++stopsWalked;
         // Where a user sees it now, before anything else happens.
         if (now && !inView(now) && !m_outOfView.contains(now))
             m_outOfView.append(now);

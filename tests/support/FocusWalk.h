@@ -26,7 +26,8 @@ class FocusWalk
 public:
     explicit FocusWalk(QWidget *window);
 
-    // The widgets that took the focus, in order, until the first came back or `limit` presses.
+    // The widgets that took the focus, in order, until the first came back or `limit` stops (a
+    // date field's own parts, which Tab also walks, count as its one stop).
     QList<QWidget *> walk(int limit, bool backwards = false);
     bool closed() const { return m_closed; }
     // The stops of the last walk that were out of sight when the focus reached them.

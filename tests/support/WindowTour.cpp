@@ -17,6 +17,7 @@
 #include "ui/account/ModernProfileTabView.h"
 #include "ui/account/ModernSettingsView.h"
 #include "ui/history/PromptHistoryDetailView.h"
+#include "ui/history/PromptHistoryFilterBar.h"
 #include "ui/history/PromptHistoryStatsView.h"
 #include "ui/main/AddShortcutView.h"
 #include "ui/main/ModelSelector.h"
@@ -90,7 +91,8 @@ QStringList WindowTour::keyboardWindows()
 {
     return {QStringLiteral("sign-in"),  QStringLiteral("sign-up"),  QStringLiteral("main"),
             QStringLiteral("editor"),   QStringLiteral("model-list"), QStringLiteral("model-sheet"), QStringLiteral("result"),
-            QStringLiteral("result-error"), QStringLiteral("history"),  QStringLiteral("detail"),   QStringLiteral("statistics"),
+            QStringLiteral("result-error"), QStringLiteral("history"),  QStringLiteral("history-custom"), QStringLiteral("detail"),
+            QStringLiteral("statistics"),
             QStringLiteral("settings"), QStringLiteral("settings-profile"), QStringLiteral("usage-log")};
 }
 
@@ -215,7 +217,8 @@ QWidget *WindowTour::open(const QString &name)
     } else if (name == QLatin1String("usage-log")) {
         content->showLogs(services.content().shortcuts()->shortcuts().value(0));
         m_current = content->logsSheet();
-    } else if (name == QLatin1String("history") || name == QLatin1String("statistics") || name == QLatin1String("detail")) {
+    } else if (name == QLatin1String("history") || name == QLatin1String("history-custom") || name == QLatin1String("statistics")
+               || name == QLatin1String("detail")) {
         content->openPromptHistoryWindow();
         PromptHistoryWindowController *controller = content->historyController();
         if (!controller)
@@ -223,7 +226,13 @@ QWidget *WindowTour::open(const QString &name)
         m_current = controller->window();
         if (!waitUntil([&] { return !services.content().history()->isLoading(); }))
             return nullptr;
-        if (name == QLatin1String("statistics")) {
+        if (name == QLatin1String("history-custom")) {
+            // The custom range's own row of date fields, as choosing "Custom" in the date menu shows it.
+            PromptHistoryFilterBar *bar = controller->view()->filterBar();
+            PromptHistoryFilterState state = bar->state();
+            state.dateRange = DateRangePreset::Custom;
+            bar->setState(state);
+        } else if (name == QLatin1String("statistics")) {
             spin(80);
             m_current = controller->view()->openStatistics();
         } else if (name == QLatin1String("detail")) {

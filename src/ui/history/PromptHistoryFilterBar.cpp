@@ -41,8 +41,15 @@ QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent)
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(new TokenLabel(caption, &Palette::textSecondary, TypeScale::weighted(TypeScale::caption(), QFont::Medium), box));
+    auto *label = new TokenLabel(caption, &Palette::textSecondary, TypeScale::weighted(TypeScale::caption(), QFont::Medium), box);
+    label->setBuddy(field);
+    layout->addWidget(label);
     layout->addWidget(field);
+    // Read by its caption, as it is drawn ("From:" reads "From").
+    QString name = caption;
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    field->setAccessibleName(name);
     return box;
 }
 }
