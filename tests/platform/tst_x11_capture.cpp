@@ -10,6 +10,7 @@
 #include "TestEnvironment.h"
 #include "X11Desktop.h"
 #include "X11Keyboard.h"
+#include "X11TestClient.h"
 
 #include <functional>
 #include <QClipboard>
@@ -25,11 +26,10 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <cstdio>
-#include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <xcb/xcb.h>
@@ -755,29 +755,23 @@ class Copier
 {
 public:
     Copier()
+        : m_x(XCB_EVENT_MASK_PROPERTY_CHANGE)
     {
-        m_c = xcb_connect(nullptr, nullptr);
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
-        m_window = xcb_generate_id(m_c);
-        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          screen->root_visual, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_c);
     }
     ~Copier()
     {
         m_stopping = true;
         if (m_thread.joinable())
             m_thread.join();
-        xcb_disconnect(m_c);
     }
-    xcb_window_t window() const { return m_window; }
+    xcb_window_t window() const { return m_x.window(); }
     // The server's time now: that of a key press the user makes.
     std::uint32_t now()
     {
-        xcb_change_property(m_c, XCB_PROP_MODE_APPEND, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
-        xcb_flush(m_c);
-        while (xcb_generic_event_t *event = xcb_wait_for_event(m_c)) {
+        xcb_change_property(m_x.connection(), XCB_PROP_MODE_APPEND, m_x.window(), XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
+                            nullptr);
+        xcb_flush(m_x.connection());
+        while (xcb_generic_event_t *event = xcb_wait_for_event(m_x.connection())) {
             const bool notify = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
             const std::uint32_t time = notify ? reinterpret_cast<xcb_property_notify_event_t *>(event)->time : 0;
             std::free(event);
@@ -788,50 +782,26 @@ public:
     }
     void copy(std::uint32_t time)
     {
-        const xcb_atom_t clipboard = atom("CLIPBOARD");
-        xcb_set_selection_owner(m_c, m_window, clipboard, time);
+        const xcb_atom_t clipboard = m_x.atom("CLIPBOARD");
+        m_x.own(clipboard, time);
         // Once it answers, the server has made the copy.
-        std::free(xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, clipboard), nullptr));
+        m_x.ownerOf(clipboard);
         m_copied = true;
         m_thread = std::thread([this] {
             while (!m_stopping) {
-                while (xcb_generic_event_t *event = xcb_poll_for_event(m_c)) {
+                while (xcb_generic_event_t *event = xcb_poll_for_event(m_x.connection())) {
                     if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
-                        refuse(reinterpret_cast<xcb_selection_request_event_t *>(event));
+                        m_x.answer(reinterpret_cast<xcb_selection_request_event_t *>(event), XCB_NONE);
                     std::free(event);
                 }
-                pollfd fd{xcb_get_file_descriptor(m_c), POLLIN, 0};
-                ::poll(&fd, 1, 20);
+                m_x.waitForInput(20);
             }
         });
     }
     bool copied() const { return m_copied; }
 
 private:
-    xcb_atom_t atom(const char *name)
-    {
-        xcb_atom_t value = XCB_NONE;
-        if (auto *reply = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr)) {
-            value = reply->atom;
-            std::free(reply);
-        }
-        return value;
-    }
-    void refuse(const xcb_selection_request_event_t *request)
-    {
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request->time;
-        notify.requestor = request->requestor;
-        notify.selection = request->selection;
-        notify.target = request->target;
-        notify.property = XCB_NONE;
-        xcb_send_event(m_c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&notify));
-        xcb_flush(m_c);
-    }
-
-    xcb_connection_t *m_c = nullptr;
-    xcb_window_t m_window = 0;
+    desktop::X11TestClient m_x;
     std::atomic<bool> m_stopping = false;
     bool m_copied = false;
     std::thread m_thread;
@@ -842,22 +812,14 @@ private:
 class Paster
 {
 public:
-    Paster()
-        : m_c(xcb_connect(nullptr, nullptr))
-    {
-    }
-    ~Paster() { xcb_disconnect(m_c); }
     bool paste()
     {
-        if (xcb_connection_has_error(m_c))
+        if (!m_x.connected())
             return false;
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
-        const xcb_window_t window = xcb_generate_id(m_c);
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          screen->root_visual, 0, nullptr);
-        xcb_convert_selection(m_c, window, atom("CLIPBOARD"), atom("TARGETS"), atom("PASTED"), XCB_CURRENT_TIME);
-        xcb_flush(m_c);
-        while (xcb_generic_event_t *event = xcb_wait_for_event(m_c)) {
+        xcb_convert_selection(m_x.connection(), m_x.window(), m_x.atom("CLIPBOARD"), m_x.atom("TARGETS"),
+                              m_x.atom("PASTED"), XCB_CURRENT_TIME);
+        xcb_flush(m_x.connection());
+        while (xcb_generic_event_t *event = xcb_wait_for_event(m_x.connection())) {
             const bool answered = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
             std::free(event);
             if (answered)
@@ -867,17 +829,7 @@ public:
     }
 
 private:
-    xcb_atom_t atom(const char *name)
-    {
-        xcb_atom_t value = XCB_NONE;
-        if (auto *reply = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr)) {
-            value = reply->atom;
-            std::free(reply);
-        }
-        return value;
-    }
-
-    xcb_connection_t *m_c;
+    desktop::X11TestClient m_x;
 };
 } // namespace
 
@@ -991,19 +943,14 @@ class HangingOwner
 {
 public:
     HangingOwner()
+        : m_x(std::in_place)
     {
-        m_c = xcb_connect(nullptr, nullptr);
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
-        m_window = xcb_generate_id(m_c);
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          screen->root_visual, 0, nullptr);
-        m_clipboard = atom("CLIPBOARD");
-        m_targets = atom("TARGETS");
-        m_offered = {m_targets, atom("UTF8_STRING"), atom("image/png")};
-        xcb_set_selection_owner(m_c, m_window, m_clipboard, XCB_CURRENT_TIME);
-        xcb_flush(m_c);
+        const xcb_atom_t clipboard = m_x->atom("CLIPBOARD");
+        m_targets = m_x->atom("TARGETS");
+        m_offered = {m_targets, m_x->atom("UTF8_STRING"), m_x->atom("image/png")};
+        m_x->own(clipboard);
         m_thread = std::thread([this] {
-            while (xcb_generic_event_t *event = xcb_wait_for_event(m_c)) {
+            while (xcb_generic_event_t *event = xcb_wait_for_event(m_x->connection())) {
                 if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
                     answer(reinterpret_cast<xcb_selection_request_event_t *>(event));
                 std::free(event);
@@ -1011,52 +958,32 @@ public:
         });
     }
     ~HangingOwner() { die(); }
-    bool owns() const { return desktop::selectionOwner("CLIPBOARD") == m_window; }
+    bool owns() const { return m_x && desktop::selectionOwner("CLIPBOARD") == m_x->window(); }
     // Whether a format's bytes were asked for (and not given).
     bool asked() const { return m_asked; }
     // The connection closes: the server destroys its window and the clipboard has no owner.
     void die()
     {
-        if (!m_c)
+        if (!m_x)
             return;
-        ::shutdown(xcb_get_file_descriptor(m_c), SHUT_RDWR);
+        ::shutdown(xcb_get_file_descriptor(m_x->connection()), SHUT_RDWR);
         m_thread.join();
-        xcb_disconnect(m_c);
-        m_c = nullptr;
+        m_x.reset();
     }
 
 private:
-    xcb_atom_t atom(const char *name)
-    {
-        xcb_atom_t value = XCB_NONE;
-        if (auto *reply = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr)) {
-            value = reply->atom;
-            std::free(reply);
-        }
-        return value;
-    }
     void answer(const xcb_selection_request_event_t *request)
     {
         if (request->target != m_targets) {
             m_asked = true;
             return;
         }
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request->requestor, request->property, XCB_ATOM_ATOM, 32,
-                            std::uint32_t(m_offered.size()), m_offered.data());
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request->time;
-        notify.requestor = request->requestor;
-        notify.selection = request->selection;
-        notify.target = request->target;
-        notify.property = request->property;
-        xcb_send_event(m_c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&notify));
-        xcb_flush(m_c);
+        xcb_change_property(m_x->connection(), XCB_PROP_MODE_REPLACE, request->requestor, request->property,
+                            XCB_ATOM_ATOM, 32, std::uint32_t(m_offered.size()), m_offered.data());
+        m_x->answer(request, request->property);
     }
 
-    xcb_connection_t *m_c = nullptr;
-    xcb_window_t m_window = 0;
-    xcb_atom_t m_clipboard = 0;
+    std::optional<desktop::X11TestClient> m_x;
     xcb_atom_t m_targets = 0;
     std::vector<xcb_atom_t> m_offered;
     std::atomic<bool> m_asked = false;
