@@ -18,6 +18,7 @@
 #include "TimedKeyPoster.h"
 #include "X11Desktop.h"
 #include "X11Keyboard.h"
+#include "X11TestClient.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -90,21 +91,15 @@ class PlainRequestor
 {
 public:
     PlainRequestor()
+        : m_x(XCB_EVENT_MASK_PROPERTY_CHANGE)
     {
-        m_connection = xcb_connect(nullptr, nullptr);
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        m_window = xcb_generate_id(m_connection);
-        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
-        m_property = atom("BENCH_ANSWER");
-        m_incr = atom("INCR");
+        m_property = m_x.atom("BENCH_ANSWER");
+        m_incr = m_x.atom("INCR");
     }
-    ~PlainRequestor() { xcb_disconnect(m_connection); }
 
     qsizetype readAll()
     {
-        const QByteArray targets = convert(atom("TARGETS"));
+        const QByteArray targets = convert(m_x.atom("TARGETS"));
         qsizetype total = 0;
         const auto *atoms = reinterpret_cast<const std::uint32_t *>(targets.constData());
         for (qsizetype i = 0; i < targets.size() / 4; ++i) {
@@ -116,16 +111,9 @@ public:
     }
 
 private:
-    std::uint32_t atom(const char *name)
-    {
-        auto *reply = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::uint16_t(strlen(name)), name), nullptr);
-        const std::uint32_t value = reply ? reply->atom : 0;
-        std::free(reply);
-        return value;
-    }
     QByteArray atomName(std::uint32_t value)
     {
-        auto *reply = xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, value), nullptr);
+        auto *reply = xcb_get_atom_name_reply(m_x.connection(), xcb_get_atom_name(m_x.connection(), value), nullptr);
         const QByteArray name = reply ? QByteArray(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply)) : QByteArray();
         std::free(reply);
         return name;
@@ -133,7 +121,7 @@ private:
     std::pair<std::uint32_t, QByteArray> take()
     {
         auto *reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff), nullptr);
+            m_x.connection(), xcb_get_property(m_x.connection(), 1, m_x.window(), m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff), nullptr);
         if (!reply)
             return {};
         std::pair<std::uint32_t, QByteArray> value{
@@ -143,7 +131,7 @@ private:
     }
     xcb_generic_event_t *waitFor(int type)
     {
-        while (xcb_generic_event_t *event = xcb_wait_for_event(m_connection)) {
+        while (xcb_generic_event_t *event = xcb_wait_for_event(m_x.connection())) {
             if ((event->response_type & 0x7f) == type
                 && (type != XCB_PROPERTY_NOTIFY
                     || (reinterpret_cast<xcb_property_notify_event_t *>(event)->atom == m_property
@@ -155,8 +143,8 @@ private:
     }
     QByteArray convert(std::uint32_t target)
     {
-        xcb_convert_selection(m_connection, m_window, atom("CLIPBOARD"), target, m_property, XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
+        xcb_convert_selection(m_x.connection(), m_x.window(), m_x.atom("CLIPBOARD"), target, m_property, XCB_CURRENT_TIME);
+        xcb_flush(m_x.connection());
         std::free(waitFor(XCB_SELECTION_NOTIFY));
         auto [type, bytes] = take();
         if (type != m_incr)
@@ -171,8 +159,7 @@ private:
         }
     }
 
-    xcb_connection_t *m_connection = nullptr;
-    std::uint32_t m_window = 0;
+    desktop::X11TestClient m_x;
     std::uint32_t m_property = 0;
     std::uint32_t m_incr = 0;
 };
