@@ -9,6 +9,7 @@
 #include "ui/design/SearchField.h"
 #include "ui/design/StatusPill.h"
 #include "ui/design/TextFit.h"
+#include "ui/main/OptionCard.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void unavailableButtonKeepsItsStopAndRefuses();
     void interruptedPressEnds_data();
     void interruptedPressEnds();
+    void everyChoiceOfAGroupStaysWithinReach();
 };
 
 void DesignComponentsTest::init()
@@ -429,6 +431,70 @@ void DesignComponentsTest::interruptedPressEnds()
     send(QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
     QVERIFY(!submit->isDown());
     QCOMPARE(clicked.count(), 1);
+}
+
+// Of a group of choices only the chosen one is a Tab stop, yet none leaves the keyboard's reach:
+// each is focusable (a screen reader lists it so, and a click may give it the focus, as in any
+// group of radio buttons), and the arrows go from the chosen one to each of the others and
+// choose it, after which Tab enters the group there.
+void DesignComponentsTest::everyChoiceOfAGroupStaysWithinReach()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    before->setAccessibleName(QStringLiteral("Before"));
+    layout->addWidget(before);
+    QList<OptionCard *> cards;
+    for (const QString &title : {QStringLiteral("Popup"), QStringLiteral("Clipboard"), QStringLiteral("Replace")}) {
+        auto *card = new OptionCard(title, QString(), "checkmark.circle.fill"_sym, "circle"_sym, &Palette::purple, &window);
+        card->setExclusive(true);
+        layout->addWidget(card);
+        cards.append(card);
+    }
+    // As the editor does: a click asks for the choice, and the state draws every card anew.
+    for (OptionCard *card : cards)
+        connect(card, &OptionCard::clicked, card, [card, &cards] {
+            for (OptionCard *each : cards)
+                each->setOn(each == card);
+        });
+    auto *after = new QLineEdit(&window);
+    after->setAccessibleName(QStringLiteral("After"));
+    layout->addWidget(after);
+    cards[1]->setOn(true);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    for (OptionCard *card : cards) {
+        QVERIFY2(QAccessible::queryAccessibleInterface(card)->state().focusable, qPrintable(card->title()));
+        QVERIFY2(card->focusPolicy() & Qt::ClickFocus || card->isChecked(), qPrintable(card->title()));
+    }
+
+    // One stop, on the choice, from either side.
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), cards[1]);
+    QTest::keyClick(cards[1], Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), cards[1]);
+
+    // The arrows reach the others and choose them.
+    QTest::keyClick(cards[1], Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), cards[2]);
+    QVERIFY(cards[2]->isOn());
+    QTest::keyClick(cards[2], Qt::Key_Up);
+    QTest::keyClick(cards[1], Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), cards[0]);
+    QVERIFY(cards[0]->isOn() && !cards[1]->isOn() && !cards[2]->isOn());
+
+    // The new choice is the group's stop.
+    QTest::keyClick(cards[0], Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), cards[0]);
+    for (OptionCard *card : cards)
+        QVERIFY2(QAccessible::queryAccessibleInterface(card)->state().focusable, qPrintable(card->title()));
 }
 
 QTEST_MAIN(DesignComponentsTest)

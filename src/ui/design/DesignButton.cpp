@@ -193,10 +193,10 @@ void DesignButton::keepTabStopOnChoice()
         group.append(member);
         chosen = chosen || member->isChecked();
     }
-    // The others stay within reach of the arrows, which Qt's exclusive buttons move between
-    // whatever their focus policy.
+    // The others leave the Tab chain only, as the unchecked ones of Qt's radio buttons do: they
+    // stay focusable, a click gives them the focus, and the arrows go to them from the choice.
     for (DesignButton *member : group)
-        member->setFocusPolicy(!chosen || member->isChecked() ? Qt::TabFocus : Qt::NoFocus);
+        member->setFocusPolicy(!chosen || member->isChecked() ? Qt::TabFocus : Qt::ClickFocus);
 }
 
 } // namespace vantrel
