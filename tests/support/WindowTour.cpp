@@ -100,6 +100,11 @@ WindowTour::WindowTour() = default;
 
 WindowTour::~WindowTour()
 {
+    forget();
+}
+
+void WindowTour::forget()
+{
     closeCurrent();
     m_result.reset();
     m_window.reset();

@@ -45,7 +45,7 @@ public:
     static QStringList windows();
     // Every window and state a keyboard reaches: the above (but the update notice), and the
     // sign-up form, the editor with its model list open, the model sheet, the history's detail
-    // panel and the settings' other tab.
+    // panel and custom range, and the settings' other tab.
     static QStringList keyboardWindows();
 
     WindowTour();
@@ -58,6 +58,9 @@ public:
     QWidget *current() const { return m_current; }
     // The world of the window opened last (its backend, its services).
     TestEnvironment &world() { return *m_world; }
+    // Ends the world and its windows: the next window comes up fresh, with nothing a test typed
+    // into this one.
+    void forget();
 
 private:
     QWidget *openMain(bool signedIn);

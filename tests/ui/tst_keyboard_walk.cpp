@@ -15,6 +15,7 @@
 #include "ui/account/CredentialField.h"
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/design/Announcement.h"
+#include "ui/design/EditorButton.h"
 #include "ui/design/PrimaryButton.h"
 #include "ui/design/SearchField.h"
 #include "ui/design/TabOrder.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -68,6 +70,8 @@ private:
     QWidget *openActive(const QString &name);
     // Fills the form of `window` as a user would before sending it; its last field or choice.
     QWidget *fillForm(const QString &window, QWidget *shown);
+    // What sends the form of `shown` (sign-in, sign-up, editor).
+    static DesignButton *submitOf(QWidget *shown);
     std::unique_ptr<WindowTour> m_tour;
 };
 
@@ -98,15 +102,37 @@ QWidget *KeyboardWalkTest::openActive(const QString &name)
 void KeyboardWalkTest::tabVisitsEveryControlOnceInReadingOrder_data()
 {
     QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("form"); // "as opened"; "filled", every field; "refused", its submit pressed as opened
     for (const QString &name : WindowTour::keyboardWindows())
-        QTest::newRow(qPrintable(name)) << name;
+        QTest::newRow(qPrintable(name)) << name << "as opened";
+    // The forms open with their rules unmet (the submit unavailable); filled, the submit is
+    // available; refused, each field to fix says why beside it.
+    for (const char *name : {"sign-in", "sign-up", "editor"}) {
+        QTest::addRow("%s filled", name) << name << "filled";
+        QTest::addRow("%s refused", name) << name << "refused";
+    }
 }
 
 void KeyboardWalkTest::tabVisitsEveryControlOnceInReadingOrder()
 {
     QFETCH(QString, window);
+    QFETCH(QString, form);
     QWidget *shown = openActive(window);
     QVERIFY2(shown, "the window did not open");
+    // What is typed here stays out of the windows the next rows open.
+    const auto fresh = qScopeGuard([this, &form] {
+        if (form != QLatin1String("as opened"))
+            m_tour->forget();
+    });
+    if (form == QLatin1String("filled")) {
+        QVERIFY2(fillForm(window, shown), "the form has no last field");
+    } else if (form == QLatin1String("refused")) {
+        auto *submit = submitOf(shown);
+        QVERIFY2(submit && !submit->isAvailable(), "the form's submit is not unavailable as it opens");
+        submit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(submit, Qt::Key_Space);
+        QVERIFY2(QApplication::focusWidget() != submit, "the refused press left the focus on the submit");
+    }
     // The history's details lie over the table and keep the keyboard while they are open.
     QWidget *scope = shown;
     if (window == QLatin1String("detail"))
@@ -286,6 +312,15 @@ QWidget *KeyboardWalkTest::fillForm(const QString &window, QWidget *shown)
     QTest::keyClicks(auth->nameField()->edit(), QStringLiteral("Ada"));
     QTest::keyClicks(auth->confirmField()->edit(), QStringLiteral("Correct-Horse-9"));
     return auth->confirmField()->edit();
+}
+
+DesignButton *KeyboardWalkTest::submitOf(QWidget *shown)
+{
+    if (auto *editor = qobject_cast<AddShortcutView *>(shown))
+        return editor->saveButton();
+    if (auto *auth = shown->findChild<EmailPasswordAuthView *>())
+        return auth->submitButton();
+    return nullptr;
 }
 
 void KeyboardWalkTest::tabFromLastFieldReachesSubmit_data()
