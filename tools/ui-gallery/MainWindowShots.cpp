@@ -222,6 +222,16 @@ int writeShots(const QString &dir, const QString &theme)
     spin(60);
     if (!shoot(fresh, "editor-name-too-long"))
         return -1;
+    // Complete but for the model (the list did not load): the press goes to the model choice,
+    // which says why under it.
+    fresh->nameField()->setText(QStringLiteral("Translate to French"));
+    fresh->state()->setName(fresh->nameField()->text());
+    fresh->state()->setSelectedModel(std::nullopt);
+    fresh->saveButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fresh->saveButton(), Qt::Key_Space);
+    spin(60);
+    if (!shoot(fresh, "editor-no-model"))
+        return -1;
     fresh->close();
     spin(60);
 
