@@ -69,10 +69,7 @@ void SignInFormState::setText(Field field, const QString &text)
     if (draft.texts[slot(field)] == text)
         return;
     draft.texts[slot(field)] = text;
-    // A field mended loses its mark: it is named again only by another refused submit.
-    for (const Field each : drawnOrder)
-        if (!problem(each))
-            draft.refused[slot(each)] = false;
+    draft.refused.forgetMended([this](Field each) { return !problem(each); });
     Q_EMIT changed();
 }
 
@@ -138,19 +135,14 @@ std::optional<SignInFormState::Blocker> SignInFormState::problem(Field field) co
 std::optional<SignInFormState::Blocker> SignInFormState::refuseSubmit(bool requestRunning)
 {
     std::optional<Blocker> blocker = submitBlocker(requestRunning);
-    if (blocker && blocker->field && !shown().refused[slot(*blocker->field)]) {
-        shown().refused[slot(*blocker->field)] = true;
+    if (blocker && blocker->field && shown().refused.mark(*blocker->field))
         Q_EMIT changed();
-    }
     return blocker;
 }
 
 QString SignInFormState::note(Field field) const
 {
-    const std::optional<Blocker> blocker = problem(field);
-    if (!blocker || !(blocker->fault || shown().refused[slot(field)]))
-        return QString();
-    return blocker->text;
+    return shown().refused.note(field, problem(field));
 }
 
 } // namespace vantrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/RefusalMarks.h"
+
 #include <QObject>
 #include <QString>
 
@@ -63,8 +65,7 @@ Q_SIGNALS:
 private:
     struct Draft {
         std::array<QString, 4> texts;
-        // Per field: a refused submit named it, and it is not complete yet.
-        std::array<bool, 4> refused{};
+        RefusalMarks<Field, 4> refused;
     };
     const Draft &shown() const { return m_signUp ? m_signUpDraft : m_signInDraft; }
     Draft &shown() { return m_signUp ? m_signUpDraft : m_signInDraft; }

@@ -26,13 +26,6 @@ ShortcutEditorState::ShortcutEditorState(std::optional<Shortcut> editing, QList<
     connect(this, &ShortcutEditorState::keySequenceChanged, this, &ShortcutEditorState::checkForDuplicateShortcut);
 }
 
-namespace {
-std::size_t partSlot(ShortcutEditorState::FormPart part)
-{
-    return static_cast<std::size_t>(part);
-}
-}
-
 const QStringList &ShortcutEditorState::seedShortcutNames()
 {
     static const QStringList names{QStringLiteral("Quick TL;DR"), QStringLiteral("Email Polisher"), QStringLiteral("Ask Me Like I'm 5"),
@@ -301,26 +294,19 @@ std::optional<ShortcutEditorState::SaveBlocker> ShortcutEditorState::saveBlocker
 std::optional<ShortcutEditorState::SaveBlocker> ShortcutEditorState::refuseSave()
 {
     std::optional<SaveBlocker> blocker = saveBlocker();
-    if (blocker && !m_refused[partSlot(blocker->part)]) {
-        m_refused[partSlot(blocker->part)] = true;
+    if (blocker && m_refused.mark(blocker->part))
         Q_EMIT changed();
-    }
     return blocker;
 }
 
 QString ShortcutEditorState::note(FormPart part) const
 {
-    const std::optional<SaveBlocker> blocker = problem(part);
-    if (!blocker || !(blocker->fault || m_refused[partSlot(part)]))
-        return QString();
-    return blocker->text;
+    return m_refused.note(part, problem(part));
 }
 
 void ShortcutEditorState::forgetMendedRefusals()
 {
-    for (const FormPart part : {FormPart::Name, FormPart::Keys, FormPart::Prompt, FormPart::Model})
-        if (!problem(part))
-            m_refused[partSlot(part)] = false;
+    m_refused.forgetMended([this](FormPart part) { return !problem(part); });
 }
 
 } // namespace vantrel

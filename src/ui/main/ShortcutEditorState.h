@@ -3,11 +3,11 @@
 #include "execution/ModelInfo.h"
 #include "shortcuts/KeyHelpers.h"
 #include "shortcuts/Shortcut.h"
+#include "ui/RefusalMarks.h"
 
 #include <QDateTime>
 #include <QObject>
 
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -133,8 +133,7 @@ private:
     qint64 m_capturedKeyCode = 0;
     qint64 m_capturedModifiers = 0;
     QString m_keyError;
-    // Per FormPart: a refused save named it, and it is not complete yet.
-    std::array<bool, 4> m_refused{};
+    RefusalMarks<FormPart, 4> m_refused;
     bool m_shareWithCommunity = false;
     bool m_showSaveSuccess = false;
 };
