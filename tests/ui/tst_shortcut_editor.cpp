@@ -73,6 +73,26 @@ ShortcutEditorState *filled(QObject *parent, std::optional<Shortcut> editing = s
     return state;
 }
 
+// The editor over a shown main-window host, as the list opens it; activate() shows it and
+// waits until it has the keyboard.
+struct EditorOnHost {
+    EditorOnHost(const MainWindowServices &services, std::optional<Shortcut> editing, QList<Shortcut> existing)
+    {
+        host.resize(1000, 900);
+        host.show();
+        editor = new AddShortcutView(services, std::move(editing), std::move(existing), &host);
+    }
+    [[nodiscard]] bool activate()
+    {
+        editor->show();
+        editor->activateWindow();
+        return QTest::qWaitForWindowActive(editor);
+    }
+
+    QWidget host;
+    QPointer<AddShortcutView> editor;
+};
+
 } // namespace
 
 class ShortcutEditorTest : public QObject
@@ -685,15 +705,10 @@ void ShortcutEditorTest::saveSaysWhatIsMissing()
     MainWindowFixture w;
     const Shortcut other = stored(QStringLiteral("other"), QStringLiteral("Summarize"), QStringLiteral("⌘+⇧+S"), 1, 768);
     const Shortcut mine = stored(QStringLiteral("mine"), QStringLiteral("Mine"), QStringLiteral("⌘+M"), 46, 256);
-    QWidget host;
-    host.resize(1000, 900);
-    host.show();
-    QPointer<AddShortcutView> editor =
-        new AddShortcutView(w.services, editing ? std::optional<Shortcut>(mine) : std::nullopt, {other, mine}, &host);
+    EditorOnHost shown(w.services, editing ? std::optional<Shortcut>(mine) : std::nullopt, {other, mine});
+    QPointer<AddShortcutView> editor = shown.editor;
     QSignalSpy saved(editor.data(), &AddShortcutView::saved);
-    editor->show();
-    editor->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QVERIFY(shown.activate());
     QVERIFY(waitUntil([&] { return editor->state()->selectedModel().has_value(); }));
     const auto focusedName = [] {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
@@ -748,14 +763,10 @@ void ShortcutEditorTest::modelRefusalPointsAtTheModel()
 {
     MainWindowFixture w;
     w.world.backend().overrideRoute("GET", "/v2/billing/models", {.status = 200, .body = QByteArray(R"({"models":[]})")});
-    QWidget host;
-    host.resize(1000, 900);
-    host.show();
-    QPointer<AddShortcutView> editor = new AddShortcutView(w.services, std::nullopt, {}, &host);
+    EditorOnHost shown(w.services, std::nullopt, {});
+    QPointer<AddShortcutView> editor = shown.editor;
     QSignalSpy saved(editor.data(), &AddShortcutView::saved);
-    editor->show();
-    editor->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QVERIFY(shown.activate());
     QVERIFY(waitUntil([&] { return !editor->catalogue()->isLoading() && !editor->state()->selectedModel(); }));
     QTest::keyClicks(editor->nameField(), QStringLiteral("Polish"));
     QTest::keyClicks(editor->promptField(), QStringLiteral("Polish this:"));
@@ -806,13 +817,9 @@ void ShortcutEditorTest::outputChoiceTakesOneFocusEvent()
     QFETCH(bool, clipboardChosen);
     QFETCH(bool, backwards);
     MainWindowFixture w;
-    QWidget host;
-    host.resize(1000, 900);
-    host.show();
-    QPointer<AddShortcutView> editor = new AddShortcutView(w.services, std::nullopt, {}, &host);
-    editor->show();
-    editor->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(editor));
+    EditorOnHost shown(w.services, std::nullopt, {});
+    QPointer<AddShortcutView> editor = shown.editor;
+    QVERIFY(shown.activate());
     QVERIFY(waitUntil([&] { return editor->state()->selectedModel().has_value(); }));
     const OutputAction chosen = clipboardChosen ? OutputAction::Clipboard : OutputAction::Popup;
     editor->outputOption(chosen)->click();
@@ -839,13 +846,9 @@ void ShortcutEditorTest::outputChoiceTakesOneFocusEvent()
 void ShortcutEditorTest::captureKeepsTheFocusOffTheForm()
 {
     MainWindowFixture w;
-    QWidget host;
-    host.resize(1000, 900);
-    host.show();
-    QPointer<AddShortcutView> editor = new AddShortcutView(w.services, std::nullopt, {}, &host);
-    editor->show();
-    editor->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(editor));
+    EditorOnHost shown(w.services, std::nullopt, {});
+    QPointer<AddShortcutView> editor = shown.editor;
+    QVERIFY(shown.activate());
     // A prompt, so that "Enhance Prompt" is a stop.
     QTest::keyClicks(editor->promptField(), QStringLiteral("Polish this:"));
     editor->captureButton()->setFocus(Qt::TabFocusReason);
@@ -872,14 +875,10 @@ void ShortcutEditorTest::captureKeepsTheFocusOffTheForm()
 void ShortcutEditorTest::pastedLongNameIsRefusedWhole()
 {
     MainWindowFixture w;
-    QWidget host;
-    host.resize(1000, 900);
-    host.show();
-    QPointer<AddShortcutView> editor = new AddShortcutView(w.services, std::nullopt, {}, &host);
+    EditorOnHost shown(w.services, std::nullopt, {});
+    QPointer<AddShortcutView> editor = shown.editor;
     QSignalSpy saved(editor.data(), &AddShortcutView::saved);
-    editor->show();
-    editor->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QVERIFY(shown.activate());
     QVERIFY(waitUntil([&] { return editor->state()->selectedModel().has_value(); }));
     QTest::keyClicks(editor->promptField(), QStringLiteral("Polish this:"));
     editor->state()->setCapturedKeys(17, 768, QStringLiteral("⌘+⇧+T"));
