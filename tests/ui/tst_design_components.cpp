@@ -495,6 +495,17 @@ void DesignComponentsTest::everyChoiceOfAGroupStaysWithinReach()
     QCOMPARE(QApplication::focusWidget(), cards[0]);
     for (OptionCard *card : cards)
         QVERIFY2(QAccessible::queryAccessibleInterface(card)->state().focusable, qPrintable(card->title()));
+
+    // A choice that cannot be taken holds no stop: Tab enters the group on the first that can,
+    // the arrows reach the rest, and Tab leaves.
+    cards[0]->setEnabled(false);
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), cards[1]);
+    QTest::keyClick(cards[1], Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), cards[2]);
+    QTest::keyClick(cards[2], Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
 }
 
 QTEST_MAIN(DesignComponentsTest)

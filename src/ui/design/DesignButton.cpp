@@ -38,10 +38,14 @@ bool DesignButton::event(QEvent *event)
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             m_pointerPress = false;
         break;
+    case QEvent::EnabledChange:
+        // A choice that cannot be taken cannot hold its group's Tab stop either.
+        keepTabStopOnChoice();
+        update();
+        break;
     case QEvent::HoverEnter:
     case QEvent::HoverLeave:
     case QEvent::PaletteChange:
-    case QEvent::EnabledChange:
         update();
         break;
     case QEvent::ToolTipChange:
@@ -191,10 +195,11 @@ void DesignButton::keepTabStopOnChoice()
         if (!member || !member->isCheckable() || !member->autoExclusive())
             continue;
         group.append(member);
-        chosen = chosen || member->isChecked();
+        chosen = chosen || (member->isChecked() && member->isEnabled());
     }
     // The others leave the Tab chain only, as the unchecked ones of Qt's radio buttons do: they
     // stay focusable, a click gives them the focus, and the arrows go to them from the choice.
+    // Without a choice that can be taken, each is a stop of its own.
     for (DesignButton *member : group)
         member->setFocusPolicy(!chosen || member->isChecked() ? Qt::TabFocus : Qt::ClickFocus);
 }

@@ -59,7 +59,8 @@ private:
     bool refusePress(QEvent *event);
     // The rest of a pointer press that unavailability interrupted; true when `event` was part of it.
     bool endInterruptedPress(QEvent *event);
-    // Of an exclusive group, only the chosen one is a Tab stop (all are while none is chosen):
+    // Of an exclusive group, only the chosen one is a Tab stop (all are while none is chosen, or
+    // the chosen one is disabled):
     // Tab lands on the choice at once, and the focus never passes through another on the way.
     void keepTabStopOnChoice();
 
