@@ -277,12 +277,10 @@ void EmailPasswordAuthView::refresh()
         m_modeSwitch->setText(switchText);
         m_modeSwitch->updateGeometry();
     }
-    for (const SignInFormState::Field each : {SignInFormState::Field::Email, SignInFormState::Field::Name,
-                                              SignInFormState::Field::Password, SignInFormState::Field::Confirm})
+    for (const SignInFormState::Field each : SignInFormState::fields)
         if (QLineEdit *edit = field(each)->edit(); edit->text() != m_form->text(each))
             edit->setText(m_form->text(each));
-    for (const SignInFormState::Field each : {SignInFormState::Field::Email, SignInFormState::Field::Name,
-                                              SignInFormState::Field::Password, SignInFormState::Field::Confirm})
+    for (const SignInFormState::Field each : SignInFormState::fields)
         field(each)->setNote(m_form->note(each));
     describeFields();
     m_requirements->setPassword(m_form->text(SignInFormState::Field::Password));
@@ -294,8 +292,7 @@ void EmailPasswordAuthView::describeFields()
     // Each field is described by what its note says; the first one also by why the form is
     // shown at all.
     const QString reason = m_reasonRow->isHidden() ? QString() : m_reasonText->text();
-    for (const SignInFormState::Field each : {SignInFormState::Field::Email, SignInFormState::Field::Name,
-                                              SignInFormState::Field::Password, SignInFormState::Field::Confirm}) {
+    for (const SignInFormState::Field each : SignInFormState::fields) {
         QStringList parts;
         if (each == SignInFormState::Field::Email && !reason.isEmpty())
             parts.append(reason);

@@ -17,9 +17,6 @@ std::size_t slot(SignInFormState::Field field)
     return static_cast<std::size_t>(field);
 }
 
-constexpr std::array<SignInFormState::Field, 4> drawnOrder{SignInFormState::Field::Email, SignInFormState::Field::Name,
-                                                           SignInFormState::Field::Password, SignInFormState::Field::Confirm};
-
 bool isPlausibleEmail(const QString &email)
 {
     return !CredentialRules::emailProblem(email).has_value();
@@ -84,7 +81,7 @@ std::optional<SignInFormState::Blocker> SignInFormState::submitBlocker(bool requ
         return Blocker{std::nullopt, m_signUp ? QStringLiteral("Creating your account, please wait.")
                                               : QStringLiteral("Signing in, please wait.")};
     // Field by field as they are drawn, so the first one named is the first one to fix.
-    for (const Field field : drawnOrder)
+    for (const Field field : fields)
         if (std::optional<Blocker> blocker = problem(field))
             return blocker;
     return std::nullopt;

@@ -20,6 +20,7 @@ class SignInFormState : public QObject
 public:
     // The fields in the order they are drawn; sign-in shows Email and Password only.
     enum class Field { Email, Name, Password, Confirm };
+    static constexpr std::array<Field, 4> fields{Field::Email, Field::Name, Field::Password, Field::Confirm};
     // What keeps the form from being sent: the field to fix (none while a request runs) and
     // the sentence that says so. `fault`: what was typed breaks a rule (a malformed address,
     // a confirmation that differs, a name too long), shown as soon as it is typed; otherwise the
@@ -65,7 +66,7 @@ Q_SIGNALS:
 private:
     struct Draft {
         std::array<QString, 4> texts;
-        RefusalMarks<Field, 4> refused;
+        RefusalMarks<Field, fields.size()> refused;
     };
     const Draft &shown() const { return m_signUp ? m_signUpDraft : m_signInDraft; }
     Draft &shown() { return m_signUp ? m_signUpDraft : m_signInDraft; }

@@ -469,7 +469,7 @@ void AddShortcutView::render()
     // Each part's sentence is written under it and carried as its description, so that the
     // focus a refused save sends there says why; the keys' box shows what is wrong with the keys.
     using Part = ShortcutEditorState::FormPart;
-    for (const Part part : {Part::Name, Part::Keys, Part::Prompt, Part::Model}) {
+    for (const Part part : ShortcutEditorState::formParts) {
         const QString note = s.note(part);
         QLabel *label = noteLabel(part);
         label->setText(note);

@@ -285,7 +285,7 @@ std::optional<ShortcutEditorState::SaveBlocker> ShortcutEditorState::problem(For
 
 std::optional<ShortcutEditorState::SaveBlocker> ShortcutEditorState::saveBlocker() const
 {
-    for (const FormPart part : {FormPart::Name, FormPart::Keys, FormPart::Prompt, FormPart::Model})
+    for (const FormPart part : formParts)
         if (std::optional<SaveBlocker> blocker = problem(part))
             return blocker;
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -77,6 +78,7 @@ public:
     bool isSeedingShortcut() const;
     // The parts of the form a save needs, in the order they are drawn.
     enum class FormPart { Name, Keys, Prompt, Model };
+    static constexpr std::array<FormPart, 4> formParts{FormPart::Name, FormPart::Keys, FormPart::Prompt, FormPart::Model};
     // What keeps a part, or the form, from being saved: the part to fix and the sentence that
     // says so. `fault`: what was entered breaks a rule (a clash, a name too long), shown as soon
     // as it is entered; otherwise the part is still to be filled in, and is named beside it
@@ -133,7 +135,7 @@ private:
     qint64 m_capturedKeyCode = 0;
     qint64 m_capturedModifiers = 0;
     QString m_keyError;
-    RefusalMarks<FormPart, 4> m_refused;
+    RefusalMarks<FormPart, formParts.size()> m_refused;
     bool m_shareWithCommunity = false;
     bool m_showSaveSuccess = false;
 };
