@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void interruptedPressEnds_data();
     void interruptedPressEnds();
     void everyChoiceOfAGroupStaysWithinReach();
+    void arrowsWalkAChoiceGroupEitherWay_data();
+    void arrowsWalkAChoiceGroupEitherWay();
 };
 
 void DesignComponentsTest::init()
@@ -506,6 +509,58 @@ void DesignComponentsTest::everyChoiceOfAGroupStaysWithinReach()
     QCOMPARE(QApplication::focusWidget(), cards[2]);
     QTest::keyClick(cards[2], Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), after);
+}
+
+void DesignComponentsTest::arrowsWalkAChoiceGroupEitherWay_data()
+{
+    QTest::addColumn<bool>("column"); // the choices stacked, else side by side
+    QTest::addColumn<int>("from");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<int>("to"); // the choice then focused and chosen
+    for (const bool column : {true, false}) {
+        const char *layout = column ? "column" : "row";
+        QTest::addRow("%s, Right", layout) << column << 1 << Qt::Key_Right << 2;
+        QTest::addRow("%s, Down", layout) << column << 1 << Qt::Key_Down << 2;
+        QTest::addRow("%s, Left", layout) << column << 1 << Qt::Key_Left << 0;
+        QTest::addRow("%s, Up", layout) << column << 1 << Qt::Key_Up << 0;
+        QTest::addRow("%s, Right on the last", layout) << column << 2 << Qt::Key_Right << 2;
+        QTest::addRow("%s, Up on the first", layout) << column << 0 << Qt::Key_Up << 0;
+    }
+}
+
+// A group of choices is read as radio buttons: Right and Down go to the next and choose it, Left
+// and Up to the one before, however the group is laid out.
+void DesignComponentsTest::arrowsWalkAChoiceGroupEitherWay()
+{
+    QFETCH(bool, column);
+    QFETCH(int, from);
+    QFETCH(Qt::Key, key);
+    QFETCH(int, to);
+    QWidget window;
+    QBoxLayout *layout = column ? static_cast<QBoxLayout *>(new QVBoxLayout(&window)) : new QHBoxLayout(&window);
+    QList<OptionCard *> cards;
+    for (const char *title : {"First", "Second", "Third"}) {
+        auto *card = new OptionCard(QString::fromLatin1(title), QString(), Symbol(), Symbol(), &Palette::purple, &window);
+        card->setExclusive(true);
+        layout->addWidget(card);
+        cards.append(card);
+    }
+    // As the cards' owners do: a click asks, the owner chooses.
+    const auto choose = [&cards](const OptionCard *chosen) {
+        for (OptionCard *card : std::as_const(cards))
+            card->setOn(card == chosen);
+    };
+    for (OptionCard *card : std::as_const(cards))
+        connect(card, &OptionCard::clicked, card, [choose, card] { choose(card); });
+    choose(cards.at(from));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    cards.at(from)->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(cards.at(from), key);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cards.at(to)));
+    for (int i = 0; i < cards.size(); ++i)
+        QCOMPARE(cards.at(i)->isOn(), i == to);
 }
 
 QTEST_MAIN(DesignComponentsTest)

@@ -136,6 +136,7 @@ private Q_SLOTS:
     void init();
 
     void detailsAreHeardOnceByName();
+    void tableIsReadWithoutNamelessContainers();
     void dateMenuOpensOnTheCheckedRange_data();
     void dateMenuOpensOnTheCheckedRange();
     void tabIntoAListReadsItsCurrentRow_data();
@@ -196,6 +197,30 @@ void FocusReportsTest::detailsAreHeardOnceByName()
     QVERIFY(detail->isAncestorOf(qobject_cast<QWidget *>(focus.front().object.data())));
     // The sections came in under the focus it already had.
     QVERIFY(QApplication::focusWidget() == focus.front().object);
+}
+
+// Coming into the table, a reader says each container it enters that has something to say: one
+// it cannot name is only noise ("layered pane") before every visit.
+void FocusReportsTest::tableIsReadWithoutNamelessContainers()
+{
+    TestEnvironment world;
+    PromptHistoryWindowServices services = PromptHistoryWindowServices::from(world.services());
+    const QString user = signInTestUser(world).userId;
+    services.clock = [] { return QDateTime(QDate(2025, 1, 10), QTime(12, 0), Qt::UTC); };
+    world.backend().module<StandInHistory>().add(user, {{"createdAt", QStringLiteral("2025-01-10T11:00:00.000Z")}});
+    PromptHistoryWindowController controller(services);
+    controller.show();
+    PromptHistoryViewV2 *view = controller.view();
+    QVERIFY(waitUntil([&] { return !services.history->isLoading() && view->tableModel()->recordCount() == 1; }));
+    QVERIFY(view->currentContent() == view->table());
+
+    QStringList path;
+    for (QAccessibleInterface *iface = accessible(view->table())->parent(); iface && iface->object() != view->window();
+         iface = iface->parent()) {
+        const QString name = iface->text(QAccessible::Name);
+        path.append(QStringLiteral("%1 '%2'").arg(iface->object() ? iface->object()->metaObject()->className() : "?").arg(name));
+        QVERIFY2(iface->role() != QAccessible::LayeredPane || !name.isEmpty(), qPrintable(path.join(QStringLiteral(" < "))));
+    }
 }
 
 void FocusReportsTest::dateMenuOpensOnTheCheckedRange_data()

@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace vantrel {
 
@@ -184,24 +185,66 @@ void DesignButton::paintFocusRing(QPainter &p, const QRectF &box, qreal radius, 
     p.restore();
 }
 
-void DesignButton::keepTabStopOnChoice()
+QList<DesignButton *> DesignButton::exclusiveGroup() const
 {
-    if (!isCheckable() || !autoExclusive() || !parentWidget())
-        return;
     QList<DesignButton *> group;
-    bool chosen = false;
+    if (!isCheckable() || !autoExclusive() || !parentWidget())
+        return group;
     for (QAbstractButton *sibling : parentWidget()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)) {
         auto *member = qobject_cast<DesignButton *>(sibling);
-        if (!member || !member->isCheckable() || !member->autoExclusive())
-            continue;
-        group.append(member);
-        chosen = chosen || (member->isChecked() && member->isEnabled());
+        if (member && member->isCheckable() && member->autoExclusive())
+            group.append(member);
     }
+    // In reading order, whichever way the group is laid out.
+    std::stable_sort(group.begin(), group.end(), [](const DesignButton *a, const DesignButton *b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    return group;
+}
+
+void DesignButton::keepTabStopOnChoice()
+{
+    const QList<DesignButton *> group = exclusiveGroup();
+    const bool chosen = std::any_of(group.cbegin(), group.cend(),
+                                    [](const DesignButton *member) { return member->isChecked() && member->isEnabled(); });
     // The others leave the Tab chain only, as the unchecked ones of Qt's radio buttons do: they
-    // stay focusable, a click gives them the focus, and the arrows go to them from the choice.
-    // Without a choice that can be taken, each is a stop of its own.
+    // stay focusable, a click gives them the focus, and the arrows go to them from the choice
+    // (keyPressEvent). Without a choice that can be taken, each is a stop of its own.
     for (DesignButton *member : group)
         member->setFocusPolicy(!chosen || member->isChecked() ? Qt::TabFocus : Qt::ClickFocus);
+}
+
+void DesignButton::keyPressEvent(QKeyEvent *event)
+{
+    // Qt's exclusive buttons follow an arrow only to a button lying that way: Right finds nothing
+    // in a column of choices, nor Down in a row, and a screen reader's user, told "radio button",
+    // presses either. As a radio group does, Right and Down go to the next choice, Left and Up to
+    // the one before, whichever way the group is drawn.
+    int step = 0;
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Down)
+            step = 1;
+        else if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Up)
+            step = -1;
+    }
+    QList<DesignButton *> group = exclusiveGroup();
+    if (step == 0 || group.isEmpty()) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    group.removeIf([this](const DesignButton *member) { return member != this && (!member->isEnabled() || member->isHidden()); });
+    const qsizetype at = group.indexOf(this) + step;
+    if (at < 0 || at >= group.size()) {
+        // At the group's end nothing moves, and the key goes on to what holds the group.
+        event->ignore();
+        return;
+    }
+    DesignButton *next = group.at(at);
+    // The focus carries the choice along; while none is chosen it only moves.
+    if (isChecked())
+        next->click();
+    next->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    event->accept();
 }
 
 } // namespace vantrel

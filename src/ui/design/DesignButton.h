@@ -12,7 +12,7 @@ namespace vantrel {
 // palette and enabled-state changes, and read out as their tooltip when they show no text. Screen
 // readers operate them by clicks only (DesignButtonAccessible). Checkable, auto-exclusive ones
 // form a group that is one Tab stop, on the chosen one, as radio buttons are; the arrows go to
-// the others.
+// the others, Right and Down to the next, Left and Up to the one before.
 class DesignButton : public QAbstractButton
 {
     Q_OBJECT
@@ -53,6 +53,7 @@ protected:
     bool looksPressable() const { return isEnabled() && m_available; }
 
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // The presses an unavailable button takes without being pressed; true when `event` was one.
@@ -63,6 +64,9 @@ private:
     // the chosen one is disabled):
     // Tab lands on the choice at once, and the focus never passes through another on the way.
     void keepTabStopOnChoice();
+    // The checkable, auto-exclusive buttons beside this one, itself included, in reading order;
+    // empty when this one is no member of such a group.
+    QList<DesignButton *> exclusiveGroup() const;
 
     bool m_available = true;
     bool m_refusing = false;

@@ -28,7 +28,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -82,7 +82,8 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
     , m_services(services)
     , m_header(new PromptHistoryHeader(this))
     , m_filterBar(new PromptHistoryFilterBar(this))
-    , m_content(new QStackedWidget(this))
+    , m_content(new QWidget(this))
+    , m_pages(new QStackedLayout(m_content))
     , m_error(new ErrorView(QStringLiteral("Error Loading History"), m_content))
     , m_empty(new EmptyStateView(m_content))
     , m_loading(new LoadingView(QStringLiteral("Loading history..."), m_content))
@@ -91,10 +92,11 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
     , m_bottomBar(new QWidget(this))
 {
     Q_ASSERT(m_services.history);
-    m_content->addWidget(m_table);
-    m_content->addWidget(m_loading);
-    m_content->addWidget(m_empty);
-    m_content->addWidget(m_error);
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    m_pages->addWidget(m_table);
+    m_pages->addWidget(m_loading);
+    m_pages->addWidget(m_empty);
+    m_pages->addWidget(m_error);
     m_model->bind(m_services.history);
     m_table->setModel(m_model);
     m_filterBar->setState(PromptHistoryFilterState::initial(localNow()));
@@ -174,7 +176,7 @@ QDateTime PromptHistoryViewV2::localNow() const
 
 QWidget *PromptHistoryViewV2::currentContent() const
 {
-    return m_content->currentWidget();
+    return m_pages->currentWidget();
 }
 
 void PromptHistoryViewV2::showEvent(QShowEvent *event)
@@ -231,7 +233,7 @@ void PromptHistoryViewV2::updateContent()
     } else if (history->records().isEmpty()) {
         shown = history->isLoading() ? static_cast<QWidget *>(m_loading) : static_cast<QWidget *>(m_empty);
     }
-    m_content->setCurrentWidget(shown);
+    m_pages->setCurrentWidget(shown);
 }
 
 void PromptHistoryViewV2::updateHeader()

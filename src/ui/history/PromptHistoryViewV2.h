@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class QStackedWidget;
+class QStackedLayout;
 
 namespace vantrel {
 
@@ -75,7 +75,10 @@ private:
     PromptHistoryWindowServices m_services;
     PromptHistoryHeader *m_header;
     PromptHistoryFilterBar *m_filterBar;
-    QStackedWidget *m_content;
+    // A plain box, not a QStackedWidget: that is read as a layered pane, and a screen reader
+    // says "layered pane", nameless, each time the focus comes into the table.
+    QWidget *m_content;
+    QStackedLayout *m_pages;
     ErrorView *m_error;
     EmptyStateView *m_empty;
     LoadingView *m_loading;
