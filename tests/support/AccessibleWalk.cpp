@@ -79,6 +79,10 @@ QStringList AccessibleWalk::problems() const
             out.append(QStringLiteral("no name: ") + e.path);
         if (isChoice(e.role) && !e.state.checkable)
             out.append(QStringLiteral("a choice that tells no checked state: ") + e.path);
+        // A reader says a layer it enters before what the focus lands on in it: without a name
+        // that is only noise ("layered pane"), each time.
+        if (e.role == QAccessible::LayeredPane && e.name.trimmed().isEmpty())
+            out.append(QStringLiteral("a layer without a name: ") + e.path);
     }
     return out;
 }

@@ -32,7 +32,8 @@ public:
     static bool isChoice(QAccessible::Role role) { return role == QAccessible::RadioButton || role == QAccessible::CheckBox; }
 
     // One line per fault: a window not exposed as a window with its title, an interactive
-    // element without a name, a choice that cannot tell whether it is checked.
+    // element without a name, a choice that cannot tell whether it is checked, a layered pane
+    // without a name.
     QStringList problems() const;
     // The element named `name` (the first one), or null.
     const Element *find(const QString &name) const;

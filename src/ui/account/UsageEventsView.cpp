@@ -11,6 +11,7 @@
 #include "ui/account/UsageEventRow.h"
 #include "ui/design/CompactButton.h"
 #include "ui/design/IconButton.h"
+#include "ui/design/PageStack.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
 #include "ui/design/ScreenFit.h"
@@ -24,7 +25,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -87,7 +87,7 @@ UsageEventsView::UsageEventsView(UsageEventsClient *client, const Shortcut &shor
     , m_title(new TokenLabel(QString(), &Palette::textPrimary, TypeScale::weighted(TypeScale::title(), QFont::DemiBold), this))
     , m_count(new TokenLabel(QString(), &Palette::textSecondary, TypeScale::caption(), this))
     , m_close(new IconButton("xmark.circle.fill"_sym, this))
-    , m_pages(new QStackedWidget(this))
+    , m_pages(new PageStack(this))
     , m_errorText(centred(new TokenLabel(QString(), &Palette::textSecondary, TypeScale::body(), nullptr)))
     , m_retry(new CompactButton(QStringLiteral("Retry"), "arrow.clockwise"_sym, CompactButton::Kind::Prominent, nullptr))
     , m_list(new RowList)

@@ -8,13 +8,13 @@
 
 #include <QCoroTask>
 
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace vantrel {
 
 class CompactButton;
 class IconButton;
+class PageStack;
 class TokenLabel;
 class UsageEventRow;
 
@@ -83,7 +83,7 @@ private:
     TokenLabel *m_title;
     TokenLabel *m_count;
     IconButton *m_close;
-    QStackedWidget *m_pages;
+    PageStack *m_pages;
     TokenLabel *m_errorText;
     CompactButton *m_retry;
     QWidget *m_list;

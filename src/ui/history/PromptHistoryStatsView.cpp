@@ -10,6 +10,7 @@
 #include "ui/history/StatusRow.h"
 
 #include "ui/design/CompactButton.h"
+#include "ui/design/PageStack.h"
 #include "ui/design/Palette.h"
 #include "ui/design/ScreenFit.h"
 #include "ui/design/TokenLabel.h"
@@ -22,7 +23,6 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,7 +62,7 @@ QString creditsText(double credits)
 PromptHistoryStatsView::PromptHistoryStatsView(PromptHistoryManager *history, QWidget *parent)
     : QDialog(parent)
     , m_history(history)
-    , m_pages(new QStackedWidget(this))
+    , m_pages(new PageStack(this))
     , m_loadingView(new LoadingView(QStringLiteral("Loading statistics..."), m_pages))
     , m_error(new ErrorView(QStringLiteral("Error Loading Statistics"), m_pages))
     , m_emptyView(new TokenLabel(QStringLiteral("No statistics available"), &Palette::textSecondary, TypeScale::body(), m_pages))

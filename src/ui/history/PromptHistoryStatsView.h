@@ -6,11 +6,11 @@
 
 #include <optional>
 
-class QStackedWidget;
 
 namespace vantrel {
 
 class ErrorView;
+class PageStack;
 class PromptHistoryManager;
 class TokenLabel;
 
@@ -47,7 +47,7 @@ private:
     bool m_isLoading = false;
     bool m_loadedOnce = false;
     std::optional<QString> m_errorText;
-    QStackedWidget *m_pages;
+    PageStack *m_pages;
     QWidget *m_loadingView;
     ErrorView *m_error;
     QWidget *m_emptyView;

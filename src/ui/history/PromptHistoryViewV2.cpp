@@ -16,6 +16,7 @@
 #include "ui/design/CompactButton.h"
 #include "ui/design/DropShadow.h"
 #include "ui/design/ListInPage.h"
+#include "ui/design/PageStack.h"
 #include "ui/design/Palette.h"
 
 #include "core/Console.h"
@@ -28,7 +29,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -82,17 +82,15 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
     , m_services(services)
     , m_header(new PromptHistoryHeader(this))
     , m_filterBar(new PromptHistoryFilterBar(this))
-    , m_content(new QWidget(this))
-    , m_pages(new QStackedLayout(m_content))
-    , m_error(new ErrorView(QStringLiteral("Error Loading History"), m_content))
-    , m_empty(new EmptyStateView(m_content))
-    , m_loading(new LoadingView(QStringLiteral("Loading history..."), m_content))
-    , m_table(new PromptHistoryTableView(m_content))
+    , m_pages(new PageStack(this))
+    , m_error(new ErrorView(QStringLiteral("Error Loading History"), m_pages))
+    , m_empty(new EmptyStateView(m_pages))
+    , m_loading(new LoadingView(QStringLiteral("Loading history..."), m_pages))
+    , m_table(new PromptHistoryTableView(m_pages))
     , m_model(new PromptHistoryTableModel(this))
     , m_bottomBar(new QWidget(this))
 {
     Q_ASSERT(m_services.history);
-    m_pages->setContentsMargins(0, 0, 0, 0);
     m_pages->addWidget(m_table);
     m_pages->addWidget(m_loading);
     m_pages->addWidget(m_empty);
@@ -125,7 +123,7 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
     pageLayout->addWidget(top);
-    pageLayout->addWidget(m_content, 1);
+    pageLayout->addWidget(m_pages, 1);
     pageLayout->addWidget(m_bottomBar);
     scroll->setWidget(page);
 
@@ -133,7 +131,7 @@ PromptHistoryViewV2::PromptHistoryViewV2(const PromptHistoryWindowServices &serv
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
-    new ListInPage(m_content, m_table, contentMinimumHeight);
+    new ListInPage(m_pages, m_table, contentMinimumHeight);
 
     PromptHistoryManager *history = m_services.history;
     connect(history, &PromptHistoryManager::recordsChanged, this, [this] {

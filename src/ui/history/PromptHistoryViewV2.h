@@ -10,7 +10,6 @@
 
 #include <optional>
 
-class QStackedLayout;
 
 namespace vantrel {
 
@@ -18,6 +17,7 @@ class DropShadow;
 class EmptyStateView;
 class ErrorView;
 class LoadingView;
+class PageStack;
 class PromptHistoryFilterBar;
 class PromptHistoryHeader;
 class PromptHistoryTableModel;
@@ -75,10 +75,7 @@ private:
     PromptHistoryWindowServices m_services;
     PromptHistoryHeader *m_header;
     PromptHistoryFilterBar *m_filterBar;
-    // A plain box, not a QStackedWidget: that is read as a layered pane, and a screen reader
-    // says "layered pane", nameless, each time the focus comes into the table.
-    QWidget *m_content;
-    QStackedLayout *m_pages;
+    PageStack *m_pages;
     ErrorView *m_error;
     EmptyStateView *m_empty;
     LoadingView *m_loading;
