@@ -251,6 +251,32 @@ public:
         QFile file(m_received);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
     }
+    // Selects the line again with a triple click, and waits until the terminal holds it in PRIMARY
+    // as a selection newer than the last one: what the user then sees highlighted. xterm counts
+    // clicks as one multiple click only while each comes within 250 ms of the last as the server
+    // handles them; on a loaded machine the three may be a click and a double click, which
+    // highlights the word under the pointer instead. The user would see that and click again, and
+    // so does this, a few times at most; each miss says what PRIMARY held.
+    bool selectLineAgain(const QString &text)
+    {
+        const QByteArray line = selection(text).toUtf8();
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            const unsigned long before = desktop::selectionTime("PRIMARY");
+            QTest::qWait(400); // after xterm's multiple-click time: these clicks start a multiple click of their own
+            if (!desktop::click(m_app->window(), 30, 8, 3))
+                return false;
+            // The terminal answers once it has handled the clicks that came before the question.
+            if (!testing::waitUntil([&] { return desktop::selectionTime("PRIMARY") != before; }, 5000)) {
+                qInfo("xterm took triple click %d for single clicks: no new selection", attempt);
+                continue;
+            }
+            const QByteArray held = desktop::selectionTargets("primary").value("UTF8_STRING");
+            if (held == line)
+                return true;
+            qInfo("xterm took triple click %d for fewer clicks: PRIMARY holds \"%s\"", attempt, held.constData());
+        }
+        return false;
+    }
 
 private:
     ClipboardOwner &m_owner;
@@ -669,12 +695,9 @@ void X11CaptureTest::terminalHighlightClickedAway()
     QVERIFY(pressShortcut(1));
     QCOMPARE(m_captures.at(0).text, QString());
 
-    // Selected again, it is the selection again. The shortcut comes once xterm has taken the
-    // new selection, as it comes after the user saw the new highlight.
-    const unsigned long clickedAway = desktop::selectionTime("PRIMARY");
-    afterMultiClickTime();
-    QVERIFY(desktop::click(app.app().window(), 30, 8, 3));
-    QVERIFY(testing::waitUntil([&] { return desktop::selectionTime("PRIMARY") != clickedAway; }, 5000));
+    // Selected again, it is the selection again. The shortcut comes once xterm holds the line
+    // anew, as it comes after the user saw the line highlighted.
+    QVERIFY2(app.selectLineAgain(text), "xterm did not hold the line in PRIMARY after 3 triple clicks");
     QVERIFY(pressShortcut(2));
     QVERIFY2(m_captures.at(1).text == app.selection(text),
              qPrintable(QStringLiteral("captured \"%1\" after %2 ms").arg(m_captures.at(1).text).arg(m_captures.at(1).elapsedMs)));
