@@ -236,8 +236,7 @@ public:
             || !testing::waitUntil([&] { return desktop::hasDrawing(m_app->window(), 24, 0, 176, 16); }, 10000))
             return false;
         // A triple click selects the first line, and the terminal takes PRIMARY.
-        const unsigned long primary = desktop::selectionOwner("PRIMARY");
-        return desktop::click(m_app->window(), 30, 8, 3) && desktop::waitForOwnerChange("PRIMARY", primary);
+        return selectLine(text);
     }
     bool selectNothing() override
     {
@@ -251,13 +250,13 @@ public:
         QFile file(m_received);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
     }
-    // Selects the line again with a triple click, and waits until the terminal holds it in PRIMARY
-    // as a selection newer than the last one: what the user then sees highlighted. xterm counts
+    // Selects the line with a triple click, and waits until the terminal holds it in PRIMARY as a
+    // selection newer than the last one: what the user then sees highlighted. xterm counts
     // clicks as one multiple click only while each comes within 250 ms of the last as the server
     // handles them; on a loaded machine the three may be a click and a double click, which
     // highlights the word under the pointer instead. The user would see that and click again, and
     // so does this, a few times at most; each miss says what PRIMARY held.
-    bool selectLineAgain(const QString &text)
+    bool selectLine(const QString &text)
     {
         const QByteArray line = selection(text).toUtf8();
         for (int attempt = 1; attempt <= 3; ++attempt) {
@@ -697,7 +696,7 @@ void X11CaptureTest::terminalHighlightClickedAway()
 
     // Selected again, it is the selection again. The shortcut comes once xterm holds the line
     // anew, as it comes after the user saw the line highlighted.
-    QVERIFY2(app.selectLineAgain(text), "xterm did not hold the line in PRIMARY after 3 triple clicks");
+    QVERIFY2(app.selectLine(text), "xterm did not hold the line in PRIMARY after 3 triple clicks");
     QVERIFY(pressShortcut(2));
     QVERIFY2(m_captures.at(1).text == app.selection(text),
              qPrintable(QStringLiteral("captured \"%1\" after %2 ms").arg(m_captures.at(1).text).arg(m_captures.at(1).elapsedMs)));
@@ -917,10 +916,7 @@ void X11CaptureTest::terminalSelectionOlderThanTheStart()
     QCOMPARE(m_captures.at(0).text, QString());
 
     // Selected again after the start, it is the selection.
-    const unsigned long before = desktop::selectionTime("PRIMARY");
-    QTest::qWait(400);
-    QVERIFY(desktop::click(app.app().window(), 30, 8, 3));
-    QVERIFY(testing::waitUntil([&] { return desktop::selectionTime("PRIMARY") != before; }, 5000));
+    QVERIFY2(app.selectLine(text), "xterm did not hold the line in PRIMARY after 3 triple clicks");
     QVERIFY(pressShortcut(2));
     QCOMPARE(m_captures.at(1).text, app.selection(text));
     QCOMPARE(app.received(), QByteArray());
