@@ -198,6 +198,16 @@ QCoro::Task<void> CloudShortcutStoreV2::handleAuthentication()
     co_await refreshShortcuts();
 }
 
+void CloudShortcutStoreV2::reloadAfterSeeding(qint64 created)
+{
+    // One reload for each seeding that created something; a seeding only follows a sign-in, and
+    // nothing a reload does signs anyone in, so no reload leads to another.
+    if (!m_started || created <= 0 || !m_auth || !m_auth->isAuthenticated())
+        return;
+    info(QStringLiteral("%1 default shortcuts created, reloading").arg(created));
+    launch(refreshShortcuts(Reload::Quiet), this);
+}
+
 void CloudShortcutStoreV2::startPeriodicSync()
 {
     m_syncTimer = new QTimer(this);

@@ -118,6 +118,10 @@ public:
     QCoro::Task<void> refreshShortcuts(Reload reload = Reload::Visible);
     // Uploads the shortcuts an older version kept locally; never fails.
     QCoro::Task<void> startMigration();
+    // A sign-in's seeding created this many default shortcuts. The list the sign-in loads beside
+    // the seeding may have been read before they existed: when any were created, the list is
+    // reloaded once (quietly), so the defaults and their hot keys come now, not at the next sync.
+    void reloadAfterSeeding(qint64 created);
 
 Q_SIGNALS:
     void changed();

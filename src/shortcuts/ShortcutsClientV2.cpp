@@ -283,19 +283,25 @@ QCoro::Task<void> ShortcutsClientV2::seedDefaultShortcutsIfNeeded()
         co_return;
     const auto seeded = [](const QString &line) { qCInfo(Log::auth()).noquote() << line; };
     const auto failed = [](const QString &line) { qCCritical(Log::auth()).noquote() << line; };
+    QPointer<ShortcutsClientV2> self(this);
+    std::optional<qint64> created;
     try {
         QPointer<APIClient> api = m_api;
         const auto answer = co_await api->post<SeedDefaultsResponse>(QStringLiteral("/v2/shortcuts/seed-defaults"), EmptyRequest{});
-        if (answer.success)
+        if (answer.success) {
             seeded(QStringLiteral("Default shortcuts seeded successfully: %1 created, %2 skipped")
                        .arg(answer.result.created)
                        .arg(answer.result.skipped));
-        else
+            created = answer.result.created;
+        } else {
             failed(QStringLiteral("Default shortcuts seeding completed with issues: ")
                    + (answer.message.isEmpty() ? QStringLiteral("no reason given") : Log::priv(answer.message)));
+        }
     } catch (const Error &e) {
         failed(QStringLiteral("Failed to seed default shortcuts: ") + Log::priv(e.errorDescription()));
     }
+    if (created && self)
+        Q_EMIT self->defaultShortcutsSeeded(*created);
 }
 
 QCoro::Task<SeedingResult> ShortcutsClientV2::seedDefaultShortcuts()

@@ -104,6 +104,7 @@ public:
     QCoro::Task<SeedingResult> seedDefaultShortcuts();
     // The seeding that follows a sign-in: over the generic client, logged on the account
     // channel; never fails (failures are logged), does nothing while nobody is signed in.
+    // Reports a success by defaultShortcutsSeeded().
     QCoro::Task<void> seedDefaultShortcutsIfNeeded();
 
     // Completion forms: the completion is called exactly once, later on the main thread, or
@@ -116,6 +117,11 @@ public:
     void migrateLocalShortcuts(const MigrationRequest &request, Completion<MigrationResult> completion);
     void checkMigrationStatus(Completion<MigrationStatus> completion);
     void seedDefaultShortcuts(Completion<SeedingResult> completion);
+
+Q_SIGNALS:
+    // The seeding that followed a sign-in succeeded, and created this many of the default
+    // shortcuts (0 when the account had them all). Not sent when it failed or was refused.
+    void defaultShortcutsSeeded(qint64 created);
 
 private:
     template<typename Response>

@@ -15,7 +15,9 @@
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "shortcuts/ContentServices.h"
 #include "AccountTesting.h"
+#include "MessageCapture.h"
 #include "StandInAccounts.h"
+#include "StandInShortcuts.h"
 #include "TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -26,6 +28,8 @@ using namespace vantrel;
 using namespace vantrel::testing;
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(vantrel::testing::RouteOverride)
+
 class AppServicesTest : public QObject
 {
     Q_OBJECT
@@ -35,6 +39,8 @@ private Q_SLOTS:
     void signOutClearsHistoryThroughTheGraph();
     void aLayerMakesOnlyWhatItNeeds();
     void theContentLayersConnectionReachesTheSupervisor();
+    void aFirstSignInShowsTheDefaultsItSeeds_data();
+    void aFirstSignInShowsTheDefaultsItSeeds();
     void twoCompositionsShareNothing();
 };
 
@@ -110,6 +116,66 @@ void AppServicesTest::theContentLayersConnectionReachesTheSupervisor()
     QSignalSpy needed(world.account().session(), &SessionSupervisor::signInNeeded);
     Q_EMIT content.shortcuts()->signInRequired();
     QCOMPARE(needed.size(), 1);
+}
+
+void AppServicesTest::aFirstSignInShowsTheDefaultsItSeeds_data()
+{
+    QTest::addColumn<bool>("seededBefore");       // the account has its defaults before the sign-in
+    QTest::addColumn<RouteOverride>("seeding");   // how the backend treats the sign-in's seeding
+    QTest::addColumn<int>("reloads");             // list loads beyond the sign-in's own
+    QTest::addColumn<int>("shown");
+    // The backend writes the defaults only after it has answered the list the sign-in loads.
+    const RouteOverride late{.times = 1, .held = true, .actOnRelease = true};
+    QTest::newRow("defaults written after the first list") << false << late << 1 << 3;
+    QTest::newRow("account seeded already: nothing created") << true << late << 0 << 3;
+    QTest::newRow("seeding failed")
+        << false << RouteOverride{.status = 500, .body = QByteArray(R"({"error":"internal","message":"boom"})"), .times = 1, .held = true}
+        << 0 << 0;
+    QTest::newRow("seeding refused")
+        << false << RouteOverride{.status = 200, .body = QByteArray(R"({"success":false,"message":"not now"})"), .times = 1, .held = true}
+        << 0 << 0;
+}
+
+// The list a sign-in loads may be answered before the seeding beside it has written the
+// defaults. A seeding that created shortcuts reloads the list once, at once rather than at the
+// next sync; one that created none, or failed, reads nothing more.
+void AppServicesTest::aFirstSignInShowsTheDefaultsItSeeds()
+{
+    QFETCH(bool, seededBefore);
+    QFETCH(RouteOverride, seeding);
+    QFETCH(int, reloads);
+    QFETCH(int, shown);
+    TestEnvironment world;
+    StandInBackend &backend = world.backend();
+    if (seededBefore) {
+        const QString userId = backend.module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
+        backend.module<StandInShortcuts>().seedDefaults(userId);
+    }
+    backend.overrideRoute("POST", QStringLiteral("/v2/shortcuts/seed-defaults"), seeding);
+    AppServices &services = world.services();
+    services.start();
+    CloudShortcutStoreV2 *store = services.content().shortcuts();
+    const auto lists = [&] { return int(backend.requestsMatching("GET", QStringLiteral("/v2/shortcuts")).size()); };
+    MessageCapture log;
+
+    signInTestUser(world);
+    // The sign-in's own list is shown while the seeding is still at work.
+    QVERIFY(waitUntil([&] { return store->lastSyncTime() && !store->isLoading() && backend.heldAnswers() == 1; }));
+    QCOMPARE(lists(), 1);
+    QCOMPARE(store->shortcuts().size(), seededBefore ? 3 : 0);
+
+    backend.releaseHeldAnswers();
+    QVERIFY(waitUntil([&] {
+        for (const QString &line : log.lines())
+            if (line.contains(QLatin1String("Default shortcuts seed")) || line.contains(QLatin1String("Failed to seed default shortcuts")))
+                return true;
+        return false;
+    }));
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == shown; }));
+    // One more read of its own: whatever the seeding started has been sent before it.
+    await(store->refreshShortcuts());
+    QCOMPARE(lists(), 1 + reloads + 1);
+    QCOMPARE(store->shortcuts().size(), shown);
 }
 
 void AppServicesTest::twoCompositionsShareNothing()

@@ -58,6 +58,18 @@ QString overrideKey(const QByteArray &method, const QString &pattern)
 {
     return QString::fromLatin1(method) + QLatin1Char(' ') + pattern;
 }
+
+// Sends the answer, unless the client has gone meanwhile.
+void writeReply(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket, const StandInReply &reply)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    for (const auto &h : reply.headers)
+        responder.writeHeader(h.first, h.second);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    responder.writeBody(reply.body);
+}
 }
 
 QJsonObject RecordedRequest::json() const
@@ -311,6 +323,10 @@ bool StandInBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket
                 resetConnection(socket);
                 return true;
             }
+            if (how.held && how.actOnRelease) {
+                holdUntilRelease(request, socket, [handler = route.handler, rec, params] { return handler(rec, params); });
+                return true;
+            }
             if (how.actBeforeAnswer)
                 route.handler(rec, params);
             if (how.status || how.body) {
@@ -341,19 +357,19 @@ void StandInBackend::releaseHeldAnswers()
         answer();
 }
 
+void StandInBackend::holdUntilRelease(const QHttpServerRequest &request, QTcpSocket *socket, std::function<StandInReply()> act)
+{
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    m_heldAnswers.append([responder, act = std::move(act), socket = QPointer<QTcpSocket>(socket)] {
+        writeReply(*responder, socket, act());
+    });
+}
+
 void StandInBackend::respond(const QHttpServerRequest &request, QTcpSocket *socket, const StandInReply &reply, int delayMs,
                              bool held)
 {
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    auto write = [responder, reply, socket = QPointer<QTcpSocket>(socket)] {
-        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-            return;
-        responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-        for (const auto &h : reply.headers)
-            responder->writeHeader(h.first, h.second);
-        responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-        responder->writeBody(reply.body);
-    };
+    auto write = [responder, reply, socket = QPointer<QTcpSocket>(socket)] { writeReply(*responder, socket, reply); };
     if (held)
         m_heldAnswers.append(write);
     else if (delayMs > 0)

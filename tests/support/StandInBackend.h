@@ -66,6 +66,9 @@ struct RouteOverride {
     // Answer only at releaseHeldAnswers(): an order no load can change. Last, as tests give the
     // fields above by position.
     bool held = false;
+    // With held: the route also acts on the request only then, not as it arrives: a backend
+    // whose work is still under way while other requests are answered.
+    bool actOnRelease = false;
 };
 
 class StandInBackend;
@@ -179,6 +182,8 @@ private:
     void installModules();
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const StandInReply &reply, int delayMs,
                  bool held = false);
+    // Holds the request: the route acts on it and answers at releaseHeldAnswers().
+    void holdUntilRelease(const QHttpServerRequest &request, QTcpSocket *socket, std::function<StandInReply()> act);
     void requireRoute(const QByteArray &method, const QString &pattern) const;
 
     std::function<QDateTime()> m_clock;

@@ -24,6 +24,7 @@
 #include "ui/main/OptionCard.h"
 #include "ui/main/PromptEnhancer.h"
 #include "ui/main/ShortcutEditorState.h"
+#include "ui/NameRule.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -107,6 +108,8 @@ private Q_SLOTS:
     void theModelIsItsOwnPart();
     void defaultShortcutsAreNeverShared();
     void loadingAnEditedShortcut();
+    void nameLimitIsForNamesGivenHere_data();
+    void nameLimitIsForNamesGivenHere();
     void outputActionOfAStoredShortcut_data();
     void outputActionOfAStoredShortcut();
     void providersAndGroups_data();
@@ -297,6 +300,69 @@ void ShortcutEditorTest::loadingAnEditedShortcut()
     ShortcutEditorState other(s, {s}, [] { return start; });
     other.loadShortcutForEditing(s, {model(QStringLiteral("gemini-2.5-pro"))}, model(QStringLiteral("catalogue-choice")));
     QCOMPARE(other.selectedModel()->id, QStringLiteral("catalogue-choice"));
+}
+
+void ShortcutEditorTest::nameLimitIsForNamesGivenHere_data()
+{
+    QTest::addColumn<QString>("storedName"); // null: a new shortcut
+    QTest::addColumn<QStringList>("typed");  // the names given in the form, in order
+    QTest::addColumn<QString>("change");     // what else the user changes: prompt, keys or model
+    QTest::addColumn<bool>("saves");
+    // Saved before the limit, or by another client of the account.
+    const QString longStored = QStringLiteral("Weekly report for the leadership team, ").repeated(4);
+    // 100 user-perceived characters in 200 UTF-16 units.
+    const QString hundred = QStringLiteral("e\u0301").repeated(100);
+    QTest::newRow("stored long name untouched, prompt changed") << longStored << QStringList{} << "prompt" << true;
+    QTest::newRow("stored long name untouched, keys changed") << longStored << QStringList{} << "keys" << true;
+    QTest::newRow("stored long name untouched, model changed") << longStored << QStringList{} << "model" << true;
+    QTest::newRow("stored long name edited, still over the limit")
+        << longStored << QStringList{longStored.chopped(1)} << "prompt" << false;
+    QTest::newRow("stored long name edited, then put back exactly")
+        << longStored << QStringList{longStored.chopped(1), longStored} << "prompt" << true;
+    QTest::newRow("stored long name shortened to the limit") << longStored << QStringList{hundred} << "prompt" << true;
+    QTest::newRow("stored short name, long name pasted") << QStringLiteral("Report") << QStringList{longStored} << "prompt" << false;
+    QTest::newRow("new shortcut, long name typed") << QString() << QStringList{longStored} << "prompt" << false;
+    QTest::newRow("new shortcut, exactly 100 characters") << QString() << QStringList{hundred} << "prompt" << true;
+    QTest::newRow("new shortcut, 101 characters") << QString() << QStringList{hundred + QStringLiteral("e")} << "prompt" << false;
+}
+
+// The name limit refuses what the user typed or pasted in this editor. A stored name that is
+// already longer is left alone: it saves unchanged with any other change, and only a name
+// edited here (still over the limit) is refused.
+void ShortcutEditorTest::nameLimitIsForNamesGivenHere()
+{
+    QFETCH(QString, storedName);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, change);
+    QFETCH(bool, saves);
+    QObject owner;
+    ShortcutEditorState *state = nullptr;
+    if (storedName.isNull()) {
+        state = filled(&owner);
+        state->setKeySequence(QStringLiteral("⌘+L"));
+    } else {
+        const Shortcut old = stored(QStringLiteral("kept"), storedName, QStringLiteral("⌘+L"), 37, 256);
+        state = new ShortcutEditorState(old, {old}, [] { return start; }, &owner);
+        state->loadShortcutForEditing(old, {ModelInfo::defaultModel(), model(QStringLiteral("gemini-2.5-pro"))}, std::nullopt);
+    }
+    for (const QString &name : typed)
+        state->setName(name);
+    if (change == QLatin1String("prompt"))
+        state->setPrompt(QStringLiteral("Shorter, please:"));
+    else if (change == QLatin1String("keys"))
+        state->setKeySequence(QStringLiteral("⌘+⇧+L"));
+    else
+        state->pickModel(model(QStringLiteral("gemini-2.5-pro"), {}, 1000000));
+
+    const QString name = state->name();
+    const std::optional<QString> tooLong = NameRule::lengthProblem(name);
+    QCOMPARE(state->canSave(), saves);
+    // A refused name says so at once, beside the name.
+    QCOMPARE(state->note(ShortcutEditorState::FormPart::Name), saves ? QString() : tooLong.value_or(QStringLiteral("(fits)")));
+    const std::optional<Shortcut> record = state->saveShortcut();
+    QCOMPARE(record.has_value(), saves);
+    if (record)
+        QCOMPARE(record->name, typed.isEmpty() ? storedName : typed.last());
 }
 
 void ShortcutEditorTest::outputActionOfAStoredShortcut_data()

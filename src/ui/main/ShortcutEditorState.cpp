@@ -250,6 +250,15 @@ std::optional<Shortcut> ShortcutEditorState::saveShortcut()
     return record;
 }
 
+bool ShortcutEditorState::nameIsStored() const
+{
+    // The length limit is for names given in this editor. Longer names were saved before it
+    // existed, and other clients of the account may still save them: such a name, left as it is
+    // (or put back exactly), goes back unchanged, or a change to the prompt, keys or model would
+    // first need a rename the user never asked for.
+    return m_editing && m_name == m_editing->name;
+}
+
 bool ShortcutEditorState::isSeedingShortcut() const
 {
     return seedShortcutNames().contains(m_editing ? m_editing->name : m_name);
@@ -262,6 +271,8 @@ std::optional<ShortcutEditorState::SaveBlocker> ShortcutEditorState::problem(For
     case FormPart::Name:
         if (m_name.isEmpty())
             return SaveBlocker{part, nameNeededText};
+        if (nameIsStored())
+            return std::nullopt;
         if (const std::optional<QString> tooLong = NameRule::lengthProblem(m_name))
             return SaveBlocker{part, *tooLong, true};
         return std::nullopt;

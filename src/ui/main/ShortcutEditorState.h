@@ -117,6 +117,8 @@ Q_SIGNALS:
 
 private:
     std::optional<Shortcut> clashWith(const KeyStep &step) const;
+    // The form's name is the edited shortcut's stored name, not one typed or pasted here.
+    bool nameIsStored() const;
     // A single combination without a modifier that is no function key.
     bool needsModifier() const;
     void setKeyError(const QString &text);
