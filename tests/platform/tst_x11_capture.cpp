@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -320,6 +321,8 @@ private Q_SLOTS:
     void departedPastersAreForgotten();
     void largeSelection_data();
     void largeSelection();
+    void largePasteIntoSeveralWindows_data();
+    void largePasteIntoSeveralWindows();
 
 private:
     // The desktop layers and the capture shortcut, as the application starts them.
@@ -853,6 +856,178 @@ public:
 private:
     desktop::X11TestClient m_x;
 };
+
+// One read of the clipboard by a client: from which of its windows, which format, into which
+// property; at once, or once the first read has taken so many chunks.
+struct ClipboardRead {
+    int window = 0;
+    QByteArray target;
+    QByteArray property;
+    int afterChunksOfFirst = -1;
+};
+using ClipboardReads = QList<ClipboardRead>;
+
+// One client that reads the clipboard into several windows of its own over one connection, as
+// an editor with several documents open pastes into them, and takes large formats chunk by
+// chunk as they come.
+class WindowsPaster
+{
+public:
+    explicit WindowsPaster(const ClipboardReads &reads)
+        : m_x(XCB_EVENT_MASK_PROPERTY_CHANGE)
+    {
+        if (!m_x.connected())
+            return;
+        m_clipboard = m_x.atom("CLIPBOARD");
+        m_incr = m_x.atom("INCR");
+        QList<xcb_window_t> windows{m_x.window()};
+        for (const ClipboardRead &read : reads) {
+            while (windows.size() <= read.window)
+                windows.append(m_x.openWindow(XCB_EVENT_MASK_PROPERTY_CHANGE));
+            Read &added = m_reads.emplace_back();
+            added.asked = read;
+            added.window = windows.at(read.window);
+            added.target = m_x.atom(read.target.constData());
+            added.property = m_x.atom(read.property.constData());
+        }
+    }
+    bool connected() const { return m_x.connected(); }
+    // Reads until every read is answered in full, at most until `deadline`; false when one is not.
+    bool readAll(QDeadlineTimer deadline)
+    {
+        startDue();
+        while (!finished() && !deadline.hasExpired()) {
+            m_x.waitForInput(int(deadline.remainingTime()));
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_x.connection())) {
+                handle(event);
+                std::free(event);
+                startDue();
+            }
+        }
+        return finished();
+    }
+    QByteArray received(qsizetype read) const { return m_reads.at(read).bytes; }
+    // Whether a list of formats that arrived for `read` names `format`.
+    bool lists(qsizetype read, const char *format) const
+    {
+        const QByteArray &bytes = m_reads.at(read).bytes;
+        const auto *atoms = reinterpret_cast<const xcb_atom_t *>(bytes.constData());
+        return std::find(atoms, atoms + bytes.size() / 4, m_x.atom(format)) != atoms + bytes.size() / 4;
+    }
+    // What each read has got so far.
+    QString report() const
+    {
+        QStringList lines;
+        for (const Read &read : m_reads) {
+            lines.append(QStringLiteral("window %1 %2: %3 bytes in %4 chunks, %5")
+                             .arg(read.asked.window)
+                             .arg(QString::fromLatin1(read.asked.target))
+                             .arg(read.bytes.size())
+                             .arg(read.chunks)
+                             .arg(state(read)));
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    struct Read {
+        ClipboardRead asked;
+        xcb_window_t window = XCB_NONE;
+        xcb_atom_t target = XCB_NONE;
+        xcb_atom_t property = XCB_NONE;
+        bool sent = false;
+        bool incremental = false;
+        bool complete = false;
+        bool refused = false;
+        int chunks = 0;
+        QByteArray bytes;
+    };
+
+    static QString state(const Read &read)
+    {
+        if (read.refused)
+            return QStringLiteral("refused");
+        if (read.complete)
+            return QStringLiteral("complete");
+        if (read.incremental)
+            return QStringLiteral("unfinished");
+        return read.sent ? QStringLiteral("unanswered") : QStringLiteral("not asked");
+    }
+    bool finished() const
+    {
+        return std::all_of(m_reads.cbegin(), m_reads.cend(), [](const Read &r) { return r.complete || r.refused; });
+    }
+    void startDue()
+    {
+        for (Read &read : m_reads) {
+            if (read.sent || (read.asked.afterChunksOfFirst >= 0 && m_reads.constFirst().chunks < read.asked.afterChunksOfFirst))
+                continue;
+            xcb_convert_selection(m_x.connection(), read.window, m_clipboard, read.target, read.property, XCB_CURRENT_TIME);
+            read.sent = true;
+        }
+        xcb_flush(m_x.connection());
+    }
+    // The property's value, deleted as it is read: for a chunked answer, that asks for the next chunk.
+    std::pair<xcb_atom_t, QByteArray> take(const Read &read) const
+    {
+        auto *reply = xcb_get_property_reply(
+            m_x.connection(),
+            xcb_get_property(m_x.connection(), 1, read.window, read.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
+            nullptr);
+        if (!reply)
+            return {XCB_NONE, {}};
+        std::pair<xcb_atom_t, QByteArray> value{
+            reply->type,
+            QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply))};
+        std::free(reply);
+        return value;
+    }
+    void handle(const xcb_generic_event_t *event)
+    {
+        if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+            const auto *notify = reinterpret_cast<const xcb_selection_notify_event_t *>(event);
+            for (Read &read : m_reads) {
+                if (!read.sent || read.incremental || read.complete || read.refused || read.window != notify->requestor
+                    || read.target != notify->target)
+                    continue;
+                if (notify->property == XCB_NONE) {
+                    read.refused = true;
+                    return;
+                }
+                auto [type, bytes] = take(read);
+                if (type == m_incr) {
+                    read.incremental = true; // its deletion asked for the first chunk
+                } else {
+                    read.bytes = bytes;
+                    read.complete = true;
+                }
+                return;
+            }
+        } else if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (notify->state != XCB_PROPERTY_NEW_VALUE)
+                return;
+            for (Read &read : m_reads) {
+                if (!read.incremental || read.complete || read.window != notify->window || read.property != notify->atom)
+                    continue;
+                const QByteArray chunk = take(read).second;
+                // An empty chunk ends the transfer.
+                if (chunk.isEmpty()) {
+                    read.complete = true;
+                } else {
+                    read.bytes += chunk;
+                    ++read.chunks;
+                }
+                return;
+            }
+        }
+    }
+
+    desktop::X11TestClient m_x;
+    xcb_atom_t m_clipboard = XCB_NONE;
+    xcb_atom_t m_incr = XCB_NONE;
+    QList<Read> m_reads;
+};
 } // namespace
 
 // At quit the clipboard is taken once more for a manager that copies every change; an
@@ -898,6 +1073,49 @@ void X11CaptureTest::departedPastersAreForgotten()
     quitting.start();
     QCOMPARE(owner.handToClipboardManager(std::chrono::milliseconds(2000)), platform::X11SelectionOwner::HandOver::Copied);
     QVERIFY2(quitting.elapsed() < 1500, qPrintable(QString::number(quitting.elapsed())));
+}
+
+void X11CaptureTest::largePasteIntoSeveralWindows_data()
+{
+    QTest::addColumn<ClipboardReads>("reads");
+    // Their chunks interleave, and each read's request is the client's latest in turn.
+    QTest::newRow("two windows at once") << ClipboardReads{{0, "UTF8_STRING", "PASTED"}, {1, "UTF8_STRING", "PASTED"}};
+    // As an editor does to know whether it can paste, while one of its documents takes a paste.
+    QTest::newRow("another window asks for the formats mid-transfer")
+        << ClipboardReads{{0, "UTF8_STRING", "PASTED"}, {1, "TARGETS", "PASTED", 1}};
+    // The shorter transfer ends while the other to the same window still runs.
+    QTest::newRow("one window, two formats at once")
+        << ClipboardReads{{0, "UTF8_STRING", "PASTED"}, {0, "text/html", "PASTED_HTML"}};
+}
+
+// A clipboard too large for one answer goes in chunks, one each time the reader deletes the
+// last. An application reading it into several windows at once gets every read whole.
+void X11CaptureTest::largePasteIntoSeveralWindows()
+{
+    QFETCH(ClipboardReads, reads);
+    const QByteArray text = largeText().toUtf8();
+    // Also more than one chunk, and done before the text.
+    const QByteArray html = "<pre>" + text.left(text.size() / 2) + "</pre>";
+    const QHash<QByteArray, QByteArray> held{{"UTF8_STRING", text}, {"text/html", html}};
+    platform::X11SelectionOwner owner("CLIPBOARD");
+    QVERIFY(owner.own({{{"UTF8_STRING", text}, {"text/html", html}}, {}}));
+    std::optional<WindowsPaster> paster(std::in_place, reads);
+    QVERIFY(paster->connected());
+    QElapsedTimer reading;
+    reading.start();
+    QVERIFY2(paster->readAll(QDeadlineTimer(5000)), qPrintable(paster->report()));
+    qInfo("read in %lld ms", reading.elapsed());
+    for (qsizetype i = 0; i < reads.size(); ++i) {
+        if (reads.at(i).target == "TARGETS")
+            QVERIFY2(paster->lists(i, "UTF8_STRING") && paster->lists(i, "text/html"), qPrintable(paster->report()));
+        else
+            QVERIFY2(paster->received(i) == held.value(reads.at(i).target), qPrintable(paster->report()));
+    }
+    // Whichever window it asked from last, the client is forgotten once it goes.
+    QCOMPARE(owner.clientsRemembered(), 1);
+    paster.reset();
+    QVERIFY2(testing::waitUntil([&] { return owner.clientsRemembered() == 0; }, 2000),
+             qPrintable(QString::number(owner.clientsRemembered())));
 }
 
 void X11CaptureTest::terminalSelectionOlderThanTheStart()

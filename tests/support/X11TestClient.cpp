@@ -10,14 +10,19 @@ namespace desktop {
 X11TestClient::X11TestClient(std::uint32_t events)
     : m_connection(xcb_connect(nullptr, nullptr))
 {
-    if (!connected())
-        return;
+    if (connected())
+        m_window = openWindow(events);
+}
+
+xcb_window_t X11TestClient::openWindow(std::uint32_t events) const
+{
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-    m_window = xcb_generate_id(m_connection);
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+    const xcb_window_t window = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, events ? std::uint32_t(XCB_CW_EVENT_MASK) : 0u,
                       events ? &events : nullptr);
     xcb_flush(m_connection);
+    return window;
 }
 
 X11TestClient::~X11TestClient()

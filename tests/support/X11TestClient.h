@@ -23,6 +23,8 @@ public:
     bool connected() const;
     xcb_connection_t *connection() const { return m_connection; }
     xcb_window_t window() const { return m_window; }
+    // Another window of this client, made as the first one was; it goes with the connection.
+    xcb_window_t openWindow(std::uint32_t events = 0) const;
 
     // XCB_NONE when the server does not answer.
     xcb_atom_t atom(const char *name) const;

@@ -207,13 +207,32 @@ X11SelectionOwner::HandOver X11SelectionOwner::outcome(const QList<std::uint32_t
 void X11SelectionOwner::noteRequest(std::uint32_t requestor)
 {
     const std::uint32_t client = clientOf(requestor);
-    if (m_lastRequest.value(client).window != requestor) {
-        // Its window goes when the client does, and the notice of that lets it be forgotten.
-        const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection, requestor, XCB_CW_EVENT_MASK, &events);
-    }
+    const std::uint32_t before = m_lastRequest.value(client).window;
     m_lastRequest.insert(client, Request{std::chrono::steady_clock::now(), requestor});
+    if (before != requestor) {
+        watch(requestor);
+        // No longer the window whose going tells of the client's; a transfer to it still runs on.
+        if (before != XCB_NONE)
+            watch(before);
+    }
     m_changed.notify_all();
+}
+
+void X11SelectionOwner::watch(std::uint32_t window)
+{
+    std::uint32_t events = XCB_EVENT_MASK_NO_EVENT;
+    // A transfer moves on as the requestor deletes each chunk, and has nobody to go to once
+    // the window is gone.
+    if (std::any_of(m_transfers.cbegin(), m_transfers.cend(), [&](const Transfer &t) { return t.requestor == window; }))
+        events |= XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // The window a client asked from last goes when the client does, and the notice of that
+    // lets the client be forgotten.
+    if (m_lastRequest.value(clientOf(window)).window == window)
+        events |= XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // Our own window tells the server's time.
+    if (window == m_window)
+        events |= XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &events);
 }
 
 void X11SelectionOwner::forgetWindow(std::uint32_t window)
@@ -445,13 +464,14 @@ void X11SelectionOwner::answer(const xcb_selection_request_event_t *request)
                 lock.unlock();
             } else {
                 // Too large for one request: announce the size, then a chunk per deletion.
-                const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-                xcb_change_window_attributes(m_connection, request->requestor, XCB_CW_EVENT_MASK, &events);
+                m_transfers.append(Transfer{request->requestor, property, request->target, format.type, format.bytes,
+                                            0, generation});
+                lock.lock();
+                watch(request->requestor);
+                lock.unlock();
                 const std::uint32_t size = std::uint32_t(format.bytes.size());
                 xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
                                     m_incr, 32, 1, &size);
-                m_transfers.append(Transfer{request->requestor, property, request->target, format.type, format.bytes,
-                                            0, generation});
             }
             answered = true;
         }
@@ -483,13 +503,13 @@ void X11SelectionOwner::continueTransfer(std::uint32_t window, std::uint32_t pro
                         std::uint32_t(length), it->bytes.constData() + it->offset);
     it->offset += length;
     if (length == 0) {
-        {
-            std::lock_guard lock(m_mutex);
-            noteDelivered(window, it->target, it->generation);
-        }
-        const std::uint32_t departure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &departure);
+        const std::uint32_t target = it->target;
+        const quint64 generation = it->generation;
         m_transfers.erase(it);
+        std::lock_guard lock(m_mutex);
+        noteDelivered(window, target, generation);
+        // Another transfer to the same window may still run.
+        watch(window);
     }
 }
 

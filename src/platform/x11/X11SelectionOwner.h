@@ -99,8 +99,13 @@ private:
     // Under the lock: takes the selection once more if it is still ours, checked with the
     // server grabbed so that no other client's copy can come between; false when it is not.
     bool retake();
-    // Under the lock: the client asked for the selection (a format, its list, a chunk) now.
+    // On the owner's thread, under the lock: the client asked for the selection (a format, its
+    // list, a chunk) now.
     void noteRequest(std::uint32_t requestor);
+    // On the owner's thread, under the lock: tells the server what we need to hear of a
+    // requestor's window now. X keeps one set of events per client and window, so it is
+    // worked out whole, from every reason we have to watch that window.
+    void watch(std::uint32_t window);
     // On the owner's thread: the window a client asked from is gone, and so is the client,
     // unless it asked from another since.
     void forgetWindow(std::uint32_t window);
