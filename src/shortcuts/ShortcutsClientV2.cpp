@@ -308,11 +308,14 @@ QCoro::Task<SeedingResult> ShortcutsClientV2::seedDefaultShortcuts()
 {
     logLine(QStringLiteral("seedDefaultShortcuts called"));
     logLine(QStringLiteral("Using baseURL: ") + m_baseURL.toString());
+    QPointer<ShortcutsClientV2> self(this);
     std::exception_ptr failure;
     try {
         const SeedingResponse response = co_await makeAuthenticatedRequest<SeedingResponse>(QStringLiteral("/v2/shortcuts/seed-defaults"), "POST", std::nullopt);
         logLine(QStringLiteral("seedDefaultShortcuts response: success(%1)").arg(render(response.result)));
         logLine(QStringLiteral("Successfully seeded default shortcuts: ") + render(response.result));
+        if (self)
+            Q_EMIT self->defaultShortcutsSeeded(response.result.created);
         co_return response.result;
     } catch (...) {
         failure = std::current_exception();

@@ -119,8 +119,9 @@ public:
     void seedDefaultShortcuts(Completion<SeedingResult> completion);
 
 Q_SIGNALS:
-    // The seeding that followed a sign-in succeeded, and created this many of the default
-    // shortcuts (0 when the account had them all). Not sent when it failed or was refused.
+    // A seeding (the one that follows a sign-in, or one asked for) succeeded, and created this
+    // many of the default shortcuts (0 when the account had them all). Not sent when it failed
+    // or was refused.
     void defaultShortcutsSeeded(qint64 created);
 
 private:

@@ -13,6 +13,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <stdexcept>
@@ -459,6 +460,8 @@ void ShortcutsClientTest::seedingAndMigration()
     signIn(world, "u1", "ann@example.com");
     auto *client = world.content().shortcutsClient();
     ConsoleCapture console;
+    // What the shortcut list follows: each seeding that succeeded, with what it created.
+    QSignalSpy seeded(client, &ShortcutsClientV2::defaultShortcutsSeeded);
     QCOMPARE(await(client->seedDefaultShortcuts()), (SeedingResult{3, 0, 0}));
     QVERIFY(console.contains("ShortcutsClientV2: seedDefaultShortcuts called"));
     QVERIFY(console.contains("ShortcutsClientV2: Using baseURL: " + world.backend().baseUrl().toString()));
@@ -480,6 +483,9 @@ void ShortcutsClientTest::seedingAndMigration()
     QVERIFY(!failed.succeeded());
     QVERIFY(console.contains("ShortcutsClientV2: Failed to seed default shortcuts: Server error 500: boom"));
     QVERIFY(console.contains("ShortcutsClientV2: Error type: ShortcutsV2Error"));
+    QCOMPARE(seeded.size(), 2);
+    QCOMPARE(seeded.at(0).at(0).toLongLong(), 3);
+    QCOMPARE(seeded.at(1).at(0).toLongLong(), 0);
 }
 
 QTEST_GUILESS_MAIN(ShortcutsClientTest)
