@@ -200,11 +200,15 @@ QCoro::Task<void> CloudShortcutStoreV2::handleAuthentication()
 
 void CloudShortcutStoreV2::reloadAfterSeeding(qint64 created)
 {
-    // One reload for each seeding that created something; a seeding only follows a sign-in, and
-    // nothing a reload does signs anyone in, so no reload leads to another.
+    // Bound: one reload for each seeding that created something, whatever the backend answers.
+    // A seeding follows only the user's own sign-in or sign-up, or a caller that asks for one.
+    // What reacts to this reload's outcome (a 401 hands the session to the supervisor, which
+    // recovers once per token; a recovery that adopts reloads the list once) signs nobody in,
+    // so it seeds nothing and never comes back here.
     if (!m_started || created <= 0 || !m_auth || !m_auth->isAuthenticated())
         return;
     info(QStringLiteral("%1 default shortcuts created, reloading").arg(created));
+    // One refresh: a read, read again only when a change to the list overtook it (3 reads at most).
     launch(refreshShortcuts(Reload::Quiet), this);
 }
 

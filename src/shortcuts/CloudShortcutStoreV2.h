@@ -121,6 +121,7 @@ public:
     // A sign-in's seeding created this many default shortcuts. The list the sign-in loads beside
     // the seeding may have been read before they existed: when any were created, the list is
     // reloaded once (quietly), so the defaults and their hot keys come now, not at the next sync.
+    // Bound: one reload per seeding; nothing that reacts to the reload seeds again.
     void reloadAfterSeeding(qint64 created);
 
 Q_SIGNALS:

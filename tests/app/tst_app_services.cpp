@@ -12,6 +12,7 @@
 #include "core/VersionManager.h"
 #include "history/PromptHistoryManager.h"
 #include "platform/fake/FakePathMonitor.h"
+#include "platform/fake/MemorySecretStore.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "shortcuts/ContentServices.h"
 #include "AccountTesting.h"
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void theContentLayersConnectionReachesTheSupervisor();
     void aFirstSignInShowsTheDefaultsItSeeds_data();
     void aFirstSignInShowsTheDefaultsItSeeds();
+    void aRefusedReloadAfterSeedingStartsNoOther();
     void twoCompositionsShareNothing();
 };
 
@@ -176,6 +178,42 @@ void AppServicesTest::aFirstSignInShowsTheDefaultsItSeeds()
     await(store->refreshShortcuts());
     QCOMPARE(lists(), 1 + reloads + 1);
     QCOMPARE(store->shortcuts().size(), shown);
+}
+
+// The reload a seeding starts is refused (401): the session is recovered once for its token, and
+// the reaction to that (the list reloads on a recovery that adopts) is refused again. Nothing in
+// that chain seeds again, so nothing reloads for a seeding again, and it all comes to rest.
+void AppServicesTest::aRefusedReloadAfterSeedingStartsNoOther()
+{
+    TestEnvironment world;
+    StandInBackend &backend = world.backend();
+    backend.overrideRoute("POST", QStringLiteral("/v2/shortcuts/seed-defaults"),
+                          RouteOverride{.times = 1, .held = true, .actOnRelease = true});
+    AppServices &services = world.services();
+    services.start();
+    CloudShortcutStoreV2 *store = services.content().shortcuts();
+    const auto lists = [&] { return int(backend.requestsMatching("GET", QStringLiteral("/v2/shortcuts")).size()); };
+    signInTestUser(world);
+    QVERIFY(waitUntil([&] { return store->lastSyncTime() && !store->isLoading() && backend.heldAnswers() == 1; }));
+    QCOMPARE(lists(), 1);
+
+    backend.overrideRoute("GET", QStringLiteral("/v2/shortcuts"),
+                          RouteOverride{401, QByteArray(R"({"error":"unauthorized","message":"Invalid or expired token."})")});
+    const int readsBefore = world.secretStore()->reads();
+    backend.releaseHeldAnswers();
+    // At rest: no request for a while, and no recovery running.
+    qsizetype seen = -1;
+    for (int quiet = 0; quiet < 10;) {
+        QTest::qWait(50);
+        const qsizetype now = backend.requests().size();
+        quiet = (now == seen && !services.account().session()->isRecovering()) ? quiet + 1 : 0;
+        seen = now;
+        QVERIFY2(now < 100, "requests go on by themselves");
+    }
+    QCOMPARE(backend.countOf("POST", QStringLiteral("/v2/shortcuts/seed-defaults")), 1);
+    // The sign-in's list, the seeding's reload, and at most the one re-send of a recovery.
+    QVERIFY2(lists() <= 3, qPrintable(QStringLiteral("%1 list reads").arg(lists())));
+    QVERIFY(world.secretStore()->reads() - readsBefore <= 1);
 }
 
 void AppServicesTest::twoCompositionsShareNothing()
