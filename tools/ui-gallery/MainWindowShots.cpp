@@ -264,6 +264,25 @@ int writeShots(const QString &dir, const QString &theme)
     edit->close();
     spin(60);
 
+    // A shortcut stored with a name longer than the editor lets one give (saved before the limit,
+    // or by another client): its prompt changed, it saves as it is, with no note under the name.
+    Shortcut longNamed = edited;
+    longNamed.name = QStringLiteral("Summarise the meeting notes for the weekly report ").repeated(3).trimmed();
+    AddShortcutView *stored = scene.openEditor(longNamed);
+    if (!stored)
+        return -1;
+    if (!reached(waitUntil([stored] { return !stored->nameField()->text().isEmpty(); }), "the stored name did not show"))
+        return -1;
+    stored->promptField()->setPlainText(QStringLiteral("Summarise the notes in five bullet points."));
+    stored->nameField()->setFocus(Qt::TabFocusReason);
+    stored->nameField()->home(false);
+    stored->scrollArea()->verticalScrollBar()->setValue(0);
+    spin(60);
+    if (!shoot(stored, "editor-edit-long-stored-name"))
+        return -1;
+    stored->close();
+    spin(60);
+
     // A sync that failed: the strip with "Retry" and the warning in the header.
     scene.world.backend().overrideRoute("GET", QStringLiteral("/v2/shortcuts"), {.status = 503, .body = QByteArray("{}")});
     scene.view->refreshShortcuts();
