@@ -474,6 +474,10 @@ void SignInViewTest::failedSignInLeavesTheFocusOnTheButton()
     QVERIFY(waitUntil([&] { return !s.services.account().auth()->isLoading(); }));
     QVERIFY(!s.view.shownError().isEmpty());
     QCOMPARE(QApplication::focusWidget(), s.view.submitButton());
+    // The focus stays for a retry; coming back to the submit, a screen reader reads the failure
+    // with it.
+    QCOMPARE(QAccessible::queryAccessibleInterface(s.view.submitButton())->text(QAccessible::Description),
+             s.view.shownError());
     // Space again retries the sign-in.
     QTest::keyClick(s.view.submitButton(), Qt::Key_Space);
     QVERIFY(!s.view.isSignUp());

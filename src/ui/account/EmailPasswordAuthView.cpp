@@ -314,6 +314,10 @@ void EmailPasswordAuthView::showManagerState()
     m_submit->setAvailable(!blocker, blocker ? blocker->text : QString());
     const std::optional<QString> error = m_auth ? m_auth->errorMessage() : std::nullopt;
     m_errorText->setText(error.value_or(QString()));
+    // The press that failed leaves the focus on the submit, for a retry: the failure is its
+    // description, which a screen reader reads with it when the focus comes back to it.
+    if (m_submit->accessibleDescription() != m_errorText->text())
+        m_submit->setAccessibleDescription(m_errorText->text());
     // A wrapped label asks for little width: give it its line, up to the column's width.
     m_errorText->setMinimumWidth(qMin(TextFit::width(m_errorText->font(), m_errorText->text()) + 2, contentWidth - 40));
     m_errorRow->setVisible(error.has_value());
