@@ -12,6 +12,9 @@ namespace vantrel {
 
 namespace {
 
+// What a masked event carries in place of each character, where the field draws none of its own.
+constexpr QChar fallbackMask = QChar(u'*');
+
 // Whatever was installed before us (normally nothing: then the platform's bridge is next).
 QAccessible::UpdateHandler nextHandler = nullptr;
 
@@ -23,7 +26,7 @@ QChar maskOf(QObject *object)
         if (drawn > 0 && drawn <= 0xFFFF)
             return QChar(char16_t(drawn));
     }
-    return PasswordTextEvents::fallbackMask;
+    return fallbackMask;
 }
 
 // The same event's kind, for the same object (or interface), with `removed` and `inserted`.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QChar>
-
 #include <memory>
 
 class QAccessibleEvent;
@@ -19,9 +17,6 @@ class PasswordTextEvents
 {
 public:
     PasswordTextEvents() = delete;
-
-    // What a masked event carries in place of each character, where the field draws none of its own.
-    static constexpr QChar fallbackMask = QChar(u'*');
 
     // Puts the masking in front of the platform's bridge (or of whatever handler was there).
     // Idempotent; the application object calls it as it starts.
