@@ -588,7 +588,7 @@ void KeyboardWalkTest::signingInHandsTheKeyboardToTheMainWindow()
 }
 
 namespace {
-// The alerts that started showing. Qt hands its AT-SPI bridge an "object shown" for a widget in
+// The notifications that started showing. Qt hands its AT-SPI bridge an "object shown" for a widget in
 // the same step that sends the widget its Show event; the offscreen platform has no bridge to
 // hand it to, so the Show events are what is seen here.
 class AlertWatch : public QObject
@@ -603,7 +603,7 @@ protected:
     {
         if (event->type() == QEvent::Show && watched->isWidgetType())
             if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(watched);
-                iface && iface->role() == QAccessible::AlertMessage)
+                iface && iface->role() == QAccessible::Notification)
                 said.append(iface->text(QAccessible::Name));
         return QObject::eventFilter(watched, event);
     }

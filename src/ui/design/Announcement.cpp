@@ -9,7 +9,7 @@ QAccessibleInterface *announcementFactory(const QString &key, QObject *object)
 {
     if (key != QLatin1String("vantrel::Announcement") || !object || !object->isWidgetType())
         return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::AlertMessage);
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
 }
 }
 

@@ -5,9 +5,10 @@
 namespace vantrel {
 
 // What a screen reader says when a window opens without taking the keyboard: with no focus
-// landing anywhere, nothing tells the reader the window is there. The announcement is an alert
-// inside the window, named by its text and drawn as nothing; each say() shows it anew, which
-// AT-SPI carries as an alert that starts showing, the event screen readers speak.
+// landing anywhere, nothing tells the reader the window is there. The announcement is a
+// notification inside the window, named by its text and drawn as nothing; each say() shows it
+// anew, which AT-SPI carries as a notification that starts showing. Orca speaks that at once,
+// from a window in the background too; an alert or a label that starts showing it does not.
 class Announcement : public QWidget
 {
     Q_OBJECT
