@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace vantrel::testing {
+
+// One event as it reached the desktop's accessibility bus, with what its source said of itself
+// when asked right after (a screen reader asks the same way: name, description and role).
+struct AccessibilityBusEvent {
+    QString kind;   // the AT-SPI event name: "object:state-changed:showing", "focus:", ...
+    int detail1 = 0;
+    int detail2 = 0;
+    QVariant data;  // the event's own value: inserted text, a new name, ...
+    QString sender; // the application's bus name
+    QString path;   // the source object
+    QString name;
+    QString description;
+    QString role;   // AT-SPI's role name: "notification", "push button", ...
+    bool described = false;
+
+    QString toString() const;
+};
+
+// A client of the session's accessibility bus that asks for every object and focus event, as a
+// screen reader does, and records them in the order the bus delivers them. The applications'
+// bridges send only the events some client registered for; this one registers for all of them.
+// Sources are asked for their name, description and role without blocking, so the application
+// under test may run in this very process.
+class AccessibilityBusListener : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AccessibilityBusListener(QObject *parent = nullptr);
+    ~AccessibilityBusListener() override;
+
+    // Empty on success, else why the bus could not be joined.
+    QString join();
+
+    const QList<AccessibilityBusEvent> &events() const { return m_events; }
+    void clear() { m_events.clear(); }
+
+    // Waits (running the event loop) until an event that the predicate accepts has been heard and
+    // its source described; the first such event, or nothing after the time-out.
+    std::optional<AccessibilityBusEvent> waitFor(const std::function<bool(const AccessibilityBusEvent &)> &accepts,
+                                                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Lets every question to the sources heard so far be answered.
+    void settle(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    // The described events that a screen reader like Orca speaks by themselves: a notification that
+    // starts showing, and a control that takes the focus.
+    QList<AccessibilityBusEvent> spoken() const;
+    QString describe() const; // every event, one a line, for failure messages
+
+private Q_SLOTS:
+    void heard(const QDBusMessage &message);
+
+private:
+    void ask(int index);
+
+    QDBusConnection m_bus{QString()};
+    QString m_connectionName;
+    QList<AccessibilityBusEvent> m_events;
+    int m_unanswered = 0;
+};
+
+} // namespace vantrel::testing

@@ -1,0 +1,113 @@
+// What a screen reader hears of an announcement: the event on the desktop's accessibility bus that
+// Orca speaks by itself, from a window that has the keyboard and from one that does not.
+
+#include "AccessibilityBusListener.h"
+#include "WaitUntil.h"
+
+#include "ui/design/Announcement.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+class AnnouncementsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init() { m_listener.clear(); }
+    void heardAsANotificationThatShows_data();
+    void heardAsANotificationThatShows();
+
+private:
+    AccessibilityBusListener m_listener;
+};
+
+void AnnouncementsTest::initTestCase()
+{
+    const QString failure = m_listener.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // Qt's bridge learns of the listener from the registry a moment later: until then it sends
+    // nothing.
+    QWidget probe;
+    auto *field = new QLineEdit(&probe);
+    probe.show();
+    int attempt = 0;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     field->setText(QStringLiteral("probe %1").arg(++attempt));
+                     return !m_listener.events().isEmpty();
+                 },
+                 10000),
+             "Qt's bridge sent nothing to the accessibility bus");
+}
+
+void AnnouncementsTest::heardAsANotificationThatShows_data()
+{
+    QTest::addColumn<bool>("windowHasTheKeyboard");
+    QTest::addColumn<int>("times");
+    QTest::newRow("window in front") << true << 1;
+    QTest::newRow("window in the background") << false << 1;
+    // The same words again are a new event, heard again.
+    QTest::newRow("said twice") << true << 2;
+}
+
+void AnnouncementsTest::heardAsANotificationThatShows()
+{
+    QFETCH(bool, windowHasTheKeyboard);
+    QFETCH(int, times);
+
+    QWidget front;
+    auto *frontField = new QLineEdit(&front);
+    front.setWindowTitle(QStringLiteral("Front"));
+    front.show();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Announcing"));
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLineEdit(&window));
+    auto *announcement = new Announcement(&window);
+    window.setAttribute(Qt::WA_ShowWithoutActivating, !windowHasTheKeyboard);
+    window.show();
+    QWidget *active = windowHasTheKeyboard ? &window : &front;
+    active->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(active));
+    Q_UNUSED(frontField);
+    m_listener.settle();
+    m_listener.clear();
+
+    const QString text = QStringLiteral("Server error: the backend is down");
+    QList<AccessibilityBusEvent> spoken;
+    for (int i = 0; i < times; ++i) {
+        m_listener.clear();
+        announcement->say(text);
+        QVERIFY2(m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+            return event.kind == QLatin1String("object:state-changed:showing") && event.detail1 == 1
+                   && event.name == text;
+        }),
+                 qPrintable(QStringLiteral("not heard:\n") + m_listener.describe()));
+        m_listener.settle();
+        for (const AccessibilityBusEvent &event : m_listener.spoken())
+            if (event.name == text)
+                spoken.append(event);
+    }
+    QVERIFY2(spoken.size() == times, qPrintable(m_listener.describe()));
+    for (const AccessibilityBusEvent &event : spoken)
+        QCOMPARE(event.role, QStringLiteral("notification"));
+    // Nothing moved the keyboard.
+    QCOMPARE(QApplication::activeWindow(), active);
+}
+
+int main(int argc, char **argv)
+{
+    // Qt's bridge serves the bus only while its status says a reader is on; Orca turns that on,
+    // and without one the test does.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QApplication app(argc, argv);
+    AnnouncementsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_x11_announcements.moc"
