@@ -16,7 +16,8 @@ DesktopServices::DesktopServices(Environment &env)
                                                 HotkeyManager::Timing{intervals.keyTapRetry, intervals.keySequenceWindow},
                                                 env.clockSource());
     m_selection = std::make_unique<SelectionService>(
-        SelectionService::Layers{layers.pasteboard, layers.primarySelection, layers.keyPoster, layers.windowFocus},
+        SelectionService::Layers{layers.pasteboard, layers.primarySelection, layers.keyPoster, layers.windowFocus,
+                                 layers.assistiveTechnology},
         SelectionService::Timing{intervals.selectionSnapshotDeadline, intervals.selectionCopyDeadline,
                                  intervals.selectionLateCopyWatch, intervals.signalWait});
 }

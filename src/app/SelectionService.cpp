@@ -3,6 +3,7 @@
 #include "core/Environment.h"
 #include "core/Log.h"
 #include "core/SignalWait.h"
+#include "core/platform/AssistiveTechnologyStatus.h"
 #include "core/platform/KeyPoster.h"
 #include "core/platform/Pasteboard.h"
 #include "core/platform/WindowFocus.h"
@@ -70,6 +71,20 @@ void putBackLater(QPointer<Pasteboard> board, PasteboardContents previous, Selec
     QTimer::singleShot(0, service, [service, putBack] { QTimer::singleShot(0, service, putBack); });
 }
 
+platform::KeyPoster::CopyKey copyKeyOf(CopyMethod method)
+{
+    switch (method) {
+    case CopyMethod::ReaderSafeKeystroke:
+        return platform::KeyPoster::CopyKey::ControlC;
+    case CopyMethod::TerminalKeystroke:
+        return platform::KeyPoster::CopyKey::ControlShiftC;
+    case CopyMethod::CopyKeystroke:
+    case CopyMethod::PrimarySelection:
+        break;
+    }
+    return platform::KeyPoster::CopyKey::ControlInsert;
+}
+
 QString textOf(const std::optional<PasteboardContents> &contents)
 {
     return contents ? SelectionService::normalizedLineEnds(contents->text().value_or(QString())) : QString();
@@ -105,6 +120,8 @@ QCoro::Task<QString> SelectionService::currentSelection()
     QPointer<Pasteboard> primary = PlatformLayers::required(m_layers.primarySelection, "primary selection");
     QPointer<platform::KeyPoster> poster = PlatformLayers::required(m_layers.keyPoster, "key poster");
     QPointer<platform::WindowFocus> focus = PlatformLayers::required(m_layers.windowFocus, "window focus");
+    QPointer<platform::AssistiveTechnologyStatus> assistiveTechnology =
+        PlatformLayers::required(m_layers.assistiveTechnology, "assistive technology status");
     const Timing timing = m_timing;
     // The window in front at the press is the one to copy from, and the only one the copy
     // keystroke may reach: the user can move on while a slow clipboard holds the capture up.
@@ -124,7 +141,9 @@ QCoro::Task<QString> SelectionService::currentSelection()
     });
     delete m_lateCopyWatch;
 
-    const CopyMethod method = platform::TerminalTable::copyMethodFor(windowClass);
+    // A screen reader started or stopped while this capture waited for its turn counts.
+    const CopyMethod method = platform::TerminalTable::copyMethodFor(
+        windowClass, assistiveTechnology ? assistiveTechnology->current() : platform::AssistiveTechnology::Off);
     if (method == CopyMethod::PrimarySelection) {
         // No keystroke: this terminal has no copy key, and anything sent reaches its program.
         // The selection that follows the mouse is global and stays when the focus moves on:
@@ -152,9 +171,7 @@ QCoro::Task<QString> SelectionService::currentSelection()
         co_return QString();
     }
     const qint64 before = board->changeCount();
-    const auto key = method == CopyMethod::TerminalKeystroke ? platform::KeyPoster::CopyKey::ControlShiftC
-                                                              : platform::KeyPoster::CopyKey::ControlInsert;
-    switch (poster->postCopyKeystroke(key, window)) {
+    switch (poster->postCopyKeystroke(copyKeyOf(method), window)) {
     case platform::KeyPoster::Outcome::Posted:
         break;
     case platform::KeyPoster::Outcome::FocusMoved:

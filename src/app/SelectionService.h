@@ -11,6 +11,7 @@
 namespace vantrel {
 
 namespace platform {
+class AssistiveTechnologyStatus;
 class KeyPoster;
 class Pasteboard;
 class WindowFocus;
@@ -30,6 +31,8 @@ public:
         platform::Pasteboard *primarySelection = nullptr;
         platform::KeyPoster *keyPoster = nullptr;
         platform::WindowFocus *windowFocus = nullptr;
+        // A screen reader takes keys of its own: the copy keystroke must not hold one of them.
+        platform::AssistiveTechnologyStatus *assistiveTechnology = nullptr;
     };
     struct Timing {
         // Reading the user's clipboard before the copy: an owner slower than this is taken as hung.

@@ -28,6 +28,7 @@ class Accessibility;
 class WindowFocus;
 class FocusReturn;
 class FloatingPanels;
+class AssistiveTechnologyStatus;
 }
 
 // The duration every interval and time-out of the layers is given in: a name of our own, so no
@@ -119,6 +120,7 @@ struct PlatformLayers {
     platform::Accessibility *accessibility = nullptr;
     platform::FocusReturn *focusReturn = nullptr;
     platform::FloatingPanels *floatingPanels = nullptr;
+    platform::AssistiveTechnologyStatus *assistiveTechnology = nullptr;
 
     // A service reaching for a layer nobody installed is a wiring fault of the composition
     // root (or of a test), never a reason to pick a desktop implementation by itself.

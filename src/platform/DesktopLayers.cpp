@@ -1,6 +1,7 @@
 #include "platform/DesktopLayers.h"
 
 #include "core/Environment.h"
+#include "platform/AtSpiAssistiveTechnologyStatus.h"
 #include "platform/LibsecretSecretStore.h"
 #include "platform/LogindSystemEvents.h"
 #include "platform/QtPathMonitor.h"
@@ -27,6 +28,7 @@ void DesktopLayers::installInput(Environment &env)
     env.platform.accessibility = env.adopt(new X11Accessibility(env.endpoints.inputHelpPage));
     env.platform.focusReturn = env.adopt(new X11FocusReturn);
     env.platform.floatingPanels = env.adopt(new X11FloatingPanels);
+    env.platform.assistiveTechnology = env.adopt(new AtSpiAssistiveTechnologyStatus);
 }
 
 void DesktopLayers::installSystem(Environment &env)

@@ -13,7 +13,8 @@ class DesktopLayers
 public:
     DesktopLayers() = delete;
 
-    // Global input on X11: hot keys, key observer, synthetic keys, clipboard, accessibility.
+    // Global input on X11: hot keys, key observer, synthetic keys, clipboard, accessibility,
+    // and the screen readers that take keys of their own.
     static void installInput(Environment &env);
     // The session around it: Secret Service keychain, network path, sleep and wake.
     static void installSystem(Environment &env);

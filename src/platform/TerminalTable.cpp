@@ -47,18 +47,23 @@ constexpr std::array kTerminals{
 };
 } // namespace
 
-CopyMethod TerminalTable::copyMethodFor(const std::optional<WindowFocus::WindowClass> &windowClass)
+CopyMethod TerminalTable::copyMethodFor(const std::optional<WindowFocus::WindowClass> &windowClass,
+                                        AssistiveTechnology assistiveTechnology)
 {
-    if (!windowClass)
-        return CopyMethod::CopyKeystroke;
     // The class names the application; some terminals put their name only in the instance.
-    for (const QString &name : {windowClass->className, windowClass->instance}) {
-        for (const Terminal &terminal : kTerminals) {
-            if (!name.isEmpty() && name.compare(terminal.name, Qt::CaseInsensitive) == 0)
-                return terminal.method;
+    if (windowClass) {
+        for (const QString &name : {windowClass->className, windowClass->instance}) {
+            for (const Terminal &terminal : kTerminals) {
+                if (!name.isEmpty() && name.compare(terminal.name, Qt::CaseInsensitive) == 0)
+                    return terminal.method;
+            }
         }
     }
-    return CopyMethod::CopyKeystroke;
+    // A screen reader takes the keys it uses as its own modifier (Orca: Insert, or Caps Lock in
+    // its laptop layout) before the application sees them: Ctrl+Insert would arrive as a bare
+    // Ctrl. Ctrl+C holds neither, and GUI applications copy on it too. It stays the second
+    // choice: in a terminal not in the table it would interrupt the job running there.
+    return assistiveTechnology == AssistiveTechnology::On ? CopyMethod::ReaderSafeKeystroke : CopyMethod::CopyKeystroke;
 }
 
 } // namespace vantrel::platform

@@ -1,5 +1,6 @@
 #include "app/SelectionService.h"
 #include "platform/TerminalTable.h"
+#include "platform/fake/FakeAssistiveTechnologyStatus.h"
 #include "platform/fake/FakeKeyPoster.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWindowFocus.h"
@@ -9,12 +10,14 @@
 
 using namespace vantrel;
 using namespace std::chrono_literals;
+using platform::AssistiveTechnology;
 using platform::CopyMethod;
 using platform::PasteboardContents;
 using CopyKey = platform::KeyPoster::CopyKey;
 using WindowClass = platform::WindowFocus::WindowClass;
 
 Q_DECLARE_METATYPE(std::optional<WindowClass>)
+Q_DECLARE_METATYPE(AssistiveTechnology)
 
 namespace {
 
@@ -48,8 +51,9 @@ private Q_SLOTS:
     void lateCopyIsUndone();
     void hungClipboardOwnerCostsNothing();
     void overlappingCapturesTakeTurns();
-    void terminals_data();
-    void terminals();
+    void copyWayPerWindow_data();
+    void copyWayPerWindow();
+    void readerStartedOrStoppedWhileRunning();
 };
 
 void SelectionServiceTest::selectionIsCopiedAndClipboardRestored_data()
@@ -212,52 +216,81 @@ void SelectionServiceTest::overlappingCapturesTakeTurns()
     QVERIFY(testing::waitUntil([&] { return desk.board->contents() == richContents; }));
 }
 
-void SelectionServiceTest::terminals_data()
+void SelectionServiceTest::copyWayPerWindow_data()
 {
     QTest::addColumn<std::optional<WindowClass>>("focused");
     QTest::addColumn<bool>("ownsPrimary");
+    QTest::addColumn<AssistiveTechnology>("reader");
     QTest::addColumn<int>("method");
     QTest::addColumn<QString>("selection");
     const auto primary = int(CopyMethod::PrimarySelection);
     const auto terminalKey = int(CopyMethod::TerminalKeystroke);
     const auto copyKey = int(CopyMethod::CopyKeystroke);
+    const auto readerSafeKey = int(CopyMethod::ReaderSafeKeystroke);
+    const auto off = AssistiveTechnology::Off;
+    const auto on = AssistiveTechnology::On;
     // The terminal's own selection, or nothing when the selection that follows the mouse is
     // another window's (selected earlier somewhere else: stale).
-    QTest::newRow("xterm owning PRIMARY") << std::optional(WindowClass{"xterm", "XTerm"}) << true << primary
+    QTest::newRow("xterm owning PRIMARY") << std::optional(WindowClass{"xterm", "XTerm"}) << true << off << primary
                                           << "in the terminal";
-    QTest::newRow("xterm, PRIMARY elsewhere") << std::optional(WindowClass{"xterm", "XTerm"}) << false << primary << "";
-    QTest::newRow("uxterm") << std::optional(WindowClass{"uxterm", "UXTerm"}) << true << primary << "in the terminal";
-    QTest::newRow("urxvt") << std::optional(WindowClass{"urxvt", "URxvt"}) << true << primary << "in the terminal";
-    QTest::newRow("rxvt, PRIMARY elsewhere") << std::optional(WindowClass{"rxvt", "Rxvt"}) << false << primary << "";
+    QTest::newRow("xterm, PRIMARY elsewhere") << std::optional(WindowClass{"xterm", "XTerm"}) << false << off << primary
+                                              << "";
+    QTest::newRow("uxterm") << std::optional(WindowClass{"uxterm", "UXTerm"}) << true << off << primary
+                            << "in the terminal";
+    QTest::newRow("urxvt") << std::optional(WindowClass{"urxvt", "URxvt"}) << true << off << primary << "in the terminal";
+    QTest::newRow("rxvt, PRIMARY elsewhere") << std::optional(WindowClass{"rxvt", "Rxvt"}) << false << off << primary
+                                             << "";
     // Terminals with a copy key get it, whoever owns PRIMARY.
     QTest::newRow("GNOME Terminal") << std::optional(WindowClass{"gnome-terminal-server", "Gnome-terminal"}) << true
-                                    << terminalKey << "copied";
-    QTest::newRow("Xfce Terminal") << std::optional(WindowClass{"xfce4-terminal", "Xfce4-terminal"}) << false
+                                    << off << terminalKey << "copied";
+    QTest::newRow("Xfce Terminal") << std::optional(WindowClass{"xfce4-terminal", "Xfce4-terminal"}) << false << off
                                    << terminalKey << "copied";
-    QTest::newRow("Konsole") << std::optional(WindowClass{"konsole", "konsole"}) << false << terminalKey << "copied";
-    QTest::newRow("Alacritty") << std::optional(WindowClass{"Alacritty", "Alacritty"}) << false << terminalKey
+    QTest::newRow("Konsole") << std::optional(WindowClass{"konsole", "konsole"}) << false << off << terminalKey
+                             << "copied";
+    QTest::newRow("Alacritty") << std::optional(WindowClass{"Alacritty", "Alacritty"}) << false << off << terminalKey
                                << "copied";
-    QTest::newRow("kitty") << std::optional(WindowClass{"kitty", "kitty"}) << false << terminalKey << "copied";
-    QTest::newRow("name in the instance only") << std::optional(WindowClass{"st-256color", "St"}) << false
+    QTest::newRow("kitty") << std::optional(WindowClass{"kitty", "kitty"}) << false << off << terminalKey << "copied";
+    QTest::newRow("name in the instance only") << std::optional(WindowClass{"st-256color", "St"}) << false << off
                                                << terminalKey << "copied";
     // Everything else gets the usual copy key.
-    QTest::newRow("GTK entry") << std::optional(WindowClass{"zenity", "Zenity"}) << true << copyKey << "copied";
-    QTest::newRow("browser") << std::optional(WindowClass{"Navigator", "firefox-esr"}) << false << copyKey << "copied";
+    QTest::newRow("GTK entry") << std::optional(WindowClass{"zenity", "Zenity"}) << true << off << copyKey << "copied";
+    QTest::newRow("Qt editor") << std::optional(WindowClass{"kate", "kate"}) << false << off << copyKey << "copied";
+    QTest::newRow("browser") << std::optional(WindowClass{"Navigator", "firefox-esr"}) << false << off << copyKey
+                             << "copied";
     QTest::newRow("a class that only contains a terminal's name")
-        << std::optional(WindowClass{"xtermcontrol-gui", "Xterm-settings"}) << true << copyKey << "copied";
-    QTest::newRow("no class") << std::optional<WindowClass>() << true << copyKey << "copied";
+        << std::optional(WindowClass{"xtermcontrol-gui", "Xterm-settings"}) << true << off << copyKey << "copied";
+    QTest::newRow("no class") << std::optional<WindowClass>() << true << off << copyKey << "copied";
+    // A screen reader takes Insert (Orca's modifier key) before the application sees it: GUI
+    // applications get Ctrl+C. Terminals keep their own way: Ctrl+C would interrupt their job.
+    QTest::newRow("reader: GTK entry") << std::optional(WindowClass{"zenity", "Zenity"}) << true << on << readerSafeKey
+                                       << "copied";
+    QTest::newRow("reader: Qt editor") << std::optional(WindowClass{"kate", "kate"}) << false << on << readerSafeKey
+                                       << "copied";
+    QTest::newRow("reader: browser") << std::optional(WindowClass{"Navigator", "firefox-esr"}) << false << on
+                                     << readerSafeKey << "copied";
+    QTest::newRow("reader: no class") << std::optional<WindowClass>() << false << on << readerSafeKey << "copied";
+    QTest::newRow("reader: GNOME Terminal") << std::optional(WindowClass{"gnome-terminal-server", "Gnome-terminal"})
+                                            << false << on << terminalKey << "copied";
+    QTest::newRow("reader: Konsole") << std::optional(WindowClass{"konsole", "konsole"}) << false << on << terminalKey
+                                     << "copied";
+    QTest::newRow("reader: xterm owning PRIMARY") << std::optional(WindowClass{"xterm", "XTerm"}) << true << on
+                                                  << primary << "in the terminal";
+    QTest::newRow("reader: xterm, PRIMARY elsewhere") << std::optional(WindowClass{"xterm", "XTerm"}) << false << on
+                                                      << primary << "";
 }
 
-void SelectionServiceTest::terminals()
+void SelectionServiceTest::copyWayPerWindow()
 {
     QFETCH(std::optional<WindowClass>, focused);
     QFETCH(bool, ownsPrimary);
+    QFETCH(AssistiveTechnology, reader);
     QFETCH(int, method);
     QFETCH(QString, selection);
-    QCOMPARE(int(platform::TerminalTable::copyMethodFor(focused)), method);
+    QCOMPARE(int(platform::TerminalTable::copyMethodFor(focused, reader)), method);
 
     Desk desk;
     desk.focus->setFocused(focused, ownsPrimary);
+    desk.world.assistiveTechnology()->set(reader);
     desk.primary->setText("in the terminal");
     desk.board->setContents(richContents);
     desk.poster->onCopy = [&] { desk.board->setText("copied"); };
@@ -265,12 +298,34 @@ void SelectionServiceTest::terminals()
 
     const QMap<int, QList<CopyKey>> sent{{int(CopyMethod::PrimarySelection), {}},
                                          {int(CopyMethod::TerminalKeystroke), {CopyKey::ControlShiftC}},
-                                         {int(CopyMethod::CopyKeystroke), {CopyKey::ControlInsert}}};
+                                         {int(CopyMethod::CopyKeystroke), {CopyKey::ControlInsert}},
+                                         {int(CopyMethod::ReaderSafeKeystroke), {CopyKey::ControlC}}};
     QCOMPARE(desk.poster->keys(), sent.value(method));
     QVERIFY(testing::waitUntil([&] { return desk.board->contents() == richContents; }));
     // A stale PRIMARY is not even read.
     if (method == int(CopyMethod::PrimarySelection))
         QCOMPARE(desk.primary->reads(), ownsPrimary ? 1 : 0);
+}
+
+void SelectionServiceTest::readerStartedOrStoppedWhileRunning()
+{
+    // The status counts as it is at each capture: a reader started after the application, and
+    // stopped again.
+    Desk desk;
+    desk.focus->setFocused(WindowClass{"zenity", "Zenity"});
+    desk.board->setContents(richContents);
+    desk.poster->onCopy = [&] { desk.board->setText("copied"); };
+    SelectionService *selection = desk.world.desktop().selection();
+    const auto capture = [&] {
+        const QString text = testing::await(selection->currentSelection());
+        return testing::waitUntil([&] { return !selection->isCapturing(); }) ? text : QString("(still capturing)");
+    };
+    QCOMPARE(capture(), "copied");
+    desk.world.assistiveTechnology()->set(AssistiveTechnology::On);
+    QCOMPARE(capture(), "copied");
+    desk.world.assistiveTechnology()->set(AssistiveTechnology::Off);
+    QCOMPARE(capture(), "copied");
+    QCOMPARE(desk.poster->keys(), (QList<CopyKey>{CopyKey::ControlInsert, CopyKey::ControlC, CopyKey::ControlInsert}));
 }
 
 QTEST_MAIN(SelectionServiceTest)

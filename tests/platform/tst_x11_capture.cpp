@@ -1,6 +1,7 @@
 #include "app/HotkeyManager.h"
 #include "app/SelectionService.h"
 #include "ClipboardManager.h"
+#include "core/platform/AssistiveTechnologyStatus.h"
 #include "core/platform/KeyPoster.h"
 #include "platform/x11/X11RawInput.h"
 #include "platform/x11/X11SelectionOwner.h"
@@ -14,6 +15,9 @@
 
 #include <functional>
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -289,6 +293,20 @@ struct Capture {
     qint64 elapsedMs = 0;
 };
 
+// Sets a property of the session's accessibility status (org.a11y.Status: IsEnabled, which
+// Orca sets when it starts, or ScreenReaderEnabled, the desktop's screen-reader switch) on the
+// launcher of the accessibility bus, as they do.
+bool setAccessibilityStatus(const QString &property, bool value)
+{
+    QDBusMessage set = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                      "org.freedesktop.DBus.Properties", "Set");
+    set << QStringLiteral("org.a11y.Status") << property << QVariant::fromValue(QDBusVariant(value));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(set, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        qWarning("setting %s: %s", qPrintable(property), qPrintable(reply.errorMessage()));
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
 } // namespace
 
 class X11CaptureTest : public QObject
@@ -323,6 +341,8 @@ private Q_SLOTS:
     void largeSelection();
     void largePasteIntoSeveralWindows_data();
     void largePasteIntoSeveralWindows();
+    void screenReaderTakesItsModifierKey_data();
+    void screenReaderTakesItsModifierKey();
 
 private:
     // The desktop layers and the capture shortcut, as the application starts them.
@@ -1254,6 +1274,53 @@ void X11CaptureTest::clipboardOwnerGoneDuringTheSnapshot()
     // Nothing was on the clipboard to put back once its owner had gone.
     QVERIFY(testing::waitUntil([] { return desktop::selectionOwner("CLIPBOARD") == 0; }));
     QCOMPARE(app.received(), text.toUtf8());
+}
+
+void X11CaptureTest::screenReaderTakesItsModifierKey_data()
+{
+    QTest::addColumn<QString>("application");
+    QTest::addColumn<QString>("status");        // what says a reader runs
+    QTest::addColumn<bool>("beforeTheStart");   // said before the application started, or while it runs
+    QTest::newRow("GTK 3 entry, reader started while running") << "gtk" << "IsEnabled" << false;
+    QTest::newRow("GTK 3 entry, screen reader switched on before the start") << "gtk" << "ScreenReaderEnabled" << true;
+    QTest::newRow("xterm, reader started while running") << "xterm" << "IsEnabled" << false;
+}
+
+// A screen reader takes its modifier key before any application sees it, whatever else is held:
+// Orca at its defaults takes Insert, in its laptop layout Caps Lock. The selection is still
+// captured; a terminal still gets nothing typed into it.
+void X11CaptureTest::screenReaderTakesItsModifierKey()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, beforeTheStart);
+    const QString text = "words a screen reader user selected";
+    const keyboard::Taker reader({"Insert", "KP_Insert", "Caps_Lock"});
+    QVERIFY(reader.held());
+    const auto readerStopped = qScopeGuard([] {
+        setAccessibilityStatus("ScreenReaderEnabled", false);
+        setAccessibilityStatus("IsEnabled", false);
+    });
+    const auto followed = [this] {
+        return testing::waitUntil([this] {
+            return m_world->env().platform.assistiveTechnology->current() == platform::AssistiveTechnology::On;
+        });
+    };
+    if (beforeTheStart) {
+        QVERIFY(setAccessibilityStatus(status, true));
+        startWorld();
+        QVERIFY(followed());
+    }
+    auto app = application();
+    QVERIFY(app->start(text));
+    if (!beforeTheStart) {
+        QCOMPARE(m_world->env().platform.assistiveTechnology->current(), platform::AssistiveTechnology::Off);
+        QVERIFY(setAccessibilityStatus(status, true));
+        QVERIFY(followed());
+    }
+    QVERIFY(pressShortcut(1));
+    QCOMPARE(m_captures.at(0).text, app->selection(text));
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    QCOMPARE(app->received(), app->untouched(text));
 }
 
 int main(int argc, char **argv)

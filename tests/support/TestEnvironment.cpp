@@ -9,6 +9,7 @@
 #include "shortcuts/ContentServices.h"
 #include "platform/DesktopLayers.h"
 #include "platform/fake/FakeAccessibility.h"
+#include "platform/fake/FakeAssistiveTechnologyStatus.h"
 #include "platform/fake/FakeFloatingPanels.h"
 #include "platform/fake/FakeFocusReturn.h"
 #include "platform/fake/FakeHotKeyCenter.h"
@@ -127,6 +128,8 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_env->platform.focusReturn = m_focusReturn;
         m_floatingPanels = m_env->adopt(new platform::FakeFloatingPanels());
         m_env->platform.floatingPanels = m_floatingPanels;
+        m_assistiveTechnology = m_env->adopt(new platform::FakeAssistiveTechnologyStatus());
+        m_env->platform.assistiveTechnology = m_assistiveTechnology;
     }
     m_ownedEnv = std::move(env);
 }

@@ -29,6 +29,7 @@
 
 namespace vantrel::platform {
 class FakeAccessibility;
+class FakeAssistiveTechnologyStatus;
 class FakeFocusReturn;
 class FakeFloatingPanels;
 class FakeHotKeyCenter;
@@ -74,6 +75,7 @@ public:
     platform::FakeAccessibility *accessibility() const { return m_accessibility; }
     platform::FakeFocusReturn *focusReturn() const { return m_focusReturn; }
     platform::FakeFloatingPanels *floatingPanels() const { return m_floatingPanels; }
+    platform::FakeAssistiveTechnologyStatus *assistiveTechnology() const { return m_assistiveTechnology; }
     QString dataDir() const { return m_dir.path(); }
 
     // The application's composition root over this environment, made on first use and not
@@ -110,6 +112,7 @@ private:
     platform::FakeAccessibility *m_accessibility = nullptr;
     platform::FakeFocusReturn *m_focusReturn = nullptr;
     platform::FakeFloatingPanels *m_floatingPanels = nullptr;
+    platform::FakeAssistiveTechnologyStatus *m_assistiveTechnology = nullptr;
 };
 
 // Thrown by await() when the task outlives its deadline.

@@ -117,6 +117,33 @@ Rival::~Rival()
     XCloseDisplay(static_cast<Display *>(m_display));
 }
 
+Taker::Taker(const QStringList &keys)
+{
+    Display *d = XOpenDisplay(nullptr);
+    m_display = d;
+    if (!d)
+        return;
+    refused = false;
+    auto *previous = XSetErrorHandler(noteRefusal);
+    bool found = true;
+    for (const QString &key : keys) {
+        // Key code 0 would grab every key.
+        if (const KeyCode code = keycodeOf(d, key))
+            XGrabKey(d, code, AnyModifier, DefaultRootWindow(d), True, GrabModeAsync, GrabModeAsync);
+        else
+            found = false;
+    }
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    m_held = found && !refused;
+}
+
+Taker::~Taker()
+{
+    if (m_display)
+        XCloseDisplay(static_cast<Display *>(m_display));
+}
+
 Tapper::Tapper(const QStringList &modifiers, const QString &key)
 {
     QList<KeyCode> held;

@@ -38,6 +38,23 @@ private:
     bool m_held = false;
 };
 
+// Another client that takes the keys for itself whatever modifiers are held, as a screen reader
+// takes the key it uses as its own modifier (Orca: Insert, or Caps Lock in its laptop layout):
+// while it lives, no application receives a press of them. held() tells whether the server gave
+// it every one.
+class Taker
+{
+public:
+    explicit Taker(const QStringList &keys);
+    ~Taker();
+    Taker(const Taker &) = delete;
+    Taker &operator=(const Taker &) = delete;
+    bool held() const { return m_held; }
+private:
+    void *m_display = nullptr;
+    bool m_held = false;
+};
+
 // Another program that keeps pressing and releasing the key, with the modifiers held, as fast
 // as its own connection goes (XTest, from a thread of its own) until it is destroyed: a remote
 // desktop or a second quick press whose keys may reach the server at any moment.

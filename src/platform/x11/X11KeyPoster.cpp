@@ -52,10 +52,17 @@ KeyPoster::Outcome X11KeyPoster::postCopyKeystroke(CopyKey key, std::optional<qu
     if (!XTestQueryExtension(display, &event, &error, &major, &minor))
         return Outcome::Unavailable;
     QList<KeyCode> chord{XKeysymToKeycode(display, XK_Control_L)};
-    if (key == CopyKey::ControlShiftC)
-        chord << XKeysymToKeycode(display, XK_Shift_L) << XKeysymToKeycode(display, XK_c);
-    else
+    switch (key) {
+    case CopyKey::ControlInsert:
         chord << XKeysymToKeycode(display, XK_Insert);
+        break;
+    case CopyKey::ControlC:
+        chord << XKeysymToKeycode(display, XK_c);
+        break;
+    case CopyKey::ControlShiftC:
+        chord << XKeysymToKeycode(display, XK_Shift_L) << XKeysymToKeycode(display, XK_c);
+        break;
+    }
     if (chord.contains(KeyCode(0)))
         return Outcome::Unavailable;
 
