@@ -159,10 +159,11 @@ void SignInViewTest::submitFollowsTheForm()
         return;
     // The button keeps its place for the keyboard, but a form that is not valid is never sent:
     // not by a click, a Space or a screen reader's press, not by Return in a field. Each press
-    // sends the focus to the first field to fix.
-    const auto focusedName = [] {
+    // sends the focus to the first field to fix, which a screen reader reads with the reason; the
+    // announcement, which would say it a second time, stays silent.
+    const auto focused = [](QAccessible::Text text) {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
-        return iface ? iface->text(QAccessible::Name) : QString();
+        return iface ? iface->text(text) : QString();
     };
     const QList<std::function<void()>> presses{
         [&] { QTest::mouseClick(s.view.submitButton(), Qt::LeftButton); },
@@ -176,8 +177,9 @@ void SignInViewTest::submitFollowsTheForm()
     for (const auto &pressSubmit : presses) {
         s.view.submitButton()->setFocus(Qt::TabFocusReason);
         pressSubmit();
-        QCOMPARE(focusedName(), fix);
-        QCOMPARE(s.view.announcement()->text(), s.view.form()->submitBlocker(false)->text);
+        QCOMPARE(focused(QAccessible::Name), fix);
+        QVERIFY(focused(QAccessible::Description).contains(s.view.form()->submitBlocker(false)->text));
+        QCOMPARE(s.view.announcement()->text(), QString());
     }
     QTest::keyClick(s.view.passwordField()->edit(), Qt::Key_Return);
     QTest::keyClick(s.view.emailField()->edit(), Qt::Key_Enter);
@@ -474,10 +476,17 @@ void SignInViewTest::failedSignInLeavesTheFocusOnTheButton()
     QVERIFY(waitUntil([&] { return !s.services.account().auth()->isLoading(); }));
     QVERIFY(!s.view.shownError().isEmpty());
     QCOMPARE(QApplication::focusWidget(), s.view.submitButton());
-    // The focus stays for a retry; coming back to the submit, a screen reader reads the failure
-    // with it.
-    QCOMPARE(QAccessible::queryAccessibleInterface(s.view.submitButton())->text(QAccessible::Description),
-             s.view.shownError());
+    // The focus stays for a retry, and the announcement says the failure as it happens. The
+    // submit's description takes it once the focus leaves: a reader that speaks a change of the
+    // focused control's description would say it twice; coming back to the submit, it reads it.
+    QCOMPARE(s.view.announcement()->text(), s.view.shownError());
+    QAccessibleInterface *submit = QAccessible::queryAccessibleInterface(s.view.submitButton());
+    QCOMPARE(submit->text(QAccessible::Description), QString());
+    QTest::keyClick(s.view.submitButton(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), s.view.modeSwitchButton());
+    QCOMPARE(submit->text(QAccessible::Description), s.view.shownError());
+    QTest::keyClick(s.view.modeSwitchButton(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), s.view.submitButton());
     // Space again retries the sign-in.
     QTest::keyClick(s.view.submitButton(), Qt::Key_Space);
     QVERIFY(!s.view.isSignUp());

@@ -153,6 +153,7 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     layout->addWidget(scroll);
 
     m_announcement = new Announcement(this);
+    m_submit->installEventFilter(this);
 
     // The keyboard goes through the page as the eye reads it, top to bottom: the header's way
     // back, why the form is shown, the saved sign-in's Retry, the fields, then the buttons under
@@ -180,7 +181,7 @@ EmailPasswordAuthView::EmailPasswordAuthView(const Services &services, QWidget *
     connect(m_submit, &PrimaryButton::refused, this, &EmailPasswordAuthView::submit);
     if (m_auth) {
         connect(m_auth, &FirebaseAuthManager::isLoadingChanged, this, &EmailPasswordAuthView::showManagerState);
-        connect(m_auth, &FirebaseAuthManager::errorMessageChanged, this, &EmailPasswordAuthView::showManagerState);
+        connect(m_auth, &FirebaseAuthManager::errorMessageChanged, this, &EmailPasswordAuthView::showManagerFailure);
     }
     QPointer<SessionSupervisor> session = services.session;
     if (session)
@@ -234,6 +235,13 @@ void EmailPasswordAuthView::focusFirstField()
 {
     // E-mail is drawn first in both modes.
     m_email->edit()->setFocus(Qt::OtherFocusReason);
+}
+
+void EmailPasswordAuthView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Said once: the window shown again must not say an old failure as if it happened now.
+    m_announcement->hide();
 }
 
 void EmailPasswordAuthView::showEvent(QShowEvent *event)
@@ -314,13 +322,56 @@ void EmailPasswordAuthView::showManagerState()
     m_submit->setAvailable(!blocker, blocker ? blocker->text : QString());
     const std::optional<QString> error = m_auth ? m_auth->errorMessage() : std::nullopt;
     m_errorText->setText(error.value_or(QString()));
-    // The press that failed leaves the focus on the submit, for a retry: the failure is its
-    // description, which a screen reader reads with it when the focus comes back to it.
-    if (m_submit->accessibleDescription() != m_errorText->text())
-        m_submit->setAccessibleDescription(m_errorText->text());
+    describeSubmit(m_errorText->text());
     // A wrapped label asks for little width: give it its line, up to the column's width.
     m_errorText->setMinimumWidth(qMin(TextFit::width(m_errorText->font(), m_errorText->text()) + 2, contentWidth - 40));
     m_errorRow->setVisible(error.has_value());
+}
+
+void EmailPasswordAuthView::showManagerFailure()
+{
+    showManagerState();
+    // Whatever the manager reports (a sign-in, a sign-up or a password reset that failed) is
+    // heard as it happens; the focus stays where the press left it, on the submit, so that one
+    // key tries again.
+    if (const std::optional<QString> error = m_auth ? m_auth->errorMessage() : std::nullopt; error && !error->isEmpty())
+        tellFailure(*error);
+}
+
+void EmailPasswordAuthView::describeSubmit(const QString &failure)
+{
+    // The submit is described by the failure shown, so that coming back to it says why the last
+    // press failed. One that comes while the submit has the focus joins it only when the focus
+    // leaves: the announcement says it then, and a screen reader that speaks a change of the
+    // focused control's description would say it a second time. Taking one away says nothing.
+    if (m_submit->accessibleDescription() == failure || (!failure.isEmpty() && m_submit->hasFocus()))
+        return;
+    m_submit->setAccessibleDescription(failure);
+}
+
+bool EmailPasswordAuthView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_submit && event->type() == QEvent::FocusOut)
+        describeSubmit(m_errorText->text());
+    return QWidget::eventFilter(watched, event);
+}
+
+void EmailPasswordAuthView::tellFailure(const QString &text, std::optional<SignInFormState::Field> fix)
+{
+    // Every failure is heard once, at the moment it happens. The focus that moves to the field to
+    // fix speaks that field, whose description holds the reason; a focus that stays (or cannot
+    // move: the window is not in front) speaks nothing, so the announcement says it. Never both.
+    if (fix) {
+        QLineEdit *edit = field(*fix)->edit();
+        if (!edit->hasFocus()) {
+            edit->setFocus(Qt::OtherFocusReason);
+            if (edit->hasFocus())
+                return;
+        }
+    }
+    // A hidden view says nothing now, nor when it is shown again.
+    if (isVisible())
+        m_announcement->say(text);
 }
 
 QString EmailPasswordAuthView::shownError() const
@@ -334,11 +385,8 @@ void EmailPasswordAuthView::submit()
         return;
     if (const std::optional<SignInFormState::Blocker> blocker = m_form->refuseSubmit(m_auth->isLoading())) {
         // Pressed too early: the reason is now written under the field to fix and is its
-        // description, so the focus event that takes the focus there says why. The alert says
-        // it too, for a press that leaves the focus where it was.
-        if (blocker->field)
-            field(*blocker->field)->edit()->setFocus(Qt::OtherFocusReason);
-        m_announcement->say(blocker->text);
+        // description.
+        tellFailure(blocker->text, blocker->field);
         return;
     }
     using Field = SignInFormState::Field;

@@ -69,7 +69,8 @@ public:
     // Why the view is shown (a stored session stopped working); empty when nothing is said.
     QString shownReason() const;
     QLabel *reasonLabel() const;
-    // Says what the form still needs when the submit is pressed too early.
+    // Says a failure where no focus move carries it: a sign-in, sign-up or password reset that
+    // failed, a press while a request runs.
     Announcement *announcement() const { return m_announcement; }
 
 Q_SIGNALS:
@@ -79,6 +80,8 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void focusFirstField();
@@ -88,6 +91,9 @@ private:
     void refresh();
     void describeFields();
     void showManagerState();
+    void showManagerFailure();
+    void describeSubmit(const QString &failure);
+    void tellFailure(const QString &text, std::optional<SignInFormState::Field> fix = std::nullopt);
     void showReason(const QString &reason);
     void submit();
 
