@@ -22,6 +22,7 @@ private Q_SLOTS:
     void init() { m_listener.clear(); }
     void heardAsANotificationThatShows_data();
     void heardAsANotificationThatShows();
+    void saidOnceThoughTheWindowShowsAgain();
 
 private:
     AccessibilityBusListener m_listener;
@@ -99,6 +100,42 @@ void AnnouncementsTest::heardAsANotificationThatShows()
         QCOMPARE(event.role, QStringLiteral("notification"));
     // Nothing moved the keyboard.
     QCOMPARE(QApplication::activeWindow(), active);
+}
+
+// A window closed and opened again (from the tray, say) shows its children again: an
+// announcement still shown would be heard again, an old message told as new.
+void AnnouncementsTest::saidOnceThoughTheWindowShowsAgain()
+{
+    QWidget window;
+    auto *page = new QWidget(&window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(page);
+    auto *announcement = new Announcement(page);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString text = QStringLiteral("Invalid email or password");
+    announcement->say(text);
+    QVERIFY(m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+        return event.kind == QLatin1String("object:state-changed:showing") && event.detail1 == 1 && event.name == text;
+    }));
+    m_listener.settle();
+
+    for (QWidget *hidden : {static_cast<QWidget *>(&window), page}) {
+        m_listener.clear();
+        hidden->hide();
+        hidden->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(300);
+        m_listener.settle();
+        for (const AccessibilityBusEvent &event : m_listener.spoken())
+            QVERIFY2(event.name != text, qPrintable(QStringLiteral("said again:\n") + m_listener.describe()));
+    }
+    // And a new message is heard as before.
+    m_listener.clear();
+    announcement->say(text);
+    QVERIFY(m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+        return event.kind == QLatin1String("object:state-changed:showing") && event.detail1 == 1 && event.name == text;
+    }));
 }
 
 int main(int argc, char **argv)

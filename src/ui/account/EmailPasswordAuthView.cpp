@@ -237,13 +237,6 @@ void EmailPasswordAuthView::focusFirstField()
     m_email->edit()->setFocus(Qt::OtherFocusReason);
 }
 
-void EmailPasswordAuthView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    // Said once: the window shown again must not say an old failure as if it happened now.
-    m_announcement->hide();
-}
-
 void EmailPasswordAuthView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -1,6 +1,7 @@
 #include "ui/design/Announcement.h"
 
 #include <QAccessibleWidget>
+#include <QEvent>
 
 namespace vantrel {
 
@@ -32,6 +33,15 @@ Announcement::Announcement(QWidget *parent)
     // Kept out of every layout, in a corner, a pixel wide: shown is all it needs to be.
     setGeometry(0, 0, 1, 1);
     hide();
+    // The parent hears of every hide above it too.
+    parent->installEventFilter(this);
+}
+
+bool Announcement::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Hide)
+        hide();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Announcement::say(const QString &text)

@@ -9,6 +9,8 @@ namespace vantrel {
 // notification inside the window, named by its text and drawn as nothing; each say() shows it
 // anew, which AT-SPI carries as a notification that starts showing. Orca speaks that at once,
 // from a window in the background too; an alert or a label that starts showing it does not.
+// What was said is said once: when its window is hidden the announcement is hidden with it, so
+// that showing the window again does not say an old message as if it were new.
 class Announcement : public QWidget
 {
     Q_OBJECT
@@ -20,6 +22,9 @@ public:
 
     // Idempotent; needs the application object.
     static void installFactory();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 } // namespace vantrel
