@@ -199,7 +199,7 @@ void ResultWindowTest::showsWithoutTakingTheFocus()
 void ResultWindowTest::closedIsReportedOncePerClose_data()
 {
     QTest::addColumn<QString>("how");
-    for (const char *how : {"Done", "close button", "title bar", "Escape", "owner goes away", "closed twice"})
+    for (const char *how : {"Done", "close button", "title bar", "Escape", "Escape on the answer", "owner goes away", "closed twice"})
         QTest::newRow(how) << QString::fromLatin1(how);
 }
 
@@ -217,6 +217,10 @@ void ResultWindowTest::closedIsReportedOncePerClose()
         window->close();
     else if (how == "Escape")
         QTest::keyClick(f.window()->inputField(), Qt::Key_Escape);
+    else if (how == "Escape on the answer") {
+        f.answer();
+        QTest::keyClick(f.window()->entries().first()->textLabel(), Qt::Key_Escape);
+    }
     else if (how == "owner goes away")
         f.controller.reset();
     else {

@@ -1,6 +1,7 @@
 // What a screen reader hears of the result window, on the desktop's accessibility bus as Orca
 // hears it: the answer (or the run's failure) as it arrives while another application keeps the
-// keyboard.
+// keyboard, and every message of the conversation where Tab lands on it once the user goes to
+// the window.
 
 #include "AccessibilityBusListener.h"
 #include "StandInGeneration.h"
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void init() { m_listener.clear(); }
     void arrivalIsHeardOnce_data();
     void arrivalIsHeardOnce();
+    void everyMessageIsReadWhereTabLands_data();
+    void everyMessageIsReadWhereTabLands();
 
 private:
     // Passes `ok` on; when it fails, writes down all the bus carried (QTest cuts long messages).
@@ -178,6 +181,104 @@ void ResultWindowReaderTest::arrivalIsHeardOnce()
     QCOMPARE(QApplication::activeWindow(), &desk.front);
     QCOMPARE(QApplication::focusWidget(), desk.field);
     QVERIFY(window->window()->isVisible());
+}
+
+void ResultWindowReaderTest::everyMessageIsReadWhereTabLands_data()
+{
+    QTest::addColumn<QString>("followUp"); // sent once the answer is there, or none
+    QTest::addColumn<int>("status");       // the popup run's failure, or 0
+    QTest::addColumn<QStringList>("cycle"); // what is read at each Tab stop, from the close button round
+    QTest::addColumn<QStringList>("speakers"); // the description of each message read
+
+    const QString reply = QStringLiteral("A shorter one.");
+    QTest::newRow("answer") << QString() << 0
+                            << QStringList{"Close", "Conversation", kShort, "Follow-up message", "Copy Response", "Done"}
+                            << QStringList{"AI Response"};
+    QTest::newRow("follow-up") << QStringLiteral("shorter") << 0
+                               << QStringList{"Close", "Conversation", kShort, "shorter", reply, "Follow-up message",
+                                              "Copy Response", "Done"}
+                               << QStringList{"AI Response", "You", "AI"};
+    // Nothing to continue from: the failure is read, and the window's way out.
+    QTest::newRow("failed run") << QString() << 500
+                                << QStringList{"Close", "Conversation", "Generation failed: Server error: 500",
+                                               "Done"}
+                                << QStringList{"Error"};
+}
+
+void ResultWindowReaderTest::everyMessageIsReadWhereTabLands()
+{
+    QFETCH(QString, followUp);
+    QFETCH(int, status);
+    QFETCH(QStringList, cycle);
+    QFETCH(QStringList, speakers);
+
+    Desk desk;
+    if (status)
+        desk.world().backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{.status = status});
+    else
+        desk.generation().textOverride = kShort;
+    AIResultWindowController *window = desk.run();
+    QVERIFY2(window, "the run's outcome did not reach the window");
+    AIResultWindow *content = window->content();
+    if (!followUp.isEmpty()) {
+        desk.generation().textOverride = QStringLiteral("A shorter one.");
+        content->inputField()->setPlainText(followUp);
+        content->send();
+        QVERIFY(waitUntil([&] { return !content->isGenerating() && content->conversationHistory().size() == 2; }, 10000));
+    }
+
+    // The loading overlay has gone with the run's loading state.
+    QVERIFY(waitUntil([&] { return !content->loadingOverlay() || !content->loadingOverlay()->isVisible(); }));
+    // The user goes to the window (Alt+Tab) and walks it with Tab.
+    m_listener.settle();
+    m_listener.clear();
+    window->window()->makeKeyAndOrderFront();
+    QVERIFY(QTest::qWaitForWindowActive(window->window()));
+    // Where the window puts the focus is heard first: the walk counts from there.
+    const QString start = QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name);
+    QVERIFY2(logged(m_listener
+                        .waitFor([&](const AccessibilityBusEvent &event) {
+                            return event.kind == QLatin1String("object:state-changed:focused") && event.detail1 == 1
+                                   && event.name == start;
+                        })
+                        .has_value()),
+             qPrintable(start));
+    m_listener.clear();
+    auto focused = [&] {
+        QList<AccessibilityBusEvent> out;
+        for (const AccessibilityBusEvent &event : m_listener.spoken())
+            if (event.kind == QLatin1String("object:state-changed:focused"))
+                out << event;
+        return out;
+    };
+    for (int press = 0; press < cycle.size(); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const bool heard = waitUntil([&] {
+            m_listener.settle(std::chrono::milliseconds(50));
+            return focused().size() == press + 1;
+        });
+        QVERIFY2(logged(heard), qPrintable(QStringLiteral("Tab %1 was not heard").arg(press + 1)));
+    }
+    const QList<AccessibilityBusEvent> stops = focused();
+    QStringList read;
+    for (const AccessibilityBusEvent &stop : stops)
+        read << stop.name;
+    // From the close button round, as the window is drawn.
+    const qsizetype close = read.indexOf(QStringLiteral("Close"));
+    QVERIFY2(close >= 0, qPrintable(read.join(" → ")));
+    const QList<AccessibilityBusEvent> round = stops.mid(close) + stops.mid(0, close);
+    QStringList rotated;
+    QStringList described;
+    for (const AccessibilityBusEvent &stop : round) {
+        rotated << stop.name;
+        // A message is a label named by its text, which Orca reads where the focus lands, and
+        // says who speaks.
+        if (stop.role == QLatin1String("label"))
+            described << stop.description;
+    }
+    logged(rotated == cycle);
+    QCOMPARE(rotated, cycle);
+    QCOMPARE(described, speakers);
 }
 
 int main(int argc, char **argv)

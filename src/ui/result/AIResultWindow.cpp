@@ -15,6 +15,7 @@
 #include "ui/design/PrimaryButton.h"
 #include "ui/design/ReadingArea.h"
 #include "ui/design/Spacing.h"
+#include "ui/design/TabOrder.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
 
@@ -255,6 +256,7 @@ void AIResultWindow::rebuildFirstAnswer()
         break;
     }
     m_transcriptLayout->insertWidget(0, m_firstEntry);
+    TabOrder::followLayout(this);
 }
 
 void AIResultWindow::showEvent(QShowEvent *event)
@@ -307,6 +309,9 @@ void AIResultWindow::addEntry(const Turn &turn)
     // Before the generating block (when there is one) and the closing stretch.
     const int at = m_transcriptLayout->count() - 1 - (m_generatingEntry ? 1 : 0);
     m_transcriptLayout->insertWidget(at, entry);
+    // Each message is a stop of its own, where it is drawn: between the ones before it and the
+    // follow-up field.
+    TabOrder::followLayout(this);
 }
 
 void AIResultWindow::showGenerating()
