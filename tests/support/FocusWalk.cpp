@@ -9,6 +9,7 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -102,7 +103,9 @@ QList<QWidget *> FocusWalk::interactiveControls() const
         const bool kind = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractItemView *>(w)
             || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QTabBar *>(w)
             || (qobject_cast<QPlainTextEdit *>(w) && !static_cast<QPlainTextEdit *>(w)->isReadOnly())
-            || (qobject_cast<QTextEdit *>(w) && !static_cast<QTextEdit *>(w)->isReadOnly());
+            || (qobject_cast<QTextEdit *>(w) && !static_cast<QTextEdit *>(w)->isReadOnly())
+            // A text put in the Tab order to be read there (a message of a conversation).
+            || (qobject_cast<QLabel *>(w) && (w->focusPolicy() & Qt::TabFocus));
         if (!kind)
             continue;
         // A line edit inside a combo or spin box is that box's.

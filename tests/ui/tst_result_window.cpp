@@ -6,6 +6,7 @@
 #include "platform/fake/FakeFloatingPanels.h"
 #include "platform/fake/FakePasteboard.h"
 #include "ui/design/ScreenFit.h"
+#include "ui/design/Announcement.h"
 #include "ui/design/LoadingOverlay.h"
 #include "ui/result/AIResultWindow.h"
 #include "ui/result/AIResultWindowController.h"
@@ -92,6 +93,22 @@ QStringList markupLabels(QWidget *window)
     return out;
 }
 
+// What the windows' announcements say, in order: each showing of one is said.
+class Announcements : public QObject
+{
+public:
+    Announcements() { qApp->installEventFilter(this); }
+    QStringList said;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *announcement = qobject_cast<Announcement *>(watched); announcement && event->type() == QEvent::Show)
+            said << announcement->text();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class ResultWindowTest : public QObject
@@ -109,6 +126,8 @@ private Q_SLOTS:
     void firstAnswer_data();
     void firstAnswer();
     void textsAreNeverMarkup();
+    void eachArrivalIsAnnouncedOnce_data();
+    void eachArrivalIsAnnouncedOnce();
     void followUpCarriesTheConversation();
     void failedFollowUps_data();
     void failedFollowUps();
@@ -180,7 +199,7 @@ void ResultWindowTest::showsWithoutTakingTheFocus()
 void ResultWindowTest::closedIsReportedOncePerClose_data()
 {
     QTest::addColumn<QString>("how");
-    for (const char *how : {"Done", "close button", "title bar", "Escape", "owner goes away", "closed twice"})
+    for (const char *how : {"Done", "close button", "title bar", "Escape", "Escape on the answer", "owner goes away", "closed twice"})
         QTest::newRow(how) << QString::fromLatin1(how);
 }
 
@@ -198,6 +217,10 @@ void ResultWindowTest::closedIsReportedOncePerClose()
         window->close();
     else if (how == "Escape")
         QTest::keyClick(f.window()->inputField(), Qt::Key_Escape);
+    else if (how == "Escape on the answer") {
+        f.answer();
+        QTest::keyClick(f.window()->entries().first()->textLabel(), Qt::Key_Escape);
+    }
     else if (how == "owner goes away")
         f.controller.reset();
     else {
@@ -348,6 +371,43 @@ void ResultWindowTest::textsAreNeverMarkup()
     const QString notice = RunOutcomeText::updateRequired(f.services.downloadPage);
     f.deliver(notice, false);
     QCOMPARE(markupLabels(f.controller->window()), QStringList{notice});
+}
+
+void ResultWindowTest::eachArrivalIsAnnouncedOnce_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QStringList>("said");
+    const QString generating = QStringLiteral("Fix grammar: Generating response...");
+    const QString answered = "Fix grammar: " + kAnswer;
+    const QString reply = QStringLiteral("Fix grammar: A shorter one.");
+    QTest::newRow("answer after the window is on screen") << "later" << QStringList{generating, answered};
+    // Its answer is there by the time the window is: nothing says it is still being written.
+    QTest::newRow("answer as the window opens") << "at once" << QStringList{answered};
+    QTest::newRow("follow-up") << "follow-up" << QStringList{generating, answered, reply};
+}
+
+void ResultWindowTest::eachArrivalIsAnnouncedOnce()
+{
+    QFETCH(QString, when);
+    QFETCH(QStringList, said);
+    Fixture f(true);
+    Announcements announcements;
+    f.open();
+    if (when == "at once") {
+        f.answer();
+    } else {
+        QVERIFY(waitUntil([&] { return announcements.said.size() == 1; }));
+        f.answer();
+    }
+    if (when == "follow-up") {
+        QVERIFY(waitUntil([&] { return announcements.said.size() == 2; }));
+        f.world.backend().module<StandInGeneration>().textOverride = QStringLiteral("A shorter one.");
+        f.followUp("shorter");
+        QVERIFY(f.followUpSettled(2));
+    }
+    QVERIFY(waitUntil([&] { return announcements.said.size() >= said.size(); }));
+    QCoreApplication::processEvents();
+    QCOMPARE(announcements.said, said);
 }
 
 void ResultWindowTest::followUpCarriesTheConversation()

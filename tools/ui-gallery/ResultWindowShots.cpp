@@ -13,8 +13,10 @@
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/FocusableTextField.h"
 #include "ui/result/NonActivatingWindow.h"
+#include "ui/result/TranscriptEntry.h"
 
 #include <QEventLoop>
+#include <QLabel>
 #include <QTimer>
 
 #include <cstdio>
@@ -115,6 +117,13 @@ int writeShots(const QString &dir, const QString &theme)
 
     scene.deliver(kAnswer);
     if (!shoot("answer"))
+        return -1;
+    // The answer as Tab leaves it: a stop of its own, read out by a screen reader.
+    QLabel *answerText = scene.controller->content()->entries().first()->textLabel();
+    scene.controller->window()->activateWindow();
+    answerText->setFocus(Qt::TabFocusReason);
+    spin(40);
+    if (!shoot("answer-focused"))
         return -1;
 
     auto &generation = scene.world.backend().module<StandInGeneration>();

@@ -5,19 +5,21 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace vantrel {
 
-FocusRing *FocusRing::attach(QWidget *target, int cornerRadius)
+FocusRing *FocusRing::attach(QWidget *target, int cornerRadius, Shown shown)
 {
-    return new FocusRing(target, cornerRadius);
+    return new FocusRing(target, cornerRadius, shown);
 }
 
-FocusRing::FocusRing(QWidget *target, int cornerRadius)
+FocusRing::FocusRing(QWidget *target, int cornerRadius, Shown shown)
     : QWidget(target)
     , m_target(target)
     , m_radius(cornerRadius)
+    , m_shown(shown)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -34,7 +36,7 @@ void FocusRing::follow()
     if (!m_target)
         return;
     setGeometry(m_target->rect());
-    setVisible(m_target->hasFocus());
+    setVisible(m_target->hasFocus() && !(m_shown == Shown::UnlessClicked && m_clicked));
     if (isVisible())
         raise();
 }
@@ -45,6 +47,10 @@ bool FocusRing::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::Resize:
         case QEvent::ChildAdded:
+            follow();
+            break;
+        case QEvent::FocusIn:
+            m_clicked = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
             follow();
             break;
         default:

@@ -12,19 +12,29 @@ class FocusRing : public QWidget
 {
     Q_OBJECT
 public:
+    enum class Shown {
+        // Whenever the target holds the focus.
+        Always,
+        // Unless a click gave it the focus: for text the pointer selects in, where a ring
+        // appearing at each click would only flash.
+        UnlessClicked,
+    };
+
     // The ring of `target`; it goes with the target.
-    static FocusRing *attach(QWidget *target, int cornerRadius = 8);
+    static FocusRing *attach(QWidget *target, int cornerRadius = 8, Shown shown = Shown::Always);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    FocusRing(QWidget *target, int cornerRadius);
+    FocusRing(QWidget *target, int cornerRadius, Shown shown);
     void follow();
 
     QPointer<QWidget> m_target;
     int m_radius;
+    Shown m_shown;
+    bool m_clicked = false; // the target's focus came from a click
 };
 
 } // namespace vantrel

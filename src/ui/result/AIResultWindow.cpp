@@ -15,6 +15,7 @@
 #include "ui/design/PrimaryButton.h"
 #include "ui/design/ReadingArea.h"
 #include "ui/design/Spacing.h"
+#include "ui/design/TabOrder.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
 
@@ -31,7 +32,6 @@ namespace vantrel {
 
 namespace {
 const QString firstAnswerRole = QStringLiteral("AI Response");
-const QString generatingText = QStringLiteral("Generating response...");
 constexpr int scrollDurationMs = 300;
 }
 
@@ -104,6 +104,7 @@ void AIResultWindow::begin(const QString &title, const QString &initialContent, 
         if (turn.role != Turn::Role::User) {
             focusInput();
             scrollToEnd();
+            announce();
             Q_EMIT conversationChanged();
         }
     });
@@ -242,7 +243,8 @@ void AIResultWindow::rebuildFirstAnswer()
     switch (m_conversation->state()) {
     case ResultConversation::State::Waiting:
         // Waiting for the run: its answer is being written.
-        m_firstEntry = new TranscriptEntry(TranscriptEntry::Kind::Generating, firstAnswerRole, generatingText, m_transcript);
+        m_firstEntry = new TranscriptEntry(TranscriptEntry::Kind::Generating, firstAnswerRole,
+                                           ResultConversation::generatingText(), m_transcript);
         break;
     case ResultConversation::State::Failed:
         m_firstEntry = new TranscriptEntry(TranscriptEntry::Kind::Error, QStringLiteral("Error"), answer, m_transcript);
@@ -254,6 +256,7 @@ void AIResultWindow::rebuildFirstAnswer()
         break;
     }
     m_transcriptLayout->insertWidget(0, m_firstEntry);
+    TabOrder::followLayout(this);
 }
 
 void AIResultWindow::showEvent(QShowEvent *event)
@@ -306,14 +309,17 @@ void AIResultWindow::addEntry(const Turn &turn)
     // Before the generating block (when there is one) and the closing stretch.
     const int at = m_transcriptLayout->count() - 1 - (m_generatingEntry ? 1 : 0);
     m_transcriptLayout->insertWidget(at, entry);
+    // Each message is a stop of its own, where it is drawn: between the ones before it and the
+    // follow-up field.
+    TabOrder::followLayout(this);
 }
 
 void AIResultWindow::showGenerating()
 {
     const bool generating = m_conversation->isGenerating();
     if (generating && !m_generatingEntry) {
-        m_generatingEntry = new TranscriptEntry(TranscriptEntry::Kind::Generating, QStringLiteral("AI"), generatingText,
-                                                m_transcript);
+        m_generatingEntry = new TranscriptEntry(TranscriptEntry::Kind::Generating, QStringLiteral("AI"),
+                                                ResultConversation::generatingText(), m_transcript);
         m_transcriptLayout->insertWidget(m_transcriptLayout->count() - 1, m_generatingEntry);
         scrollToEnd();
     } else if (!generating && m_generatingEntry) {
@@ -345,21 +351,23 @@ void AIResultWindow::focusInput()
 
 void AIResultWindow::announce()
 {
-    QString said;
-    switch (m_conversation->state()) {
-    case ResultConversation::State::Waiting: said = generatingText; break;
-    case ResultConversation::State::Failed:
-    case ResultConversation::State::Answered: {
-        const QStringList lines = firstAnswer().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString &line : lines)
-            if (!line.trimmed().isEmpty()) {
-                said = line.trimmed();
-                break;
-            }
-        break;
-    }
-    }
-    m_announcement->say(said.isEmpty() ? m_title : m_title + QStringLiteral(": ") + said);
+    // Said on the next turn, once for all that happened in this one, as things then stand: a
+    // window whose answer is there by the time it is on screen says the answer only, never
+    // that it is being written first.
+    if (m_announcing)
+        return;
+    m_announcing = true;
+    QTimer::singleShot(0, this, [this] {
+        m_announcing = false;
+        if (!isVisible())
+            return;
+        // Each notice is a notification of its own, and the one before it goes: a reader asks a
+        // notification for its words when it comes to it, and one renamed meanwhile would have
+        // the later words read twice. What a newer notice replaced is not read at all.
+        delete m_announcement;
+        m_announcement = new Announcement(this);
+        m_announcement->say(m_conversation->announcement(m_title));
+    });
 }
 
 void AIResultWindow::scrollToEnd()

@@ -82,8 +82,8 @@ public:
     QAbstractButton *doneButton() const { return m_done; }
     QAbstractButton *closeButton() const { return m_close; }
     LoadingOverlay *loadingOverlay() const { return m_overlay; }
-    // What a screen reader was last told of the window: its title and the answer's first line
-    // (or the failure), since the window opens without the focus that would tell it.
+    // What a screen reader was last told of the window: its title and the start of the latest
+    // answer (or failure), since the window opens without the focus that would tell it.
     Announcement *announcement() const { return m_announcement; }
     // The transcript's blocks in order, the first answer's included.
     QList<TranscriptEntry *> entries() const;
@@ -119,6 +119,7 @@ private:
     ResultConversation *m_conversation = nullptr;
     bool m_appeared = false;
     bool m_followEnd = false;
+    bool m_announcing = false;
     QPointer<QTimer> m_followEndTimer;
 
     QScrollArea *m_scroll = nullptr;

@@ -6,6 +6,7 @@
 #include "execution/ConversationContextManager.h"
 #include "execution/ExecutionText.h"
 #include "execution/PromptExecutionService.h"
+#include "ui/result/SpokenText.h"
 
 namespace vantrel {
 
@@ -88,6 +89,28 @@ QString ResultConversation::transcriptText() const
         content += (turn.role == Turn::Role::User ? QStringLiteral("User") : QStringLiteral("AI")) + QStringLiteral(": ")
             + turn.content + QLatin1Char('\n');
     return content;
+}
+
+QString ResultConversation::generatingText()
+{
+    return QStringLiteral("Generating response...");
+}
+
+QString ResultConversation::announcement(const QString &title) const
+{
+    QString news;
+    if (m_state == State::Waiting || m_generating) {
+        news = generatingText();
+    } else {
+        const QString latest = m_turns.isEmpty() ? m_firstAnswer : m_turns.last().content;
+        // Our own notice is shown formatted: its words are read, not its marks.
+        news = SpokenText::excerpt(RunOutcomeText::isUpdateRequired(latest, m_services.downloadPage)
+                                       ? SpokenText::fromMarkdown(latest)
+                                       : latest);
+    }
+    if (title.isEmpty())
+        return news;
+    return news.isEmpty() ? title : title + QStringLiteral(": ") + news;
 }
 
 void ResultConversation::start()

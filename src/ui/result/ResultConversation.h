@@ -76,6 +76,13 @@ public:
     QString followUpPlaceholder() const;
     // "AI Response:", the first answer, and the conversation's turns (failures left out).
     QString transcriptText() const;
+    // What a screen reader is told of the conversation's latest news, after the window's title:
+    // that the answer is being written while it is, else the latest outcome (a follow-up's, or
+    // the popup run's answer or failure) by its start. The window opens without the keyboard,
+    // so this is all a reader hears of an answer until the user goes to the window.
+    QString announcement(const QString &title) const;
+    // What the transcript and the announcement say while an answer is being written.
+    static QString generatingText();
 
     // Opens the thread for an answer known from the start; called when the window appears.
     void start();

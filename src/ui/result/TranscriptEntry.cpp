@@ -1,6 +1,7 @@
 #include "ui/result/TranscriptEntry.h"
 
 #include "ui/UrlOpener.h"
+#include "ui/design/FocusRing.h"
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
@@ -9,6 +10,7 @@
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
 #include "ui/history/SelectableText.h"
+#include "ui/result/SpokenText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -34,7 +36,8 @@ TranscriptEntry::TranscriptEntry(Kind kind, const QString &role, const QString &
 
     m_bubble = new QWidget(this);
     auto *bubble = new QHBoxLayout(m_bubble);
-    bubble->setContentsMargins(bubblePadding, bubblePadding - 2, bubblePadding, bubblePadding - 2);
+    const QMargins padding(bubblePadding, bubblePadding - 2, bubblePadding, bubblePadding - 2);
+    bubble->setContentsMargins(padding);
     bubble->setSpacing(Spacing::grid);
     if (kind == Kind::Generating) {
         auto *spinner = new Spinner(14, m_bubble);
@@ -44,7 +47,17 @@ TranscriptEntry::TranscriptEntry(Kind kind, const QString &role, const QString &
     } else {
         m_text = new SelectableText(text, TypeScale::body(), &Palette::textPrimary, m_bubble);
         m_text->setObjectName(QStringLiteral("transcriptText"));
+        // The text fills its bubble, the padding inside it: its focus ring is the bubble's edge.
+        bubble->setContentsMargins(0, 0, 0, 0);
+        m_text->setContentsMargins(padding);
         bubble->addWidget(m_text, 1);
+        // Each message is a stop of the window's Tab order, so a screen reader reads it where
+        // the focus lands (its name is its text), with who speaks as its description; the
+        // arrows then move in it and Shift selects. A block with nothing to read is no stop.
+        m_text->setAccessibleDescription(role);
+        if (!text.isEmpty())
+            m_text->setFocusPolicy(Qt::StrongFocus);
+        FocusRing::attach(m_text, bubbleRadius, FocusRing::Shown::UnlessClicked);
     }
 
     auto *layout = new QVBoxLayout(this);
@@ -71,6 +84,8 @@ void TranscriptEntry::setNoticeMarkdown(const QString &markdown)
         return;
     m_text->setTextFormat(Qt::MarkdownText);
     m_text->setText(markdown);
+    // Read as it is shown, not by its marks.
+    m_text->setAccessibleName(SpokenText::fromMarkdown(markdown));
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_text->setOpenExternalLinks(false);
     connect(m_text, &QLabel::linkActivated, this, [](const QString &link) { UrlOpener::open(QUrl(link)); });

@@ -13,9 +13,9 @@ namespace vantrel {
 class TokenLabel;
 
 // One block of the result window's transcript: a role row (a small coloured symbol and who
-// speaks) above a rounded bubble. The bubble holds the text, selectable and always plain,
-// or the turning ring of an answer still being written. Errors have a bubble of their own
-// colour, so a failure never reads as an answer.
+// speaks) above a rounded bubble. The bubble holds the text, selectable, always plain and a
+// stop of the window's Tab order, or the turning ring of an answer still being written.
+// Errors have a bubble of their own colour, so a failure never reads as an answer.
 class TranscriptEntry : public QWidget
 {
     Q_OBJECT
