@@ -2,17 +2,20 @@
 
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QWidget>
 
 namespace vantrel {
 
 namespace {
+const QString noticeName = QStringLiteral("vantrel-announcement-notice");
+
 QAccessibleInterface *announcementFactory(const QString &key, QObject *object)
 {
-    if (key != QLatin1String("vantrel::Announcement") || !object || !object->isWidgetType())
+    if (key != QLatin1String("QWidget") || !object || object->objectName() != noticeName)
         return nullptr;
     return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
 }
-}
+} // namespace
 
 void Announcement::installFactory()
 {
@@ -24,34 +27,48 @@ void Announcement::installFactory()
 }
 
 Announcement::Announcement(QWidget *parent)
-    : QWidget(parent)
+    : QObject(parent)
+    , m_parent(parent)
 {
     installFactory();
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    // Kept out of every layout, in a corner, a pixel wide: shown is all it needs to be.
-    setGeometry(0, 0, 1, 1);
-    hide();
     // The parent hears of every hide above it too.
     parent->installEventFilter(this);
-}
-
-bool Announcement::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Hide)
-        hide();
-    return QWidget::eventFilter(watched, event);
 }
 
 void Announcement::say(const QString &text)
 {
     if (text.isEmpty())
         return;
-    hide();
-    setAccessibleName(text);
-    show();
-    lower();
+    m_text = text;
+    delete m_notice;
+    // A hidden window says nothing now, nor when it is shown again.
+    if (!m_parent->isVisible())
+        return;
+    // Named before it has a parent: its accessible interface is made once, on the first question,
+    // and must be the notification's.
+    auto *notice = new QWidget;
+    notice->setObjectName(noticeName);
+    notice->setParent(m_parent);
+    notice->setFocusPolicy(Qt::NoFocus);
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice->setAttribute(Qt::WA_NoSystemBackground);
+    // Kept out of every layout, in a corner, a pixel wide: shown is all it needs to be.
+    notice->setGeometry(0, 0, 1, 1);
+    notice->setAccessibleName(text);
+    m_notice = notice;
+    notice->show();
+    notice->lower();
+}
+
+bool Announcement::eventFilter(QObject *watched, QEvent *event)
+{
+    // Not deleted here: the parent may be in the middle of hiding its children.
+    if (watched == m_parent && event->type() == QEvent::Hide && m_notice) {
+        m_notice->hide();
+        m_notice->deleteLater();
+        m_notice = nullptr;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace vantrel

@@ -1,30 +1,43 @@
 #pragma once
 
-#include <QWidget>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
 
 namespace vantrel {
 
-// What a screen reader says when a window opens without taking the keyboard: with no focus
-// landing anywhere, nothing tells the reader the window is there. The announcement is a
-// notification inside the window, named by its text and drawn as nothing; each say() shows it
-// anew, which AT-SPI carries as a notification that starts showing. Orca speaks that at once,
-// from a window in the background too; an alert or a label that starts showing it does not.
-// What was said is said once: when its window is hidden the announcement is hidden with it, so
-// that showing the window again does not say an old message as if it were new.
-class Announcement : public QWidget
+// What a screen reader says when nothing else tells it: a window opened without the keyboard, a
+// failure that leaves the focus where it is. Each say() shows a notification of its own inside
+// the parent, named by the text and drawn as nothing; AT-SPI carries it as a notification that
+// starts showing, which Orca speaks at once, from a window in the background too (it speaks no
+// alert or label that starts showing).
+//
+// A reader asks a notification for its name only when it comes to it: one renamed meanwhile would
+// have the later words read twice. So each message is a new object, and the one before it goes
+// (a notice that a newer one replaced is not read at all). What was said is said once: when the
+// parent is hidden the notice goes with it, so a window shown again says no old message as new.
+class Announcement : public QObject
 {
     Q_OBJECT
 public:
     explicit Announcement(QWidget *parent);
 
     void say(const QString &text);
-    QString text() const { return accessibleName(); }
+    // The last message said; empty before any.
+    QString text() const { return m_text; }
 
     // Idempotent; needs the application object.
     static void installFactory();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_parent;
+    QPointer<QWidget> m_notice;
+    QString m_text;
 };
 
 } // namespace vantrel

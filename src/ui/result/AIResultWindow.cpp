@@ -361,11 +361,6 @@ void AIResultWindow::announce()
         m_announcing = false;
         if (!isVisible())
             return;
-        // Each notice is a notification of its own, and the one before it goes: a reader asks a
-        // notification for its words when it comes to it, and one renamed meanwhile would have
-        // the later words read twice. What a newer notice replaced is not read at all.
-        delete m_announcement;
-        m_announcement = new Announcement(this);
         m_announcement->say(m_conversation->announcement(m_title));
     });
 }
