@@ -146,8 +146,9 @@ private:
     void startPeriodicSync();
     // True when a list from the backend was applied.
     // operationsMark: the list operations started before the read; the answer of a read that
-    // one overtook is not applied.
-    QCoro::Task<bool> performRefresh(Reload reload, std::optional<quint64> operationsMark);
+    // one overtook is not applied. failuresSeen: the list operations' failures shown when the
+    // reload was asked for.
+    QCoro::Task<bool> performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresSeen);
     QCoro::Task<void> trackListOperation(QCoro::Task<void> job);
     QCoro::Task<void> addJob(Shortcut shortcut);
     QCoro::Task<void> updateJob(Shortcut shortcut);
@@ -155,11 +156,22 @@ private:
 
     void setIsLoading(bool value);
     void setLastSyncTime(const QDateTime &value);
-    void setSyncError(const std::optional<QString> &value);
+    // Where the failure on show came from, and so what may take it away. A read's failure says
+    // the list may be out of date: the next read settles it. An addition's failure holds while
+    // the addition waits for the backend; each read retries it and says so again, or clears it.
+    // A change's or a deletion's failure (or an addition's that could not even be kept) says that
+    // the user's edit did not reach the backend, and nothing retries it: only a visible reload asked for after it came on show takes it away
+    // (Retry, the refresh controls, the window shown again, the reload of another change), not
+    // the reload the refused change started itself, nor a quiet one the user never saw.
+    enum class FailureOrigin { Read, Addition, Change };
+    void setSyncError(const std::optional<QString> &value, FailureOrigin origin = FailureOrigin::Read);
+    void showOperationFailure(const QString &text, FailureOrigin origin);
+    // Whether a reload may clear or replace the failure on show.
+    bool reloadAnswersFailure(Reload reload, quint64 failuresSeen) const;
     void setMigrationStatus(const MigrationStatus &value);
     void setMigrationProgress(const MigrationProgress &value);
     // A quiet reload assigns only a text that differs from the one shown.
-    void publishSyncError(const std::optional<QString> &value, Reload reload);
+    void publishSyncError(const std::optional<QString> &value, Reload reload, FailureOrigin origin = FailureOrigin::Read);
 
     QPointer<ShortcutsClientV2> m_client;
     QPointer<AuthContext> m_auth;
@@ -171,6 +183,10 @@ private:
     bool m_isLoading = false;
     std::optional<QDateTime> m_lastSyncTime;
     std::optional<QString> m_syncError;
+    FailureOrigin m_failureOrigin = FailureOrigin::Read;
+    // The list operations' failures are numbered as they come on show.
+    quint64 m_operationFailures = 0;
+    quint64 m_failureShown = 0; // the number of the one on show
     MigrationStatus m_migrationStatus;
     std::optional<MigrationProgress> m_migrationProgress;
     QTimer *m_syncTimer = nullptr;
