@@ -199,16 +199,26 @@ QCoro::Task<void> CloudShortcutStoreV2::handleAuthentication()
     co_await refreshShortcuts();
 }
 
-void CloudShortcutStoreV2::reloadAfterSeeding(qint64 created)
+void CloudShortcutStoreV2::reloadAfterSeeding(const SeedingEnd &end)
 {
-    // Bound: one reload for each seeding that created something, whatever the backend answers.
+    // Bound: one reload for each seeding, whatever the backend answers to it or to the reload.
     // A seeding follows only the user's own sign-in or sign-up, or a caller that asks for one.
     // What reacts to this reload's outcome (a 401 hands the session to the supervisor, which
     // recovers once per token; a recovery that adopts reloads the list once) signs nobody in,
     // so it seeds nothing and never comes back here.
-    if (!m_started || created <= 0 || !m_auth || !m_auth->isAuthenticated())
+    if (!m_started || !m_auth || !m_auth->isAuthenticated())
         return;
-    info(QStringLiteral("%1 default shortcuts created, reloading").arg(created));
+    switch (end.outcome) {
+    case SeedingEnd::Outcome::Seeded:
+        info(QStringLiteral("Default shortcuts seeded, %1 created: reloading").arg(end.created));
+        break;
+    case SeedingEnd::Outcome::Refused:
+        info(QStringLiteral("Default shortcuts seeding refused: reloading, it may have written some"));
+        break;
+    case SeedingEnd::Outcome::Failed:
+        info(QStringLiteral("Default shortcuts seeding failed: reloading, it may have written some"));
+        break;
+    }
     // One refresh: a read, read again only when a change to the list overtook it (3 reads at most).
     launch(refreshShortcuts(Reload::Quiet), this);
 }

@@ -118,11 +118,12 @@ public:
     QCoro::Task<void> refreshShortcuts(Reload reload = Reload::Visible);
     // Uploads the shortcuts an older version kept locally; never fails.
     QCoro::Task<void> startMigration();
-    // A sign-in's seeding created this many default shortcuts. The list the sign-in loads beside
-    // the seeding may have been read before they existed: when any were created, the list is
-    // reloaded once (quietly), so the defaults and their hot keys come now, not at the next sync.
+    // A sign-in's seeding of the default shortcuts ended. The list the sign-in loads beside the
+    // seeding may have been read before the defaults existed, and no answer of the seeding tells
+    // that they do not exist now (SeedingEnd): the list is reloaded once (quietly), so the
+    // defaults and their hot keys come now, not at the next sync.
     // Bound: one reload per seeding; nothing that reacts to the reload seeds again.
-    void reloadAfterSeeding(qint64 created);
+    void reloadAfterSeeding(const SeedingEnd &end);
 
 Q_SIGNALS:
     void changed();
