@@ -277,7 +277,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
 {
     QPointer<CloudShortcutStoreV2> self(this);
     storeDebug(QStringLiteral("refreshShortcuts called"));
-    const bool visible = reload == Reload::Visible;
+    const bool visible = reload != Reload::Quiet;
     if (visible) {
         setIsLoading(true);
         if (reloadAnswersFailure(reload, failuresSeen))
@@ -389,17 +389,23 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
 
 void CloudShortcutStoreV2::publishSyncError(const std::optional<QString> &value, Reload reload, FailureOrigin origin)
 {
+    const bool comes = value && value != m_syncError;
     if (reload == Reload::Quiet && value == m_syncError) {
         m_failureOrigin = origin;
         return;
     }
     setSyncError(value, origin);
+    // Told when it comes, not when a reload finds it again (an addition still refused).
+    if (reload == Reload::Asked && comes)
+        Q_EMIT userRequestFailed(*value);
 }
 
 void CloudShortcutStoreV2::showOperationFailure(const QString &text, FailureOrigin origin)
 {
     m_failureShown = ++m_operationFailures;
     setSyncError(text, origin);
+    // Only the user's own presses add, change or delete shortcuts.
+    Q_EMIT userRequestFailed(text);
 }
 
 bool CloudShortcutStoreV2::reloadAnswersFailure(Reload reload, quint64 failuresSeen) const

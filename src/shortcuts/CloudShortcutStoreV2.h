@@ -106,10 +106,12 @@ public:
     void deleteAt(const QList<int> &positions);
 
     // How a reload shows. Visible: isLoading and the cleared failure text are published while
-    // it runs, for a reload the user asked for or waits on. Quiet: for the reloads that run by
-    // themselves (the periodic hot-key pass and sync): nothing is published that does not
-    // change, so a reload that finds the list as it was redraws nothing.
-    enum class Reload { Visible, Quiet };
+    // it runs, for a reload the user waits on (the window shown, a sign-in). Asked: a visible
+    // reload the user asked for with a press (Retry, the refresh controls, a change saved): its
+    // failure is also told (userRequestFailed). Quiet: for the reloads that run by themselves
+    // (the periodic hot-key pass and sync): nothing is published that does not change, so a
+    // reload that finds the list as it was redraws nothing.
+    enum class Reload { Visible, Asked, Quiet };
 
     // Never fails: failures end up in syncError(). Completes once a list or a failure text has
     // been applied (and, after a successful load, the counters). A refresh waits for the
@@ -137,6 +139,11 @@ Q_SIGNALS:
     void listOperationsSettled();
     // No session could be had for a sync: the user must sign in again.
     void signInRequired();
+    // A failure came on show in answer to the user's own request: an addition, change or
+    // deletion, or a reload asked for (Reload::Asked). Once for each such failure, as it comes,
+    // with the text syncError() now holds. The failures of the reloads that run by themselves,
+    // or that the user did not ask for with a press, are only shown.
+    void userRequestFailed(const QString &text);
 
 private:
     void onAuthenticationAssigned(bool value);

@@ -1,4 +1,5 @@
 #include "MainWindowTesting.h"
+#include "NotificationWatch.h"
 
 #include "app/AccessibilityService.h"
 #include "app/HotkeyManager.h"
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void aRefusedChangeStaysOnShow();
     void whatTakesAFailureAway_data();
     void whatTakesAFailureAway();
+    void aFailureAfterAPressIsSaidOnce_data();
+    void aFailureAfterAPressIsSaidOnce();
     void syncIndicatorStates();
     void quietReloadOfAnUnchangedListDrawsNothing();
     void historyButtonBringsTheOpenWindowToTheFront();
@@ -334,6 +337,85 @@ void MainWindowTest::whatTakesAFailureAway()
         QCOMPARE(strip->text(), text);
     QCOMPARE(w.view->header()->syncIndicator()->state(), clears ? SyncIndicator::State::Synced : SyncIndicator::State::Error);
     QCOMPARE(shown(w), backendHolds(w));
+}
+
+void MainWindowTest::aFailureAfterAPressIsSaidOnce_data()
+{
+    QTest::addColumn<QString>("press"); // what the user (or the application) does; the backend refuses it
+    QTest::addColumn<bool>("said");     // the banner's text is said once, as it comes; otherwise nothing is
+    QTest::newRow("edit") << "edit" << true;
+    QTest::newRow("deletion") << "delete" << true;
+    QTest::newRow("addition") << "add" << true;
+    QTest::newRow("refresh control") << "refresh" << true;
+    QTest::newRow("sync mark") << "mark" << true;
+    QTest::newRow("Retry, failing again") << "retry" << true;
+    // The reloads that run by themselves: shown, not said.
+    QTest::newRow("window shown again") << "show" << false;
+    QTest::newRow("application activated") << "activate" << false;
+    QTest::newRow("periodic sync") << "sync" << false;
+}
+
+// A screen reader says nothing of a banner that starts showing: a failure in answer to the user's
+// own press is said through the window's notification as it happens, once; a failure of a reload
+// that ran by itself only shows.
+void MainWindowTest::aFailureAfterAPressIsSaidOnce()
+{
+    QFETCH(QString, press);
+    QFETCH(bool, said);
+    MainWindowFixture w;
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    const RouteOverride down{.status = 500, .body = QByteArray(R"({"error":"internal","message":"Database unavailable"})")};
+    SyncErrorBanner *strip = w.view->syncBanner();
+    if (press == QLatin1String("retry")) {
+        backend.overrideRoute("GET", "/v2/shortcuts", down);
+        QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+        QVERIFY(w.settle());
+        QVERIFY(strip->isVisible());
+    }
+
+    NotificationWatch watch;
+    if (press == QLatin1String("edit")) {
+        backend.overrideRoute("PUT", "/v2/shortcuts/:id", down);
+        QVERIFY(editPrompt(w, 0, QStringLiteral("Changed prompt")));
+    } else if (press == QLatin1String("delete")) {
+        backend.overrideRoute("DELETE", "/v2/shortcuts/:id", down);
+        w.clickRowButton(0, Button::Delete);
+    } else if (press == QLatin1String("add")) {
+        // Refused again when the reload that follows retries it: still said once.
+        backend.overrideRoute("POST", "/v2/shortcuts", down);
+        QTest::mouseClick(w.view->header()->addButton(), Qt::LeftButton);
+        QPointer<AddShortcutView> editor = w.view->editor();
+        QVERIFY(editor);
+        editor->state()->setName(QStringLiteral("Three"));
+        editor->state()->setPrompt(QStringLiteral("Fix this:"));
+        editor->state()->setCapturedKeys(20, 256, QStringLiteral("⌘+3"));
+        QVERIFY(waitUntil([&] { return editor->state()->canSave(); }));
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return editor.isNull(); }));
+    } else {
+        backend.overrideRoute("GET", "/v2/shortcuts", down);
+        if (press == QLatin1String("refresh")) {
+            QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+        } else if (press == QLatin1String("mark")) {
+            QTest::mouseClick(w.view->header()->syncIndicator(), Qt::LeftButton);
+        } else if (press == QLatin1String("retry")) {
+            QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
+        } else if (press == QLatin1String("show")) {
+            w.view->hide();
+            w.view->show();
+        } else if (press == QLatin1String("activate")) {
+            Q_EMIT static_cast<platform::FakeSystemEvents *>(w.services.systemEvents)->becameActive();
+        } else {
+            await(w.store()->refreshShortcuts(CloudShortcutStoreV2::Reload::Quiet)); // what each sync runs
+        }
+    }
+    QVERIFY(w.settle());
+    QVERIFY(strip->isVisible());
+    QCOMPARE(watch.said, said ? QStringList{strip->text()} : QStringList{});
 }
 
 void MainWindowTest::syncIndicatorStates()
