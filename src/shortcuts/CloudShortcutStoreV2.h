@@ -168,9 +168,10 @@ private:
     // the list may be out of date: the next read settles it. An addition's failure holds while
     // the addition waits for the backend; each read retries it and says so again, or clears it.
     // A change's or a deletion's failure (or an addition's that could not even be kept) says that
-    // the user's edit did not reach the backend, and nothing retries it: only a visible reload asked for after it came on show takes it away
-    // (Retry, the refresh controls, the window shown again, the reload of another change), not
-    // the reload the refused change started itself, nor a quiet one the user never saw.
+    // the user's edit did not reach the backend, and nothing retries it: only a visible reload
+    // asked for after it came on show takes it away (Retry, the refresh controls, the window
+    // shown again, the reload of another change), not the reload the refused change started
+    // itself, nor a quiet one the user never saw.
     enum class FailureOrigin { Read, Addition, Change };
     void setSyncError(const std::optional<QString> &value, FailureOrigin origin = FailureOrigin::Read);
     void showOperationFailure(const QString &text, FailureOrigin origin);
