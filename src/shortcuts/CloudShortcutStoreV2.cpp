@@ -117,9 +117,10 @@ void CloudShortcutStoreV2::setLastSyncTime(const QDateTime &value)
     Q_EMIT lastSyncTimeChanged();
 }
 
-void CloudShortcutStoreV2::setSyncError(const std::optional<QString> &value)
+void CloudShortcutStoreV2::setSyncError(const std::optional<QString> &value, FailureOrigin origin)
 {
     m_syncError = value;
+    m_failureOrigin = origin;
     Q_EMIT changed();
     Q_EMIT syncErrorChanged();
 }
@@ -198,16 +199,26 @@ QCoro::Task<void> CloudShortcutStoreV2::handleAuthentication()
     co_await refreshShortcuts();
 }
 
-void CloudShortcutStoreV2::reloadAfterSeeding(qint64 created)
+void CloudShortcutStoreV2::reloadAfterSeeding(const SeedingEnd &end)
 {
-    // Bound: one reload for each seeding that created something, whatever the backend answers.
+    // Bound: one reload for each seeding, whatever the backend answers to it or to the reload.
     // A seeding follows only the user's own sign-in or sign-up, or a caller that asks for one.
     // What reacts to this reload's outcome (a 401 hands the session to the supervisor, which
     // recovers once per token; a recovery that adopts reloads the list once) signs nobody in,
     // so it seeds nothing and never comes back here.
-    if (!m_started || created <= 0 || !m_auth || !m_auth->isAuthenticated())
+    if (!m_started || !m_auth || !m_auth->isAuthenticated())
         return;
-    info(QStringLiteral("%1 default shortcuts created, reloading").arg(created));
+    switch (end.outcome) {
+    case SeedingEnd::Outcome::Seeded:
+        info(QStringLiteral("Default shortcuts seeded, %1 created: reloading").arg(end.created));
+        break;
+    case SeedingEnd::Outcome::Refused:
+        info(QStringLiteral("Default shortcuts seeding refused: reloading, it may have written some"));
+        break;
+    case SeedingEnd::Outcome::Failed:
+        info(QStringLiteral("Default shortcuts seeding failed: reloading, it may have written some"));
+        break;
+    }
     // One refresh: a read, read again only when a change to the list overtook it (3 reads at most).
     launch(refreshShortcuts(Reload::Quiet), this);
 }
@@ -227,6 +238,9 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
     QPointer<CloudShortcutStoreV2> self(this);
     const auto patience = m_timing.signalWait;
     const quint64 epoch = m_sessionEpoch;
+    // A failure that comes on show while this reload waits for the operations under way is not
+    // one this reload was asked to answer.
+    const quint64 failuresSeen = m_operationFailures;
     // An operation that keeps overtaking the read gives up after a few reads: the next
     // refresh (there is one every sync interval) catches up.
     for (int read = 0; read < 3; ++read) {
@@ -236,7 +250,7 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
         if (!self || m_sessionEpoch != epoch)
             co_return;
         const quint64 mark = m_listOperationsStarted;
-        const bool applied = co_await performRefresh(reload, mark);
+        const bool applied = co_await performRefresh(reload, mark, failuresSeen);
         if (!self || applied || m_listOperationsStarted == mark)
             co_return;
     }
@@ -259,14 +273,15 @@ QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QCoro::Task<void> job
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optional<quint64> operationsMark)
+QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresSeen)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     storeDebug(QStringLiteral("refreshShortcuts called"));
-    const bool visible = reload == Reload::Visible;
+    const bool visible = reload != Reload::Quiet;
     if (visible) {
         setIsLoading(true);
-        setSyncError(std::nullopt);
+        if (reloadAnswersFailure(reload, failuresSeen))
+            setSyncError(std::nullopt);
     }
 
     AuthContext *auth = m_auth;
@@ -317,7 +332,8 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
         if (visible)
             setIsLoading(false);
         const ShortcutLoadFailure shown = ShortcutLoadFailure::from(failure);
-        publishSyncError(shown.text, reload);
+        if (reloadAnswersFailure(reload, failuresSeen))
+            publishSyncError(shown.text, reload);
         if (shown.signInRequired)
             Q_EMIT signInRequired();
         co_return false;
@@ -359,20 +375,44 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     storeDebug(QStringLiteral("Updated UI with %1 shortcuts from cloud").arg(m_shortcuts.size()));
     m_localCopy.save(m_shortcuts);
     // The additions still waiting for the backend are not synced: say so, as the addition did.
-    if (!retryFailure.isEmpty())
-        publishSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + retryFailure, reload);
-    else
-        publishSyncError(std::nullopt, reload); // also what an older read's failure put there meanwhile
+    // An addition's failure is this read's to settle, whenever it came.
+    if (m_failureOrigin == FailureOrigin::Addition || reloadAnswersFailure(reload, failuresSeen)) {
+        if (!retryFailure.isEmpty())
+            publishSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + retryFailure, reload, FailureOrigin::Addition);
+        else
+            publishSyncError(std::nullopt, reload); // also what an older read's failure put there meanwhile
+    }
 
     co_await refreshActionsToday();
     co_return true;
 }
 
-void CloudShortcutStoreV2::publishSyncError(const std::optional<QString> &value, Reload reload)
+void CloudShortcutStoreV2::publishSyncError(const std::optional<QString> &value, Reload reload, FailureOrigin origin)
 {
-    if (reload == Reload::Quiet && value == m_syncError)
+    const bool comes = value && value != m_syncError;
+    if (reload == Reload::Quiet && value == m_syncError) {
+        m_failureOrigin = origin;
         return;
-    setSyncError(value);
+    }
+    setSyncError(value, origin);
+    // Told when it comes, not when a reload finds it again (an addition still refused).
+    if (reload == Reload::Asked && comes)
+        Q_EMIT userRequestFailed(*value);
+}
+
+void CloudShortcutStoreV2::showOperationFailure(const QString &text, FailureOrigin origin)
+{
+    m_failureShown = ++m_operationFailures;
+    setSyncError(text, origin);
+    // Only the user's own presses add, change or delete shortcuts.
+    Q_EMIT userRequestFailed(text);
+}
+
+bool CloudShortcutStoreV2::reloadAnswersFailure(Reload reload, quint64 failuresSeen) const
+{
+    if (!m_syncError || m_failureOrigin == FailureOrigin::Read)
+        return true;
+    return reload != Reload::Quiet && m_failureShown <= failuresSeen;
 }
 
 // List operations --------------------------------------------------------------------------
@@ -433,12 +473,13 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     if (!pendingKept || !listKept) {
         // On show for this run only: the next start would not have it, nor send it.
         storeError(QStringLiteral("Could not save shortcut locally either, total shortcuts: %1").arg(m_shortcuts.size()));
-        setSyncError(QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: ")
-                     + describe(failure));
+        showOperationFailure(QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: ")
+                                 + describe(failure),
+                             FailureOrigin::Change); // nothing will retry it
         co_return;
     }
     storeError(QStringLiteral("Saved shortcut locally as fallback, total shortcuts: %1").arg(m_shortcuts.size()));
-    setSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + describe(failure));
+    showOperationFailure(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + describe(failure), FailureOrigin::Addition);
 }
 
 void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
@@ -474,7 +515,7 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
     if (!self)
         co_return;
     if (!updated) {
-        setSyncError(QStringLiteral("Failed to update shortcut: ") + describe(failure));
+        showOperationFailure(QStringLiteral("Failed to update shortcut: ") + describe(failure), FailureOrigin::Change);
         co_return;
     }
     QList<Shortcut> list = m_shortcuts;
@@ -512,7 +553,7 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
         if (!self)
             co_return;
         if (failure) {
-            setSyncError(QStringLiteral("Failed to delete shortcut: ") + describe(failure));
+            showOperationFailure(QStringLiteral("Failed to delete shortcut: ") + describe(failure), FailureOrigin::Change);
             co_return;
         }
     }
@@ -573,7 +614,7 @@ QCoro::Task<void> CloudShortcutStoreV2::startMigration()
     else
         setMigrationStatus({MigrationStatus::Kind::Completed, {}});
 
-    const bool loaded = co_await performRefresh(Reload::Visible, std::nullopt);
+    const bool loaded = co_await performRefresh(Reload::Visible, std::nullopt, m_operationFailures);
     if (!self)
         co_return;
     // Conflicts and failures were not taken over: keep those, drop what the backend now holds.

@@ -106,10 +106,12 @@ public:
     void deleteAt(const QList<int> &positions);
 
     // How a reload shows. Visible: isLoading and the cleared failure text are published while
-    // it runs, for a reload the user asked for or waits on. Quiet: for the reloads that run by
-    // themselves (the periodic hot-key pass and sync): nothing is published that does not
-    // change, so a reload that finds the list as it was redraws nothing.
-    enum class Reload { Visible, Quiet };
+    // it runs, for a reload the user waits on (the window shown, a sign-in). Asked: a visible
+    // reload the user asked for with a press (Retry, the refresh controls, a change saved): its
+    // failure is also told (userRequestFailed). Quiet: for the reloads that run by themselves
+    // (the periodic hot-key pass and sync): nothing is published that does not change, so a
+    // reload that finds the list as it was redraws nothing.
+    enum class Reload { Visible, Asked, Quiet };
 
     // Never fails: failures end up in syncError(). Completes once a list or a failure text has
     // been applied (and, after a successful load, the counters). A refresh waits for the
@@ -118,11 +120,12 @@ public:
     QCoro::Task<void> refreshShortcuts(Reload reload = Reload::Visible);
     // Uploads the shortcuts an older version kept locally; never fails.
     QCoro::Task<void> startMigration();
-    // A sign-in's seeding created this many default shortcuts. The list the sign-in loads beside
-    // the seeding may have been read before they existed: when any were created, the list is
-    // reloaded once (quietly), so the defaults and their hot keys come now, not at the next sync.
+    // A sign-in's seeding of the default shortcuts ended. The list the sign-in loads beside the
+    // seeding may have been read before the defaults existed, and no answer of the seeding tells
+    // that they do not exist now (SeedingEnd): the list is reloaded once (quietly), so the
+    // defaults and their hot keys come now, not at the next sync.
     // Bound: one reload per seeding; nothing that reacts to the reload seeds again.
-    void reloadAfterSeeding(qint64 created);
+    void reloadAfterSeeding(const SeedingEnd &end);
 
 Q_SIGNALS:
     void changed();
@@ -136,6 +139,11 @@ Q_SIGNALS:
     void listOperationsSettled();
     // No session could be had for a sync: the user must sign in again.
     void signInRequired();
+    // A failure came on show in answer to the user's own request: an addition, change or
+    // deletion, or a reload asked for (Reload::Asked). Once for each such failure, as it comes,
+    // with the text syncError() now holds. The failures of the reloads that run by themselves,
+    // or that the user did not ask for with a press, are only shown.
+    void userRequestFailed(const QString &text);
 
 private:
     void onAuthenticationAssigned(bool value);
@@ -146,8 +154,9 @@ private:
     void startPeriodicSync();
     // True when a list from the backend was applied.
     // operationsMark: the list operations started before the read; the answer of a read that
-    // one overtook is not applied.
-    QCoro::Task<bool> performRefresh(Reload reload, std::optional<quint64> operationsMark);
+    // one overtook is not applied. failuresSeen: the list operations' failures shown when the
+    // reload was asked for.
+    QCoro::Task<bool> performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresSeen);
     QCoro::Task<void> trackListOperation(QCoro::Task<void> job);
     QCoro::Task<void> addJob(Shortcut shortcut);
     QCoro::Task<void> updateJob(Shortcut shortcut);
@@ -155,11 +164,23 @@ private:
 
     void setIsLoading(bool value);
     void setLastSyncTime(const QDateTime &value);
-    void setSyncError(const std::optional<QString> &value);
+    // Where the failure on show came from, and so what may take it away. A read's failure says
+    // the list may be out of date: the next read settles it. An addition's failure holds while
+    // the addition waits for the backend; each read retries it and says so again, or clears it.
+    // A change's or a deletion's failure (or an addition's that could not even be kept) says that
+    // the user's edit did not reach the backend, and nothing retries it: only a visible reload
+    // asked for after it came on show takes it away (Retry, the refresh controls, the window
+    // shown again, the reload of another change), not the reload the refused change started
+    // itself, nor a quiet one the user never saw.
+    enum class FailureOrigin { Read, Addition, Change };
+    void setSyncError(const std::optional<QString> &value, FailureOrigin origin = FailureOrigin::Read);
+    void showOperationFailure(const QString &text, FailureOrigin origin);
+    // Whether a reload may clear or replace the failure on show.
+    bool reloadAnswersFailure(Reload reload, quint64 failuresSeen) const;
     void setMigrationStatus(const MigrationStatus &value);
     void setMigrationProgress(const MigrationProgress &value);
     // A quiet reload assigns only a text that differs from the one shown.
-    void publishSyncError(const std::optional<QString> &value, Reload reload);
+    void publishSyncError(const std::optional<QString> &value, Reload reload, FailureOrigin origin = FailureOrigin::Read);
 
     QPointer<ShortcutsClientV2> m_client;
     QPointer<AuthContext> m_auth;
@@ -171,6 +192,10 @@ private:
     bool m_isLoading = false;
     std::optional<QDateTime> m_lastSyncTime;
     std::optional<QString> m_syncError;
+    FailureOrigin m_failureOrigin = FailureOrigin::Read;
+    // The list operations' failures are numbered as they come on show.
+    quint64 m_operationFailures = 0;
+    quint64 m_failureShown = 0; // the number of the one on show
     MigrationStatus m_migrationStatus;
     std::optional<MigrationProgress> m_migrationProgress;
     QTimer *m_syncTimer = nullptr;

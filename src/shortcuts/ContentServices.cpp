@@ -47,8 +47,8 @@ ContentServices::ContentServices(AccountServices &account)
         CloudShortcutStoreV2::Collaborators{m_shortcutsClient.get(), state, m_actionCounters.get()}, env.settings(),
         CloudShortcutStoreV2::Timing{env.intervals.shortcutSync, env.intervals.signalWait}, env.clockSource());
     // The list a sign-in loads may be answered before the seeding beside it has written the
-    // defaults: the store reads once more when the seeding created some.
-    QObject::connect(m_shortcutsClient.get(), &ShortcutsClientV2::defaultShortcutsSeeded, m_shortcuts.get(),
+    // defaults: the store reads once more when the seeding has ended, however it ended.
+    QObject::connect(m_shortcutsClient.get(), &ShortcutsClientV2::defaultShortcutsSeedingEnded, m_shortcuts.get(),
                      &CloudShortcutStoreV2::reloadAfterSeeding);
     // A shortcut request the backend refused for the session hands the session to the supervisor.
     QObject::connect(m_shortcuts.get(), &CloudShortcutStoreV2::signInRequired, account.session(),

@@ -29,7 +29,7 @@ public:
     ContentServices &operator=(const ContentServices &) = delete;
 
     // The shortcut list follows the session from its current state on, and every sign-in seeds
-    // the default shortcuts (the list follows a seeding that created some); once.
+    // the default shortcuts (the list follows every seeding, whatever it answered); once.
     void start();
 
     AccountServices &account() const { return m_account; }

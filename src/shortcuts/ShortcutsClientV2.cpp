@@ -284,7 +284,7 @@ QCoro::Task<void> ShortcutsClientV2::seedDefaultShortcutsIfNeeded()
     const auto seeded = [](const QString &line) { qCInfo(Log::auth()).noquote() << line; };
     const auto failed = [](const QString &line) { qCCritical(Log::auth()).noquote() << line; };
     QPointer<ShortcutsClientV2> self(this);
-    std::optional<qint64> created;
+    SeedingEnd end;
     try {
         QPointer<APIClient> api = m_api;
         const auto answer = co_await api->post<SeedDefaultsResponse>(QStringLiteral("/v2/shortcuts/seed-defaults"), EmptyRequest{});
@@ -292,16 +292,17 @@ QCoro::Task<void> ShortcutsClientV2::seedDefaultShortcutsIfNeeded()
             seeded(QStringLiteral("Default shortcuts seeded successfully: %1 created, %2 skipped")
                        .arg(answer.result.created)
                        .arg(answer.result.skipped));
-            created = answer.result.created;
+            end = {SeedingEnd::Outcome::Seeded, answer.result.created};
         } else {
             failed(QStringLiteral("Default shortcuts seeding completed with issues: ")
                    + (answer.message.isEmpty() ? QStringLiteral("no reason given") : Log::priv(answer.message)));
+            end = {SeedingEnd::Outcome::Refused, 0};
         }
-    } catch (const Error &e) {
-        failed(QStringLiteral("Failed to seed default shortcuts: ") + Log::priv(e.errorDescription()));
+    } catch (...) {
+        failed(QStringLiteral("Failed to seed default shortcuts: ") + Log::priv(errorText(std::current_exception())));
     }
-    if (created && self)
-        Q_EMIT self->defaultShortcutsSeeded(*created);
+    if (self)
+        Q_EMIT self->defaultShortcutsSeedingEnded(end);
 }
 
 QCoro::Task<SeedingResult> ShortcutsClientV2::seedDefaultShortcuts()
@@ -315,7 +316,7 @@ QCoro::Task<SeedingResult> ShortcutsClientV2::seedDefaultShortcuts()
         logLine(QStringLiteral("seedDefaultShortcuts response: success(%1)").arg(render(response.result)));
         logLine(QStringLiteral("Successfully seeded default shortcuts: ") + render(response.result));
         if (self)
-            Q_EMIT self->defaultShortcutsSeeded(response.result.created);
+            Q_EMIT self->defaultShortcutsSeedingEnded({SeedingEnd::Outcome::Seeded, response.result.created});
         co_return response.result;
     } catch (...) {
         failure = std::current_exception();
@@ -323,6 +324,8 @@ QCoro::Task<SeedingResult> ShortcutsClientV2::seedDefaultShortcuts()
     logLine(QStringLiteral("seedDefaultShortcuts response: failure(%1)").arg(renderError(failure)));
     logLine(QStringLiteral("Failed to seed default shortcuts: ") + renderError(failure));
     logLine(QStringLiteral("Error type: ") + errorTypeName(failure));
+    if (self)
+        Q_EMIT self->defaultShortcutsSeedingEnded({SeedingEnd::Outcome::Failed, 0});
     std::rethrow_exception(failure);
 }
 

@@ -23,6 +23,16 @@ namespace vantrel {
 class APIClient;
 class FirebaseAuthManager;
 
+// How a seeding of the default shortcuts ended. Whichever way, the defaults may exist now: a
+// refusal or a failure may come after the backend wrote them (a lost answer, a gateway that gave
+// up), and a seeding that created none may find those another device's seeding wrote.
+struct SeedingEnd {
+    enum class Outcome { Seeded, Refused, Failed };
+    Outcome outcome = Outcome::Failed;
+    qint64 created = 0; // Seeded: how many of the defaults it created (0 when the account had them all)
+    bool operator==(const SeedingEnd &) const = default;
+};
+
 // Client of the backend's shortcut endpoints under "/v2/shortcuts". Every operation is one
 // request with the user's bearer token; a 401 starts one bounded token recovery and at most
 // one re-send. It keeps no state between calls and decides nothing for the user: callers
@@ -104,7 +114,7 @@ public:
     QCoro::Task<SeedingResult> seedDefaultShortcuts();
     // The seeding that follows a sign-in: over the generic client, logged on the account
     // channel; never fails (failures are logged), does nothing while nobody is signed in.
-    // Reports a success by defaultShortcutsSeeded().
+    // Reports how it ended by defaultShortcutsSeedingEnded().
     QCoro::Task<void> seedDefaultShortcutsIfNeeded();
 
     // Completion forms: the completion is called exactly once, later on the main thread, or
@@ -119,10 +129,9 @@ public:
     void seedDefaultShortcuts(Completion<SeedingResult> completion);
 
 Q_SIGNALS:
-    // A seeding (the one that follows a sign-in, or one asked for) succeeded, and created this
-    // many of the default shortcuts (0 when the account had them all). Not sent when it failed
-    // or was refused.
-    void defaultShortcutsSeeded(qint64 created);
+    // A seeding (the one that follows a sign-in, or one asked for) ended, whatever it answered:
+    // once for each seeding that was sent.
+    void defaultShortcutsSeedingEnded(vantrel::SeedingEnd end);
 
 private:
     template<typename Response>

@@ -21,6 +21,7 @@
 #include "StandInShortcuts.h"
 #include "TestEnvironment.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -124,35 +125,57 @@ void AppServicesTest::aFirstSignInShowsTheDefaultsItSeeds_data()
 {
     QTest::addColumn<bool>("seededBefore");       // the account has its defaults before the sign-in
     QTest::addColumn<RouteOverride>("seeding");   // how the backend treats the sign-in's seeding
-    QTest::addColumn<int>("reloads");             // list loads beyond the sign-in's own
+    QTest::addColumn<bool>("otherDevice");        // another device seeds the account while this seeding is under way
+    QTest::addColumn<int>("timeoutMs");           // the client's request time-out; 0: the test environment's
     QTest::addColumn<int>("shown");
     // The backend writes the defaults only after it has answered the list the sign-in loads.
     const RouteOverride late{.times = 1, .held = true, .actOnRelease = true};
-    QTest::newRow("defaults written after the first list") << false << late << 1 << 3;
-    QTest::newRow("account seeded already: nothing created") << true << late << 0 << 3;
+    QTest::newRow("defaults written after the first list") << false << late << false << 0 << 3;
+    QTest::newRow("account seeded already: nothing created") << true << late << false << 0 << 3;
     QTest::newRow("seeding failed")
         << false << RouteOverride{.status = 500, .body = QByteArray(R"({"error":"internal","message":"boom"})"), .times = 1, .held = true}
-        << 0 << 0;
+        << false << 0 << 0;
     QTest::newRow("seeding refused")
         << false << RouteOverride{.status = 200, .body = QByteArray(R"({"success":false,"message":"not now"})"), .times = 1, .held = true}
-        << 0 << 0;
+        << false << 0 << 0;
+    // The backend wrote the defaults, and its answer was lost on the way.
+    QTest::newRow("answer lost: connection closed")
+        << false << RouteOverride{.drop = true, .times = 1, .held = true, .actOnRelease = true} << false << 0 << 3;
+    QTest::newRow("answer lost: connection reset")
+        << false << RouteOverride{.times = 1, .resetAfterHandling = true, .held = true, .actOnRelease = true} << false << 0 << 3;
+    QTest::newRow("answer lost: gateway time-out")
+        << false
+        << RouteOverride{.status = 504, .body = QByteArray("<html>Gateway Time-out</html>"), .times = 1, .held = true, .actOnRelease = true}
+        << false << 0 << 3;
+    // The seeding must be carried out before the client gives up on it: the time-out leaves the
+    // sign-in's list ample time to be read first.
+    QTest::newRow("answer lost: after the client's time-out")
+        << false << RouteOverride{.delayMs = 3000, .times = 1, .held = true, .actOnRelease = true} << false << 3000 << 3;
+    // Two devices of a new account sign in at once: the other one's seeding wrote the defaults
+    // after this one's list was read, and this one's finds them there.
+    QTest::newRow("another device seeded first: nothing created") << false << late << true << 0 << 3;
 }
 
 // The list a sign-in loads may be answered before the seeding beside it has written the
-// defaults. A seeding that created shortcuts reloads the list once, at once rather than at the
-// next sync; one that created none, or failed, reads nothing more.
+// defaults, and what the seeding answers does not tell whether they exist now (its answer lost,
+// another device's seeding first). Whatever it answered, the list is read once more, at once
+// rather than at the next sync, and only once.
 void AppServicesTest::aFirstSignInShowsTheDefaultsItSeeds()
 {
     QFETCH(bool, seededBefore);
     QFETCH(RouteOverride, seeding);
-    QFETCH(int, reloads);
+    QFETCH(bool, otherDevice);
+    QFETCH(int, timeoutMs);
     QFETCH(int, shown);
     TestEnvironment world;
+    if (timeoutMs > 0)
+        world.env().intervals.requestTimeout = std::chrono::milliseconds(timeoutMs);
     StandInBackend &backend = world.backend();
-    if (seededBefore) {
-        const QString userId = backend.module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
+    QString userId;
+    if (seededBefore || otherDevice)
+        userId = backend.module<StandInAccounts>().createAccount(kTestEmail, kTestPassword);
+    if (seededBefore)
         backend.module<StandInShortcuts>().seedDefaults(userId);
-    }
     backend.overrideRoute("POST", QStringLiteral("/v2/shortcuts/seed-defaults"), seeding);
     AppServices &services = world.services();
     services.start();
@@ -166,18 +189,26 @@ void AppServicesTest::aFirstSignInShowsTheDefaultsItSeeds()
     QCOMPARE(lists(), 1);
     QCOMPARE(store->shortcuts().size(), seededBefore ? 3 : 0);
 
+    if (otherDevice)
+        backend.module<StandInShortcuts>().seedDefaults(userId);
     backend.releaseHeldAnswers();
     QVERIFY(waitUntil([&] {
         for (const QString &line : log.lines())
             if (line.contains(QLatin1String("Default shortcuts seed")) || line.contains(QLatin1String("Failed to seed default shortcuts")))
                 return true;
         return false;
-    }));
-    QVERIFY(waitUntil([&] { return store->shortcuts().size() == shown; }));
+    }, 10000));
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == shown && !store->isLoading(); }));
     // One more read of its own: whatever the seeding started has been sent before it.
     await(store->refreshShortcuts());
-    QCOMPARE(lists(), 1 + reloads + 1);
+    QCOMPARE(lists(), 1 + 1 + 1);
     QCOMPARE(store->shortcuts().size(), shown);
+    // No default twice.
+    QStringList names;
+    for (const Shortcut &s : store->shortcuts())
+        names.append(s.name);
+    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
+    QCOMPARE(backend.countOf("POST", QStringLiteral("/v2/shortcuts/seed-defaults")), 1);
 }
 
 // The reload a seeding starts is refused (401): the session is recovered once for its token, and

@@ -460,8 +460,8 @@ void ShortcutsClientTest::seedingAndMigration()
     signIn(world, "u1", "ann@example.com");
     auto *client = world.content().shortcutsClient();
     ConsoleCapture console;
-    // What the shortcut list follows: each seeding that succeeded, with what it created.
-    QSignalSpy seeded(client, &ShortcutsClientV2::defaultShortcutsSeeded);
+    // What the shortcut list follows: each seeding, however it ended.
+    QSignalSpy seeded(client, &ShortcutsClientV2::defaultShortcutsSeedingEnded);
     QCOMPARE(await(client->seedDefaultShortcuts()), (SeedingResult{3, 0, 0}));
     QVERIFY(console.contains("ShortcutsClientV2: seedDefaultShortcuts called"));
     QVERIFY(console.contains("ShortcutsClientV2: Using baseURL: " + world.backend().baseUrl().toString()));
@@ -483,9 +483,11 @@ void ShortcutsClientTest::seedingAndMigration()
     QVERIFY(!failed.succeeded());
     QVERIFY(console.contains("ShortcutsClientV2: Failed to seed default shortcuts: Server error 500: boom"));
     QVERIFY(console.contains("ShortcutsClientV2: Error type: ShortcutsV2Error"));
-    QCOMPARE(seeded.size(), 2);
-    QCOMPARE(seeded.at(0).at(0).toLongLong(), 3);
-    QCOMPARE(seeded.at(1).at(0).toLongLong(), 0);
+    using Outcome = SeedingEnd::Outcome;
+    QCOMPARE(seeded.size(), 3);
+    QCOMPARE(seeded.at(0).at(0).value<SeedingEnd>(), (SeedingEnd{Outcome::Seeded, 3}));
+    QCOMPARE(seeded.at(1).at(0).value<SeedingEnd>(), (SeedingEnd{Outcome::Seeded, 0}));
+    QCOMPARE(seeded.at(2).at(0).value<SeedingEnd>(), (SeedingEnd{Outcome::Failed, 0}));
 }
 
 QTEST_GUILESS_MAIN(ShortcutsClientTest)

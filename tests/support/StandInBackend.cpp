@@ -314,6 +314,10 @@ bool StandInBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket
             RouteOverride how = *ov;
             if (ov->times > 0 && --ov->times == 0)
                 m_overrides.erase(ov);
+            if (how.held && how.actOnRelease) {
+                holdUntilRelease(request, socket, [handler = route.handler, rec, params] { return handler(rec, params); }, how);
+                return true;
+            }
             if (how.drop) {
                 socket->abort();
                 return true;
@@ -321,10 +325,6 @@ bool StandInBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket
             if (how.resetAfterHandling) {
                 route.handler(rec, params);
                 resetConnection(socket);
-                return true;
-            }
-            if (how.held && how.actOnRelease) {
-                holdUntilRelease(request, socket, [handler = route.handler, rec, params] { return handler(rec, params); });
                 return true;
             }
             if (how.actBeforeAnswer)
@@ -357,11 +357,31 @@ void StandInBackend::releaseHeldAnswers()
         answer();
 }
 
-void StandInBackend::holdUntilRelease(const QHttpServerRequest &request, QTcpSocket *socket, std::function<StandInReply()> act)
+void StandInBackend::holdUntilRelease(const QHttpServerRequest &request, QTcpSocket *socket, std::function<StandInReply()> act,
+                                      const RouteOverride &how)
 {
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    m_heldAnswers.append([responder, act = std::move(act), socket = QPointer<QTcpSocket>(socket)] {
-        writeReply(*responder, socket, act());
+    m_heldAnswers.append([this, responder, act = std::move(act), how, socket = QPointer<QTcpSocket>(socket)] {
+        StandInReply reply = act();
+        if (!socket)
+            return;
+        if (how.drop) {
+            socket->abort();
+            return;
+        }
+        if (how.resetAfterHandling) {
+            resetConnection(socket);
+            return;
+        }
+        if (how.status || how.body) {
+            reply = StandInReply::raw(how.body.value_or(QByteArray()), how.status.value_or(200));
+            reply.headers += how.headers;
+        }
+        const auto write = [responder, socket, reply] { writeReply(*responder, socket, reply); };
+        if (how.delayMs > 0)
+            QTimer::singleShot(how.delayMs, this, write);
+        else
+            write();
     });
 }
 

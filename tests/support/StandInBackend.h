@@ -67,7 +67,9 @@ struct RouteOverride {
     // fields above by position.
     bool held = false;
     // With held: the route also acts on the request only then, not as it arrives: a backend
-    // whose work is still under way while other requests are answered.
+    // whose work is still under way while other requests are answered. Once it has acted, the
+    // fields above say what the client gets: its answer, or drop (the connection closed),
+    // resetAfterHandling (reset), status/body (a gateway's answer instead), delayMs (late).
     bool actOnRelease = false;
 };
 
@@ -182,8 +184,10 @@ private:
     void installModules();
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const StandInReply &reply, int delayMs,
                  bool held = false);
-    // Holds the request: the route acts on it and answers at releaseHeldAnswers().
-    void holdUntilRelease(const QHttpServerRequest &request, QTcpSocket *socket, std::function<StandInReply()> act);
+    // Holds the request: the route acts on it at releaseHeldAnswers(), and the override says what
+    // goes back.
+    void holdUntilRelease(const QHttpServerRequest &request, QTcpSocket *socket, std::function<StandInReply()> act,
+                          const RouteOverride &how);
     void requireRoute(const QByteArray &method, const QString &pattern) const;
 
     std::function<QDateTime()> m_clock;

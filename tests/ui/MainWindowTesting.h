@@ -16,6 +16,7 @@
 #include "ui/main/ShortcutTable.h"
 #include "ui/main/ShortcutTableModel.h"
 
+#include <QElapsedTimer>
 #include <QListView>
 #include <QTest>
 
@@ -87,6 +88,23 @@ public:
         for (int row = 0; row < rows(); ++row)
             out.append(model()->shortcutAt(row).name);
         return out;
+    }
+    // Waits until nothing more happens: no reload under way, and no request reaching the backend
+    // for a while. False when it goes on for longer than the patience.
+    [[nodiscard]] bool settle(int patienceMs = 30000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qsizetype seen = -1;
+        for (int quiet = 0; quiet < 6;) {
+            QTest::qWait(50);
+            const qsizetype now = world.backend().requests().size();
+            quiet = (now == seen && !store()->isLoading()) ? quiet + 1 : 0;
+            seen = now;
+            if (clock.hasExpired(patienceMs))
+                return false;
+        }
+        return true;
     }
     void clickRowButton(int row, ShortcutRowDelegate::Button button) const
     {

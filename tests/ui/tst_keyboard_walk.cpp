@@ -7,6 +7,7 @@
 #include "WaitUntil.h"
 #include "FocusEventLog.h"
 #include "FocusWalk.h"
+#include "NotificationWatch.h"
 #include "WindowTour.h"
 
 #include "account/AccountServices.h"
@@ -588,29 +589,6 @@ void KeyboardWalkTest::signingInHandsTheKeyboardToTheMainWindow()
     QVERIFY(FocusWalk::focusShows(focus));
 }
 
-namespace {
-// The notifications that started showing. Qt hands its AT-SPI bridge an "object shown" for a widget in
-// the same step that sends the widget its Show event; the offscreen platform has no bridge to
-// hand it to, so the Show events are what is seen here.
-class AlertWatch : public QObject
-{
-public:
-    AlertWatch() { qApp->installEventFilter(this); }
-    ~AlertWatch() override { qApp->removeEventFilter(this); }
-    QStringList said;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && watched->isWidgetType())
-            if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(watched);
-                iface && iface->role() == QAccessible::Notification)
-                said.append(iface->text(QAccessible::Name));
-        return QObject::eventFilter(watched, event);
-    }
-};
-}
-
 void KeyboardWalkTest::resultWindowIsAnnounced_data()
 {
     QTest::addColumn<QString>("window");
@@ -627,7 +605,7 @@ void KeyboardWalkTest::resultWindowIsAnnounced()
 {
     QFETCH(QString, window);
     QFETCH(QString, said);
-    AlertWatch alerts;
+    NotificationWatch alerts;
     QWidget *shown = m_tour->open(window);
     QVERIFY2(shown, "the window did not open");
     QVERIFY2(!alerts.said.isEmpty(), "nothing was announced");

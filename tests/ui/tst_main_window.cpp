@@ -1,4 +1,5 @@
 #include "MainWindowTesting.h"
+#include "NotificationWatch.h"
 
 #include "app/AccessibilityService.h"
 #include "app/HotkeyManager.h"
@@ -7,21 +8,28 @@
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeSystemEvents.h"
 #include "ui/design/CompactButton.h"
+#include "ui/design/EditorButton.h"
 #include "ui/design/PrimaryButton.h"
 #include "ui/history/PromptHistoryWindowController.h"
+#include "ui/main/ChipButton.h"
 #include "ui/main/CounterCard.h"
 #include "ui/main/KeyDisplay.h"
 #include "ui/main/MainHeader.h"
+#include "ui/main/MainToolbar.h"
 #include "ui/main/SyncErrorBanner.h"
 #include "ui/main/SyncIndicator.h"
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 
 using namespace vantrel;
 using namespace vantrel::testing;
 
 using Button = ShortcutRowDelegate::Button;
+
+Q_DECLARE_METATYPE(vantrel::testing::RouteOverride)
 
 class MainWindowTest : public QObject
 {
@@ -35,6 +43,12 @@ private Q_SLOTS:
     void syncErrorOffersRetryAndReauthentication_data();
     void syncErrorOffersRetryAndReauthentication();
     void failedRefreshShowsTheBannerAndRetryClearsIt();
+    void aRefusedChangeStaysOnShow_data();
+    void aRefusedChangeStaysOnShow();
+    void whatTakesAFailureAway_data();
+    void whatTakesAFailureAway();
+    void aFailureAfterAPressIsSaidOnce_data();
+    void aFailureAfterAPressIsSaidOnce();
     void syncIndicatorStates();
     void quietReloadOfAnUnchangedListDrawsNothing();
     void historyButtonBringsTheOpenWindowToTheFront();
@@ -167,6 +181,241 @@ void MainWindowTest::failedRefreshShowsTheBannerAndRetryClearsIt()
     QTest::mouseClick(w.view->syncBanner()->retryButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return !w.view->syncBanner()->isVisible() && !w.store()->isLoading(); }));
     QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+}
+
+namespace {
+// The row's editor, its prompt changed, saved; false when the editor did not open or close.
+bool editPrompt(MainWindowFixture &w, int row, const QString &prompt)
+{
+    w.clickRowButton(row, Button::Edit);
+    QPointer<AddShortcutView> editor = w.view->editor();
+    if (!editor || !waitUntil([&] { return !editor->nameField()->text().isEmpty(); }))
+        return false;
+    editor->promptField()->setPlainText(prompt);
+    if (!waitUntil([&] { return editor->saveButton()->isAvailable(); }))
+        return false;
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    return waitUntil([&] { return editor.isNull(); });
+}
+
+// Name and prompt of each shortcut, in order.
+QStringList describe(const QList<Shortcut> &list)
+{
+    QStringList out;
+    for (const Shortcut &s : list)
+        out.append(s.name + QLatin1String(": ") + s.promptTemplate);
+    return out;
+}
+
+QStringList backendHolds(MainWindowFixture &w)
+{
+    QStringList out;
+    for (const QJsonObject &s : w.world.backend().module<StandInShortcuts>().shortcutsOf(w.user))
+        out.append(s.value(QStringLiteral("name")).toString() + QLatin1String(": ") + s.value(QStringLiteral("promptTemplate")).toString());
+    return out;
+}
+
+QStringList shown(MainWindowFixture &w)
+{
+    QList<Shortcut> list;
+    for (int row = 0; row < w.rows(); ++row)
+        list.append(w.model()->shortcutAt(row));
+    return describe(list);
+}
+} // namespace
+
+void MainWindowTest::aRefusedChangeStaysOnShow_data()
+{
+    QTest::addColumn<QString>("change");       // "edit": the first row's prompt; "delete": the first row
+    QTest::addColumn<RouteOverride>("answer"); // the backend's answer to it
+    QTest::addColumn<QString>("banner");       // empty: none
+    const QByteArray internal(R"({"error":"internal","message":"Database unavailable"})");
+    const QByteArray refused(R"({"success":false,"message":"Shortcut is locked"})");
+    const RouteOverride failed{.status = 500, .body = internal};
+    const RouteOverride late{.status = 500, .body = internal, .delayMs = 800};
+    const RouteOverride badRequest{.status = 400, .body = QByteArray(R"({"error":"bad_request","message":"The prompt is too long"})")};
+    const RouteOverride notDone{.status = 200, .body = refused};
+    QTest::newRow("edit: 500") << "edit" << failed << "Failed to update shortcut: Server error 500: Database unavailable";
+    QTest::newRow("edit: 500, 800 ms late") << "edit" << late << "Failed to update shortcut: Server error 500: Database unavailable";
+    QTest::newRow("edit: 400 with a reason") << "edit" << badRequest << "Failed to update shortcut: Server error 400: The prompt is too long";
+    QTest::newRow("edit: 200, success false") << "edit" << notDone << "Failed to update shortcut: Server error 200: Shortcut is locked";
+    QTest::newRow("delete: 500") << "delete" << failed << "Failed to delete shortcut: Server error 500: Database unavailable";
+    QTest::newRow("delete: 200, success false") << "delete" << notDone << "Failed to delete shortcut: Server error 200: Shortcut is locked";
+    QTest::newRow("edit accepted") << "edit" << RouteOverride{} << "";
+    QTest::newRow("delete accepted") << "delete" << RouteOverride{} << "";
+}
+
+// A change the backend refuses is lost to the user unless the window says so: its reason stays on
+// show once everything has come to rest (the reload the change started included), and the list
+// shows what the backend holds.
+void MainWindowTest::aRefusedChangeStaysOnShow()
+{
+    QFETCH(QString, change);
+    QFETCH(RouteOverride, answer);
+    QFETCH(QString, banner);
+    MainWindowFixture w;
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2));
+    QVERIFY(w.settle());
+    const bool edit = change == QLatin1String("edit");
+    w.world.backend().overrideRoute(edit ? "PUT" : "DELETE", "/v2/shortcuts/:id", answer);
+    const QStringList before = backendHolds(w);
+    QSignalSpy settled(w.store(), &CloudShortcutStoreV2::listOperationsSettled);
+    if (edit)
+        QVERIFY(editPrompt(w, 0, QStringLiteral("Changed prompt")));
+    else
+        w.clickRowButton(0, Button::Delete);
+    QVERIFY(waitUntil([&] { return !settled.isEmpty(); }));
+    QVERIFY(w.settle());
+
+    QCOMPARE(shown(w), backendHolds(w));
+    QCOMPARE(backendHolds(w) == before, !banner.isEmpty());
+    SyncErrorBanner *strip = w.view->syncBanner();
+    QCOMPARE(strip->isVisible(), !banner.isEmpty());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), banner.isEmpty() ? SyncIndicator::State::Synced : SyncIndicator::State::Error);
+    if (!banner.isEmpty())
+        QCOMPARE(strip->text(), banner);
+}
+
+void MainWindowTest::whatTakesAFailureAway_data()
+{
+    QTest::addColumn<QString>("failure"); // "edit": a refused change; "read": a failed reload
+    QTest::addColumn<QString>("then");    // what comes next, the backend answering again
+    QTest::addColumn<bool>("clears");
+    // What the user does after seeing it.
+    QTest::newRow("refused edit, Retry") << "edit" << "retry" << true;
+    QTest::newRow("refused edit, refresh control") << "edit" << "refresh" << true;
+    QTest::newRow("refused edit, window shown again") << "edit" << "show" << true;
+    QTest::newRow("refused edit, another change") << "edit" << "change" << true;
+    // What runs by itself: the user may not have seen the failure yet.
+    QTest::newRow("refused edit, periodic sync") << "edit" << "sync" << false;
+    // A failed read says the list may be out of date: any later read settles it.
+    QTest::newRow("failed read, periodic sync") << "read" << "sync" << true;
+    QTest::newRow("failed read, a change") << "read" << "change" << true;
+}
+
+void MainWindowTest::whatTakesAFailureAway()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, then);
+    QFETCH(bool, clears);
+    MainWindowFixture w;
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    const RouteOverride down{.status = 500, .body = QByteArray(R"({"error":"internal","message":"Database unavailable"})"), .times = 1};
+    if (failure == QLatin1String("edit")) {
+        backend.overrideRoute("PUT", "/v2/shortcuts/:id", down);
+        QVERIFY(editPrompt(w, 0, QStringLiteral("Changed prompt")));
+    } else {
+        backend.overrideRoute("GET", "/v2/shortcuts", down);
+        QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+    }
+    QVERIFY(w.settle());
+    SyncErrorBanner *strip = w.view->syncBanner();
+    QVERIFY(strip->isVisible());
+    const QString text = strip->text();
+
+    if (then == QLatin1String("retry")) {
+        QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
+    } else if (then == QLatin1String("refresh")) {
+        QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+    } else if (then == QLatin1String("show")) {
+        w.view->hide();
+        w.view->show();
+    } else if (then == QLatin1String("change")) {
+        QVERIFY(editPrompt(w, 1, QStringLiteral("Another prompt")));
+    } else {
+        await(w.store()->refreshShortcuts(CloudShortcutStoreV2::Reload::Quiet)); // what each sync runs
+    }
+    QVERIFY(w.settle());
+    QCOMPARE(strip->isVisible(), !clears);
+    if (!clears)
+        QCOMPARE(strip->text(), text);
+    QCOMPARE(w.view->header()->syncIndicator()->state(), clears ? SyncIndicator::State::Synced : SyncIndicator::State::Error);
+    QCOMPARE(shown(w), backendHolds(w));
+}
+
+void MainWindowTest::aFailureAfterAPressIsSaidOnce_data()
+{
+    QTest::addColumn<QString>("press"); // what the user (or the application) does; the backend refuses it
+    QTest::addColumn<bool>("said");     // the banner's text is said once, as it comes; otherwise nothing is
+    QTest::newRow("edit") << "edit" << true;
+    QTest::newRow("deletion") << "delete" << true;
+    QTest::newRow("addition") << "add" << true;
+    QTest::newRow("refresh control") << "refresh" << true;
+    QTest::newRow("sync mark") << "mark" << true;
+    QTest::newRow("Retry, failing again") << "retry" << true;
+    // The reloads that run by themselves: shown, not said.
+    QTest::newRow("window shown again") << "show" << false;
+    QTest::newRow("application activated") << "activate" << false;
+    QTest::newRow("periodic sync") << "sync" << false;
+}
+
+// A screen reader says nothing of a banner that starts showing: a failure in answer to the user's
+// own press is said through the window's notification as it happens, once; a failure of a reload
+// that ran by itself only shows.
+void MainWindowTest::aFailureAfterAPressIsSaidOnce()
+{
+    QFETCH(QString, press);
+    QFETCH(bool, said);
+    MainWindowFixture w;
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    const RouteOverride down{.status = 500, .body = QByteArray(R"({"error":"internal","message":"Database unavailable"})")};
+    SyncErrorBanner *strip = w.view->syncBanner();
+    if (press == QLatin1String("retry")) {
+        backend.overrideRoute("GET", "/v2/shortcuts", down);
+        QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+        QVERIFY(w.settle());
+        QVERIFY(strip->isVisible());
+    }
+
+    NotificationWatch watch;
+    if (press == QLatin1String("edit")) {
+        backend.overrideRoute("PUT", "/v2/shortcuts/:id", down);
+        QVERIFY(editPrompt(w, 0, QStringLiteral("Changed prompt")));
+    } else if (press == QLatin1String("delete")) {
+        backend.overrideRoute("DELETE", "/v2/shortcuts/:id", down);
+        w.clickRowButton(0, Button::Delete);
+    } else if (press == QLatin1String("add")) {
+        // Refused again when the reload that follows retries it: still said once.
+        backend.overrideRoute("POST", "/v2/shortcuts", down);
+        QTest::mouseClick(w.view->header()->addButton(), Qt::LeftButton);
+        QPointer<AddShortcutView> editor = w.view->editor();
+        QVERIFY(editor);
+        editor->state()->setName(QStringLiteral("Three"));
+        editor->state()->setPrompt(QStringLiteral("Fix this:"));
+        editor->state()->setCapturedKeys(20, 256, QStringLiteral("⌘+3"));
+        QVERIFY(waitUntil([&] { return editor->state()->canSave(); }));
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return editor.isNull(); }));
+    } else {
+        backend.overrideRoute("GET", "/v2/shortcuts", down);
+        if (press == QLatin1String("refresh")) {
+            QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+        } else if (press == QLatin1String("mark")) {
+            QTest::mouseClick(w.view->header()->syncIndicator(), Qt::LeftButton);
+        } else if (press == QLatin1String("retry")) {
+            QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
+        } else if (press == QLatin1String("show")) {
+            w.view->hide();
+            w.view->show();
+        } else if (press == QLatin1String("activate")) {
+            Q_EMIT static_cast<platform::FakeSystemEvents *>(w.services.systemEvents)->becameActive();
+        } else {
+            await(w.store()->refreshShortcuts(CloudShortcutStoreV2::Reload::Quiet)); // what each sync runs
+        }
+    }
+    QVERIFY(w.settle());
+    QVERIFY(strip->isVisible());
+    QCOMPARE(watch.said, said ? QStringList{strip->text()} : QStringList{});
 }
 
 void MainWindowTest::syncIndicatorStates()

@@ -283,6 +283,27 @@ int writeShots(const QString &dir, const QString &theme)
     stored->close();
     spin(60);
 
+    // A change the backend refused: the strip tells why, after the reload the save started, and
+    // the row shows what the backend still holds.
+    scene.world.backend().overrideRoute("PUT", QStringLiteral("/v2/shortcuts/:id"),
+                                        {.status = 500, .body = QByteArray(R"({"error":"internal","message":"Database unavailable"})")});
+    Shortcut refused = scene.services.store->shortcuts().at(0);
+    refused.promptTemplate = QStringLiteral("Correct grammar and spelling only.");
+    const int reads = scene.world.backend().countOf("GET", QStringLiteral("/v2/shortcuts"));
+    scene.services.store->updateShortcut(refused);
+    scene.view->refreshShortcuts();
+    if (!reached(waitUntil([&] {
+                     return scene.world.backend().countOf("GET", QStringLiteral("/v2/shortcuts")) > reads
+                            && scene.services.store->syncError() && !scene.services.store->isLoading();
+                 }),
+                 "the refused change was not told"))
+        return -1;
+    if (!scene.settle())
+        return -1;
+    if (!shoot(scene.window.get(), "main-change-refused"))
+        return -1;
+    scene.world.backend().clearOverrides();
+
     // A sync that failed: the strip with "Retry" and the warning in the header.
     scene.world.backend().overrideRoute("GET", QStringLiteral("/v2/shortcuts"), {.status = 503, .body = QByteArray("{}")});
     scene.view->refreshShortcuts();

@@ -12,6 +12,7 @@
 #include "core/platform/SystemEvents.h"
 #include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
+#include "ui/design/Announcement.h"
 #include "ui/design/CompactButton.h"
 #include "ui/design/IconButton.h"
 #include "ui/design/ListInPage.h"
@@ -92,6 +93,7 @@ void ContentView::buildLayout()
     m_syncBanner = new SyncErrorBanner(this);
     m_syncBanner->hide();
     column->addWidget(m_syncBanner);
+    m_announcement = new Announcement(this);
     m_table = new ShortcutTable(this);
     column->addWidget(m_table, 1);
     // In a window too low for the page (RootView scrolls it) the list lies in it whole.
@@ -131,6 +133,7 @@ void ContentView::connectStore()
     connect(store, &CloudShortcutStoreV2::isLoadingChanged, this, &ContentView::showStoreState);
     connect(store, &CloudShortcutStoreV2::syncErrorChanged, this, &ContentView::showStoreState);
     connect(store, &CloudShortcutStoreV2::lastSyncTimeChanged, this, &ContentView::showStoreState);
+    connect(store, &CloudShortcutStoreV2::userRequestFailed, m_announcement, &Announcement::say);
     connect(m_services.accessibility, &AccessibilityService::isAccessibilityGrantedChanged, m_toolbar,
             &MainToolbar::setAccessibilityGranted);
     m_toolbar->setAccessibilityGranted(m_services.accessibility->isAccessibilityGranted());
@@ -293,7 +296,7 @@ void ContentView::openPromptHistoryWindow()
 
 void ContentView::refreshShortcuts()
 {
-    launch(m_services.store->refreshShortcuts(), this);
+    launch(m_services.store->refreshShortcuts(CloudShortcutStoreV2::Reload::Asked), this);
 }
 
 void ContentView::registerAllHotkeys()

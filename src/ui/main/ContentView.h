@@ -18,6 +18,7 @@
 
 namespace vantrel {
 
+class Announcement;
 class CounterCard;
 class MainHeader;
 class MainToolbar;
@@ -57,6 +58,9 @@ public:
     MainToolbar *toolbar() const { return m_toolbar; }
     ShortcutTable *table() const { return m_table; }
     SyncErrorBanner *syncBanner() const { return m_syncBanner; }
+    // Says the failure that answers the user's own press, as the banner starts showing it: a
+    // screen reader says nothing of a banner that appears.
+    Announcement *announcement() const { return m_announcement; }
     CounterCard *activeCounter() const { return m_activeCounter; }
     CounterCard *todayCounter() const { return m_todayCounter; }
     AddShortcutView *editor() const { return m_editor; }
@@ -91,6 +95,7 @@ private:
     CounterCard *m_todayCounter = nullptr;
     MainToolbar *m_toolbar = nullptr;
     SyncErrorBanner *m_syncBanner = nullptr;
+    Announcement *m_announcement = nullptr;
     ShortcutTable *m_table = nullptr;
 
     QString m_searchText;
