@@ -6,6 +6,7 @@
 #include "platform/fake/FakeFloatingPanels.h"
 #include "platform/fake/FakePasteboard.h"
 #include "ui/design/ScreenFit.h"
+#include "NotificationWatch.h"
 #include "ui/design/Announcement.h"
 #include "ui/design/LoadingOverlay.h"
 #include "ui/result/AIResultWindow.h"
@@ -92,22 +93,6 @@ QStringList markupLabels(QWidget *window)
             out << label->text();
     return out;
 }
-
-// What the windows' announcements say, in order: each showing of one is said.
-class Announcements : public QObject
-{
-public:
-    Announcements() { qApp->installEventFilter(this); }
-    QStringList said;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (auto *announcement = qobject_cast<Announcement *>(watched); announcement && event->type() == QEvent::Show)
-            said << announcement->text();
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 } // namespace
 
@@ -391,7 +376,7 @@ void ResultWindowTest::eachArrivalIsAnnouncedOnce()
     QFETCH(QString, when);
     QFETCH(QStringList, said);
     Fixture f(true);
-    Announcements announcements;
+    NotificationWatch announcements;
     f.open();
     if (when == "at once") {
         f.answer();
