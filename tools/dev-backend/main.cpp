@@ -21,9 +21,16 @@ int main(int argc, char *argv[])
                                   QStringLiteral("An account to create at start, as EMAIL:PASSWORD (repeatable). "
                                                  "Without one, a demo account is created."),
                                   QStringLiteral("email:password"));
+    QCommandLineOption refuseOption(
+        QStringLiteral("refuse"),
+        QStringLiteral("Answer one route with a status instead, as \"METHOD PATTERN STATUS [BODY]\", the pattern as "
+                       "the stand-in registers it (repeatable), e.g. \"PUT /v2/shortcuts/:id 500\": for trying what "
+                       "the application shows when the backend says no."),
+        QStringLiteral("refusal"));
     parser.addOption(portOption);
     parser.addOption(logOption);
     parser.addOption(userOption);
+    parser.addOption(refuseOption);
     parser.process(app);
 
     vantrel::testing::StandInBackend backend;
@@ -46,6 +53,21 @@ int main(int argc, char *argv[])
         }
         accounts.createAccount(user.left(colon), user.mid(colon + 1));
         out << "dev-backend: account " << user.left(colon) << " ready\n";
+    }
+    for (const QString &refusal : parser.values(refuseOption)) {
+        const QStringList words = refusal.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool isNumber = false;
+        const int status = words.value(2).toInt(&isNumber);
+        if (words.size() < 3 || !isNumber) {
+            QTextStream(stderr) << "dev-backend: --refuse wants \"METHOD PATTERN STATUS [BODY]\"\n";
+            return 2;
+        }
+        vantrel::testing::RouteOverride how;
+        how.status = status;
+        if (words.size() > 3)
+            how.body = words.mid(3).join(QLatin1Char(' ')).toUtf8();
+        backend.overrideRoute(words.at(0).toUtf8(), words.at(1), how);
+        out << "dev-backend: " << words.at(0) << ' ' << words.at(1) << " answers " << status << "\n";
     }
     out.flush();
     if (parser.isSet(logOption)) {
