@@ -1,6 +1,9 @@
 #include "AccessibilityBusListener.h"
 
+#include "WaitUntil.h"
+
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
@@ -90,6 +93,22 @@ QString AccessibilityBusListener::join()
         if (registered.type() != QDBusMessage::ReplyMessage)
             return QStringLiteral("the registry refused the listener: ") + registered.errorMessage();
     }
+    // The applications' bridges learn of a new listener from the registry a moment later, and
+    // send nothing until then: this process's own bridge has once it reports a change of its own.
+    QLineEdit probe;
+    probe.show();
+    int attempt = 0;
+    const bool heard = waitUntil(
+        [&] {
+            probe.setText(QStringLiteral("probe %1").arg(++attempt));
+            return !m_events.isEmpty();
+        },
+        10000);
+    probe.hide();
+    settle();
+    clear();
+    if (!heard)
+        return QStringLiteral("Qt's bridge sent nothing to the accessibility bus");
     return {};
 }
 
@@ -130,10 +149,10 @@ void AccessibilityBusListener::ask(int index)
     for (int question = 0; question < questions.size(); ++question) {
         ++m_unanswered;
         auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(questions.at(question), 3000), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, index, question, watcher] {
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, index, question, watcher, generation = m_generation] {
             watcher->deleteLater();
             --m_unanswered;
-            if (index >= m_events.size())
+            if (generation != m_generation)
                 return; // cleared meanwhile
             AccessibilityBusEvent &described = m_events[index];
             const QDBusMessage answer = watcher->reply();

@@ -43,11 +43,17 @@ public:
     explicit AccessibilityBusListener(QObject *parent = nullptr);
     ~AccessibilityBusListener() override;
 
-    // Empty on success, else why the bus could not be joined.
+    // Empty once this process's own bridge sends to the listener, else why not. Needs the
+    // application object.
     QString join();
 
     const QList<AccessibilityBusEvent> &events() const { return m_events; }
-    void clear() { m_events.clear(); }
+    // Forgets what was heard; answers still owed about it are dropped when they come.
+    void clear()
+    {
+        m_events.clear();
+        ++m_generation;
+    }
 
     // Waits (running the event loop) until an event that the predicate accepts has been heard and
     // its source described; the first such event, or nothing after the time-out.
@@ -71,6 +77,7 @@ private:
     QString m_connectionName;
     QList<AccessibilityBusEvent> m_events;
     int m_unanswered = 0;
+    int m_generation = 0;
 };
 
 } // namespace vantrel::testing

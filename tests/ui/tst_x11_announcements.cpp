@@ -32,19 +32,6 @@ void AnnouncementsTest::initTestCase()
 {
     const QString failure = m_listener.join();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    // Qt's bridge learns of the listener from the registry a moment later: until then it sends
-    // nothing.
-    QWidget probe;
-    auto *field = new QLineEdit(&probe);
-    probe.show();
-    int attempt = 0;
-    QVERIFY2(waitUntil(
-                 [&] {
-                     field->setText(QStringLiteral("probe %1").arg(++attempt));
-                     return !m_listener.events().isEmpty();
-                 },
-                 10000),
-             "Qt's bridge sent nothing to the accessibility bus");
 }
 
 void AnnouncementsTest::heardAsANotificationThatShows_data()

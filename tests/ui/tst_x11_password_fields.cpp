@@ -2,6 +2,7 @@
 // a password is typed, pasted and erased in the sign-in and sign-up forms: the text events as Qt's
 // AT-SPI bridge sends them on the bus, heard by a listener of our own on that bus.
 
+#include "AccessibilityBusListener.h"
 #include "TestEnvironment.h"
 
 #include "app/AppServices.h"
@@ -13,10 +14,6 @@
 #include <QApplication>
 #include <QRandomGenerator>
 #include <QClipboard>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTest>
@@ -36,51 +33,16 @@ struct TextChange {
     QString text;
 };
 
-// A client of the accessibility bus that asks for every text change, as a screen reader does.
-class BusListener : public QObject
+// The text changes among what reached the bus, in order.
+QList<TextChange> textChanges(const QList<AccessibilityBusEvent> &events)
 {
-    Q_OBJECT
-public:
-    // Joins the session's accessibility bus and tells its registry what it listens to; the
-    // applications' bridges then start sending those events.
-    QString join()
-    {
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-            QStringLiteral("GetAddress")));
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return QStringLiteral("no accessibility bus: ") + reply.errorMessage();
-        m_bus = QDBusConnection::connectToBus(reply.arguments().value(0).toString(), QStringLiteral("listener"));
-        if (!m_bus.isConnected())
-            return QStringLiteral("cannot join the accessibility bus: ") + m_bus.lastError().message();
-        if (!m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-                           QStringLiteral("TextChanged"), this, SLOT(heard(QDBusMessage))))
-            return QStringLiteral("cannot listen: ") + m_bus.lastError().message();
-        QDBusMessage registration = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-        registration << QStringLiteral("object:text-changed");
-        const QDBusMessage registered = m_bus.call(registration);
-        if (registered.type() != QDBusMessage::ReplyMessage)
-            return QStringLiteral("the registry refused the listener: ") + registered.errorMessage();
-        return {};
-    }
-
     QList<TextChange> changes;
-
-private Q_SLOTS:
-    void heard(const QDBusMessage &message)
-    {
-        const QVariantList args = message.arguments();
-        if (args.size() < 4)
-            return;
-        changes.append({args.at(0).toString(), args.at(2).toInt(),
-                        qvariant_cast<QDBusVariant>(args.at(3)).variant().toString()});
-    }
-
-private:
-    QDBusConnection m_bus{QString()};
-};
+    const QString prefix = QStringLiteral("object:text-changed:");
+    for (const AccessibilityBusEvent &event : events)
+        if (event.kind.startsWith(prefix))
+            changes.append({event.kind.mid(prefix.size()), event.detail2, event.data.toString()});
+    return changes;
+}
 
 // The sign-in view of a fresh world, shown on the test's X server.
 struct Forms {
@@ -124,30 +86,20 @@ private:
     // mark's change is heard, every change before it is too.
     bool heardUpToHere(QLineEdit *marker);
 
-    BusListener m_listener;
+    AccessibilityBusListener m_listener;
+    QList<TextChange> m_changes; // what the step under test sent
 };
 
 void PasswordFieldsTest::initTestCase()
 {
     const QString failure = m_listener.join();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    // Qt's bridge learns of the listener from the registry a moment later: until then it sends
-    // nothing.
-    Forms forms;
-    QLineEdit *email = forms.view.emailField()->edit();
-    int attempt = 0;
-    QVERIFY2(waitUntil(
-                 [&] {
-                     email->setText(QStringLiteral("probe%1@example.com").arg(++attempt));
-                     return !m_listener.changes.isEmpty();
-                 },
-                 10000),
-             "Qt's bridge sent no text event to the accessibility bus");
 }
 
 void PasswordFieldsTest::init()
 {
-    m_listener.changes.clear();
+    m_listener.clear();
+    m_changes.clear();
 }
 
 bool PasswordFieldsTest::heardUpToHere(QLineEdit *marker)
@@ -155,18 +107,20 @@ bool PasswordFieldsTest::heardUpToHere(QLineEdit *marker)
     const QString mark = QStringLiteral("end-of-step-%1").arg(QRandomGenerator::global()->generate());
     marker->setText(mark);
     if (!waitUntil([&] {
-            return std::any_of(m_listener.changes.cbegin(), m_listener.changes.cend(),
-                               [&](const TextChange &change) { return change.text == mark; });
+            const QList<TextChange> changes = textChanges(m_listener.events());
+            return std::any_of(changes.cbegin(), changes.cend(), [&](const TextChange &change) { return change.text == mark; });
         }))
         return false;
     // Keep what the field under test sent: everything up to the marker's own changes.
-    while (!m_listener.changes.isEmpty()) {
-        const TextChange last = m_listener.changes.takeLast();
+    m_changes = textChanges(m_listener.events());
+    m_listener.clear();
+    while (!m_changes.isEmpty()) {
+        const TextChange last = m_changes.takeLast();
         if (last.text == mark)
             break;
     }
-    while (!m_listener.changes.isEmpty() && m_listener.changes.last().text.startsWith(QLatin1String("end-of-step-")))
-        m_listener.changes.removeLast();
+    while (!m_changes.isEmpty() && m_changes.last().text.startsWith(QLatin1String("end-of-step-")))
+        m_changes.removeLast();
     return true;
 }
 
@@ -225,7 +179,7 @@ void PasswordFieldsTest::passwordsReachNoReader()
         QVERIFY(waitUntil([&] { return edit->text() == password; }));
     }
     QVERIFY(heardUpToHere(marker));
-    m_listener.changes.clear();
+    m_changes.clear();
 
     int keys = 1;
     QString after = password;
@@ -256,7 +210,7 @@ void PasswordFieldsTest::passwordsReachNoReader()
     int heardInserted = 0;
     int heardDeleted = 0;
     int inserts = 0;
-    for (const TextChange &change : std::as_const(m_listener.changes)) {
+    for (const TextChange &change : std::as_const(m_changes)) {
         QVERIFY2(change.text == QString(change.length, mask),
                  qPrintable(QStringLiteral("%1 event carried \"%2\"").arg(change.kind, change.text)));
         if (change.kind.startsWith(QLatin1String("insert"))) {
@@ -284,7 +238,7 @@ void PasswordFieldsTest::aFieldShowingItsTextSendsIt()
     QVERIFY(waitUntil([&] { return edit->text() == QLatin1String("ab"); }));
     QVERIFY(heardUpToHere(forms.view.emailField()->edit()));
     QStringList texts;
-    for (const TextChange &change : std::as_const(m_listener.changes))
+    for (const TextChange &change : std::as_const(m_changes))
         texts.append(change.text);
     QCOMPARE(texts, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
 }

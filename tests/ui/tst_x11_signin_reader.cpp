@@ -126,18 +126,6 @@ void SignInReaderTest::initTestCase()
 {
     const QString failure = m_listener.join();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    // Qt's bridge learns of the listener from the registry a moment later: until then it sends
-    // nothing.
-    QLineEdit probe;
-    probe.show();
-    int attempt = 0;
-    QVERIFY2(waitUntil(
-                 [&] {
-                     probe.setText(QStringLiteral("probe %1").arg(++attempt));
-                     return !m_listener.events().isEmpty();
-                 },
-                 10000),
-             "Qt's bridge sent nothing to the accessibility bus");
 }
 
 void SignInReaderTest::failureIsHeardOnceAndOneKeyRetries_data()
