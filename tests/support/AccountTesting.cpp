@@ -44,12 +44,19 @@ FirebaseUser signInTestUser(TestEnvironment &world, const QString &email, const 
 
 FirebaseUser signInWithoutShortcuts(TestEnvironment &world, const QString &email)
 {
-    const int seeded = world.backend().countOf("POST", QStringLiteral("/v2/shortcuts/seed-defaults"));
     // The shortcuts client seeds the defaults when a user signs in: it must follow sign-ins by then.
-    world.content().shortcutsClient()->start();
+    ShortcutsClientV2 *client = world.content().shortcutsClient();
+    client->start();
+    // Until the seeding has ended, its defaults may still be written, and the list reloaded after
+    // it still be asked for.
+    bool ended = false;
+    const QMetaObject::Connection seeding =
+        QObject::connect(client, &ShortcutsClientV2::defaultShortcutsSeedingEnded, client, [&ended] { ended = true; });
     FirebaseUser user = signInTestUser(world, email);
-    if (!waitUntil([&] { return world.backend().countOf("POST", QStringLiteral("/v2/shortcuts/seed-defaults")) > seeded; }))
-        throw std::runtime_error("signInWithoutShortcuts: the sign-in seeded no shortcuts");
+    const bool seeded = waitUntil([&] { return ended; });
+    QObject::disconnect(seeding);
+    if (!seeded)
+        throw std::runtime_error("signInWithoutShortcuts: the sign-in's seeding never ended");
     auto &shortcuts = world.backend().module<StandInShortcuts>();
     shortcuts.clear(user.userId);
     shortcuts.setEmail(user.userId, email);

@@ -65,6 +65,9 @@ struct Settings {
             // The store follows sign-ins once started, as the application starts it.
             services.content().start();
             userId = signInWithoutShortcuts(world).userId;
+            // The list reloaded after the seeding may still be on its way, and would replace a
+            // list a test stages: a read asked for now lands last (an older answer is dropped).
+            await(services.content().shortcuts()->refreshShortcuts());
             // The store loads the new user's list and counters after a sign-in: that lands
             // first, or it would replace the list a test stages.
             if (!waitUntil([this] { return storeSettled(); }))
