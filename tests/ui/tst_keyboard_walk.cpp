@@ -459,10 +459,10 @@ void KeyboardWalkTest::keyTooManyKeepsTheForm()
         QVERIFY(fixed->isHintShown());
         QCOMPARE(fixed->hint(), said);
     }
-    // The sign-in form leaves it to that focus event: its announcement would say it a second time.
+    // The form leaves it to that focus event: its announcement would say it a second time.
     auto *announcement = shown->findChild<Announcement *>();
     QVERIFY(announcement);
-    QCOMPARE(announcement->text(), auth ? QString() : said);
+    QCOMPARE(announcement->text(), QString());
     const auto values = [&] {
         QStringList out;
         for (QWidget *field : fields)

@@ -802,6 +802,12 @@ void ShortcutEditorTest::saveSaysWhatIsMissing()
     QVERIFY(!editor->saveButton()->isAvailable());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(focusedName(), fix);
+    // The focus event says why: the announcement does not say it a second time.
+    QCOMPARE(editor->announcement()->text(), QString());
+    // Pressed by a screen reader's action while the focus stays on what is to be fixed: no focus
+    // event comes, so the announcement says it.
+    QAccessible::queryAccessibleInterface(editor->saveButton())->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(focusedName(), fix);
     QCOMPARE(editor->announcement()->text(), said);
     editor->saveButton()->setFocus(Qt::TabFocusReason);
     QAccessible::queryAccessibleInterface(editor->saveButton())->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -851,7 +857,8 @@ void ShortcutEditorTest::modelRefusalPointsAtTheModel()
         QCOMPARE(editor->noteText(ShortcutEditorState::FormPart::Model), ShortcutEditorState::noModelText);
         QCOMPARE(editor->noteText(ShortcutEditorState::FormPart::Keys), QString());
         QCOMPARE(editor->state()->keyError(), QString());
-        QCOMPARE(editor->announcement()->text(), ShortcutEditorState::noModelText);
+        // Said by the focus event, not a second time by the announcement.
+        QCOMPARE(editor->announcement()->text(), QString());
     }
     QCOMPARE(saved.count(), 0);
 

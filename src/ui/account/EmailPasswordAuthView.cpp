@@ -351,20 +351,9 @@ bool EmailPasswordAuthView::eventFilter(QObject *watched, QEvent *event)
 
 void EmailPasswordAuthView::tellFailure(const QString &text, std::optional<SignInFormState::Field> fix)
 {
-    // Every failure is heard once, at the moment it happens. The focus that moves to the field to
-    // fix speaks that field, whose description holds the reason; a focus that stays (or cannot
-    // move: the window is not in front) speaks nothing, so the announcement says it. Never both.
-    if (fix) {
-        QLineEdit *edit = field(*fix)->edit();
-        if (!edit->hasFocus()) {
-            edit->setFocus(Qt::OtherFocusReason);
-            if (edit->hasFocus())
-                return;
-        }
-    }
-    // A hidden view says nothing now, nor when it is shown again.
-    if (isVisible())
-        m_announcement->say(text);
+    // Every failure is heard once, at the moment it happens: from the field to fix, whose
+    // description holds the reason, when the focus moves there; else from the announcement.
+    m_announcement->sayOrFocus(fix ? field(*fix)->edit() : nullptr, text);
 }
 
 QString EmailPasswordAuthView::shownError() const

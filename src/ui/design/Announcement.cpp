@@ -60,6 +60,17 @@ void Announcement::say(const QString &text)
     notice->lower();
 }
 
+void Announcement::sayOrFocus(QWidget *describingControl, const QString &text)
+{
+    if (describingControl && !describingControl->hasFocus() && describingControl->isEnabled()
+        && describingControl->isVisible()) {
+        describingControl->setFocus(Qt::OtherFocusReason);
+        if (describingControl->hasFocus())
+            return;
+    }
+    say(text);
+}
+
 bool Announcement::eventFilter(QObject *watched, QEvent *event)
 {
     // Not deleted here: the parent may be in the middle of hiding its children.

@@ -25,6 +25,10 @@ public:
     explicit Announcement(QWidget *parent);
 
     void say(const QString &text);
+    // Heard once, whichever way: the focus moved to a control whose description holds the text
+    // says it; a focus that stays there already, or cannot move (the window is not in front, the
+    // control is hidden or disabled), says nothing, so the notification says it. Never both.
+    void sayOrFocus(QWidget *describingControl, const QString &text);
     // The last message said; empty before any.
     QString text() const { return m_text; }
 

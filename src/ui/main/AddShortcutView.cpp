@@ -614,17 +614,15 @@ void AddShortcutView::save()
 void AddShortcutView::showWhatIsMissing(const ShortcutEditorState::SaveBlocker &blocker)
 {
     // The focus goes where the form is to be completed; that part already carries why as its
-    // description, which the focus event takes to the screen reader. The alert says it too,
-    // for a press that leaves the focus where it was.
+    // description, which the focus event takes to the screen reader. A press that leaves the
+    // focus where it was is told by the announcement instead: heard once either way.
     QWidget *part = partControl(blocker.part);
-    if (part->isEnabled() && part->isVisible())
-        part->setFocus(Qt::OtherFocusReason);
+    m_announcement->sayOrFocus(part, blocker.text);
     // The written reason comes into view with the control (the keys' box lies above its button).
     QWidget *written = blocker.part == ShortcutEditorState::FormPart::Keys ? m_keyErrorBox : noteLabel(blocker.part);
     if (written->isVisibleTo(this))
         m_scroll->ensureWidgetVisible(written);
     m_scroll->ensureWidgetVisible(part);
-    m_announcement->say(blocker.text);
 }
 
 void AddShortcutView::showEvent(QShowEvent *event)
