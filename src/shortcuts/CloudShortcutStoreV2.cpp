@@ -410,6 +410,8 @@ void CloudShortcutStoreV2::showOperationFailure(const QString &text, FailureOrig
 
 bool CloudShortcutStoreV2::reloadAnswersFailure(Reload reload, quint64 failuresSeen) const
 {
+    // Only says what a reload may clear; it starts nothing. A failure kept on show is never
+    // retried by the store: the user's next press, or the next reload that runs anyway, answers it.
     if (!m_syncError || m_failureOrigin == FailureOrigin::Read)
         return true;
     return reload != Reload::Quiet && m_failureShown <= failuresSeen;
