@@ -40,7 +40,10 @@ void AtSpiAssistiveTechnologyStatus::watch()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(kLauncher, kLauncherPath, kProperties, QStringLiteral("PropertiesChanged"), this,
+    // Matched by path and interface, not by the launcher's name: a match on a well-known name
+    // makes Qt ask the bus for its owner, a blocking round trip as the application starts. Only
+    // the launcher serves this path with org.a11y.Status (onPropertiesChanged checks it).
+    bus.connect(QString(), kLauncherPath, kProperties, QStringLiteral("PropertiesChanged"), this,
                 SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     // A launcher that starts after us (the first reader of the session starts it) may come up
     // with the status already on, from the desktop's settings, and announce nothing.
