@@ -154,7 +154,6 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void hotKeyFiresOncePerPress();
-    void heldKeyPressedAgainWhileBusyRunsAgain();
     void hotKeyHeldByAnotherClientFailsCleanly();
     void hotKeyIgnoresLocks();
     void unregisterReleasesEveryGrabAfterTheLayoutChanged();
@@ -206,39 +205,6 @@ void X11DesktopTest::hotKeyFiresOncePerPress()
 
     // Another modifier, another combination.
     keyboard::chord({"Super_L", "Shift_L"}, "k");
-    QTest::qWait(200);
-    QCOMPARE(runs, 2);
-}
-
-// The copy keystroke gives up the grab while the hot key is held: the key's release then goes to
-// the window in front. Pressed again while the application is busy (nothing of its own runs between
-// the release and the press), it is still a new press, not a repeat of the one held before.
-void X11DesktopTest::heldKeyPressedAgainWhileBusyRunsAgain()
-{
-    int runs = 0;
-    QCOMPARE(m_world->desktop().hotkeys()->registerShortcut({"s1", 40, cmd, "⌘+K"}, [&] { ++runs; }),
-             HotkeyManager::Registration::HotKey);
-    keyboard::press("Super_L");
-    keyboard::press("k");
-    // Held past the server's repeat delay: it repeats.
-    QTest::qWait(900);
-    QCOMPARE(runs, 1);
-    Display *display = platform::x11::qtDisplay();
-    QVERIFY(display);
-    XUngrabKeyboard(display, CurrentTime);
-    XSync(display, False);
-    // Busy: no event of this process is handled until the key is down again, so a look at the
-    // keyboard finds it held, as if it had never been let go.
-    keyboard::release("k");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    keyboard::press("k");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const bool ranAgain = testing::waitUntil([&] { return runs == 2; }, 3000);
-    // Held on past the repeat delay again: still the one press.
-    QTest::qWait(900);
-    keyboard::release("k");
-    keyboard::release("Super_L");
-    QVERIFY(ranAgain);
     QTest::qWait(200);
     QCOMPARE(runs, 2);
 }

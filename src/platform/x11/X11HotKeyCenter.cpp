@@ -1,16 +1,13 @@
 #include "platform/x11/X11HotKeyCenter.h"
 
 #include "platform/x11/X11Display.h"
-#include "platform/x11/X11RawInput.h"
 
 #include <QCoreApplication>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace vantrel::platform {
@@ -28,15 +25,6 @@ X11HotKeyCenter::X11HotKeyCenter(QObject *parent)
     connect(&m_heldCheck, &QTimer::timeout, this, &X11HotKeyCenter::checkHeldKeys);
     if (!m_connection)
         return;
-    // Once the grab is given up for the copy keystroke, a held key's release goes to the window
-    // in front, and the check of the keyboard's state may not run before the key is pressed
-    // again when the machine is busy: the pressed-again key would pass for a repeat.
-    m_releases = new X11RawInput({XI_RawKeyRelease}, {}, this);
-    connect(m_releases, &X11RawInput::rawEvent, this, [this](int, int detail, int, int, unsigned long time) {
-        const auto keycode = std::uint8_t(detail);
-        if (m_held.contains(keycode))
-            m_releasedAt[keycode].append(std::uint32_t(time));
-    });
     for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)); screen.rem; xcb_screen_next(&screen))
         m_roots << screen.data->root;
     // A held key then repeats as presses without releases, which the filter folds into one.
@@ -311,12 +299,8 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
         m_held.remove(key->detail);
         m_seenUp.remove(key->detail);
         m_repeating.remove(key->detail);
-        m_releasedAt.remove(key->detail);
-        if (m_held.isEmpty()) {
+        if (m_held.isEmpty())
             m_heldCheck.stop();
-            if (m_releases)
-                m_releases->pause();
-        }
         return false;
     }
     // A press on a root window came through a grab of ours: one that lacks modifiers, or carries
@@ -336,16 +320,12 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
     if (it == m_grabs.cend())
         return false;
     // One long press is one run: repeats of a held key arrive as presses only.
-    if (!m_held.contains(key->detail) || isNewPress(key->detail) || isQuickSecondPress(key->detail, key->time)
-        || releasedSinceItsPress(key->detail, key->time)) {
+    if (!m_held.contains(key->detail) || isNewPress(key->detail) || isQuickSecondPress(key->detail, key->time)) {
         m_held.insert(key->detail);
         m_seenUp.remove(key->detail);
         m_repeating.remove(key->detail);
-        forgetReleasesUpTo(key->detail, key->time);
         m_pressedAt.insert(key->detail, key->time);
         m_heldCheck.start();
-        if (m_releases)
-            m_releases->start();
         Q_EMIT hotKeyPressed(it.key());
     } else {
         m_repeating.insert(key->detail);
@@ -362,37 +342,6 @@ bool X11HotKeyCenter::isQuickSecondPress(std::uint8_t keycode, std::uint32_t tim
     const auto pressed = m_pressedAt.constFind(keycode);
     return pressed != m_pressedAt.cend() && !m_repeating.contains(keycode) && m_repeatDelayMs > 0
         && std::uint32_t(time - pressed.value()) < m_repeatDelayMs;
-}
-
-bool X11HotKeyCenter::releasedSinceItsPress(std::uint8_t keycode, std::uint32_t time)
-{
-    if (!m_releases || !m_releases->isRunning())
-        return false;
-    // The release may still wait on the watch's own connection.
-    m_releases->catchUp();
-    const auto pressed = m_pressedAt.constFind(keycode);
-    if (pressed == m_pressedAt.cend())
-        return false;
-    // Server times, which wrap: one after the press that fired and before this one. A repeat
-    // queued before the release carries an earlier time than the release; one generated at the
-    // release's own time is no new press either.
-    const std::uint32_t sincePress = time - pressed.value();
-    const QList<std::uint32_t> releases = m_releasedAt.value(keycode);
-    return std::any_of(releases.cbegin(), releases.cend(), [&](std::uint32_t released) {
-        const std::uint32_t afterPress = released - pressed.value();
-        return afterPress > 0 && afterPress < sincePress;
-    });
-}
-
-void X11HotKeyCenter::forgetReleasesUpTo(std::uint8_t keycode, std::uint32_t time)
-{
-    // The releases after this press (read ahead while the application was busy) still count.
-    auto releases = m_releasedAt.find(keycode);
-    if (releases == m_releasedAt.end())
-        return;
-    releases->removeIf([time](std::uint32_t released) { return std::int32_t(released - time) <= 0; });
-    if (releases->isEmpty())
-        m_releasedAt.erase(releases);
 }
 
 bool X11HotKeyCenter::isNewPress(std::uint8_t keycode) const
@@ -423,18 +372,14 @@ void X11HotKeyCenter::checkHeldKeys()
             ++it;
         } else if (now - m_seenUp.value(code) > kQueuedRepeatWindowMs) {
             m_seenUp.remove(code);
-            m_releasedAt.remove(code);
             it = m_held.erase(it);
         } else {
             ++it;
         }
     }
     std::free(reply);
-    if (m_held.isEmpty()) {
+    if (m_held.isEmpty())
         m_heldCheck.stop();
-        if (m_releases)
-            m_releases->pause();
-    }
 }
 
 } // namespace vantrel::platform

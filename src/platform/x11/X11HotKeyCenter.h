@@ -62,10 +62,6 @@ private:
     void checkHeldKeys();
     bool isNewPress(std::uint8_t keycode) const;
     bool isQuickSecondPress(std::uint8_t keycode, std::uint32_t time) const;
-    // A release of the key between its last press that fired and this press, as the server's
-    // raw input saw it: seen whatever window the release went to.
-    bool releasedSinceItsPress(std::uint8_t keycode, std::uint32_t time);
-    void forgetReleasesUpTo(std::uint8_t keycode, std::uint32_t time);
 
     xcb_connection_t *m_connection = nullptr;
     QList<std::uint32_t> m_roots;
@@ -79,9 +75,6 @@ private:
     QHash<std::uint8_t, qint64> m_seenUp; // held keys the server reported up, and when
     QHash<std::uint8_t, std::uint32_t> m_pressedAt; // server time of a held key's press
     QSet<std::uint8_t> m_repeating; // held keys whose repeats have begun
-    // Raw key releases, watched while keys are held; server time of each held key's last one.
-    class X11RawInput *m_releases = nullptr;
-    QHash<std::uint8_t, QList<std::uint32_t>> m_releasedAt;
     std::uint32_t m_repeatDelayMs = 0;
     QElapsedTimer m_clock;
     QTimer m_heldCheck;
