@@ -117,10 +117,19 @@ void CloudShortcutStoreV2::setLastSyncTime(const QDateTime &value)
     Q_EMIT lastSyncTimeChanged();
 }
 
-void CloudShortcutStoreV2::setSyncError(const std::optional<QString> &value, FailureOrigin origin)
+std::optional<QString> CloudShortcutStoreV2::syncError() const
 {
-    m_syncError = value;
-    m_failureOrigin = origin;
+    if (!m_failure)
+        return std::nullopt;
+    return m_failure->text();
+}
+
+void CloudShortcutStoreV2::setFailure(const std::optional<FailureOnShow> &failure)
+{
+    if (failure)
+        m_failure = failure->numbered(++m_failuresShown);
+    else
+        m_failure.reset();
     Q_EMIT changed();
     Q_EMIT syncErrorChanged();
 }
@@ -163,7 +172,7 @@ void CloudShortcutStoreV2::onAuthenticationAssigned(bool value)
             return;
         }
         setShortcuts({});
-        setSyncError(signedOutText);
+        setFailure(FailureOnShow::ofRead(signedOutText));
         setMigrationStatus({});
     });
 }
@@ -238,9 +247,9 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
     QPointer<CloudShortcutStoreV2> self(this);
     const auto patience = m_timing.signalWait;
     const quint64 epoch = m_sessionEpoch;
-    // A failure that comes on show while this reload waits for the operations under way is not
-    // one this reload was asked to answer.
-    const quint64 failuresSeen = m_operationFailures;
+    // A failure that comes on show while this reload waits for the operations under way, or that
+    // the change it follows brought at once, is not one this reload was asked to answer.
+    const quint64 failuresAtPress = reload == Reload::AfterChange ? m_failuresBeforeChange : m_failuresShown;
     // An operation that keeps overtaking the read gives up after a few reads: the next
     // refresh (there is one every sync interval) catches up.
     for (int read = 0; read < 3; ++read) {
@@ -250,7 +259,7 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
         if (!self || m_sessionEpoch != epoch)
             co_return;
         const quint64 mark = m_listOperationsStarted;
-        const bool applied = co_await performRefresh(reload, mark, failuresSeen);
+        const bool applied = co_await performRefresh(reload, mark, failuresAtPress);
         if (!self || applied || m_listOperationsStarted == mark)
             co_return;
     }
@@ -273,15 +282,15 @@ QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QCoro::Task<void> job
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresSeen)
+QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresAtPress)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     storeDebug(QStringLiteral("refreshShortcuts called"));
     const bool visible = reload != Reload::Quiet;
     if (visible) {
         setIsLoading(true);
-        if (reloadAnswersFailure(reload, failuresSeen))
-            setSyncError(std::nullopt);
+        if (!m_failure || m_failure->endsAsReadStarts(reload, failuresAtPress))
+            setFailure(std::nullopt);
     }
 
     AuthContext *auth = m_auth;
@@ -291,7 +300,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
         setShortcuts({});
         if (visible)
             setIsLoading(false);
-        publishSyncError(refreshSignedOutText, reload);
+        publishFailure(FailureOnShow::ofRead(refreshSignedOutText), reload);
         co_return false;
     }
     storeDebug(QStringLiteral("User authenticated as %1 - fetching from Firestore").arg(Log::priv(*email)));
@@ -332,8 +341,8 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
         if (visible)
             setIsLoading(false);
         const ShortcutLoadFailure shown = ShortcutLoadFailure::from(failure);
-        if (reloadAnswersFailure(reload, failuresSeen))
-            publishSyncError(shown.text, reload);
+        if (!m_failure || m_failure->givesWayToFailedRead(reload, failuresAtPress))
+            publishFailure(FailureOnShow::ofRead(shown.text), reload);
         if (shown.signInRequired)
             Q_EMIT signInRequired();
         co_return false;
@@ -375,46 +384,62 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     storeDebug(QStringLiteral("Updated UI with %1 shortcuts from cloud").arg(m_shortcuts.size()));
     m_localCopy.save(m_shortcuts);
     // The additions still waiting for the backend are not synced: say so, as the addition did.
-    // An addition's failure is this read's to settle, whenever it came.
-    if (m_failureOrigin == FailureOrigin::Addition || reloadAnswersFailure(reload, failuresSeen)) {
+    if (!m_failure || m_failure->givesWayToList(reload, failuresAtPress)) {
         if (!retryFailure.isEmpty())
-            publishSyncError(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + retryFailure, reload, FailureOrigin::Addition);
+            publishFailure(FailureOnShow::ofAddition(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + retryFailure), reload);
         else
-            publishSyncError(std::nullopt, reload); // also what an older read's failure put there meanwhile
+            publishFailure(std::nullopt, reload); // also what an older read's failure put there meanwhile
     }
 
     co_await refreshActionsToday();
     co_return true;
 }
 
-void CloudShortcutStoreV2::publishSyncError(const std::optional<QString> &value, Reload reload, FailureOrigin origin)
+void CloudShortcutStoreV2::publishFailure(const std::optional<FailureOnShow> &failure, Reload reload)
 {
-    const bool comes = value && value != m_syncError;
-    if (reload == Reload::Quiet && value == m_syncError) {
-        m_failureOrigin = origin;
+    const std::optional<QString> text = failure ? std::optional<QString>(failure->text()) : std::nullopt;
+    const bool comes = text && text != syncError();
+    if (reload == Reload::Quiet && text == syncError()) {
+        // Nothing the user sees changes: it keeps its number, and so what answers it.
+        if (failure)
+            m_failure = failure->numbered(m_failure->number());
         return;
     }
-    setSyncError(value, origin);
+    setFailure(failure);
     // Told when it comes, not when a reload finds it again (an addition still refused).
-    if (reload == Reload::Asked && comes)
-        Q_EMIT userRequestFailed(*value);
+    if (comes && FailureOnShow::toldBy(reload))
+        Q_EMIT userRequestFailed(*text);
 }
 
-void CloudShortcutStoreV2::showOperationFailure(const QString &text, FailureOrigin origin)
+void CloudShortcutStoreV2::showOperationFailure(const FailureOnShow &failure)
 {
-    m_failureShown = ++m_operationFailures;
-    setSyncError(text, origin);
+    setFailure(failure);
     // Only the user's own presses add, change or delete shortcuts.
-    Q_EMIT userRequestFailed(text);
+    Q_EMIT userRequestFailed(failure.text());
 }
 
-bool CloudShortcutStoreV2::reloadAnswersFailure(Reload reload, quint64 failuresSeen) const
+void CloudShortcutStoreV2::changeStarts()
 {
-    // Only says what a reload may clear; it starts nothing. A failure kept on show is never
-    // retried by the store: the user's next press, or the next reload that runs anyway, answers it.
-    if (!m_syncError || m_failureOrigin == FailureOrigin::Read)
-        return true;
-    return reload != Reload::Quiet && m_failureShown <= failuresSeen;
+    m_failuresBeforeChange = m_failuresShown;
+}
+
+QCoro::Task<void> CloudShortcutStoreV2::retry()
+{
+    const std::optional<FailureOnShow::Change> change = m_failure ? m_failure->resend() : std::nullopt;
+    if (!change) {
+        co_await refreshShortcuts(Reload::Asked);
+        co_return;
+    }
+    // Sent once for this press: its outcome (a refusal is shown and told again) starts nothing.
+    switch (change->kind) {
+    case FailureOnShow::Change::Kind::Edit:
+        updateShortcut(change->shortcut);
+        break;
+    case FailureOnShow::Change::Kind::Deletion:
+        removeShortcut(change->shortcut);
+        break;
+    }
+    co_await refreshShortcuts(Reload::AfterChange);
 }
 
 // List operations --------------------------------------------------------------------------
@@ -425,6 +450,7 @@ void CloudShortcutStoreV2::addShortcut(const Shortcut &shortcut)
     storeDebug(QStringLiteral("Adding shortcut: %1").arg(Log::priv(shortcut.name)));
     storeDebug(QStringLiteral("Auth status: %1").arg(boolText(auth->isAuthenticated())));
     storeDebug(QStringLiteral("User email: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
+    changeStarts();
     launch(trackListOperation(addJob(shortcut)), this);
 }
 
@@ -475,17 +501,17 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     if (!pendingKept || !listKept) {
         // On show for this run only: the next start would not have it, nor send it.
         storeError(QStringLiteral("Could not save shortcut locally either, total shortcuts: %1").arg(m_shortcuts.size()));
-        showOperationFailure(QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: ")
-                                 + describe(failure),
-                             FailureOrigin::Change); // nothing will retry it
+        showOperationFailure(FailureOnShow::ofUnkeptAddition(
+            QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: ") + describe(failure)));
         co_return;
     }
     storeError(QStringLiteral("Saved shortcut locally as fallback, total shortcuts: %1").arg(m_shortcuts.size()));
-    showOperationFailure(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + describe(failure), FailureOrigin::Addition);
+    showOperationFailure(FailureOnShow::ofAddition(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + describe(failure)));
 }
 
 void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
 {
+    changeStarts();
     launch(trackListOperation(updateJob(shortcut)), this);
 }
 
@@ -517,7 +543,8 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
     if (!self)
         co_return;
     if (!updated) {
-        showOperationFailure(QStringLiteral("Failed to update shortcut: ") + describe(failure), FailureOrigin::Change);
+        // Kept as the user saved it, for Retry to send again.
+        showOperationFailure(FailureOnShow::ofEdit(QStringLiteral("Failed to update shortcut: ") + describe(failure), shortcut));
         co_return;
     }
     QList<Shortcut> list = m_shortcuts;
@@ -534,6 +561,7 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
 
 void CloudShortcutStoreV2::removeShortcut(const Shortcut &shortcut)
 {
+    changeStarts();
     launch(trackListOperation(removeJob(shortcut)), this);
 }
 
@@ -555,7 +583,7 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
         if (!self)
             co_return;
         if (failure) {
-            showOperationFailure(QStringLiteral("Failed to delete shortcut: ") + describe(failure), FailureOrigin::Change);
+            showOperationFailure(FailureOnShow::ofDeletion(QStringLiteral("Failed to delete shortcut: ") + describe(failure), shortcut));
             co_return;
         }
     }
@@ -568,6 +596,7 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
 
 void CloudShortcutStoreV2::deleteAt(const QList<int> &positions)
 {
+    changeStarts();
     QList<int> sorted = positions;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -616,7 +645,7 @@ QCoro::Task<void> CloudShortcutStoreV2::startMigration()
     else
         setMigrationStatus({MigrationStatus::Kind::Completed, {}});
 
-    const bool loaded = co_await performRefresh(Reload::Visible, std::nullopt, m_operationFailures);
+    const bool loaded = co_await performRefresh(Reload::Shown, std::nullopt, m_failuresShown);
     if (!self)
         co_return;
     // Conflicts and failures were not taken over: keep those, drop what the backend now holds.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shortcuts/FailureOnShow.h"
 #include "shortcuts/LocalShortcutCopy.h"
 #include "shortcuts/Shortcut.h"
 #include "shortcuts/ShortcutV2.h"
@@ -91,7 +92,9 @@ public:
     void setShortcuts(const QList<Shortcut> &shortcuts);
     bool isLoading() const { return m_isLoading; }
     std::optional<QDateTime> lastSyncTime() const { return m_lastSyncTime; }
-    std::optional<QString> syncError() const { return m_syncError; }
+    std::optional<QString> syncError() const;
+    // The failure on show, with what may take it away and what Retry sends again.
+    std::optional<FailureOnShow> failure() const { return m_failure; }
     MigrationStatus migrationStatus() const { return m_migrationStatus; }
     std::optional<MigrationProgress> migrationProgress() const { return m_migrationProgress; }
     ShortcutsClientV2 *shortcutsClient() const { return m_client; }
@@ -105,19 +108,19 @@ public:
     // Positions in shortcuts(); positions outside the list are skipped.
     void deleteAt(const QList<int> &positions);
 
-    // How a reload shows. Visible: isLoading and the cleared failure text are published while
-    // it runs, for a reload the user waits on (the window shown, a sign-in). Asked: a visible
-    // reload the user asked for with a press (Retry, the refresh controls, a change saved): its
-    // failure is also told (userRequestFailed). Quiet: for the reloads that run by themselves
-    // (the periodic hot-key pass and sync): nothing is published that does not change, so a
-    // reload that finds the list as it was redraws nothing.
-    enum class Reload { Visible, Asked, Quiet };
+    // Why a reload runs (ListReload): what it shows, whether it tells its failure, and which
+    // failure on show it may take away.
+    using Reload = ListReload;
 
     // Never fails: failures end up in syncError(). Completes once a list or a failure text has
     // been applied (and, after a successful load, the counters). A refresh waits for the
     // additions, changes and deletions under way, and reads again when one started during its
     // read: an older list would bring a deleted shortcut (and its hot key) back.
-    QCoro::Task<void> refreshShortcuts(Reload reload = Reload::Visible);
+    QCoro::Task<void> refreshShortcuts(Reload reload = Reload::Shown);
+    // The user's Retry under the failure on show. A refused edit or deletion is sent again, once,
+    // then the list is read; under any other failure the list is read. Bound: one resend for each
+    // press, whatever the backend answers; a refusal again is told again and waits for the next.
+    QCoro::Task<void> retry();
     // Uploads the shortcuts an older version kept locally; never fails.
     QCoro::Task<void> startMigration();
     // A sign-in's seeding of the default shortcuts ended. The list the sign-in loads beside the
@@ -140,9 +143,10 @@ Q_SIGNALS:
     // No session could be had for a sync: the user must sign in again.
     void signInRequired();
     // A failure came on show in answer to the user's own request: an addition, change or
-    // deletion, or a reload asked for (Reload::Asked). Once for each such failure, as it comes,
-    // with the text syncError() now holds. The failures of the reloads that run by themselves,
-    // or that the user did not ask for with a press, are only shown.
+    // deletion (a Retry's resend too), or a reload asked for with a press (Reload::Asked,
+    // Reload::AfterChange). Once for each such failure, as it comes, with the text syncError() now
+    // holds. The failures of the reloads that run by themselves, or that the user did not ask for
+    // with a press, are only shown.
     void userRequestFailed(const QString &text);
 
 private:
@@ -154,9 +158,9 @@ private:
     void startPeriodicSync();
     // True when a list from the backend was applied.
     // operationsMark: the list operations started before the read; the answer of a read that
-    // one overtook is not applied. failuresSeen: the list operations' failures shown when the
-    // reload was asked for.
-    QCoro::Task<bool> performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresSeen);
+    // one overtook is not applied. failuresAtPress: the number of the last failure on show when
+    // the reload was asked for.
+    QCoro::Task<bool> performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresAtPress);
     QCoro::Task<void> trackListOperation(QCoro::Task<void> job);
     QCoro::Task<void> addJob(Shortcut shortcut);
     QCoro::Task<void> updateJob(Shortcut shortcut);
@@ -164,23 +168,16 @@ private:
 
     void setIsLoading(bool value);
     void setLastSyncTime(const QDateTime &value);
-    // Where the failure on show came from, and so what may take it away. A read's failure says
-    // the list may be out of date: the next read settles it. An addition's failure holds while
-    // the addition waits for the backend; each read retries it and says so again, or clears it.
-    // A change's or a deletion's failure (or an addition's that could not even be kept) says that
-    // the user's edit did not reach the backend, and nothing retries it: only a visible reload
-    // asked for after it came on show takes it away (Retry, the refresh controls, the window
-    // shown again, the reload of another change), not the reload the refused change started
-    // itself, nor a quiet one the user never saw.
-    enum class FailureOrigin { Read, Addition, Change };
-    void setSyncError(const std::optional<QString> &value, FailureOrigin origin = FailureOrigin::Read);
-    void showOperationFailure(const QString &text, FailureOrigin origin);
-    // Whether a reload may clear or replace the failure on show.
-    bool reloadAnswersFailure(Reload reload, quint64 failuresSeen) const;
+    // Publishes it; a failure that comes on show takes the next number.
+    void setFailure(const std::optional<FailureOnShow> &failure);
+    // The failure of the user's own addition, change or deletion: shown and told.
+    void showOperationFailure(const FailureOnShow &failure);
+    // The user starts a change: the reload that follows it answers what is on show now.
+    void changeStarts();
     void setMigrationStatus(const MigrationStatus &value);
     void setMigrationProgress(const MigrationProgress &value);
-    // A quiet reload assigns only a text that differs from the one shown.
-    void publishSyncError(const std::optional<QString> &value, Reload reload, FailureOrigin origin = FailureOrigin::Read);
+    // What a reload found. A quiet reload assigns only a text that differs from the one shown.
+    void publishFailure(const std::optional<FailureOnShow> &failure, Reload reload);
 
     QPointer<ShortcutsClientV2> m_client;
     QPointer<AuthContext> m_auth;
@@ -191,11 +188,9 @@ private:
     QList<ShortcutV2> m_cloudShortcuts;
     bool m_isLoading = false;
     std::optional<QDateTime> m_lastSyncTime;
-    std::optional<QString> m_syncError;
-    FailureOrigin m_failureOrigin = FailureOrigin::Read;
-    // The list operations' failures are numbered as they come on show.
-    quint64 m_operationFailures = 0;
-    quint64 m_failureShown = 0; // the number of the one on show
+    std::optional<FailureOnShow> m_failure;
+    quint64 m_failuresShown = 0;        // the number of the last failure that came on show
+    quint64 m_failuresBeforeChange = 0; // that number when the user's latest change started
     MigrationStatus m_migrationStatus;
     std::optional<MigrationProgress> m_migrationProgress;
     QTimer *m_syncTimer = nullptr;

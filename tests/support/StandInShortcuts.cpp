@@ -94,6 +94,12 @@ QJsonObject *StandInShortcuts::find(const QString &userId, const QString &id)
     return nullptr;
 }
 
+void StandInShortcuts::setId(const QString &userId, const QString &id, const QString &newId)
+{
+    if (QJsonObject *record = find(userId, id))
+        record->insert(QStringLiteral("id"), newId);
+}
+
 int StandInShortcuts::seedDefaults(const QString &userId, int *skipped)
 {
     int created = 0, skip = 0;

@@ -36,6 +36,8 @@ public:
                     const QString &model = QStringLiteral("gemini-2.5-flash"),
                     const QString &outputAction = QStringLiteral("popup"));
     void clear(const QString &userId) { m_shortcuts.remove(userId); }
+    // Gives a record another id, one the application may refuse to send ("", "..").
+    void setId(const QString &userId, const QString &id, const QString &newId);
     // Creates the defaults the user lacks (by name); returns how many were created.
     int seedDefaults(const QString &userId, int *skipped = nullptr);
 

@@ -49,6 +49,12 @@ private Q_SLOTS:
     void whatTakesAFailureAway();
     void aFailureAfterAPressIsSaidOnce_data();
     void aFailureAfterAPressIsSaidOnce();
+    void aRefusalWhileAwayIsToldOnReturn_data();
+    void aRefusalWhileAwayIsToldOnReturn();
+    void retrySendsTheRefusedChangeAgain_data();
+    void retrySendsTheRefusedChangeAgain();
+    void aChangeRefusedBeforeItIsSentStays_data();
+    void aChangeRefusedBeforeItIsSentStays();
     void syncIndicatorStates();
     void quietReloadOfAnUnchangedListDrawsNothing();
     void historyButtonBringsTheOpenWindowToTheFront();
@@ -286,9 +292,11 @@ void MainWindowTest::whatTakesAFailureAway_data()
     // What the user does after seeing it.
     QTest::newRow("refused edit, Retry") << "edit" << "retry" << true;
     QTest::newRow("refused edit, refresh control") << "edit" << "refresh" << true;
-    QTest::newRow("refused edit, window shown again") << "edit" << "show" << true;
+    QTest::newRow("refused edit, sync mark") << "edit" << "mark" << true;
     QTest::newRow("refused edit, another change") << "edit" << "change" << true;
     // What runs by itself: the user may not have seen the failure yet.
+    QTest::newRow("refused edit, window shown again") << "edit" << "show" << false;
+    QTest::newRow("refused edit, application activated") << "edit" << "activate" << false;
     QTest::newRow("refused edit, periodic sync") << "edit" << "sync" << false;
     // A failed read says the list may be out of date: any later read settles it.
     QTest::newRow("failed read, periodic sync") << "read" << "sync" << true;
@@ -323,9 +331,16 @@ void MainWindowTest::whatTakesAFailureAway()
         QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
     } else if (then == QLatin1String("refresh")) {
         QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+    } else if (then == QLatin1String("mark")) {
+        // The mark under a failure answers only a window the user works in.
+        w.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+        QTest::mouseClick(w.view->header()->syncIndicator(), Qt::LeftButton);
     } else if (then == QLatin1String("show")) {
         w.view->hide();
         w.view->show();
+    } else if (then == QLatin1String("activate")) {
+        Q_EMIT static_cast<platform::FakeSystemEvents *>(w.services.systemEvents)->becameActive();
     } else if (then == QLatin1String("change")) {
         QVERIFY(editPrompt(w, 1, QStringLiteral("Another prompt")));
     } else {
@@ -416,6 +431,163 @@ void MainWindowTest::aFailureAfterAPressIsSaidOnce()
     QVERIFY(w.settle());
     QVERIFY(strip->isVisible());
     QCOMPARE(watch.said, said ? QStringList{strip->text()} : QStringList{});
+}
+
+namespace {
+const QByteArray databaseDown(R"({"error":"internal","message":"Database unavailable"})");
+
+// The first row's prompt changed and saved, or the first row deleted, from the window.
+bool changeFirstRow(MainWindowFixture &w, bool edit)
+{
+    if (edit)
+        return editPrompt(w, 0, QStringLiteral("Changed prompt"));
+    w.clickRowButton(0, Button::Delete);
+    return true;
+}
+
+QString refusalText(bool edit)
+{
+    return (edit ? QStringLiteral("Failed to update shortcut: ") : QStringLiteral("Failed to delete shortcut: "))
+         + QStringLiteral("Server error 500: Database unavailable");
+}
+} // namespace
+
+void MainWindowTest::aRefusalWhileAwayIsToldOnReturn_data()
+{
+    QTest::addColumn<bool>("edit");   // else a deletion
+    QTest::addColumn<bool>("hidden"); // the window closed to the tray; else left open behind another application
+    QTest::newRow("edit, window closed") << true << true;
+    QTest::newRow("deletion, window closed") << false << true;
+    QTest::newRow("edit, another application in front") << true << false;
+    QTest::newRow("deletion, another application in front") << false << false;
+}
+
+// The user saves and turns away before the backend answers. Coming back (the window shown again,
+// the application made active) is no answer to a refusal they have not seen: it is on show, and
+// heard once, when they are back.
+void MainWindowTest::aRefusalWhileAwayIsToldOnReturn()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, hidden);
+    MainWindowFixture w;
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    backend.overrideRoute(edit ? "PUT" : "DELETE", "/v2/shortcuts/:id", {.status = 500, .body = databaseDown, .held = true});
+    const QStringList before = backendHolds(w);
+    NotificationWatch watch;
+    QVERIFY(changeFirstRow(w, edit));
+    QVERIFY(waitUntil([&] { return backend.heldAnswers() == 1; }));
+    if (hidden)
+        w.view->hide();
+    backend.releaseHeldAnswers();
+    QVERIFY(w.settle());
+    const QString text = refusalText(edit);
+    QCOMPARE(watch.said, hidden ? QStringList{} : QStringList{text});
+
+    if (hidden)
+        w.view->show();
+    else
+        Q_EMIT static_cast<platform::FakeSystemEvents *>(w.services.systemEvents)->becameActive();
+    QVERIFY(w.settle());
+    SyncErrorBanner *strip = w.view->syncBanner();
+    QVERIFY(strip->isVisible());
+    QCOMPARE(strip->text(), text);
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
+    QCOMPARE(backendHolds(w), before);
+    QCOMPARE(shown(w), before);
+    QCOMPARE(watch.said, QStringList{text});
+}
+
+void MainWindowTest::retrySendsTheRefusedChangeAgain_data()
+{
+    QTest::addColumn<bool>("edit");     // else a deletion
+    QTest::addColumn<bool>("accepted"); // the backend's answer to the change sent again
+    QTest::newRow("edit, accepted now") << true << true;
+    QTest::newRow("edit, refused again") << true << false;
+    QTest::newRow("deletion, accepted now") << false << true;
+    QTest::newRow("deletion, refused again") << false << false;
+}
+
+// Retry under a refused change sends the change again, once for each press: a Retry that only
+// read the list would look like a success while the backend still holds the old shortcut.
+void MainWindowTest::retrySendsTheRefusedChangeAgain()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, accepted);
+    MainWindowFixture w;
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    const QByteArray method = edit ? "PUT" : "DELETE";
+    backend.overrideRoute(method, "/v2/shortcuts/:id", {.status = 500, .body = databaseDown, .times = accepted ? 1 : -1});
+    const QStringList before = backendHolds(w);
+    QVERIFY(changeFirstRow(w, edit));
+    QVERIFY(w.settle());
+    SyncErrorBanner *strip = w.view->syncBanner();
+    QVERIFY(strip->isVisible());
+    const QString text = strip->text();
+    QCOMPARE(text, refusalText(edit));
+    const int sent = backend.countOf(method, "/v2/shortcuts/");
+
+    NotificationWatch watch;
+    QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
+    QVERIFY(w.settle());
+    QCOMPARE(backend.countOf(method, "/v2/shortcuts/"), sent + 1);
+    if (accepted) {
+        const QStringList changed = edit ? QStringList{"One: Changed prompt", "Two: Fix this: Two"} : QStringList{"Two: Fix this: Two"};
+        QCOMPARE(backendHolds(w), changed);
+        QCOMPARE(shown(w), changed);
+        QVERIFY(!strip->isVisible());
+        QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+        QCOMPARE(watch.said, QStringList{});
+    } else {
+        QCOMPARE(backendHolds(w), before);
+        QCOMPARE(shown(w), before);
+        QVERIFY(strip->isVisible());
+        QCOMPARE(strip->text(), text);
+        QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
+        QCOMPARE(watch.said, QStringList{text});
+    }
+}
+
+void MainWindowTest::aChangeRefusedBeforeItIsSentStays_data()
+{
+    QTest::addColumn<bool>("edit"); // else a deletion
+    QTest::newRow("edit") << true;
+    QTest::newRow("deletion") << false;
+}
+
+// A change that fails before it reaches the network (an id the client will not put in a path)
+// fails inside the press itself, before the reload that follows it is asked for: that reload is
+// no answer to it.
+void MainWindowTest::aChangeRefusedBeforeItIsSentStays()
+{
+    QFETCH(bool, edit);
+    MainWindowFixture w;
+    const QJsonObject first = w.world.backend().module<StandInShortcuts>().add(w.user, QStringLiteral("One"), QStringLiteral("⌘+1"),
+                                                                               QStringLiteral("Fix this: One"));
+    w.world.backend().module<StandInShortcuts>().setId(w.user, first.value(QStringLiteral("id")).toString(), QStringLiteral(".."));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2));
+    QVERIFY(w.settle());
+    const QStringList before = backendHolds(w);
+    NotificationWatch watch;
+    QVERIFY(changeFirstRow(w, edit));
+    QVERIFY(w.settle());
+    QCOMPARE(w.world.backend().countOf(edit ? "PUT" : "DELETE", "/v2/shortcuts"), 0);
+    SyncErrorBanner *strip = w.view->syncBanner();
+    const QString text = (edit ? QStringLiteral("Failed to update shortcut: ") : QStringLiteral("Failed to delete shortcut: "))
+                       + QStringLiteral("Invalid data provided");
+    QVERIFY(strip->isVisible());
+    QCOMPARE(strip->text(), text);
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
+    QCOMPARE(shown(w), before);
+    QCOMPARE(watch.said, QStringList{text});
 }
 
 void MainWindowTest::syncIndicatorStates()

@@ -35,7 +35,10 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vantrel {
 
@@ -119,7 +122,7 @@ void ContentView::buildLayout()
         m_services.accessibility->refreshAccessibilityStatus();
     });
     connect(m_toolbar->refreshButton(), &ChipButton::clicked, this, &ContentView::refreshShortcuts);
-    connect(m_syncBanner->retryButton(), &CompactButton::clicked, this, &ContentView::refreshShortcuts);
+    connect(m_syncBanner->retryButton(), &CompactButton::clicked, this, &ContentView::retry);
     connect(m_syncBanner->reauthenticateButton(), &CompactButton::clicked, this, [this] { m_services.auth->forceReAuthentication(); });
     connect(m_table, &ShortcutTable::editRequested, this, &ContentView::editShortcut);
     connect(m_table, &ShortcutTable::deleteRequested, this, &ContentView::deleteShortcut);
@@ -133,7 +136,7 @@ void ContentView::connectStore()
     connect(store, &CloudShortcutStoreV2::isLoadingChanged, this, &ContentView::showStoreState);
     connect(store, &CloudShortcutStoreV2::syncErrorChanged, this, &ContentView::showStoreState);
     connect(store, &CloudShortcutStoreV2::lastSyncTimeChanged, this, &ContentView::showStoreState);
-    connect(store, &CloudShortcutStoreV2::userRequestFailed, m_announcement, &Announcement::say);
+    connect(store, &CloudShortcutStoreV2::userRequestFailed, this, &ContentView::tellFailure);
     connect(m_services.accessibility, &AccessibilityService::isAccessibilityGrantedChanged, m_toolbar,
             &MainToolbar::setAccessibilityGranted);
     m_toolbar->setAccessibilityGranted(m_services.accessibility->isAccessibilityGranted());
@@ -227,7 +230,7 @@ void ContentView::saveEdited(const Shortcut &shortcut)
     if (m_editor)
         m_editor->close();
     Console::line(QStringLiteral("🔄 [ContentView] Auto-refresh after updating shortcut"));
-    refreshShortcuts();
+    reloadAfterChange();
 }
 
 void ContentView::saveNew(const Shortcut &shortcut)
@@ -236,7 +239,7 @@ void ContentView::saveNew(const Shortcut &shortcut)
     if (m_editor)
         m_editor->close();
     Console::line(QStringLiteral("🔄 [ContentView] Auto-refresh after adding new shortcut"));
-    refreshShortcuts();
+    reloadAfterChange();
 }
 
 void ContentView::deleteShortcut(const Shortcut &shortcut)
@@ -248,7 +251,7 @@ void ContentView::deleteShortcut(const Shortcut &shortcut)
     m_services.store->deleteAt({int(it - list.cbegin())});
     registerAllHotkeys();
     Console::line(QStringLiteral("🔄 [ContentView] Auto-refresh after deleting shortcut"));
-    refreshShortcuts();
+    reloadAfterChange();
 }
 
 void ContentView::showLogs(const Shortcut &shortcut)
@@ -297,6 +300,39 @@ void ContentView::openPromptHistoryWindow()
 void ContentView::refreshShortcuts()
 {
     launch(m_services.store->refreshShortcuts(CloudShortcutStoreV2::Reload::Asked), this);
+}
+
+void ContentView::retry()
+{
+    launch(m_services.store->retry(), this);
+}
+
+void ContentView::reloadAfterChange()
+{
+    launch(m_services.store->refreshShortcuts(CloudShortcutStoreV2::Reload::AfterChange), this);
+}
+
+void ContentView::tellFailure(const QString &text)
+{
+    // A hidden window's notification reaches no one: it is said when the window is back.
+    if (!isVisible()) {
+        m_untold = text;
+        return;
+    }
+    m_untold.reset();
+    m_announcement->say(text);
+}
+
+void ContentView::tellWhatCameWhileAway()
+{
+    // On the next turn, once the window is up: said only while it is still the one on show.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_untold || !isVisible())
+            return;
+        const QString text = *std::exchange(m_untold, std::nullopt);
+        if (m_services.store->syncError() == text)
+            m_announcement->say(text);
+    });
 }
 
 void ContentView::registerAllHotkeys()
@@ -353,6 +389,7 @@ void ContentView::hideEvent(QHideEvent *event)
 
 void ContentView::appeared()
 {
+    tellWhatCameWhileAway();
     launch(appearTask(), this);
     if (m_services.systemEvents)
         m_activation = connect(m_services.systemEvents, &platform::SystemEvents::becameActive, this, [this] {

@@ -50,7 +50,10 @@ public:
     void showLogs(const Shortcut &shortcut);
     void openSettings();
     void openPromptHistoryWindow();
+    // The refresh control and the sync mark: a reload the user asked for.
     void refreshShortcuts();
+    // The banner's Retry: what the store's retry() does for the failure on show.
+    void retry();
     void registerAllHotkeys();
     QCoro::Task<void> loadExecutionStats();
 
@@ -84,6 +87,11 @@ private:
     void openEditor(const std::optional<Shortcut> &shortcut);
     void saveEdited(const Shortcut &shortcut);
     void saveNew(const Shortcut &shortcut);
+    void reloadAfterChange();
+    // A failure in answer to the user's press is said as the banner shows it; one that came while
+    // the window was hidden is said once when the window is next shown.
+    void tellFailure(const QString &text);
+    void tellWhatCameWhileAway();
     void appeared();
     void disappeared();
     QCoro::Task<void> appearTask();
@@ -103,6 +111,7 @@ private:
     qint64 m_shortcutsExecutedToday = 0;
     bool m_showingPromptHistory = false;
     bool m_shown = false;
+    std::optional<QString> m_untold;
     QPointer<AddShortcutView> m_editor;
     QPointer<QDialog> m_settingsSheet;
     QPointer<QDialog> m_logsSheet;
