@@ -491,6 +491,8 @@ void MainWindowTest::aRefusalWhileAwayIsToldOnReturn()
         w.view->show();
     else
         Q_EMIT static_cast<platform::FakeSystemEvents *>(w.services.systemEvents)->becameActive();
+    // Said as the window is back: once it is active, or when it does not become active.
+    QVERIFY(waitUntil([&] { return !watch.said.isEmpty(); }, 3000));
     QVERIFY(w.settle());
     SyncErrorBanner *strip = w.view->syncBanner();
     QVERIFY(strip->isVisible());

@@ -27,10 +27,16 @@ int main(int argc, char *argv[])
                        "the stand-in registers it (repeatable), e.g. \"PUT /v2/shortcuts/:id 500\": for trying what "
                        "the application shows when the backend says no."),
         QStringLiteral("refusal"));
+    QCommandLineOption lateOption(
+        QStringLiteral("late"),
+        QStringLiteral("Give the answers of --refuse this many milliseconds late: time to close the window or turn "
+                       "to another application before the refusal arrives."),
+        QStringLiteral("milliseconds"), QStringLiteral("0"));
     parser.addOption(portOption);
     parser.addOption(logOption);
     parser.addOption(userOption);
     parser.addOption(refuseOption);
+    parser.addOption(lateOption);
     parser.process(app);
 
     vantrel::testing::StandInBackend backend;
@@ -64,6 +70,7 @@ int main(int argc, char *argv[])
         }
         vantrel::testing::RouteOverride how;
         how.status = status;
+        how.delayMs = parser.value(lateOption).toInt();
         if (words.size() > 3)
             how.body = words.mid(3).join(QLatin1Char(' ')).toUtf8();
         backend.overrideRoute(words.at(0).toUtf8(), words.at(1), how);

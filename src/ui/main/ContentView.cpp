@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <utility>
 
 namespace vantrel {
@@ -45,6 +46,8 @@ namespace vantrel {
 namespace {
 // The shortcut card shows its titles and a few rows at the least.
 constexpr int tableMinimumHeight = 160;
+// The longest a failure that came while the window was hidden waits for the window to be active.
+constexpr std::chrono::milliseconds untoldPatience{1000};
 }
 
 ContentView::ContentView(const MainWindowServices &services, QWidget *parent)
@@ -325,14 +328,24 @@ void ContentView::tellFailure(const QString &text)
 
 void ContentView::tellWhatCameWhileAway()
 {
-    // On the next turn, once the window is up: said only while it is still the one on show.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_untold || !isVisible())
-            return;
-        const QString text = *std::exchange(m_untold, std::nullopt);
-        if (m_services.store->syncError() == text)
-            m_announcement->say(text);
-    });
+    if (!m_untold)
+        return;
+    // A reader that takes the window's activation drops what started showing before it: said once
+    // the window is active (changeEvent), or when it has not become active within the patience.
+    if (window()->isActiveWindow())
+        QTimer::singleShot(0, this, &ContentView::sayUntold);
+    else
+        QTimer::singleShot(untoldPatience, this, &ContentView::sayUntold);
+}
+
+void ContentView::sayUntold()
+{
+    if (!m_untold || !isVisible())
+        return;
+    const QString text = *std::exchange(m_untold, std::nullopt);
+    // Only while it is still the failure on show.
+    if (m_services.store->syncError() == text)
+        m_announcement->say(text);
 }
 
 void ContentView::registerAllHotkeys()
@@ -375,6 +388,13 @@ void ContentView::showEvent(QShowEvent *event)
         m_shown = true;
         appeared();
     }
+}
+
+void ContentView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && m_untold && isVisible() && window()->isActiveWindow())
+        QTimer::singleShot(0, this, &ContentView::sayUntold);
 }
 
 void ContentView::hideEvent(QHideEvent *event)

@@ -78,6 +78,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildLayout();
@@ -92,6 +93,7 @@ private:
     // the window was hidden is said once when the window is next shown.
     void tellFailure(const QString &text);
     void tellWhatCameWhileAway();
+    void sayUntold();
     void appeared();
     void disappeared();
     QCoro::Task<void> appearTask();
