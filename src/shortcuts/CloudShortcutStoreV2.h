@@ -92,9 +92,8 @@ public:
     void setShortcuts(const QList<Shortcut> &shortcuts);
     bool isLoading() const { return m_isLoading; }
     std::optional<QDateTime> lastSyncTime() const { return m_lastSyncTime; }
+    // The text of the failure on show (FailureOnShow says what may take it away).
     std::optional<QString> syncError() const;
-    // The failure on show, with what may take it away and what Retry sends again.
-    std::optional<FailureOnShow> failure() const { return m_failure; }
     MigrationStatus migrationStatus() const { return m_migrationStatus; }
     std::optional<MigrationProgress> migrationProgress() const { return m_migrationProgress; }
     ShortcutsClientV2 *shortcutsClient() const { return m_client; }
