@@ -12,11 +12,11 @@
 #include "ui/result/AIResultWindow.h"
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/FocusableTextField.h"
+#include "ui/result/MessageText.h"
 #include "ui/result/NonActivatingWindow.h"
 #include "ui/result/TranscriptEntry.h"
 
 #include <QEventLoop>
-#include <QLabel>
 #include <QTimer>
 
 #include <cstdio>
@@ -119,7 +119,7 @@ int writeShots(const QString &dir, const QString &theme)
     if (!shoot("answer"))
         return -1;
     // The answer as Tab leaves it: a stop of its own, read out by a screen reader.
-    QLabel *answerText = scene.controller->content()->entries().first()->textLabel();
+    QWidget *answerText = scene.controller->content()->entries().first()->textView();
     scene.controller->window()->activateWindow();
     answerText->setFocus(Qt::TabFocusReason);
     spin(40);
