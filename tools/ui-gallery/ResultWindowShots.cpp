@@ -68,6 +68,8 @@ public:
     bool followUp(const QString &text, int turns)
     {
         AIResultWindow *window = controller->content();
+        // The user types in the field, wherever the focus was.
+        window->inputField()->setFocus(Qt::MouseFocusReason);
         window->inputField()->setPlainText(text);
         window->send();
         const bool done = waitUntil([&] { return !window->isGenerating() && window->conversationHistory().size() == turns; }, 10000);
