@@ -347,9 +347,10 @@ void AIResultWindow::setAvailable(QWidget *control, bool available)
     if (!available && control->hasFocus()) {
         // Its place is taken first, while the control still holds the focus to hand over.
         QWidget *home = homeControl();
-        if (home != control && home->isEnabled())
+        if (home != control && home->isEnabled()) {
             home->setFocus(Qt::OtherFocusReason);
-        m_focusPlaced = home;
+            m_focusPlaced = home;
+        }
     }
     control->setEnabled(available);
 }

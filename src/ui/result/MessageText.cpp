@@ -30,7 +30,6 @@ MessageText::MessageText(const QString &text, const QString &speaker, QWidget *p
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setTabChangesFocus(true);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
     document()->setDocumentMargin(0);
     viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::IBeamCursor);
