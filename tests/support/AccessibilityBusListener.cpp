@@ -8,6 +8,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QUuid>
 
 namespace vantrel::testing {
@@ -39,7 +40,9 @@ QString AccessibilityBusEvent::toString() const
     QString line = QStringLiteral("%1 (%2, %3)").arg(kind).arg(detail1).arg(detail2);
     if (data.typeId() == QMetaType::QString && !data.toString().isEmpty())
         line += QStringLiteral(" data \"%1\"").arg(data.toString());
-    if (described)
+    if (gone)
+        line += QStringLiteral(" from a source gone when asked");
+    else if (described)
         line += QStringLiteral(" from %1 \"%2\"%3").arg(role, name,
                                                         description.isEmpty() ? QString()
                                                                               : QStringLiteral(" described \"%1\"").arg(description));
@@ -129,26 +132,38 @@ void AccessibilityBusListener::heard(const QDBusMessage &message)
     event.sender = message.service();
     event.path = message.path();
     m_events.append(event);
-    ask(int(m_events.size()) - 1);
+    const int index = int(m_events.size()) - 1;
+    // The role at once, as a reader's cache has it; the words when the reader comes to them.
+    ask(index, {Question::Role});
+    if (m_questionDelay.count() == 0) {
+        ask(index, {Question::Name, Question::Description});
+        return;
+    }
+    // Owed already: settle() waits for the late questions too.
+    ++m_unanswered;
+    QTimer::singleShot(m_questionDelay, this, [this, index, generation = m_generation] {
+        --m_unanswered;
+        if (generation == m_generation)
+            ask(index, {Question::Name, Question::Description});
+    });
 }
 
-void AccessibilityBusListener::ask(int index)
+void AccessibilityBusListener::ask(int index, const QList<Question> &questions)
 {
     const AccessibilityBusEvent &event = m_events.at(index);
-    auto property = [&](const QString &name) {
+    auto message = [&](Question question) {
+        if (question == Question::Role)
+            return QDBusMessage::createMethodCall(event.sender, event.path, accessibleInterface,
+                                                  QStringLiteral("GetRoleName"));
         QDBusMessage get = QDBusMessage::createMethodCall(event.sender, event.path,
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Get"));
-        get << accessibleInterface << name;
+        get << accessibleInterface << (question == Question::Name ? QStringLiteral("Name") : QStringLiteral("Description"));
         return get;
     };
-    const QList<QDBusMessage> questions{
-        property(QStringLiteral("Name")), property(QStringLiteral("Description")),
-        QDBusMessage::createMethodCall(event.sender, event.path, accessibleInterface, QStringLiteral("GetRoleName"))};
-    // The three answers come in the order asked: the last one completes the description.
-    for (int question = 0; question < questions.size(); ++question) {
+    for (const Question question : questions) {
         ++m_unanswered;
-        auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(questions.at(question), 3000), this);
+        auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message(question), 3000), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, index, question, watcher, generation = m_generation] {
             watcher->deleteLater();
             --m_unanswered;
@@ -156,16 +171,19 @@ void AccessibilityBusListener::ask(int index)
                 return; // cleared meanwhile
             AccessibilityBusEvent &described = m_events[index];
             const QDBusMessage answer = watcher->reply();
+            // Described once all three are answered, one way or the other.
+            described.described = ++described.answers == 3;
+            if (answer.type() != QDBusMessage::ReplyMessage) {
+                described.gone = true;
+                return;
+            }
             const QVariant value = answer.arguments().value(0);
             const QString text = value.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(value).variant().toString()
                                                                   : value.toString();
             switch (question) {
-            case 0: described.name = text; break;
-            case 1: described.description = text; break;
-            default:
-                described.role = text;
-                described.described = true;
-                break;
+            case Question::Name: described.name = text; break;
+            case Question::Description: described.description = text; break;
+            case Question::Role: described.role = text; break;
             }
         });
     }
@@ -192,6 +210,21 @@ void AccessibilityBusListener::settle(std::chrono::milliseconds timeout)
     QDeadlineTimer deadline(timeout);
     while (m_unanswered > 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QDBusMessage AccessibilityBusListener::call(const AccessibilityBusEvent &source, const QString &interface,
+                                            const QString &method, const QVariantList &arguments,
+                                            std::chrono::milliseconds timeout)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(source.sender, source.path, interface, method);
+    message.setArguments(arguments);
+    QDBusPendingCallWatcher watcher(m_bus.asyncCall(message, int(timeout.count())));
+    QDeadlineTimer deadline(timeout + std::chrono::seconds(1));
+    while (!watcher.isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!watcher.isFinished())
+        return QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.Timeout"), QStringLiteral("no answer"));
+    return watcher.reply();
 }
 
 QList<AccessibilityBusEvent> AccessibilityBusListener::spoken() const

@@ -27,6 +27,9 @@ struct AccessibilityBusEvent {
     QString description;
     QString role;   // AT-SPI's role name: "notification", "push button", ...
     bool described = false;
+    // The source did not answer when asked (it was gone by then).
+    bool gone = false;
+    int answers = 0;
 
     QString toString() const;
 };
@@ -61,6 +64,14 @@ public:
                                                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Lets every question to the sources heard so far be answered.
     void settle(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Asks each source this long after its event came, as a screen reader busy speaking comes to
+    // the next event late; by default at once.
+    void setQuestionDelay(std::chrono::milliseconds delay) { m_questionDelay = delay; }
+
+    // Calls a method of an event's source on the bus and waits (running the event loop, so that
+    // the source may be this very process) for its answer: a reply or an error.
+    QDBusMessage call(const AccessibilityBusEvent &source, const QString &interface, const QString &method,
+                      const QVariantList &arguments = {}, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     // The described events that a screen reader like Orca speaks by themselves: a notification that
     // starts showing, and a control that takes the focus.
@@ -71,13 +82,15 @@ private Q_SLOTS:
     void heard(const QDBusMessage &message);
 
 private:
-    void ask(int index);
+    enum class Question { Name, Description, Role };
+    void ask(int index, const QList<Question> &questions);
 
     QDBusConnection m_bus{QString()};
     QString m_connectionName;
     QList<AccessibilityBusEvent> m_events;
     int m_unanswered = 0;
     int m_generation = 0;
+    std::chrono::milliseconds m_questionDelay{0};
 };
 
 } // namespace vantrel::testing

@@ -12,6 +12,7 @@
 #include "ui/result/AIResultWindow.h"
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/FocusableTextField.h"
+#include "ui/result/MessageText.h"
 #include "ui/result/NonActivatingWindow.h"
 #include "ui/result/TranscriptEntry.h"
 #include "AccountTesting.h"
@@ -84,13 +85,16 @@ struct Fixture {
     }
 };
 
-// Every label of the window that shows text in a markup format.
+// Every label or message text of the window that shows text in a markup format.
 QStringList markupLabels(QWidget *window)
 {
     QStringList out;
     for (QLabel *label : window->findChildren<QLabel *>())
         if (label->textFormat() != Qt::PlainText && !label->text().isEmpty())
             out << label->text();
+    for (MessageText *message : window->findChildren<MessageText *>())
+        if (message->textFormat() != Qt::PlainText && !message->text().isEmpty())
+            out << message->text();
     return out;
 }
 
@@ -204,7 +208,7 @@ void ResultWindowTest::closedIsReportedOncePerClose()
         QTest::keyClick(f.window()->inputField(), Qt::Key_Escape);
     else if (how == "Escape on the answer") {
         f.answer();
-        QTest::keyClick(f.window()->entries().first()->textLabel(), Qt::Key_Escape);
+        QTest::keyClick(f.window()->entries().first()->textView(), Qt::Key_Escape);
     }
     else if (how == "owner goes away")
         f.controller.reset();
@@ -403,7 +407,11 @@ void ResultWindowTest::followUpCarriesTheConversation()
     ConsoleCapture console;
     f.followUp("  make it shorter \n");
     QVERIFY(window->isGenerating());
-    QVERIFY(!window->inputField()->isEnabled());
+    // The field waits, taking no typing, with the focus the Return was pressed with.
+    QVERIFY(window->inputField()->isWaiting());
+    QTest::keyClicks(window->inputField(), "more");
+    QCOMPARE(window->inputField()->toPlainText(), QString());
+    QCOMPARE(f.controller->window()->focusWidget(), window->inputField());
     QCOMPARE(window->entries().last()->kind(), TranscriptEntry::Kind::Generating);
     QVERIFY(f.followUpSettled(2));
 
@@ -417,7 +425,7 @@ void ResultWindowTest::followUpCarriesTheConversation()
              (QList<AIResultWindow::Turn>{{Role::User, "make it shorter"}, {Role::Answer, reply}}));
     QCOMPARE(f.thread().size(), 3);
     QCOMPARE(f.thread().last().content, reply);
-    QVERIFY(window->inputField()->isEnabled());
+    QVERIFY(window->inputField()->isEnabled() && !window->inputField()->isWaiting());
     QCOMPARE(window->inputField()->toPlainText(), QString());
     // The assembled prompt holds the user's words: private on the console.
     QVERIFY(console.contains("STEP 1 - ASSEMBLE"));

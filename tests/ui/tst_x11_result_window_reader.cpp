@@ -15,9 +15,15 @@
 #include "ui/result/AIResultWindow.h"
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/FocusableTextField.h"
+#include "ui/result/MessageText.h"
+#include "ui/result/TranscriptEntry.h"
 #include "ui/result/NonActivatingWindow.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
+#include <QDBusArgument>
+#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -84,6 +90,61 @@ bool isNotification(const AccessibilityBusEvent &event)
     return event.kind == QLatin1String("object:state-changed:showing") && event.role == QLatin1String("notification");
 }
 
+const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
+// AT-SPI's boundaries, as a reader asks for a word or a line.
+constexpr int wordStart = 1;
+constexpr int lineStart = 5;
+// AT-SPI's states, as bits of GetState's two words.
+constexpr int editableState = 7;
+constexpr int readOnlyState = 43;
+
+struct Piece {
+    QString text;
+    int start = -1;
+    int end = -1;
+};
+
+// GetTextAtOffset's answer: the piece of text and where it starts and ends.
+Piece pieceAt(AccessibilityBusListener &bus, const AccessibilityBusEvent &source, int offset, int boundary)
+{
+    const QDBusMessage answer = bus.call(source, textInterface, QStringLiteral("GetTextAtOffset"),
+                                         {offset, quint32(boundary)});
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().size() < 3)
+        return {};
+    return {answer.arguments().at(0).toString(), answer.arguments().at(1).toInt(), answer.arguments().at(2).toInt()};
+}
+
+// A key pressed and let go in the control that has the keyboard.
+void press(QWidget *control, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(control, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(control, &up);
+}
+
+int caretOf(AccessibilityBusListener &bus, const AccessibilityBusEvent &source)
+{
+    const QDBusMessage answer = bus.call(source, textInterface, QStringLiteral("GetCaretOffset"));
+    if (answer.type() != QDBusMessage::ReplyMessage)
+        return -1;
+    // Qt's bridge answers this one in a variant.
+    const QVariant value = answer.arguments().value(0);
+    return value.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(value).variant().toInt() : value.toInt();
+}
+
+bool hasState(AccessibilityBusListener &bus, const AccessibilityBusEvent &source, int state)
+{
+    const QDBusMessage answer =
+        bus.call(source, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+    if (answer.type() != QDBusMessage::ReplyMessage)
+        return false;
+    QList<quint32> words;
+    const QDBusArgument argument = answer.arguments().value(0).value<QDBusArgument>();
+    argument >> words;
+    return words.size() == 2 && (words.at(state / 32) & (1u << (state % 32)));
+}
+
 } // namespace
 
 class ResultWindowReaderTest : public QObject
@@ -96,8 +157,15 @@ private Q_SLOTS:
     void arrivalIsHeardOnce();
     void everyMessageIsReadWhereTabLands_data();
     void everyMessageIsReadWhereTabLands();
+    void aNoticeReadLateStillHasItsWords();
+    void aMessageReadsAsText_data();
+    void aMessageReadsAsText();
+    void anArrivalLeavesTheFocusWhereTheReaderIs_data();
+    void anArrivalLeavesTheFocusWhereTheReaderIs();
 
 private:
+    // Gives `control` the keyboard as Tab does and waits until the bus said so; that event.
+    std::optional<AccessibilityBusEvent> focusAndHear(QWidget *control);
     // Passes `ok` on; when it fails, writes down all the bus carried (QTest cuts long messages).
     bool logged(bool ok) const;
 
@@ -174,22 +242,21 @@ void ResultWindowReaderTest::everyMessageIsReadWhereTabLands_data()
 {
     QTest::addColumn<QString>("followUp"); // sent once the answer is there, or none
     QTest::addColumn<int>("status");       // the popup run's failure, or 0
-    QTest::addColumn<QStringList>("cycle"); // what is read at each Tab stop, from the close button round
-    QTest::addColumn<QStringList>("speakers"); // the description of each message read
+    QTest::addColumn<QStringList>("cycle"); // the name read at each Tab stop, from the close button round
+    QTest::addColumn<QStringList>("texts"); // the text each message offers there
 
     const QString reply = QStringLiteral("A shorter one.");
+    // A message is named by who speaks; its text is read from the caret on, not as its name.
     QTest::newRow("answer") << QString() << 0
-                            << QStringList{"Close", "Conversation", kShort, "Follow-up message", "Copy Response", "Done"}
-                            << QStringList{"AI Response"};
+                            << QStringList{"Close", "Conversation", "AI Response", "Follow-up message", "Copy Response", "Done"}
+                            << QStringList{kShort};
     QTest::newRow("follow-up") << QStringLiteral("shorter") << 0
-                               << QStringList{"Close", "Conversation", kShort, "shorter", reply, "Follow-up message",
+                               << QStringList{"Close", "Conversation", "AI Response", "You", "AI", "Follow-up message",
                                               "Copy Response", "Done"}
-                               << QStringList{"AI Response", "You", "AI"};
+                               << QStringList{kShort, "shorter", reply};
     // Nothing to continue from: the failure is read, and the window's way out.
-    QTest::newRow("failed run") << QString() << 500
-                                << QStringList{"Close", "Conversation", "Generation failed: Server error: 500",
-                                               "Done"}
-                                << QStringList{"Error"};
+    QTest::newRow("failed run") << QString() << 500 << QStringList{"Close", "Conversation", "Error", "Done"}
+                                << QStringList{"Generation failed: Server error: 500"};
 }
 
 void ResultWindowReaderTest::everyMessageIsReadWhereTabLands()
@@ -197,7 +264,7 @@ void ResultWindowReaderTest::everyMessageIsReadWhereTabLands()
     QFETCH(QString, followUp);
     QFETCH(int, status);
     QFETCH(QStringList, cycle);
-    QFETCH(QStringList, speakers);
+    QFETCH(QStringList, texts);
 
     Desk desk;
     if (status)
@@ -255,17 +322,252 @@ void ResultWindowReaderTest::everyMessageIsReadWhereTabLands()
     QVERIFY2(close >= 0, qPrintable(read.join(" → ")));
     const QList<AccessibilityBusEvent> round = stops.mid(close) + stops.mid(0, close);
     QStringList rotated;
-    QStringList described;
+    QStringList offered;
     for (const AccessibilityBusEvent &stop : round) {
         rotated << stop.name;
-        // A message is a label named by its text, which Orca reads where the focus lands, and
-        // says who speaks.
-        if (stop.role == QLatin1String("label"))
-            described << stop.description;
+        if (stop.role == QLatin1String("text") && stop.name != QLatin1String("Follow-up message"))
+            offered << m_listener.call(stop, textInterface, QStringLiteral("GetText"), {0, -1}).arguments().value(0).toString();
     }
     logged(rotated == cycle);
     QCOMPARE(rotated, cycle);
-    QCOMPARE(described, speakers);
+    QCOMPARE(offered, texts);
+}
+
+// A reader comes to each event when it is done speaking the one before: the "being written" notice
+// that the answer replaced a moment later is still read with its words.
+void ResultWindowReaderTest::aNoticeReadLateStillHasItsWords()
+{
+    Desk desk;
+    desk.generation().textOverride = kShort;
+    m_listener.setQuestionDelay(std::chrono::milliseconds(800));
+    m_listener.clear();
+    AIResultWindowController *window = desk.run();
+    QVERIFY2(window, "the run's outcome did not reach the window");
+    const QString said = kTitle + ": " + kShort;
+    const auto heard = m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+        return isNotification(event) && event.detail1 == 1 && event.name == said;
+    });
+    m_listener.settle();
+    m_listener.setQuestionDelay(std::chrono::milliseconds(0));
+    QVERIFY2(logged(heard.has_value()), qPrintable(QStringLiteral("not heard: \"%1\"").arg(said)));
+    // Every notice heard says something: none was gone, or nameless, by the time it was read.
+    QStringList notices;
+    for (const AccessibilityBusEvent &event : m_listener.events()) {
+        if (event.kind != QLatin1String("object:state-changed:showing") || event.detail1 != 1)
+            continue;
+        if (event.role == QLatin1String("notification") && (event.gone || event.name.isEmpty()))
+            QVERIFY2(logged(false), "a notice was read without words");
+        if (event.role == QLatin1String("notification"))
+            notices << event.name;
+    }
+    QCOMPARE(notices, (QStringList{kTitle + QStringLiteral(": Generating response..."), said}));
+}
+
+std::optional<AccessibilityBusEvent> ResultWindowReaderTest::focusAndHear(QWidget *control)
+{
+    m_listener.settle();
+    m_listener.clear();
+    control->setFocus(Qt::TabFocusReason);
+    const QString name = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+    auto heard = m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+        return event.kind == QLatin1String("object:state-changed:focused") && event.detail1 == 1 && event.name == name;
+    });
+    m_listener.settle();
+    return heard;
+}
+
+void ResultWindowReaderTest::aMessageReadsAsText_data()
+{
+    QTest::addColumn<QString>("answer");     // what the popup run gives
+    QTest::addColumn<int>("status");         // the run's failure, or 0
+    QTest::addColumn<QString>("followUp");   // sent once the answer is there, or none
+    QTest::addColumn<int>("message");        // which message is read
+    QTest::addColumn<QString>("speaker");    // its name
+    QTest::addColumn<QString>("text");       // all it offers
+    QTest::addColumn<QString>("selected");   // Ctrl+Shift+Right from its start selects this
+    QTest::addColumn<QString>("firstWord");  // the word read at its start
+    QTest::addColumn<QStringList>("lines");  // its lines as drawn, or empty: wrapped, at least three
+
+    QTest::newRow("long answer, wrapped") << kLong << 0 << QString() << 0 << "AI Response" << kLong << "They" << "They're"
+                                          << QStringList();
+    QTest::newRow("answer of several lines")
+        << kLines << 0 << QString() << 0 << "AI Response" << kLines << "Changes" << "Changes"
+        << QStringList{"Changes:\n", "\n", "- \"their\" → \"they're\"\n", "- \"tomorow\" → \"tomorrow\"\n"};
+    QTest::newRow("your follow-up") << kShort << 0 << QStringLiteral("make it shorter, please") << 1 << "You"
+                                    << "make it shorter, please" << "make " << "make" << QStringList{"make it shorter, please"};
+    QTest::newRow("failed run") << QString() << 500 << QString() << 0 << "Error"
+                                << "Generation failed: Server error: 500" << "Generation " << "Generation"
+                                << QStringList{"Generation failed: Server error: 500"};
+}
+
+// The message a reader is on offers its text: all of it, the drawn line, the word, the caret
+// where the arrows put it and what Shift selected, each move told on the bus as it happens.
+void ResultWindowReaderTest::aMessageReadsAsText()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, status);
+    QFETCH(QString, followUp);
+    QFETCH(int, message);
+    QFETCH(QString, speaker);
+    QFETCH(QString, text);
+    QFETCH(QString, selected);
+    QFETCH(QString, firstWord);
+    QFETCH(QStringList, lines);
+
+    Desk desk;
+    if (status)
+        desk.world().backend().overrideRoute("POST", "/v2/ai/generate", RouteOverride{.status = status});
+    else
+        desk.generation().textOverride = answer;
+    AIResultWindowController *window = desk.run();
+    QVERIFY2(window, "the run's outcome did not reach the window");
+    AIResultWindow *content = window->content();
+    if (!followUp.isEmpty()) {
+        content->inputField()->setPlainText(followUp);
+        content->send();
+        QVERIFY(waitUntil([&] { return !content->isGenerating() && content->conversationHistory().size() == 2; }, 10000));
+    }
+    window->window()->makeKeyAndOrderFront();
+    QVERIFY(QTest::qWaitForWindowActive(window->window()));
+    QWidget *shown = content->entries().at(message)->textView();
+    QVERIFY(shown);
+    const auto focused = focusAndHear(shown);
+    QVERIFY2(logged(focused.has_value()), "the message's focus was not heard");
+    const AccessibilityBusEvent source = *focused;
+    // Named by who speaks, not by its whole text; read-only text.
+    QCOMPARE(source.name, speaker);
+    QCOMPARE(source.role, QStringLiteral("text"));
+    QVERIFY(!hasState(m_listener, source, editableState));
+    QVERIFY(hasState(m_listener, source, readOnlyState));
+
+    const QDBusMessage whole = m_listener.call(source, textInterface, QStringLiteral("GetText"), {0, -1});
+    QVERIFY2(whole.type() == QDBusMessage::ReplyMessage, qPrintable(whole.errorMessage()));
+    QCOMPARE(whole.arguments().value(0).toString(), text);
+
+    // The lines as drawn, one after another, are the whole text.
+    QList<Piece> drawn;
+    for (int offset = 0; offset < text.size() && drawn.size() < 50;) {
+        const Piece line = pieceAt(m_listener, source, offset, lineStart);
+        QVERIFY2(line.start == offset && line.end > offset,
+                 qPrintable(QStringLiteral("line at %1: %2..%3").arg(offset).arg(line.start).arg(line.end)));
+        drawn << line;
+        offset = line.end;
+    }
+    QStringList read;
+    for (const Piece &line : drawn)
+        read << line.text;
+    QCOMPARE(read.join(QString()), text);
+    if (lines.isEmpty())
+        QVERIFY2(read.size() >= 3, qPrintable(read.join(QLatin1Char('|'))));
+    else
+        QCOMPARE(read, lines);
+
+    // The arrows move the caret, and each move is heard where it lands.
+    m_listener.clear();
+    press(shown, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i)
+        press(shown, Qt::Key_Right);
+    QVERIFY2(logged(m_listener
+                        .waitFor([](const AccessibilityBusEvent &event) {
+                            return event.kind == QLatin1String("object:text-caret-moved") && event.detail1 == 3;
+                        })
+                        .has_value()),
+             "the caret's move was not heard");
+    QCOMPARE(caretOf(m_listener, source), 3);
+    QCOMPARE(pieceAt(m_listener, source, 3, 0).text, text.mid(3, 1));
+    if (drawn.size() > 1) {
+        // Down goes to the next line drawn, and that line is what is read there.
+        press(shown, Qt::Key_Home);
+        press(shown, Qt::Key_Down);
+        QCOMPARE(caretOf(m_listener, source), drawn.at(1).start);
+        QCOMPARE(pieceAt(m_listener, source, drawn.at(1).start, lineStart).text, drawn.at(1).text);
+    }
+
+    // Shift selects, and the selection is heard and offered.
+    m_listener.settle();
+    m_listener.clear();
+    press(shown, Qt::Key_Home, Qt::ControlModifier);
+    press(shown, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY2(logged(m_listener
+                        .waitFor([](const AccessibilityBusEvent &event) {
+                            return event.kind == QLatin1String("object:text-selection-changed");
+                        })
+                        .has_value()),
+             "the selection was not heard");
+    const QDBusMessage selection = m_listener.call(source, textInterface, QStringLiteral("GetSelection"), {0});
+    QVERIFY2(selection.type() == QDBusMessage::ReplyMessage, qPrintable(selection.errorMessage()));
+    const int from = selection.arguments().value(0).toInt();
+    const int to = selection.arguments().value(1).toInt();
+    QCOMPARE(text.mid(from, to - from), selected);
+    QCOMPARE(pieceAt(m_listener, source, 0, wordStart).text, firstWord);
+}
+
+void ResultWindowReaderTest::anArrivalLeavesTheFocusWhereTheReaderIs_data()
+{
+    QTest::addColumn<QString>("where");   // where the user is while the follow-up is answered
+    QTest::addColumn<int>("status");      // the follow-up's failure, or 0
+    QTest::addColumn<QString>("said");    // what the notification says of its outcome
+
+    const QString reply = QStringLiteral("A shorter one.");
+    QTest::newRow("back on the first answer") << "first answer" << 0 << kTitle + ": " + reply;
+    QTest::newRow("on the first answer, the follow-up fails")
+        << "first answer" << 500 << kTitle + ": Error: Generation failed: Server error: 500";
+    QTest::newRow("on Copy Response") << "Copy Response" << 0 << kTitle + ": " + reply;
+    // Return in the field: the field keeps the focus, and no other control is named.
+    QTest::newRow("in the field, Return sent it") << "field" << 0 << kTitle + ": " + reply;
+}
+
+// An arrival while the user is in the window moves nothing: no focus event on the bus, the
+// focus where the user left it, and the notification says what came.
+void ResultWindowReaderTest::anArrivalLeavesTheFocusWhereTheReaderIs()
+{
+    QFETCH(QString, where);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+
+    Desk desk;
+    desk.generation().textOverride = kShort;
+    AIResultWindowController *window = desk.run();
+    QVERIFY2(window, "the run's outcome did not reach the window");
+    AIResultWindow *content = window->content();
+    window->window()->makeKeyAndOrderFront();
+    QVERIFY(QTest::qWaitForWindowActive(window->window()));
+    // The window put the focus in the field for the follow-up.
+    QCOMPARE(QApplication::focusWidget(), content->inputField());
+
+    // The follow-up's answer comes late enough for the user to go elsewhere meanwhile.
+    desk.generation().textOverride = QStringLiteral("A shorter one.");
+    desk.world().backend().overrideRoute(
+        "POST", "/v2/ai/generate", RouteOverride{.status = status ? std::optional<int>(status) : std::nullopt, .delayMs = 600});
+    content->inputField()->setPlainText(QStringLiteral("shorter"));
+    QWidget *stay = content->inputField();
+    if (where == QLatin1String("field")) {
+        m_listener.settle();
+        m_listener.clear();
+        press(content->inputField(), Qt::Key_Return);
+        QVERIFY(content->isGenerating());
+    } else {
+        content->send();
+        QVERIFY(content->isGenerating());
+        stay = where == QLatin1String("first answer") ? static_cast<QWidget *>(content->entries().first()->textView())
+                                                      : content->copyButton();
+        QVERIFY2(logged(focusAndHear(stay).has_value()), "the user's move was not heard");
+        m_listener.clear();
+    }
+
+    QVERIFY(waitUntil([&] { return !content->isGenerating() && content->conversationHistory().size() == 2; }, 10000));
+    const auto heard = m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+        return isNotification(event) && event.detail1 == 1 && event.name == said;
+    });
+    QTest::qWait(200);
+    m_listener.settle();
+    QVERIFY2(logged(heard.has_value()), qPrintable(QStringLiteral("not heard: \"%1\"").arg(said)));
+    QStringList moves;
+    for (const AccessibilityBusEvent &event : m_listener.spoken())
+        if (event.kind == QLatin1String("object:state-changed:focused"))
+            moves << event.name;
+    QVERIFY2(logged(moves.isEmpty()), qPrintable(QStringLiteral("heard the focus on: ") + moves.join(", ")));
+    QCOMPARE(QApplication::focusWidget(), stay);
 }
 
 int main(int argc, char **argv)

@@ -12,11 +12,11 @@
 #include "ui/result/AIResultWindow.h"
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/FocusableTextField.h"
+#include "ui/result/MessageText.h"
 #include "ui/result/NonActivatingWindow.h"
 #include "ui/result/TranscriptEntry.h"
 
 #include <QEventLoop>
-#include <QLabel>
 #include <QTimer>
 
 #include <cstdio>
@@ -68,6 +68,8 @@ public:
     bool followUp(const QString &text, int turns)
     {
         AIResultWindow *window = controller->content();
+        // The user types in the field, wherever the focus was.
+        window->inputField()->setFocus(Qt::MouseFocusReason);
         window->inputField()->setPlainText(text);
         window->send();
         const bool done = waitUntil([&] { return !window->isGenerating() && window->conversationHistory().size() == turns; }, 10000);
@@ -119,7 +121,7 @@ int writeShots(const QString &dir, const QString &theme)
     if (!shoot("answer"))
         return -1;
     // The answer as Tab leaves it: a stop of its own, read out by a screen reader.
-    QLabel *answerText = scene.controller->content()->entries().first()->textLabel();
+    QWidget *answerText = scene.controller->content()->entries().first()->textView();
     scene.controller->window()->activateWindow();
     answerText->setFocus(Qt::TabFocusReason);
     spin(40);

@@ -1,5 +1,7 @@
 #include "ui/design/Announcement.h"
 
+#include "ui/Delay.h"
+
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QWidget>
@@ -8,6 +10,10 @@ namespace vantrel {
 
 namespace {
 const QString noticeName = QStringLiteral("vantrel-announcement-notice");
+// How long a notice that a newer one replaced still answers for itself. A reader takes up a
+// notification when it comes to it, which under load is seconds after it showed; by then a notice
+// already gone is read as a bare "notification", without words.
+constexpr std::chrono::seconds replacedNoticeKept{10};
 
 QAccessibleInterface *announcementFactory(const QString &key, QObject *object)
 {
@@ -40,7 +46,14 @@ void Announcement::say(const QString &text)
     if (text.isEmpty())
         return;
     m_text = text;
-    delete m_notice;
+    if (m_notice) {
+        // Hidden at once, so it is not heard again and its place goes to the new one; it stays a
+        // while for a reader still to read it.
+        QWidget *replaced = m_notice;
+        m_notice = nullptr;
+        replaced->hide();
+        Delay::after(replacedNoticeKept, replaced, [replaced] { replaced->deleteLater(); });
+    }
     // A hidden window says nothing now, nor when it is shown again.
     if (!m_parent->isVisible())
         return;

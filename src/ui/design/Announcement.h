@@ -15,9 +15,10 @@ namespace vantrel {
 // alert or label that starts showing).
 //
 // A reader asks a notification for its name only when it comes to it: one renamed meanwhile would
-// have the later words read twice. So each message is a new object, and the one before it goes
-// (a notice that a newer one replaced is not read at all). What was said is said once: when the
-// parent is hidden the notice goes with it, so a window shown again says no old message as new.
+// have the later words read twice. So each message is a new object; the one before it is hidden,
+// and kept a while so that a reader that comes to it late still finds its words. What was said
+// is said once: when the parent is hidden the notice goes with it, so a window shown again says
+// no old message as new.
 class Announcement : public QObject
 {
     Q_OBJECT

@@ -102,7 +102,7 @@ void AIResultWindow::begin(const QString &title, const QString &initialContent, 
     connect(m_conversation, &ResultConversation::turnAdded, this, [this](const Turn &turn) {
         addEntry(turn);
         if (turn.role != Turn::Role::User) {
-            focusInput();
+            focusAfterArrival();
             scrollToEnd();
             announce();
             Q_EMIT conversationChanged();
@@ -132,7 +132,7 @@ void AIResultWindow::begin(const QString &title, const QString &initialContent, 
     updateControls();
     if (m_appeared) {
         m_conversation->start();
-        focusInput();
+        placeFocus();
         announce();
     }
 }
@@ -268,7 +268,7 @@ void AIResultWindow::showEvent(QShowEvent *event)
     // An answer known when the window opens starts the conversation at once.
     m_conversation->start();
     updateControls();
-    focusInput();
+    placeFocus();
     announce();
 }
 
@@ -278,7 +278,7 @@ void AIResultWindow::showFirstAnswer(const QString &text, bool success)
         return;
     rebuildFirstAnswer();
     updateControls();
-    focusInput();
+    focusAfterArrival();
     if (m_appeared)
         announce();
     Q_EMIT firstAnswerShown();
@@ -331,22 +331,64 @@ void AIResultWindow::showGenerating()
 void AIResultWindow::updateControls()
 {
     const bool generating = m_conversation->isGenerating();
-    m_input->setEnabled(m_conversation->canFollowUp());
+    // While a follow-up is answered the field waits with the focus it had: turned off, it would
+    // pass the focus on to "Copy Response", and a reader would name a control the user never went to.
+    m_input->setWaiting(generating);
+    setAvailable(m_input, m_conversation->canFollowUp() || generating);
     m_input->setPlaceholderText(generating ? QStringLiteral("Continue the conversation...")
                                            : m_conversation->followUpPlaceholder());
-    m_send->setEnabled(m_conversation->canSend(m_input->toPlainText()));
+    setAvailable(m_send, m_conversation->canSend(m_input->toPlainText()));
     static_cast<PrimaryButton *>(m_send)->setSystemImage(generating ? "clock"_sym : "arrow.up.circle.fill"_sym);
-    m_copy->setEnabled(m_conversation->canCopy());
+    setAvailable(m_copy, m_conversation->canCopy());
 }
 
-void AIResultWindow::focusInput()
+void AIResultWindow::setAvailable(QWidget *control, bool available)
+{
+    if (!available && control->hasFocus()) {
+        // Its place is taken first, while the control still holds the focus to hand over.
+        QWidget *home = homeControl();
+        if (home != control && home->isEnabled()) {
+            home->setFocus(Qt::OtherFocusReason);
+            m_focusPlaced = home;
+        }
+    }
+    control->setEnabled(available);
+}
+
+QWidget *AIResultWindow::homeControl() const
+{
+    if (m_conversation->focusHome() == ResultConversation::FocusHome::FollowUpField)
+        return m_input;
+    return m_done;
+}
+
+void AIResultWindow::placeFocus()
 {
     // Inside the window only: the window itself takes the keyboard when the user clicks it.
     // Without a conversation to continue, the window's own way out holds the focus.
-    if (m_input->isEnabled())
-        m_input->setFocus(Qt::OtherFocusReason);
-    else if (!m_conversation->isGenerating())
-        m_done->setFocus(Qt::OtherFocusReason);
+    QWidget *home = homeControl();
+    if (!home->isEnabled())
+        return;
+    home->setFocus(Qt::OtherFocusReason);
+    m_focusPlaced = home;
+}
+
+void AIResultWindow::focusAfterArrival()
+{
+    if (m_conversation->focusOnArrival(focusNow()))
+        placeFocus();
+}
+
+ResultConversation::FocusNow AIResultWindow::focusNow() const
+{
+    // The window's own focus, also while another application has the keyboard.
+    QWidget *focus = window()->focusWidget();
+    if (!focus || !isAncestorOf(focus) || !focus->isVisibleTo(this) || !focus->isEnabled()
+        || (m_overlay && m_overlay->isAncestorOf(focus)))
+        return ResultConversation::FocusNow::Nowhere;
+    if (focus == m_focusPlaced)
+        return ResultConversation::FocusNow::WhereTheWindowPutIt;
+    return ResultConversation::FocusNow::WhereTheUserWent;
 }
 
 void AIResultWindow::announce()

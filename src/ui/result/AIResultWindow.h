@@ -109,7 +109,15 @@ private:
     void showGenerating();
     void updateControls();
     void scrollToEnd();
-    void focusInput();
+    // The window's own place for the focus as the conversation stands (the field, else "Done").
+    void placeFocus();
+    QWidget *homeControl() const;
+    // News arrived: the focus goes to the window's place only if the user has not moved it.
+    void focusAfterArrival();
+    ResultConversation::FocusNow focusNow() const;
+    // Turns a control on or off; one that holds the focus hands it to the window's place first,
+    // so the focus never slides on to whatever comes next in the window.
+    void setAvailable(QWidget *control, bool available);
     void announce();
 
     AIResultWindowServices m_services;
@@ -121,6 +129,8 @@ private:
     bool m_followEnd = false;
     bool m_announcing = false;
     QPointer<QTimer> m_followEndTimer;
+    // Where the window last put the focus; the user moved it once it is elsewhere.
+    QPointer<QWidget> m_focusPlaced;
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_transcript = nullptr;

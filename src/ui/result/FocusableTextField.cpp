@@ -66,6 +66,14 @@ QSize FocusableTextField::minimumSizeHint() const
     return QSize(80, heightForLines(minimumLines));
 }
 
+void FocusableTextField::setWaiting(bool waiting)
+{
+    if (waiting == isReadOnly())
+        return;
+    setReadOnly(waiting);
+    update();
+}
+
 void FocusableTextField::focusInEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusInEvent(event);
@@ -97,7 +105,8 @@ bool FocusableTextField::event(QEvent *event)
         p.setRenderHint(QPainter::Antialiasing);
         const QPalette pal = palette();
         const QRectF box = QRectF(rect());
-        if (!isEnabled())
+        const bool available = isEnabled() && !isWaiting();
+        if (!available)
             p.setOpacity(0.55);
         p.fillPath(RoundedShape::path(box, cornerRadius), Palette::bg(pal));
         const bool focused = hasFocus() && isEnabled();

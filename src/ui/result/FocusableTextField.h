@@ -19,6 +19,11 @@ public:
     static constexpr int padding = 8;
     static constexpr int cornerRadius = 8;
 
+    // While a follow-up is being answered: the field keeps the focus where the user sent from
+    // (a reader hears no move), takes no typing, and is drawn as unavailable.
+    void setWaiting(bool waiting);
+    bool isWaiting() const { return isReadOnly(); }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -113,6 +113,18 @@ QString ResultConversation::announcement(const QString &title) const
     return news.isEmpty() ? title : title + QStringLiteral(": ") + news;
 }
 
+ResultConversation::FocusHome ResultConversation::focusHome() const
+{
+    return canFollowUp() || m_generating ? FocusHome::FollowUpField : FocusHome::Done;
+}
+
+std::optional<ResultConversation::FocusHome> ResultConversation::focusOnArrival(FocusNow now) const
+{
+    if (now == FocusNow::WhereTheUserWent)
+        return std::nullopt;
+    return focusHome();
+}
+
 void ResultConversation::start()
 {
     if (m_state == State::Answered && m_conversationId.isEmpty())

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace vantrel {
 
@@ -83,6 +84,25 @@ public:
     QString announcement(const QString &title) const;
     // What the transcript and the announcement say while an answer is being written.
     static QString generatingText();
+
+    // Where the window keeps the keyboard for the conversation as it stands: the follow-up field
+    // while a follow-up may be typed or is being answered (the field waits, and the next one is
+    // typed there), else "Done".
+    enum class FocusHome { FollowUpField, Done };
+    FocusHome focusHome() const;
+    // Where the focus is when news arrives (an answer, a failure, a follow-up's outcome).
+    enum class FocusNow {
+        // On nothing of the window's, or on what is going away.
+        Nowhere,
+        // Where the window put it, and the user has not moved it.
+        WhereTheWindowPutIt,
+        // Where the user took it: a message they read, a button.
+        WhereTheUserWent,
+    };
+    // Where an arrival puts the focus: nowhere new once the user moved it (a reader on an earlier
+    // message stays there, and the notification says what arrived), else the window's place
+    // for the conversation as it now stands.
+    std::optional<FocusHome> focusOnArrival(FocusNow now) const;
 
     // Opens the thread for an answer known from the start; called when the window appears.
     void start();

@@ -1,6 +1,5 @@
 #include "ui/result/TranscriptEntry.h"
 
-#include "ui/UrlOpener.h"
 #include "ui/design/FocusRing.h"
 #include "ui/design/IconRegistry.h"
 #include "ui/design/Palette.h"
@@ -9,8 +8,7 @@
 #include "ui/design/Spinner.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
-#include "ui/history/SelectableText.h"
-#include "ui/result/SpokenText.h"
+#include "ui/result/MessageText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -45,18 +43,16 @@ TranscriptEntry::TranscriptEntry(Kind kind, const QString &role, const QString &
         bubble->addWidget(new TokenLabel(text, &Palette::textSecondary, TypeScale::caption(), m_bubble), 0, Qt::AlignVCenter);
         bubble->addStretch(1);
     } else {
-        m_text = new SelectableText(text, TypeScale::body(), &Palette::textPrimary, m_bubble);
+        m_text = new MessageText(text, role, m_bubble);
         m_text->setObjectName(QStringLiteral("transcriptText"));
         // The text fills its bubble, the padding inside it: its focus ring is the bubble's edge.
         bubble->setContentsMargins(0, 0, 0, 0);
-        m_text->setContentsMargins(padding);
+        m_text->setPadding(padding);
         bubble->addWidget(m_text, 1);
-        // Each message is a stop of the window's Tab order, so a screen reader reads it where
-        // the focus lands (its name is its text), with who speaks as its description; the
-        // arrows then move in it and Shift selects. A block with nothing to read is no stop.
-        m_text->setAccessibleDescription(role);
-        if (!text.isEmpty())
-            m_text->setFocusPolicy(Qt::StrongFocus);
+        // Each message is a stop of the window's Tab order, read where the focus lands: who
+        // speaks, then the text by line, word and character as the arrows move in it. A block
+        // with nothing to read is no stop.
+        m_text->setFocusPolicy(text.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
         FocusRing::attach(m_text, bubbleRadius, FocusRing::Shown::UnlessClicked);
     }
 
@@ -80,15 +76,8 @@ QString TranscriptEntry::text() const
 
 void TranscriptEntry::setNoticeMarkdown(const QString &markdown)
 {
-    if (!m_text)
-        return;
-    m_text->setTextFormat(Qt::MarkdownText);
-    m_text->setText(markdown);
-    // Read as it is shown, not by its marks.
-    m_text->setAccessibleName(SpokenText::fromMarkdown(markdown));
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    m_text->setOpenExternalLinks(false);
-    connect(m_text, &QLabel::linkActivated, this, [](const QString &link) { UrlOpener::open(QUrl(link)); });
+    if (m_text)
+        m_text->setNoticeMarkdown(markdown);
 }
 
 Symbol TranscriptEntry::symbol() const

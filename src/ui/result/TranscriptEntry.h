@@ -10,11 +10,13 @@ class QVBoxLayout;
 
 namespace vantrel {
 
+class MessageText;
 class TokenLabel;
 
 // One block of the result window's transcript: a role row (a small coloured symbol and who
-// speaks) above a rounded bubble. The bubble holds the text, selectable, always plain and a
-// stop of the window's Tab order, or the turning ring of an answer still being written.
+// speaks) above a rounded bubble. The bubble holds the text (MessageText: read-only, selectable,
+// always plain, a stop of the window's Tab order), or the turning ring of an answer still being
+// written.
 // Errors have a bubble of their own colour, so a failure never reads as an answer.
 class TranscriptEntry : public QWidget
 {
@@ -32,7 +34,8 @@ public:
     // Shows our own notice (the update-required text) with its formatting and its link; the
     // link opens in the browser. Never used for a text that came from elsewhere.
     void setNoticeMarkdown(const QString &markdown);
-    QLabel *textLabel() const { return m_text; }
+    // The message's text; null for an answer still being written.
+    MessageText *textView() const { return m_text; }
 
     static constexpr int bubbleRadius = 8;
     static constexpr int bubblePadding = 12;
@@ -51,7 +54,7 @@ private:
     QLabel *m_symbol;
     TokenLabel *m_role;
     QWidget *m_bubble;
-    QLabel *m_text = nullptr;
+    MessageText *m_text = nullptr;
 };
 
 } // namespace vantrel

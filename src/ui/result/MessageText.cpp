@@ -1,0 +1,151 @@
+#include "ui/result/MessageText.h"
+
+#include "ui/UrlOpener.h"
+#include "ui/design/Palette.h"
+#include "ui/design/TypeScale.h"
+#include "ui/result/MessageTextAccessible.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QWheelEvent>
+#include <QtMath>
+
+#include <memory>
+
+namespace vantrel {
+
+MessageText::MessageText(const QString &text, const QString &speaker, QWidget *parent)
+    : QTextBrowser(parent)
+    , m_source(text)
+{
+    MessageTextAccessible::installFactory();
+    setFrameShape(QFrame::NoFrame);
+    setFont(TypeScale::body());
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setUndoRedoEnabled(false);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setTabChangesFocus(true);
+    document()->setDocumentMargin(0);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setAccessibleName(speaker);
+    setPlainText(text);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    applyColors();
+
+    connect(document(), &QTextDocument::contentsChanged, this, &MessageText::textChanged);
+    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &link) { UrlOpener::open(link); });
+    // The whole text is always in view: the transcript around it scrolls, never the text itself.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != 0)
+            verticalScrollBar()->setValue(0);
+    });
+}
+
+void MessageText::setNoticeMarkdown(const QString &markdown)
+{
+    m_source = markdown;
+    m_format = Qt::MarkdownText;
+    setMarkdown(markdown);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse
+                            | Qt::LinksAccessibleByKeyboard);
+}
+
+void MessageText::setPadding(const QMargins &padding)
+{
+    setViewportMargins(padding);
+    m_measuredWidth = -1;
+    updateGeometry();
+}
+
+int MessageText::heightForWidth(int width) const
+{
+    const QMargins margins = viewportMargins() + contentsMargins();
+    const int textWidth = std::max(1, width - margins.left() - margins.right());
+    if (textWidth != m_measuredWidth) {
+        // Laid out apart: the shown document keeps the width it is drawn at.
+        std::unique_ptr<QTextDocument> measured(document()->clone());
+        measured->setDefaultFont(document()->defaultFont());
+        measured->setDocumentMargin(document()->documentMargin());
+        measured->setDefaultTextOption(document()->defaultTextOption());
+        measured->setTextWidth(textWidth);
+        m_measuredHeight = qCeil(measured->size().height());
+        m_measuredWidth = textWidth;
+    }
+    return m_measuredHeight + margins.top() + margins.bottom();
+}
+
+QSize MessageText::sizeHint() const
+{
+    const QMargins margins = viewportMargins() + contentsMargins();
+    const int width = qCeil(document()->idealWidth()) + margins.left() + margins.right();
+    return QSize(width, heightForWidth(width));
+}
+
+QSize MessageText::minimumSizeHint() const
+{
+    const QMargins margins = viewportMargins() + contentsMargins();
+    const int width = fontMetrics().averageCharWidth() * 4 + margins.left() + margins.right();
+    return QSize(width, fontMetrics().lineSpacing() + margins.top() + margins.bottom());
+}
+
+void MessageText::textChanged()
+{
+    m_measuredWidth = -1;
+    updateGeometry();
+}
+
+void MessageText::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    verticalScrollBar()->setValue(0);
+}
+
+void MessageText::wheelEvent(QWheelEvent *event)
+{
+    // For the transcript that holds it.
+    event->ignore();
+}
+
+bool MessageText::event(QEvent *event)
+{
+    const bool handled = QTextBrowser::event(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::ParentChange:
+        applyColors();
+        break;
+    case QEvent::FontChange:
+        textChanged();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void MessageText::applyColors()
+{
+    // Setting the palette sends a palette change of its own: do not answer it. The token reads
+    // the surroundings' palette, which follows the desktop's theme.
+    if (m_applying)
+        return;
+    m_applying = true;
+    const QPalette surroundings = parentWidget() ? parentWidget()->palette() : QGuiApplication::palette();
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, Palette::textPrimary(surroundings));
+    pal.setColor(QPalette::WindowText, Palette::textPrimary(surroundings));
+    setPalette(pal);
+    m_applying = false;
+}
+
+} // namespace vantrel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QTextBrowser>
+
+namespace vantrel {
+
+// The text of one message of the result window's transcript: read-only, wrapped, as tall as its
+// width needs, selectable with the mouse and with the keys (the arrows move a caret, Shift
+// selects), and always plain unless it is our own notice. A screen reader gets it as read-only
+// text with its caret and selection (MessageTextAccessible), so an answer of thousands of
+// characters is read by line, word and character where the caret goes, not in one breath; its
+// name is who speaks.
+class MessageText : public QTextBrowser
+{
+    Q_OBJECT
+public:
+    MessageText(const QString &text, const QString &speaker, QWidget *parent = nullptr);
+
+    // The text as it was given (the notice's Markdown included), not as the document holds it.
+    QString text() const { return m_source; }
+    Qt::TextFormat textFormat() const { return m_format; }
+    // Shows our own notice (the update-required text) with its formatting and its link; the
+    // link opens in the browser. Never used for a text that came from elsewhere.
+    void setNoticeMarkdown(const QString &markdown);
+    // Room between the text and the widget's edge, inside the area that takes clicks and shows
+    // the focus.
+    void setPadding(const QMargins &padding);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyColors();
+    void textChanged();
+
+    QString m_source;
+    Qt::TextFormat m_format = Qt::PlainText;
+    bool m_applying = false;
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
+};
+
+} // namespace vantrel
