@@ -11,8 +11,8 @@ class HotkeyManager;
 class SelectionService;
 
 // The desktop layer of the composition: hot keys, the selection, the accessibility status and the
-// windows' way to screen readers, made over the environment's desktop layers. It owns what it makes; its constructor starts
-// nothing.
+// windows' way to screen readers, made over the environment's desktop layers. It owns what it
+// makes; its constructor starts nothing.
 class DesktopServices
 {
 public:
