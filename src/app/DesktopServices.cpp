@@ -1,5 +1,6 @@
 #include "app/DesktopServices.h"
 
+#include "app/AccessibilityBusJoin.h"
 #include "app/AccessibilityService.h"
 #include "app/HotkeyManager.h"
 #include "app/SelectionService.h"
@@ -20,6 +21,7 @@ DesktopServices::DesktopServices(Environment &env)
                                  layers.assistiveTechnology},
         SelectionService::Timing{intervals.selectionSnapshotDeadline, intervals.selectionCopyDeadline,
                                  intervals.selectionLateCopyWatch, intervals.signalWait});
+    m_busJoin = std::make_unique<AccessibilityBusJoin>(layers.assistiveTechnology, layers.accessibilityBridge);
 }
 
 DesktopServices::~DesktopServices() = default;

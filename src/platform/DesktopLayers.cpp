@@ -4,6 +4,7 @@
 #include "platform/AtSpiAssistiveTechnologyStatus.h"
 #include "platform/LibsecretSecretStore.h"
 #include "platform/LogindSystemEvents.h"
+#include "platform/QtAccessibilityBridge.h"
 #include "platform/QtPathMonitor.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11FloatingPanels.h"
@@ -29,6 +30,7 @@ void DesktopLayers::installInput(Environment &env)
     env.platform.focusReturn = env.adopt(new X11FocusReturn);
     env.platform.floatingPanels = env.adopt(new X11FloatingPanels);
     env.platform.assistiveTechnology = env.adopt(new AtSpiAssistiveTechnologyStatus);
+    env.platform.accessibilityBridge = env.adopt(new QtAccessibilityBridge);
 }
 
 void DesktopLayers::installSystem(Environment &env)

@@ -14,7 +14,7 @@ public:
     DesktopLayers() = delete;
 
     // Global input on X11: hot keys, key observer, synthetic keys, clipboard, accessibility,
-    // and the screen readers that take keys of their own.
+    // the screen readers that take keys of their own, and the toolkit's link to them.
     static void installInput(Environment &env);
     // The session around it: Secret Service keychain, network path, sleep and wake.
     static void installSystem(Environment &env);

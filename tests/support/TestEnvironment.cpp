@@ -9,6 +9,7 @@
 #include "shortcuts/ContentServices.h"
 #include "platform/DesktopLayers.h"
 #include "platform/fake/FakeAccessibility.h"
+#include "platform/fake/FakeAccessibilityBridge.h"
 #include "platform/fake/FakeAssistiveTechnologyStatus.h"
 #include "platform/fake/FakeFloatingPanels.h"
 #include "platform/fake/FakeFocusReturn.h"
@@ -130,6 +131,7 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_env->platform.floatingPanels = m_floatingPanels;
         m_assistiveTechnology = m_env->adopt(new platform::FakeAssistiveTechnologyStatus());
         m_env->platform.assistiveTechnology = m_assistiveTechnology;
+        m_env->platform.accessibilityBridge = m_env->adopt(new platform::FakeAccessibilityBridge());
     }
     m_ownedEnv = std::move(env);
 }
