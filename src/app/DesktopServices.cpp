@@ -17,7 +17,7 @@ DesktopServices::DesktopServices(Environment &env)
                                                 env.clockSource());
     m_selection = std::make_unique<SelectionService>(
         SelectionService::Layers{layers.pasteboard, layers.primarySelection, layers.keyPoster, layers.windowFocus,
-                                 layers.assistiveTechnology},
+                                 layers.screenReader},
         SelectionService::Timing{intervals.selectionSnapshotDeadline, intervals.selectionCopyDeadline,
                                  intervals.selectionLateCopyWatch, intervals.signalWait});
 }

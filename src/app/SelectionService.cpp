@@ -3,9 +3,9 @@
 #include "core/Environment.h"
 #include "core/Log.h"
 #include "core/SignalWait.h"
-#include "core/platform/AssistiveTechnologyStatus.h"
 #include "core/platform/KeyPoster.h"
 #include "core/platform/Pasteboard.h"
+#include "core/platform/ScreenReaderPresence.h"
 #include "core/platform/WindowFocus.h"
 #include "platform/TerminalTable.h"
 
@@ -74,8 +74,6 @@ void putBackLater(QPointer<Pasteboard> board, PasteboardContents previous, Selec
 platform::KeyPoster::CopyKey copyKeyOf(CopyMethod method)
 {
     switch (method) {
-    case CopyMethod::ReaderSafeKeystroke:
-        return platform::KeyPoster::CopyKey::ControlC;
     case CopyMethod::TerminalKeystroke:
         return platform::KeyPoster::CopyKey::ControlShiftC;
     case CopyMethod::CopyKeystroke:
@@ -120,8 +118,8 @@ QCoro::Task<QString> SelectionService::currentSelection()
     QPointer<Pasteboard> primary = PlatformLayers::required(m_layers.primarySelection, "primary selection");
     QPointer<platform::KeyPoster> poster = PlatformLayers::required(m_layers.keyPoster, "key poster");
     QPointer<platform::WindowFocus> focus = PlatformLayers::required(m_layers.windowFocus, "window focus");
-    QPointer<platform::AssistiveTechnologyStatus> assistiveTechnology =
-        PlatformLayers::required(m_layers.assistiveTechnology, "assistive technology status");
+    QPointer<platform::ScreenReaderPresence> screenReader =
+        PlatformLayers::required(m_layers.screenReader, "screen reader presence");
     const Timing timing = m_timing;
     // The window in front at the press is the one to copy from, and the only one the copy
     // keystroke may reach: the user can move on while a slow clipboard holds the capture up.
@@ -143,21 +141,21 @@ QCoro::Task<QString> SelectionService::currentSelection()
 
     // A screen reader started or stopped while this capture waited for its turn counts.
     const CopyMethod method = platform::TerminalTable::copyMethodFor(
-        windowClass, assistiveTechnology ? assistiveTechnology->current() : platform::AssistiveTechnology::Off);
+        windowClass, screenReader ? screenReader->current() : platform::ScreenReader::Absent);
     if (method == CopyMethod::PrimarySelection) {
-        // No keystroke: this terminal has no copy key, and anything sent reaches its program.
+        // No keystroke: this window has no copy key we may send, and anything sent reaches it.
         // The selection that follows the mouse is global and stays when the focus moves on:
-        // it is this terminal's selection only while this terminal owns it.
+        // it is this window's selection only while this window owns it.
         if (!primary || !focus->focusedWindowOwnsPrimary())
             co_return QString();
-        // A highlight the user clicked away is no selection, though the terminal still owns it.
+        // A highlight the user clicked away is no selection, though the window may still own it.
         if (!co_await focus->primaryStillShown(timing.copyDeadline) || !primary) {
-            qCInfo(Log::app) << "SelectionService: the terminal's selection is older than the last click; nothing is taken";
+            qCInfo(Log::app) << "SelectionService: the window's selection is older than the last click; nothing is taken";
             co_return QString();
         }
         const std::optional<PasteboardContents> selection = co_await primary->readTextContents(timing.copyDeadline);
         if (!selection)
-            qCInfo(Log::app) << "SelectionService: the terminal did not hand over its selection in time";
+            qCInfo(Log::app) << "SelectionService: the window did not hand over its selection in time";
         co_return textOf(selection);
     }
 

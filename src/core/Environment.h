@@ -29,6 +29,7 @@ class WindowFocus;
 class FocusReturn;
 class FloatingPanels;
 class AssistiveTechnologyStatus;
+class ScreenReaderPresence;
 }
 
 // The duration every interval and time-out of the layers is given in: a name of our own, so no
@@ -121,6 +122,7 @@ struct PlatformLayers {
     platform::FocusReturn *focusReturn = nullptr;
     platform::FloatingPanels *floatingPanels = nullptr;
     platform::AssistiveTechnologyStatus *assistiveTechnology = nullptr;
+    platform::ScreenReaderPresence *screenReader = nullptr;
 
     // A service reaching for a layer nobody installed is a wiring fault of the composition
     // root (or of a test), never a reason to pick a desktop implementation by itself.

@@ -2,6 +2,7 @@
 
 #include "core/Environment.h"
 #include "platform/AtSpiAssistiveTechnologyStatus.h"
+#include "platform/AtSpiScreenReaderPresence.h"
 #include "platform/LibsecretSecretStore.h"
 #include "platform/LogindSystemEvents.h"
 #include "platform/QtPathMonitor.h"
@@ -29,6 +30,7 @@ void DesktopLayers::installInput(Environment &env)
     env.platform.focusReturn = env.adopt(new X11FocusReturn);
     env.platform.floatingPanels = env.adopt(new X11FloatingPanels);
     env.platform.assistiveTechnology = env.adopt(new AtSpiAssistiveTechnologyStatus);
+    env.platform.screenReader = env.adopt(new AtSpiScreenReaderPresence);
 }
 
 void DesktopLayers::installSystem(Environment &env)

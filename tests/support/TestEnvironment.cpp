@@ -10,6 +10,7 @@
 #include "platform/DesktopLayers.h"
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeAssistiveTechnologyStatus.h"
+#include "platform/fake/FakeScreenReaderPresence.h"
 #include "platform/fake/FakeFloatingPanels.h"
 #include "platform/fake/FakeFocusReturn.h"
 #include "platform/fake/FakeHotKeyCenter.h"
@@ -130,6 +131,8 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_env->platform.floatingPanels = m_floatingPanels;
         m_assistiveTechnology = m_env->adopt(new platform::FakeAssistiveTechnologyStatus());
         m_env->platform.assistiveTechnology = m_assistiveTechnology;
+        m_screenReader = m_env->adopt(new platform::FakeScreenReaderPresence());
+        m_env->platform.screenReader = m_screenReader;
     }
     m_ownedEnv = std::move(env);
 }

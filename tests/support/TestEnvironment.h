@@ -30,6 +30,7 @@
 namespace vantrel::platform {
 class FakeAccessibility;
 class FakeAssistiveTechnologyStatus;
+class FakeScreenReaderPresence;
 class FakeFocusReturn;
 class FakeFloatingPanels;
 class FakeHotKeyCenter;
@@ -76,6 +77,7 @@ public:
     platform::FakeFocusReturn *focusReturn() const { return m_focusReturn; }
     platform::FakeFloatingPanels *floatingPanels() const { return m_floatingPanels; }
     platform::FakeAssistiveTechnologyStatus *assistiveTechnology() const { return m_assistiveTechnology; }
+    platform::FakeScreenReaderPresence *screenReader() const { return m_screenReader; }
     QString dataDir() const { return m_dir.path(); }
 
     // The application's composition root over this environment, made on first use and not
@@ -113,6 +115,7 @@ private:
     platform::FakeFocusReturn *m_focusReturn = nullptr;
     platform::FakeFloatingPanels *m_floatingPanels = nullptr;
     platform::FakeAssistiveTechnologyStatus *m_assistiveTechnology = nullptr;
+    platform::FakeScreenReaderPresence *m_screenReader = nullptr;
 };
 
 // Thrown by await() when the task outlives its deadline.
