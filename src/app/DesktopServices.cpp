@@ -17,7 +17,7 @@ DesktopServices::DesktopServices(Environment &env)
                                                 env.clockSource());
     m_selection = std::make_unique<SelectionService>(
         SelectionService::Layers{layers.pasteboard, layers.primarySelection, layers.keyPoster, layers.windowFocus,
-                                 layers.screenReader},
+                                 layers.screenReader, layers.accessibleSelection},
         SelectionService::Timing{intervals.selectionSnapshotDeadline, intervals.selectionCopyDeadline,
                                  intervals.selectionLateCopyWatch, intervals.signalWait});
 }

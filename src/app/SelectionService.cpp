@@ -3,6 +3,7 @@
 #include "core/Environment.h"
 #include "core/Log.h"
 #include "core/SignalWait.h"
+#include "core/platform/AccessibleSelection.h"
 #include "core/platform/KeyPoster.h"
 #include "core/platform/Pasteboard.h"
 #include "core/platform/ScreenReaderPresence.h"
@@ -78,6 +79,7 @@ platform::KeyPoster::CopyKey copyKeyOf(CopyMethod method)
         return platform::KeyPoster::CopyKey::ControlShiftC;
     case CopyMethod::CopyKeystroke:
     case CopyMethod::PrimarySelection:
+    case CopyMethod::ReaderSelection:
         break;
     }
     return platform::KeyPoster::CopyKey::ControlInsert;
@@ -142,7 +144,20 @@ QCoro::Task<QString> SelectionService::currentSelection()
     // A screen reader started or stopped while this capture waited for its turn counts.
     const CopyMethod method = platform::TerminalTable::copyMethodFor(
         windowClass, screenReader ? screenReader->current() : platform::ScreenReader::Absent);
-    if (method == CopyMethod::PrimarySelection) {
+    if (method == CopyMethod::ReaderSelection) {
+        // Only the application in front is asked: its process, as its window tells it.
+        QPointer<platform::AccessibleSelection> accessible =
+            PlatformLayers::required(m_layers.accessibleSelection, "accessible selection");
+        const std::optional<qint64> process = focus->focusedProcess();
+        if (process) {
+            const std::optional<QString> selection = co_await accessible->selectedText(*process, timing.copyDeadline);
+            if (!self || !focus)
+                co_return QString();
+            if (selection)
+                co_return normalizedLineEnds(*selection);
+        }
+    }
+    if (method == CopyMethod::PrimarySelection || method == CopyMethod::ReaderSelection) {
         // No keystroke: this window has no copy key we may send, and anything sent reaches it.
         // The selection that follows the mouse is global and stays when the focus moves on:
         // it is this window's selection only while this window owns it.

@@ -28,6 +28,8 @@ public:
     ~AtSpiScreenReaderPresence() override;
 
     ScreenReader current() const override;
+    // The name of our connection to the accessibility bus (QDBusConnection's); empty while none.
+    QString busConnectionName() const { return m_joined ? m_connectionName : QString(); }
 
 private Q_SLOTS:
     // A listener came or went: the registry is read again rather than the notice believed, so a

@@ -3,6 +3,7 @@
 #include "core/Environment.h"
 #include "platform/AtSpiAssistiveTechnologyStatus.h"
 #include "platform/AtSpiScreenReaderPresence.h"
+#include "platform/AtSpiSelectedText.h"
 #include "platform/LibsecretSecretStore.h"
 #include "platform/LogindSystemEvents.h"
 #include "platform/QtPathMonitor.h"
@@ -30,7 +31,9 @@ void DesktopLayers::installInput(Environment &env)
     env.platform.focusReturn = env.adopt(new X11FocusReturn);
     env.platform.floatingPanels = env.adopt(new X11FloatingPanels);
     env.platform.assistiveTechnology = env.adopt(new AtSpiAssistiveTechnologyStatus);
-    env.platform.screenReader = env.adopt(new AtSpiScreenReaderPresence);
+    auto *screenReader = new AtSpiScreenReaderPresence;
+    env.platform.screenReader = env.adopt(screenReader);
+    env.platform.accessibleSelection = env.adopt(new AtSpiSelectedText(screenReader));
 }
 
 void DesktopLayers::installSystem(Environment &env)

@@ -63,9 +63,9 @@ CopyMethod TerminalTable::copyMethodFor(const std::optional<WindowFocus::WindowC
     // in its laptop layout) before the application sees it: Ctrl+Insert would arrive as a bare
     // Ctrl. No other key is a copy key everywhere: Ctrl+C ends the job in a terminal we do not
     // know and starts a key sequence in Emacs, and the reader would say "copied" for a copy the
-    // user did not make. So nothing is pressed: GTK, Qt, browsers and those terminals alike put
-    // what the user selects in the selection that follows the mouse.
-    return screenReader == ScreenReader::Running ? CopyMethod::PrimarySelection : CopyMethod::CopyKeystroke;
+    // user did not make. So nothing is pressed: the selection is read as the reader reads it, and
+    // where it cannot be (terminals, Emacs), from the selection that follows the mouse.
+    return screenReader == ScreenReader::Running ? CopyMethod::ReaderSelection : CopyMethod::CopyKeystroke;
 }
 
 } // namespace vantrel::platform

@@ -13,7 +13,9 @@ namespace vantrel::platform {
 enum class CopyMethod {
     CopyKeystroke,          // Ctrl+Insert: GTK, Qt, browsers, office suites
     TerminalKeystroke,      // Ctrl+Shift+C: terminals that have a copy key
-    PrimarySelection,       // no keystroke at all: the selection that follows the mouse
+    PrimarySelection,       // no copy key at all: the selection that follows the mouse
+    ReaderSelection,        // no keystroke while a screen reader runs: the selection the reader
+                            // reads in the focused control, else the one that follows the mouse
 };
 
 // How to copy from the focused window: the terminals we know, recognised by the window's class,

@@ -293,6 +293,44 @@ private:
     QString m_received;
 };
 
+// A Qt text editor, its line selected from the keyboard (Shift+Home), as a screen reader's user
+// selects. The selection that follows the mouse has moved on since: to what the user selected in
+// another window, while the editor still shows its own selection.
+class QtEditor : public Application
+{
+public:
+    explicit QtEditor(ClipboardOwner &owner)
+        : m_owner(owner)
+    {
+    }
+    bool start(const QString &text) override
+    {
+        QFile file(m_dir.filePath("text"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) != text.toUtf8().size())
+            return false;
+        file.close();
+        m_app = std::make_unique<desktop::ForeignApp>(QCoreApplication::applicationFilePath(),
+                                                      QStringList{"--qt-editor", file.fileName()});
+        if (!m_app->waitForWindow("QtEditor") || !m_app->waitForFocus())
+            return false;
+        keyboard::chord({"Control_L"}, "End");
+        keyboard::chord({"Shift_L"}, "Home");
+        QTest::qWait(200);
+        return m_owner.tell("primary selected in another window");
+    }
+    bool selectNothing() override
+    {
+        keyboard::chord({}, "End");
+        return true;
+    }
+    QByteArray received() override { return {}; }
+    QByteArray untouched(const QString &) const override { return {}; }
+
+private:
+    ClipboardOwner &m_owner;
+    QTemporaryDir m_dir;
+};
+
 struct Capture {
     QString text;
     qint64 elapsedMs = 0;
@@ -462,6 +500,8 @@ std::unique_ptr<Application> X11CaptureTest::application()
         return std::make_unique<GtkEntry>();
     if (application == "pterm")
         return std::make_unique<XTerm>(*m_owner, "Pterm", "pterm");
+    if (application == "qt")
+        return std::make_unique<QtEditor>(*m_owner);
     return std::make_unique<XTerm>(*m_owner);
 }
 
@@ -1330,6 +1370,9 @@ void X11CaptureTest::screenReaderTakesItsModifierKey_data()
     QTest::newRow("xterm, reader started while running") << "xterm" << "IsEnabled" << false;
     QTest::newRow("terminal outside the table, reader started while running") << "pterm" << "IsEnabled" << false;
     QTest::newRow("terminal outside the table, reader started before") << "pterm" << "IsEnabled" << true;
+    // Read from the editor as the reader reads it: nothing of it is in the selection that follows
+    // the mouse. A Qt application joins the bus when it starts with a reader running.
+    QTest::newRow("Qt editor, selected from the keyboard, reader started before") << "qt" << "IsEnabled" << true;
 }
 
 // A running screen reader takes its modifier key before any application sees it, whatever else

@@ -98,6 +98,31 @@ quint64 X11WindowFocus::focusedWindow() const
     return focusedTopLevel(x11::qtDisplay(), nullptr);
 }
 
+std::optional<qint64> X11WindowFocus::focusedProcess() const
+{
+    Display *display = x11::qtDisplay();
+    const Window top = focusedTopLevel(display, nullptr);
+    if (!display || !top)
+        return std::nullopt;
+    XSync(display, False);
+    auto *previous = XSetErrorHandler(ignoreErrors);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char *data = nullptr;
+    std::optional<qint64> process;
+    if (XGetWindowProperty(display, top, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                           &format, &count, &left, &data) == Success
+        && type == XA_CARDINAL && format == 32 && count == 1 && data)
+        process = qint64(*reinterpret_cast<unsigned long *>(data));
+    if (data)
+        XFree(data);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return process;
+}
+
 bool X11WindowFocus::focusedWindowOwnsPrimary() const
 {
     Display *display = x11::qtDisplay();
