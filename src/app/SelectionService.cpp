@@ -127,6 +127,7 @@ QCoro::Task<QString> SelectionService::currentSelection()
     // keystroke may reach: the user can move on while a slow clipboard holds the capture up.
     const std::optional<platform::WindowFocus::WindowClass> windowClass = focus ? focus->focusedWindowClass() : std::nullopt;
     const quint64 window = focus ? focus->focusedWindow() : 0;
+    const std::optional<qint64> process = focus ? focus->focusedProcess() : std::nullopt;
 
     while (self && self->m_busy) {
         if (!co_await waitForSignal(self.data(), &SelectionService::turnReleased, timing.turnWait))
@@ -145,10 +146,9 @@ QCoro::Task<QString> SelectionService::currentSelection()
     const CopyMethod method = platform::TerminalTable::copyMethodFor(
         windowClass, screenReader ? screenReader->current() : platform::ScreenReader::Absent);
     if (method == CopyMethod::ReaderSelection) {
-        // Only the application in front is asked: its process, as its window tells it.
+        // Only the application in front at the press is asked: its process, as its window tells it.
         QPointer<platform::AccessibleSelection> accessible =
             PlatformLayers::required(m_layers.accessibleSelection, "accessible selection");
-        const std::optional<qint64> process = focus->focusedProcess();
         if (process) {
             const std::optional<QString> selection = co_await accessible->selectedText(*process, timing.copyDeadline);
             if (!self || !focus)
