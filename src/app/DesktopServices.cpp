@@ -18,7 +18,7 @@ DesktopServices::DesktopServices(Environment &env)
                                                 env.clockSource());
     m_selection = std::make_unique<SelectionService>(
         SelectionService::Layers{layers.pasteboard, layers.primarySelection, layers.keyPoster, layers.windowFocus,
-                                 layers.assistiveTechnology},
+                                 layers.screenReader, layers.accessibleSelection},
         SelectionService::Timing{intervals.selectionSnapshotDeadline, intervals.selectionCopyDeadline,
                                  intervals.selectionLateCopyWatch, intervals.signalWait});
     m_busJoin = std::make_unique<AccessibilityBusJoin>(layers.assistiveTechnology, layers.accessibilityBridge);

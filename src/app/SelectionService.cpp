@@ -3,9 +3,10 @@
 #include "core/Environment.h"
 #include "core/Log.h"
 #include "core/SignalWait.h"
-#include "core/platform/AssistiveTechnologyStatus.h"
+#include "core/platform/AccessibleSelection.h"
 #include "core/platform/KeyPoster.h"
 #include "core/platform/Pasteboard.h"
+#include "core/platform/ScreenReaderPresence.h"
 #include "core/platform/WindowFocus.h"
 #include "platform/TerminalTable.h"
 
@@ -74,12 +75,11 @@ void putBackLater(QPointer<Pasteboard> board, PasteboardContents previous, Selec
 platform::KeyPoster::CopyKey copyKeyOf(CopyMethod method)
 {
     switch (method) {
-    case CopyMethod::ReaderSafeKeystroke:
-        return platform::KeyPoster::CopyKey::ControlC;
     case CopyMethod::TerminalKeystroke:
         return platform::KeyPoster::CopyKey::ControlShiftC;
     case CopyMethod::CopyKeystroke:
     case CopyMethod::PrimarySelection:
+    case CopyMethod::ReaderSelection:
         break;
     }
     return platform::KeyPoster::CopyKey::ControlInsert;
@@ -120,13 +120,14 @@ QCoro::Task<QString> SelectionService::currentSelection()
     QPointer<Pasteboard> primary = PlatformLayers::required(m_layers.primarySelection, "primary selection");
     QPointer<platform::KeyPoster> poster = PlatformLayers::required(m_layers.keyPoster, "key poster");
     QPointer<platform::WindowFocus> focus = PlatformLayers::required(m_layers.windowFocus, "window focus");
-    QPointer<platform::AssistiveTechnologyStatus> assistiveTechnology =
-        PlatformLayers::required(m_layers.assistiveTechnology, "assistive technology status");
+    QPointer<platform::ScreenReaderPresence> screenReader =
+        PlatformLayers::required(m_layers.screenReader, "screen reader presence");
     const Timing timing = m_timing;
     // The window in front at the press is the one to copy from, and the only one the copy
     // keystroke may reach: the user can move on while a slow clipboard holds the capture up.
     const std::optional<platform::WindowFocus::WindowClass> windowClass = focus ? focus->focusedWindowClass() : std::nullopt;
     const quint64 window = focus ? focus->focusedWindow() : 0;
+    const std::optional<qint64> process = focus ? focus->focusedProcess() : std::nullopt;
 
     while (self && self->m_busy) {
         if (!co_await waitForSignal(self.data(), &SelectionService::turnReleased, timing.turnWait))
@@ -143,21 +144,33 @@ QCoro::Task<QString> SelectionService::currentSelection()
 
     // A screen reader started or stopped while this capture waited for its turn counts.
     const CopyMethod method = platform::TerminalTable::copyMethodFor(
-        windowClass, assistiveTechnology ? assistiveTechnology->current() : platform::AssistiveTechnology::Off);
-    if (method == CopyMethod::PrimarySelection) {
-        // No keystroke: this terminal has no copy key, and anything sent reaches its program.
+        windowClass, screenReader ? screenReader->current() : platform::ScreenReader::Absent);
+    if (method == CopyMethod::ReaderSelection) {
+        // Only the application in front at the press is asked: its process, as its window tells it.
+        QPointer<platform::AccessibleSelection> accessible =
+            PlatformLayers::required(m_layers.accessibleSelection, "accessible selection");
+        if (process) {
+            const std::optional<QString> selection = co_await accessible->selectedText(*process, timing.copyDeadline);
+            if (!self || !focus)
+                co_return QString();
+            if (selection)
+                co_return normalizedLineEnds(*selection);
+        }
+    }
+    if (method == CopyMethod::PrimarySelection || method == CopyMethod::ReaderSelection) {
+        // No keystroke: this window has no copy key we may send, and anything sent reaches it.
         // The selection that follows the mouse is global and stays when the focus moves on:
-        // it is this terminal's selection only while this terminal owns it.
+        // it is this window's selection only while this window owns it.
         if (!primary || !focus->focusedWindowOwnsPrimary())
             co_return QString();
-        // A highlight the user clicked away is no selection, though the terminal still owns it.
+        // A highlight the user clicked away is no selection, though the window may still own it.
         if (!co_await focus->primaryStillShown(timing.copyDeadline) || !primary) {
-            qCInfo(Log::app) << "SelectionService: the terminal's selection is older than the last click; nothing is taken";
+            qCInfo(Log::app) << "SelectionService: the window's selection is older than the last click; nothing is taken";
             co_return QString();
         }
         const std::optional<PasteboardContents> selection = co_await primary->readTextContents(timing.copyDeadline);
         if (!selection)
-            qCInfo(Log::app) << "SelectionService: the terminal did not hand over its selection in time";
+            qCInfo(Log::app) << "SelectionService: the window did not hand over its selection in time";
         co_return textOf(selection);
     }
 

@@ -11,16 +11,19 @@
 namespace vantrel {
 
 namespace platform {
-class AssistiveTechnologyStatus;
 class KeyPoster;
+class AccessibleSelection;
 class Pasteboard;
+class ScreenReaderPresence;
 class WindowFocus;
 }
 
 // The text selected in the application in front, copied the way a user would: the copy
 // keystroke that application understands, a wait for its copy, the clipboard read, and the
-// user's clipboard put back whole. In a terminal without a copy key the selection that
-// follows the mouse is read instead, when that terminal holds it.
+// user's clipboard put back whole. In a terminal without a copy key the selection that follows
+// the mouse is read instead, when that terminal holds it. While a screen reader runs, no other
+// window gets a keystroke either: the focused control's selection is read as the reader reads it,
+// or else the selection that follows the mouse.
 class SelectionService : public QObject
 {
     Q_OBJECT
@@ -31,8 +34,10 @@ public:
         platform::Pasteboard *primarySelection = nullptr;
         platform::KeyPoster *keyPoster = nullptr;
         platform::WindowFocus *windowFocus = nullptr;
-        // A screen reader takes keys of its own: the copy keystroke must not hold one of them.
-        platform::AssistiveTechnologyStatus *assistiveTechnology = nullptr;
+        // A running screen reader takes keys of its own and tells what each keystroke did.
+        platform::ScreenReaderPresence *screenReader = nullptr;
+        // What a screen reader reads as selected, which takes no keystroke.
+        platform::AccessibleSelection *accessibleSelection = nullptr;
     };
     struct Timing {
         // Reading the user's clipboard before the copy: an owner slower than this is taken as hung.

@@ -30,6 +30,8 @@ class FocusReturn;
 class FloatingPanels;
 class AssistiveTechnologyStatus;
 class AccessibilityBridge;
+class ScreenReaderPresence;
+class AccessibleSelection;
 }
 
 // The duration every interval and time-out of the layers is given in: a name of our own, so no
@@ -123,6 +125,8 @@ struct PlatformLayers {
     platform::FloatingPanels *floatingPanels = nullptr;
     platform::AssistiveTechnologyStatus *assistiveTechnology = nullptr;
     platform::AccessibilityBridge *accessibilityBridge = nullptr;
+    platform::ScreenReaderPresence *screenReader = nullptr;
+    platform::AccessibleSelection *accessibleSelection = nullptr;
 
     // A service reaching for a layer nobody installed is a wiring fault of the composition
     // root (or of a test), never a reason to pick a desktop implementation by itself.

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -18,8 +19,11 @@ const QString kStatusInterface = QStringLiteral("org.a11y.Status");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kIsEnabled = QStringLiteral("IsEnabled");
 const QString kScreenReaderEnabled = QStringLiteral("ScreenReaderEnabled");
-// The launcher answers in milliseconds; a hung one leaves the status as it was, and no call open.
+// The launcher answers in milliseconds, but one busy starting a loaded login took longer than a
+// call is given: a read that timed out is made again, this many times in all. A hung launcher
+// leaves the status as it was, and no call open.
 constexpr int kReadTimeoutMs = 5000;
+constexpr int kReadAttempts = 4;
 } // namespace
 
 AtSpiAssistiveTechnologyStatus::AtSpiAssistiveTechnologyStatus(QObject *parent)
@@ -58,20 +62,22 @@ void AtSpiAssistiveTechnologyStatus::watch()
     readAll();
 }
 
-void AtSpiAssistiveTechnologyStatus::readAll()
+void AtSpiAssistiveTechnologyStatus::readAll(int attempt)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kLauncher, kLauncherPath, kProperties, QStringLiteral("GetAll"));
     call << kStatusInterface;
     // Asking must not start the launcher: where none runs, no reader does.
     call.setAutoStartService(false);
     auto *reply = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kReadTimeoutMs), this);
-    connect(reply, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *watcher) {
+    connect(reply, &QDBusPendingCallWatcher::finished, this, [this, attempt](QDBusPendingCallWatcher *watcher) {
         watcher->deleteLater();
-        // An error (no launcher yet, a hung one) changes nothing: a launcher that appears is read
-        // then, and one that goes away is Off.
+        // Any other error (no launcher yet) changes nothing: a launcher that appears is read then,
+        // and one that goes away is Off.
         const QDBusPendingReply<QVariantMap> properties = *watcher;
         if (!properties.isError())
             apply(properties.value());
+        else if (properties.error().type() == QDBusError::NoReply && attempt < kReadAttempts)
+            readAll(attempt + 1);
     });
 }
 

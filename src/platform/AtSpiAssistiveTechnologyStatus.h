@@ -27,7 +27,7 @@ private Q_SLOTS:
 
 private:
     void watch();
-    void readAll();
+    void readAll(int attempt = 1);
     void apply(const QVariantMap &properties);
     void setFlags(bool isEnabled, bool screenReaderEnabled);
 

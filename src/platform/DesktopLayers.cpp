@@ -2,6 +2,8 @@
 
 #include "core/Environment.h"
 #include "platform/AtSpiAssistiveTechnologyStatus.h"
+#include "platform/AtSpiScreenReaderPresence.h"
+#include "platform/AtSpiSelectedText.h"
 #include "platform/LibsecretSecretStore.h"
 #include "platform/LogindSystemEvents.h"
 #include "platform/QtAccessibilityBridge.h"
@@ -31,6 +33,9 @@ void DesktopLayers::installInput(Environment &env)
     env.platform.floatingPanels = env.adopt(new X11FloatingPanels);
     env.platform.assistiveTechnology = env.adopt(new AtSpiAssistiveTechnologyStatus);
     env.platform.accessibilityBridge = env.adopt(new QtAccessibilityBridge);
+    auto *screenReader = new AtSpiScreenReaderPresence;
+    env.platform.screenReader = env.adopt(screenReader);
+    env.platform.accessibleSelection = env.adopt(new AtSpiSelectedText(screenReader));
 }
 
 void DesktopLayers::installSystem(Environment &env)

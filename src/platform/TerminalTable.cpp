@@ -48,7 +48,7 @@ constexpr std::array kTerminals{
 } // namespace
 
 CopyMethod TerminalTable::copyMethodFor(const std::optional<WindowFocus::WindowClass> &windowClass,
-                                        AssistiveTechnology assistiveTechnology)
+                                        ScreenReader screenReader)
 {
     // The class names the application; some terminals put their name only in the instance.
     if (windowClass) {
@@ -59,11 +59,13 @@ CopyMethod TerminalTable::copyMethodFor(const std::optional<WindowFocus::WindowC
             }
         }
     }
-    // A screen reader takes the keys it uses as its own modifier (Orca: Insert, or Caps Lock in
-    // its laptop layout) before the application sees them: Ctrl+Insert would arrive as a bare
-    // Ctrl. Ctrl+C holds neither, and GUI applications copy on it too. It stays the second
-    // choice: in a terminal not in the table it would interrupt the job running there.
-    return assistiveTechnology == AssistiveTechnology::On ? CopyMethod::ReaderSafeKeystroke : CopyMethod::CopyKeystroke;
+    // A running screen reader takes the key it uses as its own modifier (Orca: Insert, or Caps Lock
+    // in its laptop layout) before the application sees it: Ctrl+Insert would arrive as a bare
+    // Ctrl. No other key is a copy key everywhere: Ctrl+C ends the job in a terminal we do not
+    // know and starts a key sequence in Emacs, and the reader would say "copied" for a copy the
+    // user did not make. So nothing is pressed: the selection is read as the reader reads it, and
+    // where it cannot be (terminals, Emacs), from the selection that follows the mouse.
+    return screenReader == ScreenReader::Running ? CopyMethod::ReaderSelection : CopyMethod::CopyKeystroke;
 }
 
 } // namespace vantrel::platform

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/AssistiveTechnologyStatus.h"
+#include "core/platform/ScreenReaderPresence.h"
 #include "core/platform/WindowFocus.h"
 
 #include <optional>
@@ -12,19 +12,20 @@ namespace vantrel::platform {
 // running in it as input.
 enum class CopyMethod {
     CopyKeystroke,          // Ctrl+Insert: GTK, Qt, browsers, office suites
-    ReaderSafeKeystroke,    // Ctrl+C: the same applications while a screen reader may take Insert
     TerminalKeystroke,      // Ctrl+Shift+C: terminals that have a copy key
     PrimarySelection,       // no copy key at all: the selection that follows the mouse
+    ReaderSelection,        // no keystroke while a screen reader runs: the selection the reader
+                            // reads in the focused control, else the one that follows the mouse
 };
 
 // How to copy from the focused window: the terminals we know, recognised by the window's class,
-// and for every other window the copy keystroke that reaches it past a screen reader.
+// and every other window, with and without a screen reader running.
 class TerminalTable
 {
 public:
     // The way to copy from a window of that class; anything not in the table is no terminal.
     static CopyMethod copyMethodFor(const std::optional<WindowFocus::WindowClass> &windowClass,
-                                    AssistiveTechnology assistiveTechnology);
+                                    ScreenReader screenReader);
 };
 
 } // namespace vantrel::platform

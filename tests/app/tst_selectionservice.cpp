@@ -1,7 +1,9 @@
 #include "app/SelectionService.h"
 #include "platform/TerminalTable.h"
 #include "platform/fake/FakeAssistiveTechnologyStatus.h"
+#include "platform/fake/FakeAccessibleSelection.h"
 #include "platform/fake/FakeKeyPoster.h"
+#include "platform/fake/FakeScreenReaderPresence.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWindowFocus.h"
 #include "TestEnvironment.h"
@@ -13,11 +15,14 @@ using namespace std::chrono_literals;
 using platform::AssistiveTechnology;
 using platform::CopyMethod;
 using platform::PasteboardContents;
+using platform::ScreenReader;
 using CopyKey = platform::KeyPoster::CopyKey;
 using WindowClass = platform::WindowFocus::WindowClass;
 
 Q_DECLARE_METATYPE(std::optional<WindowClass>)
 Q_DECLARE_METATYPE(AssistiveTechnology)
+Q_DECLARE_METATYPE(ScreenReader)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -28,6 +33,9 @@ struct Desk {
     platform::FakeKeyPoster *poster = world.keyPoster();
     platform::FakeWindowFocus *focus = world.windowFocus();
 };
+
+// The process of the window in front.
+constexpr qint64 kFront = 4242;
 
 const PasteboardContents richContents{{
     {"text/plain", "earlier text"},
@@ -220,100 +228,145 @@ void SelectionServiceTest::copyWayPerWindow_data()
 {
     QTest::addColumn<std::optional<WindowClass>>("focused");
     QTest::addColumn<bool>("ownsPrimary");
-    QTest::addColumn<AssistiveTechnology>("reader");
+    QTest::addColumn<AssistiveTechnology>("flag");
+    QTest::addColumn<ScreenReader>("reader");
     QTest::addColumn<int>("method");
     QTest::addColumn<QString>("selection");
+    QTest::addColumn<std::optional<QString>>("offered"); // what the front application's focused control offers a reader
+    QTest::addColumn<qint64>("offeredBy");               // by the front application's process, or another one
     const auto primary = int(CopyMethod::PrimarySelection);
+    const auto readerSelection = int(CopyMethod::ReaderSelection);
     const auto terminalKey = int(CopyMethod::TerminalKeystroke);
     const auto copyKey = int(CopyMethod::CopyKeystroke);
-    const auto readerSafeKey = int(CopyMethod::ReaderSafeKeystroke);
     const auto off = AssistiveTechnology::Off;
     const auto on = AssistiveTechnology::On;
+    const auto absent = ScreenReader::Absent;
+    const std::optional<QString> offersNone;
+    const auto running = ScreenReader::Running;
+    const std::optional xterm(WindowClass{"xterm", "XTerm"});
+    const std::optional gnomeTerminal(WindowClass{"gnome-terminal-server", "Gnome-terminal"});
+    const std::optional konsole(WindowClass{"konsole", "konsole"});
+    const std::optional gtkEntry(WindowClass{"zenity", "Zenity"});
+    const std::optional qtEditor(WindowClass{"kate", "kate"});
+    const std::optional browser(WindowClass{"Navigator", "firefox-esr"});
+    const std::optional unknownTerminal(WindowClass{"pterm", "Pterm"});
+    const std::optional emacs(WindowClass{"emacs", "Emacs"});
     // The terminal's own selection, or nothing when the selection that follows the mouse is
     // another window's (selected earlier somewhere else: stale).
-    QTest::newRow("xterm owning PRIMARY") << std::optional(WindowClass{"xterm", "XTerm"}) << true << off << primary
-                                          << "in the terminal";
-    QTest::newRow("xterm, PRIMARY elsewhere") << std::optional(WindowClass{"xterm", "XTerm"}) << false << off << primary
-                                              << "";
-    QTest::newRow("uxterm") << std::optional(WindowClass{"uxterm", "UXTerm"}) << true << off << primary
-                            << "in the terminal";
-    QTest::newRow("urxvt") << std::optional(WindowClass{"urxvt", "URxvt"}) << true << off << primary << "in the terminal";
-    QTest::newRow("rxvt, PRIMARY elsewhere") << std::optional(WindowClass{"rxvt", "Rxvt"}) << false << off << primary
-                                             << "";
+    QTest::newRow("xterm owning PRIMARY") << xterm << true << off << absent << primary << "in the window" << offersNone << kFront;
+    QTest::newRow("xterm, PRIMARY elsewhere") << xterm << false << off << absent << primary << "" << offersNone << kFront;
+    QTest::newRow("uxterm") << std::optional(WindowClass{"uxterm", "UXTerm"}) << true << off << absent << primary
+                            << "in the window" << offersNone << kFront;
+    QTest::newRow("urxvt") << std::optional(WindowClass{"urxvt", "URxvt"}) << true << off << absent << primary
+                           << "in the window" << offersNone << kFront;
+    QTest::newRow("rxvt, PRIMARY elsewhere") << std::optional(WindowClass{"rxvt", "Rxvt"}) << false << off << absent
+                                             << primary << "" << offersNone << kFront;
     // Terminals with a copy key get it, whoever owns PRIMARY.
-    QTest::newRow("GNOME Terminal") << std::optional(WindowClass{"gnome-terminal-server", "Gnome-terminal"}) << true
-                                    << off << terminalKey << "copied";
+    QTest::newRow("GNOME Terminal") << gnomeTerminal << true << off << absent << terminalKey << "copied" << offersNone << kFront;
     QTest::newRow("Xfce Terminal") << std::optional(WindowClass{"xfce4-terminal", "Xfce4-terminal"}) << false << off
-                                   << terminalKey << "copied";
-    QTest::newRow("Konsole") << std::optional(WindowClass{"konsole", "konsole"}) << false << off << terminalKey
-                             << "copied";
-    QTest::newRow("Alacritty") << std::optional(WindowClass{"Alacritty", "Alacritty"}) << false << off << terminalKey
-                               << "copied";
-    QTest::newRow("kitty") << std::optional(WindowClass{"kitty", "kitty"}) << false << off << terminalKey << "copied";
+                                   << absent << terminalKey << "copied" << offersNone << kFront;
+    QTest::newRow("Konsole") << konsole << false << off << absent << terminalKey << "copied" << offersNone << kFront;
+    QTest::newRow("Alacritty") << std::optional(WindowClass{"Alacritty", "Alacritty"}) << false << off << absent
+                               << terminalKey << "copied" << offersNone << kFront;
+    QTest::newRow("kitty") << std::optional(WindowClass{"kitty", "kitty"}) << false << off << absent << terminalKey
+                           << "copied" << offersNone << kFront;
     QTest::newRow("name in the instance only") << std::optional(WindowClass{"st-256color", "St"}) << false << off
-                                               << terminalKey << "copied";
+                                               << absent << terminalKey << "copied" << offersNone << kFront;
     // Everything else gets the usual copy key.
-    QTest::newRow("GTK entry") << std::optional(WindowClass{"zenity", "Zenity"}) << true << off << copyKey << "copied";
-    QTest::newRow("Qt editor") << std::optional(WindowClass{"kate", "kate"}) << false << off << copyKey << "copied";
-    QTest::newRow("browser") << std::optional(WindowClass{"Navigator", "firefox-esr"}) << false << off << copyKey
-                             << "copied";
+    QTest::newRow("GTK entry") << gtkEntry << true << off << absent << copyKey << "copied" << offersNone << kFront;
+    QTest::newRow("Qt editor") << qtEditor << false << off << absent << copyKey << "copied" << offersNone << kFront;
+    QTest::newRow("browser") << browser << false << off << absent << copyKey << "copied" << offersNone << kFront;
     QTest::newRow("a class that only contains a terminal's name")
-        << std::optional(WindowClass{"xtermcontrol-gui", "Xterm-settings"}) << true << off << copyKey << "copied";
-    QTest::newRow("no class") << std::optional<WindowClass>() << true << off << copyKey << "copied";
-    // A screen reader takes Insert (Orca's modifier key) before the application sees it: GUI
-    // applications get Ctrl+C. Terminals keep their own way: Ctrl+C would interrupt their job.
-    QTest::newRow("reader: GTK entry") << std::optional(WindowClass{"zenity", "Zenity"}) << true << on << readerSafeKey
-                                       << "copied";
-    QTest::newRow("reader: Qt editor") << std::optional(WindowClass{"kate", "kate"}) << false << on << readerSafeKey
-                                       << "copied";
-    QTest::newRow("reader: browser") << std::optional(WindowClass{"Navigator", "firefox-esr"}) << false << on
-                                     << readerSafeKey << "copied";
-    QTest::newRow("reader: no class") << std::optional<WindowClass>() << false << on << readerSafeKey << "copied";
-    QTest::newRow("reader: GNOME Terminal") << std::optional(WindowClass{"gnome-terminal-server", "Gnome-terminal"})
-                                            << false << on << terminalKey << "copied";
-    QTest::newRow("reader: Konsole") << std::optional(WindowClass{"konsole", "konsole"}) << false << on << terminalKey
-                                     << "copied";
-    QTest::newRow("reader: xterm owning PRIMARY") << std::optional(WindowClass{"xterm", "XTerm"}) << true << on
-                                                  << primary << "in the terminal";
-    QTest::newRow("reader: xterm, PRIMARY elsewhere") << std::optional(WindowClass{"xterm", "XTerm"}) << false << on
-                                                      << primary << "";
+        << std::optional(WindowClass{"xtermcontrol-gui", "Xterm-settings"}) << true << off << absent << copyKey
+        << "copied" << offersNone << kFront;
+    QTest::newRow("no class") << std::optional<WindowClass>() << true << off << absent << copyKey << "copied" << offersNone << kFront;
+    // The session's flag stays on after a reader ran once: with none running, every window gets
+    // what it gets with the flag off.
+    for (const auto &[name, window, method, selection] :
+         {std::tuple{"GTK entry", gtkEntry, copyKey, "copied"}, {"Qt editor", qtEditor, copyKey, "copied"},
+          {"browser", browser, copyKey, "copied"}, {"terminal outside the table", unknownTerminal, copyKey, "copied"},
+          {"Emacs", emacs, copyKey, "copied"}, {"no class", std::optional<WindowClass>(), copyKey, "copied"},
+          {"GNOME Terminal", gnomeTerminal, terminalKey, "copied"}, {"xterm", xterm, primary, "in the window"}}) {
+        QTest::addRow("flag on, no reader: %s", name) << window << true << on << absent << method << QString(selection) << offersNone << kFront;
+    }
+    // A running reader would take Insert, and any other key would be told as a copy, end a job or
+    // start a key sequence: no keystroke. What the reader reads as selected in the focused control,
+    // else the window's own selection that follows the mouse (terminals and Emacs offer none).
+    // Terminals with a copy key keep it: the reader lets Ctrl+Shift+C through.
+    for (const auto &[name, window] :
+         {std::pair{"GTK entry", gtkEntry}, {"Qt editor", qtEditor}, {"browser", browser},
+          {"terminal outside the table", unknownTerminal}, {"Emacs", emacs}, {"no class", std::optional<WindowClass>()}}) {
+        QTest::addRow("reader: %s, offering its selection", name)
+            << window << true << on << running << readerSelection << "read by the reader"
+            << std::optional<QString>("read by the reader") << kFront;
+        QTest::addRow("reader: %s, owning PRIMARY", name)
+            << window << true << on << running << readerSelection << "in the window" << offersNone << kFront;
+        QTest::addRow("reader: %s, PRIMARY elsewhere", name)
+            << window << false << on << running << readerSelection << "" << offersNone << kFront;
+    }
+    // A control that offers text with nothing selected: an older PRIMARY of the window is not it.
+    QTest::newRow("reader: Qt editor, nothing selected") << qtEditor << true << on << running << readerSelection << ""
+                                                         << std::optional<QString>("") << kFront;
+    // Another application's selection is never taken for the front one's.
+    QTest::newRow("reader: another application offering") << qtEditor << false << on << running << readerSelection
+                                                           << "" << std::optional<QString>("elsewhere") << qint64(99);
+    QTest::newRow("reader: xterm owning PRIMARY") << xterm << true << on << running << primary << "in the window"
+                                                  << offersNone << kFront;
+    QTest::newRow("reader: xterm, PRIMARY elsewhere") << xterm << false << on << running << primary << ""
+                                                      << offersNone << kFront;
+    QTest::newRow("reader: GNOME Terminal") << gnomeTerminal << false << on << running << terminalKey << "copied"
+                                            << offersNone << kFront;
+    QTest::newRow("reader: Konsole") << konsole << false << on << running << terminalKey << "copied" << offersNone
+                                     << kFront;
+    QTest::newRow("reader without the flag: GTK entry") << gtkEntry << true << off << running << readerSelection
+                                                        << "in the window" << offersNone << kFront;
 }
 
 void SelectionServiceTest::copyWayPerWindow()
 {
     QFETCH(std::optional<WindowClass>, focused);
     QFETCH(bool, ownsPrimary);
-    QFETCH(AssistiveTechnology, reader);
+    QFETCH(AssistiveTechnology, flag);
+    QFETCH(ScreenReader, reader);
     QFETCH(int, method);
     QFETCH(QString, selection);
+    QFETCH(std::optional<QString>, offered);
+    QFETCH(qint64, offeredBy);
     QCOMPARE(int(platform::TerminalTable::copyMethodFor(focused, reader)), method);
 
     Desk desk;
     desk.focus->setFocused(focused, ownsPrimary);
-    desk.world.assistiveTechnology()->set(reader);
-    desk.primary->setText("in the terminal");
+    desk.focus->setFocusedProcess(kFront);
+    if (offered)
+        desk.world.accessibleSelection()->offer(offeredBy, *offered);
+    desk.world.assistiveTechnology()->set(flag);
+    desk.world.screenReader()->set(reader);
+    desk.primary->setText("in the window");
     desk.board->setContents(richContents);
     desk.poster->onCopy = [&] { desk.board->setText("copied"); };
     QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), selection);
 
     const QMap<int, QList<CopyKey>> sent{{int(CopyMethod::PrimarySelection), {}},
                                          {int(CopyMethod::TerminalKeystroke), {CopyKey::ControlShiftC}},
-                                         {int(CopyMethod::CopyKeystroke), {CopyKey::ControlInsert}},
-                                         {int(CopyMethod::ReaderSafeKeystroke), {CopyKey::ControlC}}};
+                                         {int(CopyMethod::CopyKeystroke), {CopyKey::ControlInsert}}};
     QCOMPARE(desk.poster->keys(), sent.value(method));
     QVERIFY(testing::waitUntil([&] { return desk.board->contents() == richContents; }));
-    // A stale PRIMARY is not even read.
-    if (method == int(CopyMethod::PrimarySelection))
-        QCOMPARE(desk.primary->reads(), ownsPrimary ? 1 : 0);
+    // A stale PRIMARY is not even read, nor one the reader's selection stands for.
+    const bool readsPrimary = method == int(CopyMethod::PrimarySelection)
+        || (method == int(CopyMethod::ReaderSelection) && !(offered && offeredBy == kFront));
+    QCOMPARE(desk.primary->reads(), readsPrimary && ownsPrimary ? 1 : 0);
+    // The reader's selection is asked for only while a reader runs.
+    QCOMPARE(desk.world.accessibleSelection()->reads(), method == int(CopyMethod::ReaderSelection) ? 1 : 0);
 }
 
 void SelectionServiceTest::readerStartedOrStoppedWhileRunning()
 {
-    // The status counts as it is at each capture: a reader started after the application, and
-    // stopped again.
+    // What runs counts as it is at each capture: a reader started after the application, and
+    // stopped again. The flag it set stays on.
     Desk desk;
-    desk.focus->setFocused(WindowClass{"zenity", "Zenity"});
+    desk.focus->setFocused(WindowClass{"zenity", "Zenity"}, true);
     desk.board->setContents(richContents);
+    desk.primary->setText("in the window");
     desk.poster->onCopy = [&] { desk.board->setText("copied"); };
     SelectionService *selection = desk.world.desktop().selection();
     const auto capture = [&] {
@@ -322,10 +375,11 @@ void SelectionServiceTest::readerStartedOrStoppedWhileRunning()
     };
     QCOMPARE(capture(), "copied");
     desk.world.assistiveTechnology()->set(AssistiveTechnology::On);
+    desk.world.screenReader()->set(ScreenReader::Running);
+    QCOMPARE(capture(), "in the window");
+    desk.world.screenReader()->set(ScreenReader::Absent);
     QCOMPARE(capture(), "copied");
-    desk.world.assistiveTechnology()->set(AssistiveTechnology::Off);
-    QCOMPARE(capture(), "copied");
-    QCOMPARE(desk.poster->keys(), (QList<CopyKey>{CopyKey::ControlInsert, CopyKey::ControlC, CopyKey::ControlInsert}));
+    QCOMPARE(desk.poster->keys(), (QList<CopyKey>{CopyKey::ControlInsert, CopyKey::ControlInsert}));
 }
 
 QTEST_MAIN(SelectionServiceTest)

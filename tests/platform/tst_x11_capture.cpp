@@ -1,7 +1,7 @@
 #include "app/HotkeyManager.h"
 #include "app/SelectionService.h"
 #include "ClipboardManager.h"
-#include "core/platform/AssistiveTechnologyStatus.h"
+#include "core/platform/ScreenReaderPresence.h"
 #include "core/platform/KeyPoster.h"
 #include "platform/x11/X11RawInput.h"
 #include "platform/x11/X11SelectionOwner.h"
@@ -220,23 +220,26 @@ public:
     }
 };
 
-// xterm, whose program records what it reads. Its text is selected with the mouse.
+// xterm, whose program records what it reads. Its text is selected with the mouse. Named
+// otherwise, it stands for a terminal we do not know (PuTTY's pterm), where Ctrl+C ends the job.
 class XTerm : public Application
 {
 public:
-    explicit XTerm(ClipboardOwner &owner)
+    explicit XTerm(ClipboardOwner &owner, QString className = "XTerm", QString instance = "xterm")
         : m_owner(owner)
+        , m_className(std::move(className))
+        , m_instance(std::move(instance))
     {
     }
     bool start(const QString &text) override
     {
         m_received = m_dir.filePath("received");
         m_app = std::make_unique<desktop::ForeignApp>(
-            "xterm", QStringList{"-geometry", "60x6+40+40", "-e", QCoreApplication::applicationFilePath(),
-                                 "--terminal-program", m_received, text});
+            "xterm", QStringList{"-class", m_className, "-name", m_instance, "-geometry", "60x6+40+40", "-e",
+                                 QCoreApplication::applicationFilePath(), "--terminal-program", m_received, text});
         // The program has written its line once the file is there; the terminal shows it a little
         // later. The first cells are left out of the look: the cursor alone is drawn there.
-        if (!m_app->waitForWindow("XTerm") || !m_app->waitForFocus()
+        if (!m_app->waitForWindow(m_className) || !m_app->waitForFocus()
             || !testing::waitUntil([&] { return QFile::exists(m_received); }, 10000)
             || !testing::waitUntil([&] { return desktop::hasDrawing(m_app->window(), 24, 0, 176, 16); }, 10000))
             return false;
@@ -284,8 +287,48 @@ public:
 
 private:
     ClipboardOwner &m_owner;
+    QString m_className;
+    QString m_instance;
     QTemporaryDir m_dir;
     QString m_received;
+};
+
+// A Qt text editor, its line selected from the keyboard (Shift+Home), as a screen reader's user
+// selects. The selection that follows the mouse has moved on since: to what the user selected in
+// another window, while the editor still shows its own selection.
+class QtEditor : public Application
+{
+public:
+    explicit QtEditor(ClipboardOwner &owner)
+        : m_owner(owner)
+    {
+    }
+    bool start(const QString &text) override
+    {
+        QFile file(m_dir.filePath("text"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) != text.toUtf8().size())
+            return false;
+        file.close();
+        m_app = std::make_unique<desktop::ForeignApp>(QCoreApplication::applicationFilePath(),
+                                                      QStringList{"--qt-editor", file.fileName()});
+        if (!m_app->waitForWindow("QtEditor") || !m_app->waitForFocus())
+            return false;
+        keyboard::chord({"Control_L"}, "End");
+        keyboard::chord({"Shift_L"}, "Home");
+        QTest::qWait(200);
+        return m_owner.tell("primary selected in another window");
+    }
+    bool selectNothing() override
+    {
+        keyboard::chord({}, "End");
+        return true;
+    }
+    QByteArray received() override { return {}; }
+    QByteArray untouched(const QString &) const override { return {}; }
+
+private:
+    ClipboardOwner &m_owner;
+    QTemporaryDir m_dir;
 };
 
 struct Capture {
@@ -306,6 +349,41 @@ bool setAccessibilityStatus(const QString &property, bool value)
         qWarning("setting %s: %s", qPrintable(property), qPrintable(reply.errorMessage()));
     return reply.type() == QDBusMessage::ReplyMessage;
 }
+
+// A screen reader as the desktop sees one: it takes its modifier keys before any application
+// sees them (Orca at its defaults takes Insert, in its laptop layout Caps Lock), and listens to
+// the applications through the accessibility bus's registry. It leaves when destroyed.
+class StandInReader
+{
+public:
+    StandInReader()
+        : m_keys({"Insert", "KP_Insert", "Caps_Lock"})
+    {
+        QDBusMessage ask = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+        const QDBusMessage address = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
+        if (address.type() != QDBusMessage::ReplyMessage) {
+            qWarning("no accessibility bus: %s", qPrintable(address.errorMessage()));
+            return;
+        }
+        QDBusConnection bus = QDBusConnection::connectToBus(address.arguments().value(0).toString(), kConnection);
+        QDBusMessage listen = QDBusMessage::createMethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                                             "org.a11y.atspi.Registry", "RegisterEvent");
+        listen << QStringLiteral("object:state-changed:focused") << QStringList() << QString();
+        const QDBusMessage registered = bus.call(listen, QDBus::Block, 10000);
+        if (registered.type() != QDBusMessage::ReplyMessage)
+            qWarning("the registry refused the listener: %s", qPrintable(registered.errorMessage()));
+        m_listening = registered.type() == QDBusMessage::ReplyMessage;
+    }
+    ~StandInReader() { QDBusConnection::disconnectFromBus(kConnection); }
+    StandInReader(const StandInReader &) = delete;
+    StandInReader &operator=(const StandInReader &) = delete;
+    bool running() const { return m_keys.held() && m_listening; }
+
+private:
+    static constexpr const char *kConnection = "stand-in screen reader";
+    keyboard::Taker m_keys;
+    bool m_listening = false;
+};
 
 } // namespace
 
@@ -343,6 +421,8 @@ private Q_SLOTS:
     void largePasteIntoSeveralWindows();
     void screenReaderTakesItsModifierKey_data();
     void screenReaderTakesItsModifierKey();
+    void flagLeftOnWithoutAReader_data();
+    void flagLeftOnWithoutAReader();
 
 private:
     // The desktop layers and the capture shortcut, as the application starts them.
@@ -418,6 +498,10 @@ std::unique_ptr<Application> X11CaptureTest::application()
     QFETCH(QString, application);
     if (application == "gtk")
         return std::make_unique<GtkEntry>();
+    if (application == "pterm")
+        return std::make_unique<XTerm>(*m_owner, "Pterm", "pterm");
+    if (application == "qt")
+        return std::make_unique<QtEditor>(*m_owner);
     return std::make_unique<XTerm>(*m_owner);
 }
 
@@ -1279,48 +1363,95 @@ void X11CaptureTest::clipboardOwnerGoneDuringTheSnapshot()
 void X11CaptureTest::screenReaderTakesItsModifierKey_data()
 {
     QTest::addColumn<QString>("application");
-    QTest::addColumn<QString>("status");        // what says a reader runs
-    QTest::addColumn<bool>("beforeTheStart");   // said before the application started, or while it runs
+    QTest::addColumn<QString>("status");        // the flag the reader sets
+    QTest::addColumn<bool>("beforeTheStart");   // started before the application started, or while it runs
     QTest::newRow("GTK 3 entry, reader started while running") << "gtk" << "IsEnabled" << false;
     QTest::newRow("GTK 3 entry, screen reader switched on before the start") << "gtk" << "ScreenReaderEnabled" << true;
     QTest::newRow("xterm, reader started while running") << "xterm" << "IsEnabled" << false;
+    QTest::newRow("terminal outside the table, reader started while running") << "pterm" << "IsEnabled" << false;
+    QTest::newRow("terminal outside the table, reader started before") << "pterm" << "IsEnabled" << true;
+    // Read from the editor as the reader reads it: nothing of it is in the selection that follows
+    // the mouse. A Qt application joins the bus when it starts with a reader running.
+    QTest::newRow("Qt editor, selected from the keyboard, reader started before") << "qt" << "IsEnabled" << true;
 }
 
-// A screen reader takes its modifier key before any application sees it, whatever else is held:
-// Orca at its defaults takes Insert, in its laptop layout Caps Lock. The selection is still
-// captured; a terminal still gets nothing typed into it.
+// A running screen reader takes its modifier key before any application sees it, whatever else
+// is held, and would tell the user of any other keystroke sent. The selection is still captured,
+// and nothing is typed into the application, not even into a terminal we do not know.
 void X11CaptureTest::screenReaderTakesItsModifierKey()
 {
     QFETCH(QString, status);
     QFETCH(bool, beforeTheStart);
     const QString text = "words a screen reader user selected";
-    const keyboard::Taker reader({"Insert", "KP_Insert", "Caps_Lock"});
-    QVERIFY(reader.held());
+    std::optional<StandInReader> reader;
     const auto readerStopped = qScopeGuard([] {
         setAccessibilityStatus("ScreenReaderEnabled", false);
         setAccessibilityStatus("IsEnabled", false);
     });
     const auto followed = [this] {
         return testing::waitUntil([this] {
-            return m_world->env().platform.assistiveTechnology->current() == platform::AssistiveTechnology::On;
+            return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running;
         });
     };
+    const auto startReader = [&] {
+        reader.emplace();
+        return reader->running() && setAccessibilityStatus(status, true);
+    };
     if (beforeTheStart) {
-        QVERIFY(setAccessibilityStatus(status, true));
+        QVERIFY(startReader());
         startWorld();
         QVERIFY(followed());
     }
     auto app = application();
     QVERIFY(app->start(text));
     if (!beforeTheStart) {
-        QCOMPARE(m_world->env().platform.assistiveTechnology->current(), platform::AssistiveTechnology::Off);
-        QVERIFY(setAccessibilityStatus(status, true));
+        QCOMPARE(m_world->env().platform.screenReader->current(), platform::ScreenReader::Absent);
+        QVERIFY(startReader());
         QVERIFY(followed());
     }
     QVERIFY(pressShortcut(1));
     QCOMPARE(m_captures.at(0).text, app->selection(text));
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
     QCOMPARE(app->received(), app->untouched(text));
+    // The reader leaves the bus; the flag it set stays.
+    reader.reset();
+    QVERIFY(testing::waitUntil([this] {
+        return m_world->env().platform.screenReader->current() == platform::ScreenReader::Absent;
+    }));
+}
+
+void X11CaptureTest::flagLeftOnWithoutAReader_data()
+{
+    QTest::addColumn<QString>("application");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("captures");       // whether the selection is captured there
+    QTest::addColumn<QByteArray>("typed");     // what a capture types into it, as with the flag off
+    QTest::newRow("GTK 3 entry, IsEnabled") << "gtk" << "IsEnabled" << true << QByteArray();
+    QTest::newRow("xterm, ScreenReaderEnabled") << "xterm" << "ScreenReaderEnabled" << true << QByteArray();
+    // Ctrl+Insert is no copy key there: the terminal sends its code to the program, which ignores
+    // it, and nothing is captured. Ctrl+C would have ended the job.
+    QTest::newRow("terminal outside the table, IsEnabled") << "pterm" << "IsEnabled" << false
+                                                            << QByteArray("\x1b[2;5~");
+}
+
+// A reader sets the session's flag as it starts and never clears it, and the desktop keeps it for
+// later logins: with no reader running, every window gets what it gets with the flag off.
+void X11CaptureTest::flagLeftOnWithoutAReader()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, captures);
+    QFETCH(QByteArray, typed);
+    const QString text = "words selected after a reader ran once";
+    const auto flagCleared = qScopeGuard([&] { setAccessibilityStatus(status, false); });
+    QVERIFY(setAccessibilityStatus(status, true));
+    startWorld();
+    QTest::qWait(300); // the status and what runs are read as the application starts
+    auto app = application();
+    QVERIFY(app->start(text));
+    QVERIFY(pressShortcut(1));
+    QCOMPARE(m_captures.at(0).text, captures ? app->selection(text) : QString());
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    QCOMPARE(app->received(), app->untouched(text) + typed);
 }
 
 int main(int argc, char **argv)

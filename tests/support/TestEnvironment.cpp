@@ -11,6 +11,8 @@
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeAccessibilityBridge.h"
 #include "platform/fake/FakeAssistiveTechnologyStatus.h"
+#include "platform/fake/FakeScreenReaderPresence.h"
+#include "platform/fake/FakeAccessibleSelection.h"
 #include "platform/fake/FakeFloatingPanels.h"
 #include "platform/fake/FakeFocusReturn.h"
 #include "platform/fake/FakeHotKeyCenter.h"
@@ -132,6 +134,10 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_assistiveTechnology = m_env->adopt(new platform::FakeAssistiveTechnologyStatus());
         m_env->platform.assistiveTechnology = m_assistiveTechnology;
         m_env->platform.accessibilityBridge = m_env->adopt(new platform::FakeAccessibilityBridge());
+        m_screenReader = m_env->adopt(new platform::FakeScreenReaderPresence());
+        m_env->platform.screenReader = m_screenReader;
+        m_accessibleSelection = m_env->adopt(new platform::FakeAccessibleSelection());
+        m_env->platform.accessibleSelection = m_accessibleSelection;
     }
     m_ownedEnv = std::move(env);
 }

@@ -30,6 +30,8 @@
 namespace vantrel::platform {
 class FakeAccessibility;
 class FakeAssistiveTechnologyStatus;
+class FakeScreenReaderPresence;
+class FakeAccessibleSelection;
 class FakeFocusReturn;
 class FakeFloatingPanels;
 class FakeHotKeyCenter;
@@ -76,6 +78,8 @@ public:
     platform::FakeFocusReturn *focusReturn() const { return m_focusReturn; }
     platform::FakeFloatingPanels *floatingPanels() const { return m_floatingPanels; }
     platform::FakeAssistiveTechnologyStatus *assistiveTechnology() const { return m_assistiveTechnology; }
+    platform::FakeScreenReaderPresence *screenReader() const { return m_screenReader; }
+    platform::FakeAccessibleSelection *accessibleSelection() const { return m_accessibleSelection; }
     QString dataDir() const { return m_dir.path(); }
 
     // The application's composition root over this environment, made on first use and not
@@ -113,6 +117,8 @@ private:
     platform::FakeFocusReturn *m_focusReturn = nullptr;
     platform::FakeFloatingPanels *m_floatingPanels = nullptr;
     platform::FakeAssistiveTechnologyStatus *m_assistiveTechnology = nullptr;
+    platform::FakeScreenReaderPresence *m_screenReader = nullptr;
+    platform::FakeAccessibleSelection *m_accessibleSelection = nullptr;
 };
 
 // Thrown by await() when the task outlives its deadline.

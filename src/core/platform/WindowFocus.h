@@ -28,8 +28,11 @@ public:
     virtual std::optional<WindowClass> focusedWindowClass() const = 0;
     // The window that has the keyboard focus now, as the desktop names it (0: none).
     virtual quint64 focusedWindow() const = 0;
-    // Whether the focused window (or a window inside it) owns the selection that follows
-    // the mouse (PRIMARY): only then is that selection what the user sees selected there.
+    // The process that shows the focused window, as the window says; none when it does not.
+    virtual std::optional<qint64> focusedProcess() const = 0;
+    // Whether the focused window (or a window inside it, or a hidden window of the same
+    // program) owns the selection that follows the mouse (PRIMARY): only then is that selection
+    // what the user sees selected there.
     virtual bool focusedWindowOwnsPrimary() const = 0;
     // Whether what that window owns in PRIMARY is still what it shows selected. Terminals
     // keep owning their selection after a click took the highlight away: a selection older

@@ -14,6 +14,8 @@ public:
     std::optional<WindowClass> focusedWindowClass() const override { return m_class; }
     quint64 focusedWindow() const override { return m_window; }
     bool focusedWindowOwnsPrimary() const override { return m_ownsPrimary; }
+    std::optional<qint64> focusedProcess() const override { return m_process; }
+    void setFocusedProcess(std::optional<qint64> process) { m_process = process; }
 
     void setFocused(std::optional<WindowClass> windowClass, bool ownsPrimary = false)
     {
@@ -28,6 +30,7 @@ private:
     quint64 m_window = 1;
     std::optional<WindowClass> m_class;
     bool m_ownsPrimary = false;
+    std::optional<qint64> m_process;
 };
 
 } // namespace vantrel::platform

@@ -56,9 +56,6 @@ KeyPoster::Outcome X11KeyPoster::postCopyKeystroke(CopyKey key, std::optional<qu
     case CopyKey::ControlInsert:
         chord << XKeysymToKeycode(display, XK_Insert);
         break;
-    case CopyKey::ControlC:
-        chord << XKeysymToKeycode(display, XK_c);
-        break;
     case CopyKey::ControlShiftC:
         chord << XKeysymToKeycode(display, XK_Shift_L) << XKeysymToKeycode(display, XK_c);
         break;

@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
+#include <xcb/xcb.h>
 
 namespace vantrel::platform {
 
@@ -97,24 +98,63 @@ quint64 X11WindowFocus::focusedWindow() const
     return focusedTopLevel(x11::qtDisplay(), nullptr);
 }
 
-bool X11WindowFocus::focusedWindowOwnsPrimary() const
+std::optional<qint64> X11WindowFocus::focusedProcess() const
 {
     Display *display = x11::qtDisplay();
     const Window top = focusedTopLevel(display, nullptr);
     if (!display || !top)
+        return std::nullopt;
+    XSync(display, False);
+    auto *previous = XSetErrorHandler(ignoreErrors);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char *data = nullptr;
+    std::optional<qint64> process;
+    if (XGetWindowProperty(display, top, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                           &format, &count, &left, &data) == Success
+        && type == XA_CARDINAL && format == 32 && count == 1 && data)
+        process = qint64(*reinterpret_cast<unsigned long *>(data));
+    if (data)
+        XFree(data);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return process;
+}
+
+bool X11WindowFocus::focusedWindowOwnsPrimary() const
+{
+    Display *display = x11::qtDisplay();
+    xcb_connection_t *connection = x11::qtConnection();
+    const Window top = focusedTopLevel(display, nullptr);
+    if (!display || !connection || !top)
         return false;
     const Window owner = XGetSelectionOwner(display, XA_PRIMARY);
     if (owner == None)
         return false;
-    // Terminals own the selection with the window that draws the text, inside the top-level one.
     XSync(display, False);
     auto *previous = XSetErrorHandler(ignoreErrors);
-    bool inside = false;
-    for (Window w = owner; w && !inside; w = parentOf(display, w))
-        inside = w == top;
+    // Terminals own the selection with the window that draws the text, inside the top-level one.
+    bool owns = false;
+    Window outermost = owner;
+    for (Window w = owner; w && !owns; w = parentOf(display, w)) {
+        owns = w == top;
+        outermost = w;
+    }
+    // Toolkits (GTK, Qt, browsers, Emacs) own it with a hidden window of their own, outside the
+    // window the user sees. The server hands each program window names from a range of its own:
+    // a hidden window of the same program is that program's selection. One inside another window
+    // on screen is that window's: a program may show several (rxvt-unicode's daemon).
+    if (!owns) {
+        const std::uint32_t program = ~xcb_get_setup(connection)->resource_id_mask;
+        XWindowAttributes attributes{};
+        owns = (owner & program) == (top & program) && XGetWindowAttributes(display, outermost, &attributes)
+            && attributes.map_state != IsViewable;
+    }
     XSync(display, False);
     XSetErrorHandler(previous);
-    return inside;
+    return owns;
 }
 
 QCoro::Task<bool> X11WindowFocus::primaryStillShown(std::chrono::milliseconds deadline)

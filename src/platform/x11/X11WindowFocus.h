@@ -23,6 +23,7 @@ public:
 
     std::optional<WindowClass> focusedWindowClass() const override;
     quint64 focusedWindow() const override;
+    std::optional<qint64> focusedProcess() const override;
     bool focusedWindowOwnsPrimary() const override;
     QCoro::Task<bool> primaryStillShown(std::chrono::milliseconds deadline) override;
 

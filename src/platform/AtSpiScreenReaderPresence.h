@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/platform/ScreenReaderPresence.h"
+
+#include <QSet>
+#include <QString>
+
+#include <utility>
+
+class QDBusServiceWatcher;
+
+namespace vantrel::platform {
+
+// Whether a screen reader runs now, from the accessibility bus: a reader asks the bus's registry
+// (at-spi2-core's, org.a11y.atspi.Registry) for the events it listens to, and the registry drops
+// them when the reader leaves the bus. The session's flags (org.a11y.Status) cannot tell it: a
+// reader sets IsEnabled as it starts and never clears it, and the launcher keeps it for later
+// logins. Applications only ask the registry what is listened to; they register nothing.
+//
+// The bus is joined once its launcher (org.a11y.Bus on the session bus) is there, never started
+// by us; without it no reader runs. Every call is asynchronous and bounded: a launcher or
+// registry slow to answer is asked again a few times, and otherwise the last word stands.
+class AtSpiScreenReaderPresence : public ScreenReaderPresence
+{
+    Q_OBJECT
+public:
+    explicit AtSpiScreenReaderPresence(QObject *parent = nullptr);
+    ~AtSpiScreenReaderPresence() override;
+
+    ScreenReader current() const override;
+    // The name of our connection to the accessibility bus (QDBusConnection's); empty while none.
+    QString busConnectionName() const { return m_joined ? m_connectionName : QString(); }
+
+private Q_SLOTS:
+    // A listener came or went: the registry is read again rather than the notice believed, so a
+    // notice from anyone but the registry costs one read and changes nothing.
+    void onListenersChanged();
+
+private:
+    void watchLauncher();
+    void askAddress(int attempt);
+    void join(const QString &address);
+    void leave();
+    void readListeners(int attempt = 1);
+    void setListeners(QSet<std::pair<QString, QString>> listeners);
+
+    QString m_connectionName;
+    bool m_joined = false;
+    // Bumped whenever the bus is joined or left: answers from an earlier join are dropped.
+    quint64 m_generation = 0;
+    bool m_reading = false;
+    bool m_readAgain = false;
+    QDBusServiceWatcher *m_registryWatch = nullptr;
+    QSet<std::pair<QString, QString>> m_listeners; // (bus name, event) of every other client
+};
+
+} // namespace vantrel::platform

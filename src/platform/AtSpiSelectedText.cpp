@@ -1,0 +1,212 @@
+#include "platform/AtSpiSelectedText.h"
+
+#include "core/Log.h"
+#include "core/SignalWait.h"
+#include "platform/AtSpiScreenReaderPresence.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDeadlineTimer>
+
+namespace vantrel::platform {
+
+namespace {
+const QString kAtSpiRegistry = QStringLiteral("org.a11y.atspi.Registry");
+const QString kAtSpiRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString kAtSpiAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kAtSpiText = QStringLiteral("org.a11y.atspi.Text");
+const QString kGetChildren = QStringLiteral("GetChildren");
+const QString kGetState = QStringLiteral("GetState");
+const QString kGetNSelections = QStringLiteral("GetNSelections");
+const QString kGetSelection = QStringLiteral("GetSelection");
+const QString kGetText = QStringLiteral("GetText");
+const QString kBusDaemon = QStringLiteral("org.freedesktop.DBus");
+const QString kBusDaemonPath = QStringLiteral("/org/freedesktop/DBus");
+const QString kProcessOfConnection = QStringLiteral("GetConnectionUnixProcessID");
+// Bits of a control's state set.
+constexpr int kStateFocused = 12;
+constexpr int kStateShowing = 25;
+// A browser's page can hold thousands of controls: past this many the search gives up, and the
+// selection that follows the mouse is read instead.
+constexpr int kControlsAtMost = 400;
+// Where the text holds a part of its own (a link, an image), it stands as this character.
+constexpr char16_t kEmbeddedObject = 0xFFFC;
+
+struct AtSpiObject {
+    QString bus;
+    QString path;
+};
+
+// One call, within what is left of the deadline; none when it failed or came too late.
+QCoro::Task<std::optional<QDBusMessage>> askWithin(QDBusConnection bus, QDBusMessage call, QDeadlineTimer deadline)
+{
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0)
+        co_return std::nullopt;
+    // Nothing is started for our question: an application that left is no application.
+    call.setAutoStartService(false);
+    QDBusPendingCallWatcher answer(bus.asyncCall(call, int(left)));
+    if (!answer.isFinished())
+        co_await waitForSignal(&answer, &QDBusPendingCallWatcher::finished, std::chrono::milliseconds(left + 100));
+    if (!answer.isFinished() || answer.reply().type() != QDBusMessage::ReplyMessage)
+        co_return std::nullopt;
+    co_return answer.reply();
+}
+
+QCoro::Task<std::optional<QDBusMessage>> askObject(QDBusConnection bus, const AtSpiObject &object,
+                                                   const QString &interface, const QString &method,
+                                                   const QVariantList &arguments, QDeadlineTimer deadline)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(object.bus, object.path, interface, method);
+    call.setArguments(arguments);
+    co_return co_await askWithin(bus, call, deadline);
+}
+
+// The controls an answer of GetChildren names (a(so)).
+QList<AtSpiObject> objectsIn(const QDBusMessage &reply)
+{
+    QList<AtSpiObject> objects;
+    if (reply.signature() != QLatin1String("a(so)"))
+        return objects;
+    const auto argument = reply.arguments().constFirst().value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        AtSpiObject object;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> object.bus >> path;
+        argument.endStructure();
+        object.path = path.path();
+        objects.append(object);
+    }
+    argument.endArray();
+    return objects;
+}
+
+bool hasState(const QDBusMessage &reply, int state)
+{
+    if (reply.signature() != QLatin1String("au"))
+        return false;
+    const auto words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
+    const auto word = qsizetype(state / 32);
+    return word < words.size() && (words.at(word) >> (state % 32) & 1u);
+}
+} // namespace
+
+AtSpiSelectedText::AtSpiSelectedText(AtSpiScreenReaderPresence *bus, QObject *parent)
+    : AccessibleSelection(parent)
+    , m_bus(bus)
+{
+}
+
+QCoro::Task<std::optional<QString>> AtSpiSelectedText::selectedText(qint64 processId, std::chrono::milliseconds deadlineIn)
+{
+    const QDeadlineTimer deadline(deadlineIn);
+    const QString connection = m_bus ? m_bus->busConnectionName() : QString();
+    if (connection.isEmpty())
+        co_return std::nullopt;
+    const QDBusConnection bus(connection);
+
+    // The application: the one whose connection to the bus the process holds, as the bus tells.
+    const AtSpiObject registry{kAtSpiRegistry, kAtSpiRoot};
+    const auto applications = co_await askObject(bus, registry, kAtSpiAccessible,
+                                                 kGetChildren, QVariantList(), deadline);
+    if (!applications)
+        co_return std::nullopt;
+    std::optional<AtSpiObject> application;
+    for (const AtSpiObject &candidate : objectsIn(*applications)) {
+        QDBusMessage ask = QDBusMessage::createMethodCall(kBusDaemon, kBusDaemonPath, kBusDaemon, kProcessOfConnection);
+        ask << candidate.bus;
+        const auto process = co_await askWithin(bus, ask, deadline);
+        if (process && process->arguments().value(0).toLongLong() == processId) {
+            application = candidate;
+            break;
+        }
+    }
+    if (!application)
+        co_return std::nullopt;
+
+    // The focused control, among what is shown. Parts served by another connection are another
+    // application's, and are left alone.
+    int visited = 0;
+    std::optional<AtSpiObject> focused;
+    QList<AtSpiObject> pending;
+    pending.append(*application);
+    while (!focused && !pending.isEmpty() && visited < kControlsAtMost) {
+        const AtSpiObject control = pending.takeLast();
+        ++visited;
+        const bool isApplication = control.path == application->path;
+        if (!isApplication) {
+            const auto state = co_await askObject(bus, control, kAtSpiAccessible, kGetState, QVariantList(), deadline);
+            if (!state) {
+                if (deadline.hasExpired())
+                    co_return std::nullopt;
+                continue;
+            }
+            if (hasState(*state, kStateFocused)) {
+                focused = control;
+                break;
+            }
+            if (!hasState(*state, kStateShowing))
+                continue;
+        }
+        const auto children = co_await askObject(bus, control, kAtSpiAccessible, kGetChildren, QVariantList(), deadline);
+        if (!children)
+            continue;
+        const QList<AtSpiObject> inside = objectsIn(*children);
+        for (auto child = inside.crbegin(); child != inside.crend(); ++child) {
+            if (child->bus == application->bus)
+                pending.append(*child);
+        }
+    }
+    if (!focused)
+        co_return std::nullopt;
+
+    // Its selection, or one inside it: a page's selection sits in the paragraph, not the document.
+    bool offersText = false;
+    pending.clear();
+    pending.append(*focused);
+    while (!pending.isEmpty() && visited < kControlsAtMost) {
+        const AtSpiObject control = pending.takeFirst();
+        ++visited;
+        const auto count = co_await askObject(bus, control, kAtSpiText, kGetNSelections, QVariantList(), deadline);
+        if (deadline.hasExpired())
+            co_return std::nullopt;
+        if (count && control.path == focused->path)
+            offersText = true;
+        if (count && count->arguments().value(0).toInt() > 0) {
+            QVariantList first;
+            first << 0;
+            const auto range = co_await askObject(bus, control, kAtSpiText, kGetSelection, first, deadline);
+            if (!range || range->arguments().size() < 2)
+                co_return std::nullopt;
+            QVariantList offsets;
+            offsets << range->arguments().at(0) << range->arguments().at(1);
+            const auto text = co_await askObject(bus, control, kAtSpiText, kGetText, offsets, deadline);
+            if (!text)
+                co_return std::nullopt;
+            const QString selected = text->arguments().value(0).toString();
+            // Parts of their own stand as placeholders here; the selection that follows the mouse
+            // has them as text.
+            if (selected.contains(QChar(kEmbeddedObject)))
+                co_return std::nullopt;
+            co_return selected;
+        }
+        const auto children = co_await askObject(bus, control, kAtSpiAccessible, kGetChildren, QVariantList(), deadline);
+        if (children) {
+            for (const AtSpiObject &child : objectsIn(*children)) {
+                if (child.bus == application->bus)
+                    pending.append(child);
+            }
+        }
+    }
+    // A text control with nothing selected in it: nothing is selected. Anything else says nothing.
+    if (offersText && pending.isEmpty())
+        co_return QString();
+    co_return std::nullopt;
+}
+
+} // namespace vantrel::platform

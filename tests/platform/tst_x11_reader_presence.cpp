@@ -1,0 +1,189 @@
+#include "core/platform/AssistiveTechnologyStatus.h"
+#include "core/platform/ScreenReaderPresence.h"
+#include "platform/AtSpiAssistiveTechnologyStatus.h"
+#include "platform/AtSpiScreenReaderPresence.h"
+#include "WaitUntil.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+using namespace vantrel;
+using namespace std::chrono_literals;
+using platform::AssistiveTechnology;
+using platform::ScreenReader;
+
+namespace {
+
+struct Listener {
+    QString bus;
+    QString event;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Listener &listener)
+{
+    argument.beginStructure();
+    argument << listener.bus << listener.event;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Listener &listener)
+{
+    argument.beginStructure();
+    argument >> listener.bus >> listener.event;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Listener)
+
+namespace {
+
+// One object of the stand-in desktop: it answers each call with what `answer` gives, but not
+// before `readyAt` (a launcher busy starting up).
+class StandInObject : public QDBusVirtualObject
+{
+public:
+    using Answer = std::function<QVariantList(const QDBusMessage &)>;
+    StandInObject(Answer answer, const QDeadlineTimer &readyAt)
+        : m_answer(std::move(answer))
+        , m_readyAt(readyAt)
+    {
+    }
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.type() != QDBusMessage::MethodCallMessage)
+            return false;
+        ++calls;
+        message.setDelayedReply(true);
+        const QDBusMessage reply = message.createReply(m_answer(message));
+        QTimer::singleShot(std::max<qint64>(0, m_readyAt.remainingTime()), this,
+                           [reply, connection] { QDBusConnection(connection).send(reply); });
+        return true;
+    }
+    int calls = 0;
+
+private:
+    Answer m_answer;
+    QDeadlineTimer m_readyAt;
+};
+
+// The session's accessibility bus launcher (org.a11y.Bus, with the session's flags) and the bus's
+// registry, as at-spi2-core serves them, on a connection of their own. The accessibility bus the
+// launcher names is the session bus itself: the registry is served there.
+class StandInDesktop
+{
+public:
+    explicit StandInDesktop(std::chrono::milliseconds launcherSlowFor)
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "stand-in desktop"))
+        , m_launcher(
+              [](const QDBusMessage &call) -> QVariantList {
+                  if (call.member() == "GetAddress")
+                      return {qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")};
+                  return {QVariantMap{{"IsEnabled", true}, {"ScreenReaderEnabled", false}}};
+              },
+              QDeadlineTimer(launcherSlowFor))
+        , m_registry(
+              [this](const QDBusMessage &) -> QVariantList { return {QVariant::fromValue(m_listeners)}; },
+              QDeadlineTimer(0))
+    {
+        m_bus.registerVirtualObject("/org/a11y/bus", &m_launcher);
+        m_bus.registerVirtualObject("/org/a11y/atspi/registry", &m_registry);
+        m_bus.registerService("org.a11y.atspi.Registry");
+        m_bus.registerService("org.a11y.Bus");
+    }
+    ~StandInDesktop()
+    {
+        m_bus.unregisterService("org.a11y.Bus");
+        m_bus.unregisterService("org.a11y.atspi.Registry");
+        m_bus.unregisterObject("/org/a11y/bus");
+        m_bus.unregisterObject("/org/a11y/atspi/registry");
+        QDBusConnection::disconnectFromBus("stand-in desktop");
+    }
+    int launcherCalls() const { return m_launcher.calls; }
+    // A reader registers a listener, or leaves the bus and the registry drops its listeners.
+    void readerListens(const QString &event)
+    {
+        m_listeners.append({":1.4242", event});
+        tell("EventListenerRegistered", event);
+    }
+    void readerLeaves()
+    {
+        m_listeners.clear();
+        tell("EventListenerDeregistered", "");
+    }
+
+private:
+    void tell(const QString &member, const QString &event)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal("/org/a11y/atspi/registry", "org.a11y.atspi.Registry", member);
+        signal << QStringLiteral(":1.4242") << event;
+        m_bus.send(signal);
+    }
+
+    QDBusConnection m_bus;
+    QList<Listener> m_listeners;
+    StandInObject m_launcher;
+    StandInObject m_registry;
+};
+
+} // namespace
+
+class ReaderPresenceTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qDBusRegisterMetaType<Listener>();
+        qDBusRegisterMetaType<QList<Listener>>();
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+    }
+    void aLauncherSlowToAnswerIsAskedAgain_data();
+    void aLauncherSlowToAnswerIsAskedAgain();
+};
+
+void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain_data()
+{
+    QTest::addColumn<int>("slowForMs");
+    QTest::newRow("answers at once") << 0;
+    // A call is given 5 s; the launcher of a loaded login answered later than that.
+    QTest::newRow("answers nothing for 7 s") << 7000;
+}
+
+// The flags and what runs are known soon after the launcher answers, however late its first
+// answer comes, and follow the reader as it comes and goes.
+void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain()
+{
+    QFETCH(int, slowForMs);
+    StandInDesktop desktop{std::chrono::milliseconds(slowForMs)};
+    desktop.readerListens("object:state-changed:focused");
+    platform::AtSpiAssistiveTechnologyStatus status;
+    platform::AtSpiScreenReaderPresence presence;
+    const int bound = slowForMs + 3000;
+    QVERIFY2(testing::waitUntil([&] { return status.current() == AssistiveTechnology::On; }, bound),
+             "the flags were not read");
+    QVERIFY2(testing::waitUntil([&] { return presence.current() == ScreenReader::Running; }, bound),
+             "the reader was not seen");
+    desktop.readerLeaves();
+    QVERIFY(testing::waitUntil([&] { return presence.current() == ScreenReader::Absent; }));
+    desktop.readerListens("window:activate");
+    QVERIFY(testing::waitUntil([&] { return presence.current() == ScreenReader::Running; }));
+    // Each of the two asks again a few times at most, not for ever.
+    QVERIFY2(desktop.launcherCalls() <= 8, qPrintable(QString::number(desktop.launcherCalls())));
+}
+
+QTEST_GUILESS_MAIN(ReaderPresenceTest)
+#include "tst_x11_reader_presence.moc"
