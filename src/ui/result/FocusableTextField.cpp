@@ -31,7 +31,7 @@ FocusableTextField::FocusableTextField(QWidget *parent)
     // The rounded field is painted behind the text: the viewport itself stays clear.
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    applyColors();
+    m_colors.apply();
     connect(this, &QPlainTextEdit::textChanged, this, &FocusableTextField::fitHeight);
     fitHeight();
 }
@@ -122,7 +122,7 @@ bool FocusableTextField::event(QEvent *event)
         fitHeight();
         break;
     case QEvent::ParentChange:
-        applyColors();
+        m_colors.apply();
         break;
     default:
         break;
@@ -134,25 +134,10 @@ void FocusableTextField::changeEvent(QEvent *event)
 {
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        applyColors();
+        m_colors.apply();
     if (event->type() == QEvent::FontChange)
         fitHeight();
 }
 
-void FocusableTextField::applyColors()
-{
-    // Setting the palette sends a palette change of its own: do not answer it. The tokens
-    // read the surroundings' palette, which follows the desktop's theme.
-    if (m_applying)
-        return;
-    m_applying = true;
-    const QPalette surroundings = parentWidget() ? parentWidget()->palette() : QGuiApplication::palette();
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Palette::textPrimary(surroundings));
-    pal.setColor(QPalette::PlaceholderText, Palette::textSecondary(surroundings));
-    setPalette(pal);
-    m_applying = false;
-}
 
 } // namespace vantrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/result/TextOnSurfaceColors.h"
+
 #include <QPlainTextEdit>
 
 namespace vantrel {
@@ -40,9 +42,8 @@ protected:
 private:
     int heightForLines(int lines) const;
     void fitHeight();
-    void applyColors();
 
-    bool m_applying = false;
+    TextOnSurfaceColors m_colors{this};
 };
 
 } // namespace vantrel

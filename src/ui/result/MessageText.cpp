@@ -39,7 +39,7 @@ MessageText::MessageText(const QString &text, const QString &speaker, QWidget *p
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    applyColors();
+    m_colors.apply();
 
     connect(document(), &QTextDocument::contentsChanged, this, &MessageText::textChanged);
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &link) { UrlOpener::open(link); });
@@ -121,7 +121,7 @@ bool MessageText::event(QEvent *event)
     switch (event->type()) {
     case QEvent::PaletteChange:
     case QEvent::ParentChange:
-        applyColors();
+        m_colors.apply();
         break;
     case QEvent::FontChange:
         textChanged();
@@ -132,20 +132,5 @@ bool MessageText::event(QEvent *event)
     return handled;
 }
 
-void MessageText::applyColors()
-{
-    // Setting the palette sends a palette change of its own: do not answer it. The token reads
-    // the surroundings' palette, which follows the desktop's theme.
-    if (m_applying)
-        return;
-    m_applying = true;
-    const QPalette surroundings = parentWidget() ? parentWidget()->palette() : QGuiApplication::palette();
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Palette::textPrimary(surroundings));
-    pal.setColor(QPalette::WindowText, Palette::textPrimary(surroundings));
-    setPalette(pal);
-    m_applying = false;
-}
 
 } // namespace vantrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/result/TextOnSurfaceColors.h"
+
 #include <QTextBrowser>
 
 namespace vantrel {
@@ -37,12 +39,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void applyColors();
     void textChanged();
 
     QString m_source;
     Qt::TextFormat m_format = Qt::PlainText;
-    bool m_applying = false;
+    TextOnSurfaceColors m_colors{this};
     mutable int m_measuredWidth = -1;
     mutable int m_measuredHeight = 0;
 };
