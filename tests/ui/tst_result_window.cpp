@@ -21,10 +21,12 @@
 #include "TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTextCursor>
+#include <QVBoxLayout>
 #include <QSettings>
 #include <QTest>
 
@@ -115,6 +117,7 @@ private Q_SLOTS:
     void firstAnswer_data();
     void firstAnswer();
     void textsAreNeverMarkup();
+    void anEmptyMessageIsStillATabStop();
     void eachArrivalIsAnnouncedOnce_data();
     void eachArrivalIsAnnouncedOnce();
     void followUpCarriesTheConversation();
@@ -360,6 +363,29 @@ void ResultWindowTest::textsAreNeverMarkup()
     const QString notice = RunOutcomeText::updateRequired(f.services.downloadPage);
     f.deliver(notice, false);
     QCOMPARE(markupLabels(f.controller->window()), QStringList{notice});
+}
+
+void ResultWindowTest::anEmptyMessageIsStillATabStop()
+{
+    // An answer can come back empty. Its bubble is drawn all the same, so the keyboard reaches it
+    // as it reaches every other message, in the order they are drawn, both ways.
+    QWidget transcript;
+    auto *layout = new QVBoxLayout(&transcript);
+    auto *answer = new TranscriptEntry(TranscriptEntry::Kind::Answer, QStringLiteral("AI Response"), kAnswer, &transcript);
+    auto *empty = new TranscriptEntry(TranscriptEntry::Kind::Answer, QStringLiteral("AI"), QString(), &transcript);
+    layout->addWidget(answer);
+    layout->addWidget(empty);
+    transcript.show();
+    transcript.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&transcript));
+    auto *answerText = answer->findChild<MessageText *>();
+    auto *emptyText = empty->findChild<MessageText *>();
+    QVERIFY(answerText && emptyText);
+    answerText->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), emptyText);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), answerText);
 }
 
 void ResultWindowTest::eachArrivalIsAnnouncedOnce_data()

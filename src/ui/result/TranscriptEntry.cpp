@@ -50,9 +50,9 @@ TranscriptEntry::TranscriptEntry(Kind kind, const QString &role, const QString &
         m_text->setPadding(padding);
         bubble->addWidget(m_text, 1);
         // Each message is a stop of the window's Tab order, read where the focus lands: who
-        // speaks, then the text by line, word and character as the arrows move in it. A block
-        // with nothing to read is no stop.
-        m_text->setFocusPolicy(text.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+        // speaks, then the text by line, word and character as the arrows move in it. An empty
+        // one too: it is drawn, and a reader hears that the message holds nothing.
+        m_text->setFocusPolicy(Qt::StrongFocus);
         FocusRing::attach(m_text, bubbleRadius, FocusRing::Shown::UnlessClicked);
     }
 
