@@ -425,12 +425,15 @@ void CloudShortcutStoreV2::changeStarts()
 
 QCoro::Task<void> CloudShortcutStoreV2::retry()
 {
+    // Bound: one resend and one read per press, whatever the backend answers. Nothing here or
+    // downstream starts Retry again: a refusal is only shown and told, and a read refused for the
+    // session goes to the session supervisor (signInRequired), which restores at most once per
+    // token; the reload that a restoration brings is a shown one, which never resends.
     const std::optional<FailureOnShow::Change> change = m_failure ? m_failure->resend() : std::nullopt;
     if (!change) {
         co_await refreshShortcuts(Reload::Asked);
         co_return;
     }
-    // Sent once for this press: its outcome (a refusal is shown and told again) starts nothing.
     switch (change->kind) {
     case FailureOnShow::Change::Kind::Edit:
         updateShortcut(change->shortcut);
