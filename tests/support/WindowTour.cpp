@@ -151,9 +151,11 @@ QWidget *WindowTour::openMain(bool signedIn)
     m_window->setContent(root);
     m_manager->setWindow(m_window.get());
     m_window->show();
+    // Setting the scene, not a measure of speed: the instrumented build on a busy machine has
+    // taken more than 5 s for this first read.
     if (signedIn && !waitUntil([&] {
             return !services.content().shortcuts()->shortcuts().isEmpty() && !services.content().shortcuts()->isLoading();
-        }))
+        }, 30000))
         return nullptr;
     spin(80);
     return m_window.get();
