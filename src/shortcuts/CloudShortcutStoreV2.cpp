@@ -10,6 +10,9 @@
 #include "shortcuts/PendingShortcutAdditions.h"
 #include "shortcuts/ShortcutLoadFailure.h"
 #include "shortcuts/ShortcutsClientV2.h"
+#include "shortcuts/ShortcutsV2Error.h"
+
+#include <utility>
 
 namespace vantrel {
 
@@ -44,6 +47,30 @@ QString boolText(bool value)
 QString describe(const std::exception_ptr &e)
 {
     return errorText(e);
+}
+
+// The backend has no such shortcut: what a deletion asked for holds, whoever removed it (a Retry
+// pressed twice, another device).
+bool nothingLeftToDelete(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ShortcutsV2Error &error) {
+        return error.kind() == ShortcutsV2Error::Kind::ServerError && error.status() == 404;
+    } catch (...) {
+    }
+    return false;
+}
+
+// The list with the shortcut in the place of the entry with its id, or at the end.
+QList<Shortcut> withShortcut(QList<Shortcut> list, const QString &id, const Shortcut &shortcut)
+{
+    const auto it = std::find_if(list.begin(), list.end(), [&](const Shortcut &s) { return s.id == id; });
+    if (it != list.end())
+        *it = shortcut;
+    else
+        list.append(shortcut);
+    return list;
 }
 
 QString renderList(const QList<ShortcutV2> &list)
@@ -162,9 +189,13 @@ void CloudShortcutStoreV2::onAuthenticationAssigned(bool value)
         storeDebug(QStringLiteral("Skipping auth observer - account deletion in progress"));
         return;
     }
-    // Answers to requests of the session that ends now must not be applied.
-    if (!value)
+    // Answers to requests of the session that ends now must not be applied, and the next
+    // session's reads do not wait for them.
+    if (!value) {
         ++m_sessionEpoch;
+        if (std::exchange(m_listOperationsInFlight, 0) > 0)
+            Q_EMIT listOperationsSettled();
+    }
     // The job runs once the assignment is complete and the state holds the new value.
     QTimer::singleShot(0, this, [this, value] {
         if (value) {
@@ -268,6 +299,7 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
 QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QCoro::Task<void> job)
 {
     QPointer<CloudShortcutStoreV2> self(this);
+    const quint64 epoch = m_sessionEpoch;
     ++m_listOperationsInFlight;
     ++m_listOperationsStarted;
     std::exception_ptr failure;
@@ -276,10 +308,16 @@ QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QCoro::Task<void> job
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && --self->m_listOperationsInFlight == 0)
+    // A sign-out in between has let it go already.
+    if (self && self->m_sessionEpoch == epoch && --self->m_listOperationsInFlight == 0)
         Q_EMIT self->listOperationsSettled();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+bool CloudShortcutStoreV2::sessionEnded(quint64 epoch, const std::optional<QString> &email) const
+{
+    return !m_auth || m_sessionEpoch != epoch || m_auth->currentUserEmail() != email;
 }
 
 QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresAtPress)
@@ -317,8 +355,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
             return true;
         if (self->m_refreshShown > refresh)
             return true;
-        AuthContext *now = self->m_auth;
-        return !now || self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
+        return self->sessionEnded(epoch, email) || !self->m_auth->isAuthenticated();
     };
 
     QList<ShortcutV2> list;
@@ -355,11 +392,10 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     // Only now, with the backend's list at hand, can an addition whose answer was lost be
     // told from one that never arrived.
     // A named local: g++ 12 may destroy a temporary inside a co_await expression twice.
-    std::function<bool()> sessionEnded = [self, epoch, email] {
-        AuthContext *now = self ? self->m_auth.data() : nullptr;
-        return !self || !now || self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
+    std::function<bool()> sessionOver = [self, epoch, email] {
+        return !self || self->sessionEnded(epoch, email) || !self->m_auth->isAuthenticated();
     };
-    const PendingShortcutAdditions::Outcome pending = co_await m_pending->settle(*email, list, sessionEnded);
+    const PendingShortcutAdditions::Outcome pending = co_await m_pending->settle(*email, list, sessionOver);
     if (stale()) {
         if (self && visible)
             self->setIsLoading(false);
@@ -367,12 +403,21 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     }
     list += pending.created;
     const QString retryFailure = pending.failure;
+    // An addition another read is sending may be refused again: only that read can tell.
+    const bool additionsRetried = !pending.skippedInFlight || !retryFailure.isEmpty();
+    const bool failureAnswered = !m_failure || m_failure->givesWayToList(reload, failuresAtPress, additionsRetried);
 
     m_refreshShown = refresh;
     m_cloudShortcuts = list;
     QList<Shortcut> converted = toLegacyShortcuts(list);
-    // Additions the backend has not received yet stay in the list until it has.
-    for (const Shortcut &p : m_pending->of(*email)) {
+    // Additions the backend has not received yet stay in the list until it has; one kept nowhere
+    // else, for as long as its failure is on show.
+    QList<Shortcut> waiting = m_pending->of(*email);
+    if (!failureAnswered) {
+        if (const std::optional<FailureOnShow::Change> unkept = m_failure->resend(); unkept && unkept->kind == FailureOnShow::Change::Kind::Addition)
+            waiting.append(unkept->shortcut);
+    }
+    for (const Shortcut &p : std::as_const(waiting)) {
         const bool known = std::any_of(converted.cbegin(), converted.cend(), [&](const Shortcut &s) { return s.id == p.id; });
         if (!known)
             converted.append(p);
@@ -384,7 +429,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     storeDebug(QStringLiteral("Updated UI with %1 shortcuts from cloud").arg(m_shortcuts.size()));
     m_localCopy.save(m_shortcuts);
     // The additions still waiting for the backend are not synced: say so, as the addition did.
-    if (!m_failure || m_failure->givesWayToList(reload, failuresAtPress)) {
+    if (failureAnswered) {
         if (!retryFailure.isEmpty())
             publishFailure(FailureOnShow::ofAddition(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + retryFailure), reload);
         else
@@ -435,6 +480,9 @@ QCoro::Task<void> CloudShortcutStoreV2::retry()
         co_return;
     }
     switch (change->kind) {
+    case FailureOnShow::Change::Kind::Addition:
+        addShortcut(change->shortcut);
+        break;
     case FailureOnShow::Change::Kind::Edit:
         updateShortcut(change->shortcut);
         break;
@@ -480,13 +528,17 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
               .arg(created ? QStringLiteral("success(%1)").arg(Log::priv(created->name)) : QStringLiteral("failure(%1)").arg(describe(failure))));
 
     // The account it was made under is no longer the one on show: its list is not touched.
-    const bool sessionEnded = m_sessionEpoch != epoch || m_auth->currentUserEmail() != email;
+    const bool ended = sessionEnded(epoch, email);
     if (created) {
         info(QStringLiteral("Successfully created shortcut: %1").arg(Log::priv(created->name)));
-        if (sessionEnded)
+        if (ended)
             co_return;
-        setShortcuts(m_shortcuts + QList<Shortcut>{created->toLegacyShortcut()});
+        // Sent again by Retry, it takes the place of the entry kept on show, and its failure is over.
+        setShortcuts(withShortcut(m_shortcuts, shortcut.id, created->toLegacyShortcut()));
         m_cloudShortcuts.append(*created);
+        if (m_failure && m_failure->source() == FailureOnShow::Source::UnkeptAddition && m_failure->resend()
+            && m_failure->resend()->shortcut.id == shortcut.id)
+            setFailure(std::nullopt);
         setLastSyncTime(m_clock());
         storeDebug(QStringLiteral("Updated local store, total shortcuts: %1").arg(m_shortcuts.size()));
         m_localCopy.save(m_shortcuts);
@@ -496,16 +548,17 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     storeError(QStringLiteral("Error creating shortcut: %1").arg(describe(failure)));
     // Kept for the account it was made under, so the next refresh keeps it and retries it.
     const bool pendingKept = !email || m_pending->add(*email, shortcut);
-    if (sessionEnded)
+    if (ended)
         co_return;
-    setShortcuts(m_shortcuts + QList<Shortcut>{shortcut});
+    setShortcuts(withShortcut(m_shortcuts, shortcut.id, shortcut));
     setLastSyncTime(m_clock());
     const bool listKept = m_localCopy.save(m_shortcuts);
     if (!pendingKept || !listKept) {
         // On show for this run only: the next start would not have it, nor send it.
         storeError(QStringLiteral("Could not save shortcut locally either, total shortcuts: %1").arg(m_shortcuts.size()));
         showOperationFailure(FailureOnShow::ofUnkeptAddition(
-            QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: ") + describe(failure)));
+            QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: ") + describe(failure),
+            shortcut));
         co_return;
     }
     storeError(QStringLiteral("Saved shortcut locally as fallback, total shortcuts: %1").arg(m_shortcuts.size()));
@@ -522,6 +575,7 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     const std::optional<QString> email = m_auth->currentUserEmail();
+    const quint64 epoch = m_sessionEpoch;
     // The backend never received it: the change stays local until the creation goes out.
     if (email && m_pending->replace(*email, shortcut)) {
         QList<Shortcut> list = m_shortcuts;
@@ -545,6 +599,11 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
     }
     if (!self)
         co_return;
+    // Neither its refusal nor its record is anything to the account signed in now.
+    if (sessionEnded(epoch, email)) {
+        storeDebug(QStringLiteral("Dropped the answer to an edit of a session that has ended"));
+        co_return;
+    }
     if (!updated) {
         // Kept as the user saved it, for Retry to send again.
         showOperationFailure(FailureOnShow::ofEdit(QStringLiteral("Failed to update shortcut: ") + describe(failure), shortcut));
@@ -573,6 +632,7 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
     QPointer<CloudShortcutStoreV2> self(this);
     const QString id = shortcut.id;
     const std::optional<QString> email = m_auth->currentUserEmail();
+    const quint64 epoch = m_sessionEpoch;
     const bool localOnly = email && m_pending->contains(*email, id);
     if (localOnly) {
         m_pending->remove(*email, id);
@@ -585,6 +645,14 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
         }
         if (!self)
             co_return;
+        if (sessionEnded(epoch, email)) {
+            storeDebug(QStringLiteral("Dropped the answer to a deletion of a session that has ended"));
+            co_return;
+        }
+        if (failure && nothingLeftToDelete(failure)) {
+            info(QStringLiteral("Shortcut to delete was no longer on the backend: deleted"));
+            failure = nullptr;
+        }
         if (failure) {
             showOperationFailure(FailureOnShow::ofDeletion(QStringLiteral("Failed to delete shortcut: ") + describe(failure), shortcut));
             co_return;

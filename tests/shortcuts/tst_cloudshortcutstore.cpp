@@ -635,10 +635,10 @@ void CloudShortcutStoreTest::failedChangeAndDeletion()
     QCOMPARE(*store->syncError(), "Failed to update shortcut: Server error 500: no");
     QCOMPARE(store->shortcuts(), before);
 
-    world.backend().overrideRoute("DELETE", "/v2/shortcuts/:id", {404, QByteArray(R"({"error":"not_found","message":"gone"})")});
+    world.backend().overrideRoute("DELETE", "/v2/shortcuts/:id", {503, QByteArray(R"({"error":"unavailable","message":"gone"})")});
     store->removeShortcut(s);
     QVERIFY(waitUntil([&] { return store->syncError()->startsWith("Failed to delete"); }));
-    QCOMPARE(*store->syncError(), "Failed to delete shortcut: Server error 404: gone");
+    QCOMPARE(*store->syncError(), "Failed to delete shortcut: Server error 503: gone");
     QCOMPARE(store->shortcuts(), before);
 }
 
