@@ -647,9 +647,13 @@ void openWindowAnew(MainWindowFixture &w)
 
 void MainWindowTest::aRefusalStaysWithItsOwnAccount_data()
 {
-    QTest::addColumn<bool>("edit"); // else a deletion
-    QTest::newRow("edit") << true;
-    QTest::newRow("deletion") << false;
+    QTest::addColumn<bool>("edit");   // else a deletion
+    QTest::addColumn<int>("status"); // the backend's late answer to Ann's request
+    QTest::newRow("edit, 500") << true << 500;
+    QTest::newRow("deletion, 500") << false << 500;
+    // Refused for Ann's session: nothing is sent again with the token of whoever is signed in now.
+    QTest::newRow("edit, 401") << true << 401;
+    QTest::newRow("deletion, 401") << false << 401;
 }
 
 // Ann saves a change and signs out before the backend answers; Bea signs in. Ann's refusal is
@@ -658,6 +662,7 @@ void MainWindowTest::aRefusalStaysWithItsOwnAccount_data()
 void MainWindowTest::aRefusalStaysWithItsOwnAccount()
 {
     QFETCH(bool, edit);
+    QFETCH(int, status);
     MainWindowFixture w;
     RunningApplication app(w);
     w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
@@ -666,7 +671,7 @@ void MainWindowTest::aRefusalStaysWithItsOwnAccount()
     QVERIFY(w.settle());
     StandInBackend &backend = w.world.backend();
     const QByteArray method = edit ? "PUT" : "DELETE";
-    backend.overrideRoute(method, "/v2/shortcuts/:id", {.status = 500, .body = databaseDown, .held = true});
+    backend.overrideRoute(method, "/v2/shortcuts/:id", {.status = status, .body = databaseDown, .times = 1, .held = true});
     const QStringList annHolds = backendHolds(w);
     QVERIFY(changeFirstRow(w, edit));
     QVERIFY(waitUntil([&] { return backend.heldAnswers() == 1; }));
