@@ -282,7 +282,9 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
     // the change it follows brought at once, is not one this reload was asked to answer.
     const quint64 failuresAtPress = reload == Reload::AfterChange ? m_failuresBeforeChange : m_failuresShown;
     // An operation that keeps overtaking the read gives up after a few reads: the next
-    // refresh (there is one every sync interval) catches up.
+    // refresh (there is one every sync interval) catches up. So does a read whose sending of the
+    // waiting additions was overtaken by a read that skipped them: it reads once more, to show
+    // what it made.
     for (int read = 0; read < 3; ++read) {
         while (self && self->m_listOperationsInFlight > 0)
             co_await waitForSignal(self.data(), &CloudShortcutStoreV2::listOperationsSettled, patience);
@@ -290,8 +292,10 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
         if (!self || m_sessionEpoch != epoch)
             co_return;
         const quint64 mark = m_listOperationsStarted;
-        const bool applied = co_await performRefresh(reload, mark, failuresAtPress);
-        if (!self || applied || m_listOperationsStarted == mark)
+        const ReadEnd end = co_await performRefresh(reload, mark, failuresAtPress);
+        if (!self || end == ReadEnd::Applied)
+            co_return;
+        if (end == ReadEnd::NotApplied && m_listOperationsStarted == mark)
             co_return;
     }
 }
@@ -320,7 +324,7 @@ bool CloudShortcutStoreV2::sessionEnded(quint64 epoch, const std::optional<QStri
     return !m_auth || m_sessionEpoch != epoch || m_auth->currentUserEmail() != email;
 }
 
-QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresAtPress)
+QCoro::Task<CloudShortcutStoreV2::ReadEnd> CloudShortcutStoreV2::performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresAtPress)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     storeDebug(QStringLiteral("refreshShortcuts called"));
@@ -339,7 +343,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
         if (visible)
             setIsLoading(false);
         publishFailure(FailureOnShow::ofRead(refreshSignedOutText), reload);
-        co_return false;
+        co_return ReadEnd::NotApplied;
     }
     storeDebug(QStringLiteral("User authenticated as %1 - fetching from Firestore").arg(Log::priv(*email)));
     storeDebug(QStringLiteral("Fetching shortcuts from Firestore..."));
@@ -368,7 +372,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     if (stale()) {
         if (self && visible)
             self->setIsLoading(false);
-        co_return false;
+        co_return ReadEnd::NotApplied;
     }
     storeDebug(QStringLiteral("getUserShortcuts result: %1").arg(failure ? QStringLiteral("failure(%1)").arg(describe(failure)) : renderList(list)));
 
@@ -382,7 +386,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
             publishFailure(FailureOnShow::ofRead(shown.text), reload);
         if (shown.signInRequired)
             Q_EMIT signInRequired();
-        co_return false;
+        co_return ReadEnd::NotApplied;
     }
 
     info(QStringLiteral("Successfully loaded %1 shortcuts from Firestore").arg(list.size()));
@@ -399,7 +403,8 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     if (stale()) {
         if (self && visible)
             self->setIsLoading(false);
-        co_return false;
+        const bool madeForThisSession = !pending.created.isEmpty() && self && !self->sessionEnded(epoch, email);
+        co_return madeForThisSession ? ReadEnd::CreatedUnshown : ReadEnd::NotApplied;
     }
     list += pending.created;
     const QString retryFailure = pending.failure;
@@ -437,7 +442,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     }
 
     co_await refreshActionsToday();
-    co_return true;
+    co_return ReadEnd::Applied;
 }
 
 void CloudShortcutStoreV2::publishFailure(const std::optional<FailureOnShow> &failure, Reload reload)
@@ -716,7 +721,7 @@ QCoro::Task<void> CloudShortcutStoreV2::startMigration()
     else
         setMigrationStatus({MigrationStatus::Kind::Completed, {}});
 
-    const bool loaded = co_await performRefresh(Reload::Shown, std::nullopt, m_failuresShown);
+    const bool loaded = co_await performRefresh(Reload::Shown, std::nullopt, m_failuresShown) == ReadEnd::Applied;
     if (!self)
         co_return;
     // Conflicts and failures were not taken over: keep those, drop what the backend now holds.

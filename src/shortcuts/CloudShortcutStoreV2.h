@@ -156,11 +156,16 @@ private:
     QCoro::Task<void> checkMigrationStatus();
     QCoro::Task<void> refreshActionsToday();
     void startPeriodicSync();
-    // True when a list from the backend was applied.
+    enum class ReadEnd {
+        Applied,    // a list from the backend is on show
+        NotApplied, // a failure, a session that ended, an answer overtaken
+        // Overtaken after it created waiting additions: the list on show lacks them.
+        CreatedUnshown,
+    };
     // operationsMark: the list operations started before the read; the answer of a read that
     // one overtook is not applied. failuresAtPress: the number of the last failure on show when
     // the reload was asked for.
-    QCoro::Task<bool> performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresAtPress);
+    QCoro::Task<ReadEnd> performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresAtPress);
     // Counts the job among the list operations a read waits for, for as long as its session lasts.
     QCoro::Task<void> trackListOperation(QCoro::Task<void> job);
     // Whether the session an answer was asked for in (its epoch and account) is over: what it

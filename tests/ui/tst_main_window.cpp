@@ -64,7 +64,8 @@ private Q_SLOTS:
     void aDeletionTheBackendNoLongerHasIsDone();
     void retrySendsAnAdditionThatCouldNotBeKept_data();
     void retrySendsAnAdditionThatCouldNotBeKept();
-    void aRefusedAdditionStaysOnShowWhileTwoReadsRun();
+    void aRefusedAdditionSentAgainWhileTwoReadsRun_data();
+    void aRefusedAdditionSentAgainWhileTwoReadsRun();
     void syncIndicatorStates();
     void quietReloadOfAnUnchangedListDrawsNothing();
     void historyButtonBringsTheOpenWindowToTheFront();
@@ -800,11 +801,20 @@ void MainWindowTest::retrySendsAnAdditionThatCouldNotBeKept()
     }
 }
 
+void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun_data()
+{
+    QTest::addColumn<bool>("accepted"); // the backend's answer to the addition sent again
+    QTest::newRow("refused again") << false;
+    QTest::newRow("accepted now") << true;
+}
+
 // A refused addition is sent again by the next read. With the hot keys running, the window's read
 // and the registrar's read run together: the one that finds the addition already being sent by
-// the other knows nothing of its outcome, and leaves its failure on show.
-void MainWindowTest::aRefusedAdditionStaysOnShowWhileTwoReadsRun()
+// the other knows nothing of its outcome, and leaves its failure on show; the outcome shows once
+// the sending read has it, whichever read was shown last.
+void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun()
 {
+    QFETCH(bool, accepted);
     MainWindowFixture w;
     RunningApplication app(w);
     w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
@@ -832,19 +842,31 @@ void MainWindowTest::aRefusedAdditionStaysOnShowWhileTwoReadsRun()
     backend.releaseHeldAnswers();
     QVERIFY(waitUntil([&] { return backend.countOf("POST", "/v2/shortcuts") == posts + 2 && applied.count() >= 2; }));
     QVERIFY(refused);
+    QVERIFY(!cleared);
     QCOMPARE(backend.heldAnswers(), 1);
-    backend.overrideRoute("POST", "/v2/shortcuts", {.status = 500, .body = databaseDown});
+    if (accepted)
+        backend.clearOverrides();
+    else
+        backend.overrideRoute("POST", "/v2/shortcuts", {.status = 500, .body = databaseDown});
     backend.releaseHeldAnswers();
     QVERIFY(w.settle());
 
     const QString text = QStringLiteral("Shortcut saved locally. Cloud sync failed: Server error 500: Database unavailable");
-    QVERIFY(!cleared);
     SyncErrorBanner *strip = w.view->syncBanner();
-    QVERIFY(strip->isVisible());
-    QCOMPARE(strip->text(), text);
-    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
     QCOMPARE(w.shownNames(), (QStringList{"One", "Three"}));
     QCOMPARE(watch.said, QStringList{text});
+    if (!accepted) {
+        QVERIFY(!cleared);
+        QVERIFY(strip->isVisible());
+        QCOMPARE(strip->text(), text);
+        QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
+        return;
+    }
+    QCOMPARE(w.backendNames(), (QStringList{"One", "Three"}));
+    // The backend's record, not the one kept while it waited.
+    QCOMPARE(w.model()->shortcutAt(1).id, backend.module<StandInShortcuts>().shortcutsOf(w.user).at(1).value(QStringLiteral("id")).toString());
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
 }
 
 void MainWindowTest::syncIndicatorStates()
