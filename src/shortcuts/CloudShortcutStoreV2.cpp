@@ -473,6 +473,14 @@ void CloudShortcutStoreV2::changeStarts()
     m_failuresBeforeChange = m_failuresShown;
 }
 
+bool CloudShortcutStoreV2::isUnkeptAddition(const QString &id) const
+{
+    if (!m_failure || m_failure->source() != FailureOnShow::Source::UnkeptAddition)
+        return false;
+    const std::optional<FailureOnShow::Change> addition = m_failure->resend();
+    return addition && addition->shortcut.id == id;
+}
+
 QCoro::Task<void> CloudShortcutStoreV2::retry()
 {
     // Bound: one resend and one read per press, whatever the backend answers. Nothing here or
@@ -541,8 +549,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
         // Sent again by Retry, it takes the place of the entry kept on show, and its failure is over.
         setShortcuts(withShortcut(m_shortcuts, shortcut.id, created->toLegacyShortcut()));
         m_cloudShortcuts.append(*created);
-        if (m_failure && m_failure->source() == FailureOnShow::Source::UnkeptAddition && m_failure->resend()
-            && m_failure->resend()->shortcut.id == shortcut.id)
+        if (isUnkeptAddition(shortcut.id))
             setFailure(std::nullopt);
         setLastSyncTime(m_clock());
         storeDebug(QStringLiteral("Updated local store, total shortcuts: %1").arg(m_shortcuts.size()));
@@ -572,7 +579,10 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
 
 void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
 {
-    changeStarts();
+    // An edit of the addition that could not be kept is no answer to that failure: the addition
+    // stays on show with it, as edited.
+    if (!isUnkeptAddition(shortcut.id))
+        changeStarts();
     launch(trackListOperation(updateJob(shortcut)), this);
 }
 
@@ -581,8 +591,12 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
     QPointer<CloudShortcutStoreV2> self(this);
     const std::optional<QString> email = m_auth->currentUserEmail();
     const quint64 epoch = m_sessionEpoch;
-    // The backend never received it: the change stays local until the creation goes out.
-    if (email && m_pending->replace(*email, shortcut)) {
+    // The backend never received it: the change stays local until the creation goes out (Retry
+    // sends an addition that could not be kept as it is now).
+    const bool unkept = isUnkeptAddition(shortcut.id);
+    if (unkept)
+        m_failure = FailureOnShow::ofUnkeptAddition(m_failure->text(), shortcut).numbered(m_failure->number());
+    if (unkept || (email && m_pending->replace(*email, shortcut))) {
         QList<Shortcut> list = m_shortcuts;
         const auto it = std::find_if(list.begin(), list.end(), [&](const Shortcut &s) { return s.id == shortcut.id; });
         if (it != list.end()) {
@@ -639,7 +653,10 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
     const std::optional<QString> email = m_auth->currentUserEmail();
     const quint64 epoch = m_sessionEpoch;
     const bool localOnly = email && m_pending->contains(*email, id);
-    if (localOnly) {
+    if (isUnkeptAddition(id)) {
+        // It never left this run: nothing to send, and its failure has nothing left to say.
+        setFailure(std::nullopt);
+    } else if (localOnly) {
         m_pending->remove(*email, id);
     } else {
         std::exception_ptr failure;

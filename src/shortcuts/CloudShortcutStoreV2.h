@@ -183,6 +183,8 @@ private:
     void showOperationFailure(const FailureOnShow &failure);
     // The user starts a change: the reload that follows it answers what is on show now.
     void changeStarts();
+    // Whether the shortcut is an addition kept nowhere but on show, under its failure.
+    bool isUnkeptAddition(const QString &id) const;
     void setMigrationStatus(const MigrationStatus &value);
     void setMigrationProgress(const MigrationProgress &value);
     // What a reload found. A quiet reload assigns only a text that differs from the one shown.

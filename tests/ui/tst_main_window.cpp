@@ -751,15 +751,20 @@ void MainWindowTest::aDeletionTheBackendNoLongerHasIsDone()
 
 void MainWindowTest::retrySendsAnAdditionThatCouldNotBeKept_data()
 {
+    QTest::addColumn<QString>("then"); // what the user does under the failure
     QTest::addColumn<bool>("accepted"); // the backend's answer to the addition sent again
-    QTest::newRow("accepted now") << true;
-    QTest::newRow("refused again") << false;
+    QTest::newRow("Retry, accepted now") << "retry" << true;
+    QTest::newRow("Retry, refused again") << "retry" << false;
+    QTest::newRow("edited, then Retry") << "edit, retry" << true;
+    QTest::newRow("deleted") << "delete" << true;
 }
 
 // An addition the backend refused and the settings could not keep is only on show: it stays
-// there with its failure, and Retry sends it again rather than reading it away.
+// there with its failure, changes to it stay there, and Retry sends it again rather than reading
+// it away.
 void MainWindowTest::retrySendsAnAdditionThatCouldNotBeKept()
 {
+    QFETCH(QString, then);
     QFETCH(bool, accepted);
     MainWindowFixture w;
     RunningApplication app(w);
@@ -778,22 +783,43 @@ void MainWindowTest::retrySendsAnAdditionThatCouldNotBeKept()
     const QString text = QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: Server error 503: down");
     QVERIFY(strip->isVisible());
     QCOMPARE(strip->text(), text);
-    QCOMPARE(w.shownNames(), (QStringList{"One", "Three"}));
+    QCOMPARE(shown(w), (QStringList{"One: Fix this: One", "Three: Fix this:"}));
     QCOMPARE(backend.countOf("POST", "/v2/shortcuts"), posts + 1);
 
     NotificationWatch watch;
+    QString three = QStringLiteral("Three: Fix this:");
+    if (then.startsWith(QLatin1String("edit"))) {
+        QVERIFY(editPrompt(w, 1, QStringLiteral("Edited prompt")));
+        QVERIFY(w.settle());
+        three = QStringLiteral("Three: Edited prompt");
+        QCOMPARE(shown(w), (QStringList{"One: Fix this: One", three}));
+        QCOMPARE(strip->text(), text);
+        QCOMPARE(backend.countOf("PUT", "/v2/shortcuts/"), 0);
+    }
+    if (then == QLatin1String("delete")) {
+        w.clickRowButton(1, Button::Delete);
+        QVERIFY(w.settle());
+        QCOMPARE(backend.countOf("DELETE", "/v2/shortcuts/"), 0);
+        QCOMPARE(backend.countOf("POST", "/v2/shortcuts"), posts + 1);
+        QCOMPARE(shown(w), QStringList{"One: Fix this: One"});
+        QVERIFY(!strip->isVisible());
+        QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+        QCOMPARE(watch.said, QStringList{});
+        return;
+    }
+
     QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
     QVERIFY(w.settle());
     QCOMPARE(backend.countOf("POST", "/v2/shortcuts"), posts + 2);
     if (accepted) {
-        QCOMPARE(w.backendNames(), (QStringList{"One", "Three"}));
+        QCOMPARE(backendHolds(w), (QStringList{"One: Fix this: One", three}));
         QCOMPARE(shown(w), backendHolds(w));
         QVERIFY(!strip->isVisible());
         QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
         QCOMPARE(watch.said, QStringList{});
     } else {
-        QCOMPARE(w.backendNames(), QStringList{"One"});
-        QCOMPARE(w.shownNames(), (QStringList{"One", "Three"}));
+        QCOMPARE(backendHolds(w), QStringList{"One: Fix this: One"});
+        QCOMPARE(shown(w), (QStringList{"One: Fix this: One", three}));
         QVERIFY(strip->isVisible());
         QCOMPARE(strip->text(), text);
         QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
