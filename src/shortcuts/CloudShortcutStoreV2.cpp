@@ -418,10 +418,8 @@ QCoro::Task<CloudShortcutStoreV2::ReadEnd> CloudShortcutStoreV2::performRefresh(
     // Additions the backend has not received yet stay in the list until it has; one kept nowhere
     // else, for as long as its failure is on show.
     QList<Shortcut> waiting = m_pending->of(*email);
-    if (!failureAnswered) {
-        if (const std::optional<FailureOnShow::Change> unkept = m_failure->resend(); unkept && unkept->kind == FailureOnShow::Change::Kind::Addition)
-            waiting.append(unkept->shortcut);
-    }
+    if (!failureAnswered && m_failure->source() == FailureOnShow::Source::UnkeptAddition && m_failure->resend())
+        waiting.append(m_failure->resend()->shortcut);
     for (const Shortcut &p : std::as_const(waiting)) {
         const bool known = std::any_of(converted.cbegin(), converted.cend(), [&](const Shortcut &s) { return s.id == p.id; });
         if (!known)
