@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -684,7 +685,8 @@ void MainWindowTest::aRefusalStaysWithItsOwnAccount()
     backend.module<StandInShortcuts>().add(bea, QStringLiteral("Bea's"), QStringLiteral("⌘+5"));
     NotificationWatch watch;
     openWindowAnew(w);
-    QVERIFY(waitUntil([&] { return w.shownNames() == QStringList{"Bea's"} && !w.store()->isLoading(); }, 5000));
+    // Well before a read would stop waiting for the requests under way (10 s in tests).
+    QVERIFY(waitUntil([&] { return w.shownNames() == QStringList{"Bea's"} && !w.store()->isLoading(); }, 7000));
     QCOMPARE(backend.heldAnswers(), 1);
 
     backend.releaseHeldAnswers();
@@ -847,7 +849,14 @@ void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun()
     QVERIFY(w.open(1));
     QVERIFY(w.settle());
     StandInBackend &backend = w.world.backend();
-    backend.overrideRoute("POST", "/v2/shortcuts", {.status = 500, .body = databaseDown, .held = true});
+    // Refused at once; sent again, it waits for the test to let the backend act and answer.
+    const RouteOverride again = accepted ? RouteOverride{.held = true, .actOnRelease = true}
+                                         : RouteOverride{.status = 500, .body = databaseDown, .held = true};
+    backend.overrideRoute("POST", "/v2/shortcuts", {.status = 500, .body = databaseDown, .times = 1});
+    QObject::connect(&backend, &StandInBackend::requestRecorded, &w.observer, [&backend, &w, again](const QByteArray &method) {
+        if (method == "POST")
+            QTimer::singleShot(0, &w.observer, [&backend, again] { backend.overrideRoute("POST", "/v2/shortcuts", again); });
+    });
     const int posts = backend.countOf("POST", "/v2/shortcuts");
     CloudShortcutStoreV2 *store = w.store();
     bool refused = false;
@@ -859,21 +868,15 @@ void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun()
             cleared = true;
     });
     NotificationWatch watch;
-    QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
-    QVERIFY(waitUntil([&] { return backend.heldAnswers() == 1; }));
-
-    // Refused: the reads that follow start together; one sends the addition again (held), the
-    // other has applied its list meanwhile.
     QSignalSpy applied(store, &CloudShortcutStoreV2::lastSyncTimeChanged); // the refusal, then a read
-    backend.releaseHeldAnswers();
+    QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
+
+    // The reads that follow the refusal start together: one sends the addition again (held), the
+    // other has applied its list meanwhile.
     QVERIFY(waitUntil([&] { return backend.countOf("POST", "/v2/shortcuts") == posts + 2 && applied.count() >= 2; }));
     QVERIFY(refused);
     QVERIFY(!cleared);
     QCOMPARE(backend.heldAnswers(), 1);
-    if (accepted)
-        backend.clearOverrides();
-    else
-        backend.overrideRoute("POST", "/v2/shortcuts", {.status = 500, .body = databaseDown});
     backend.releaseHeldAnswers();
     QVERIFY(w.settle());
 
@@ -888,6 +891,7 @@ void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun()
         QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
         return;
     }
+    QCOMPARE(backend.countOf("POST", "/v2/shortcuts"), posts + 2);
     QCOMPARE(w.backendNames(), (QStringList{"One", "Three"}));
     // The backend's record, not the one kept while it waited.
     QCOMPARE(w.model()->shortcutAt(1).id, backend.module<StandInShortcuts>().shortcutsOf(w.user).at(1).value(QStringLiteral("id")).toString());
