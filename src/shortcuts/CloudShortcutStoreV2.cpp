@@ -10,6 +10,9 @@
 #include "shortcuts/PendingShortcutAdditions.h"
 #include "shortcuts/ShortcutLoadFailure.h"
 #include "shortcuts/ShortcutsClientV2.h"
+#include "shortcuts/ShortcutsV2Error.h"
+
+#include <utility>
 
 namespace vantrel {
 
@@ -44,6 +47,30 @@ QString boolText(bool value)
 QString describe(const std::exception_ptr &e)
 {
     return errorText(e);
+}
+
+// The backend has no such shortcut: what a deletion asked for holds, whoever removed it (a Retry
+// pressed twice, another device).
+bool nothingLeftToDelete(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ShortcutsV2Error &error) {
+        return error.kind() == ShortcutsV2Error::Kind::ServerError && error.status() == 404;
+    } catch (...) {
+    }
+    return false;
+}
+
+// The list with the shortcut in the place of the entry with its id, or at the end.
+QList<Shortcut> withShortcut(QList<Shortcut> list, const QString &id, const Shortcut &shortcut)
+{
+    const auto it = std::find_if(list.begin(), list.end(), [&](const Shortcut &s) { return s.id == id; });
+    if (it != list.end())
+        *it = shortcut;
+    else
+        list.append(shortcut);
+    return list;
 }
 
 QString renderList(const QList<ShortcutV2> &list)
@@ -162,9 +189,13 @@ void CloudShortcutStoreV2::onAuthenticationAssigned(bool value)
         storeDebug(QStringLiteral("Skipping auth observer - account deletion in progress"));
         return;
     }
-    // Answers to requests of the session that ends now must not be applied.
-    if (!value)
+    // Answers to requests of the session that ends now must not be applied, and the next
+    // session's reads do not wait for them.
+    if (!value) {
         ++m_sessionEpoch;
+        if (std::exchange(m_listOperationsInFlight, 0) > 0)
+            Q_EMIT listOperationsSettled();
+    }
     // The job runs once the assignment is complete and the state holds the new value.
     QTimer::singleShot(0, this, [this, value] {
         if (value) {
@@ -251,7 +282,9 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
     // the change it follows brought at once, is not one this reload was asked to answer.
     const quint64 failuresAtPress = reload == Reload::AfterChange ? m_failuresBeforeChange : m_failuresShown;
     // An operation that keeps overtaking the read gives up after a few reads: the next
-    // refresh (there is one every sync interval) catches up.
+    // refresh (there is one every sync interval) catches up. So does a read whose sending of the
+    // waiting additions was overtaken by a read that skipped them: it reads once more, to show
+    // what it made.
     for (int read = 0; read < 3; ++read) {
         while (self && self->m_listOperationsInFlight > 0)
             co_await waitForSignal(self.data(), &CloudShortcutStoreV2::listOperationsSettled, patience);
@@ -259,8 +292,10 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
         if (!self || m_sessionEpoch != epoch)
             co_return;
         const quint64 mark = m_listOperationsStarted;
-        const bool applied = co_await performRefresh(reload, mark, failuresAtPress);
-        if (!self || applied || m_listOperationsStarted == mark)
+        const ReadEnd end = co_await performRefresh(reload, mark, failuresAtPress);
+        if (!self || end == ReadEnd::Applied)
+            co_return;
+        if (end == ReadEnd::NotApplied && m_listOperationsStarted == mark)
             co_return;
     }
 }
@@ -268,6 +303,7 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
 QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QCoro::Task<void> job)
 {
     QPointer<CloudShortcutStoreV2> self(this);
+    const quint64 epoch = m_sessionEpoch;
     ++m_listOperationsInFlight;
     ++m_listOperationsStarted;
     std::exception_ptr failure;
@@ -276,13 +312,19 @@ QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QCoro::Task<void> job
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && --self->m_listOperationsInFlight == 0)
+    // A sign-out in between has let it go already.
+    if (self && self->m_sessionEpoch == epoch && --self->m_listOperationsInFlight == 0)
         Q_EMIT self->listOperationsSettled();
     if (failure)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresAtPress)
+bool CloudShortcutStoreV2::sessionEnded(quint64 epoch, const std::optional<QString> &email) const
+{
+    return !m_auth || m_sessionEpoch != epoch || m_auth->currentUserEmail() != email;
+}
+
+QCoro::Task<CloudShortcutStoreV2::ReadEnd> CloudShortcutStoreV2::performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresAtPress)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     storeDebug(QStringLiteral("refreshShortcuts called"));
@@ -301,7 +343,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
         if (visible)
             setIsLoading(false);
         publishFailure(FailureOnShow::ofRead(refreshSignedOutText), reload);
-        co_return false;
+        co_return ReadEnd::NotApplied;
     }
     storeDebug(QStringLiteral("User authenticated as %1 - fetching from Firestore").arg(Log::priv(*email)));
     storeDebug(QStringLiteral("Fetching shortcuts from Firestore..."));
@@ -317,8 +359,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
             return true;
         if (self->m_refreshShown > refresh)
             return true;
-        AuthContext *now = self->m_auth;
-        return !now || self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
+        return self->sessionEnded(epoch, email) || !self->m_auth->isAuthenticated();
     };
 
     QList<ShortcutV2> list;
@@ -331,7 +372,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     if (stale()) {
         if (self && visible)
             self->setIsLoading(false);
-        co_return false;
+        co_return ReadEnd::NotApplied;
     }
     storeDebug(QStringLiteral("getUserShortcuts result: %1").arg(failure ? QStringLiteral("failure(%1)").arg(describe(failure)) : renderList(list)));
 
@@ -345,7 +386,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
             publishFailure(FailureOnShow::ofRead(shown.text), reload);
         if (shown.signInRequired)
             Q_EMIT signInRequired();
-        co_return false;
+        co_return ReadEnd::NotApplied;
     }
 
     info(QStringLiteral("Successfully loaded %1 shortcuts from Firestore").arg(list.size()));
@@ -355,24 +396,31 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     // Only now, with the backend's list at hand, can an addition whose answer was lost be
     // told from one that never arrived.
     // A named local: g++ 12 may destroy a temporary inside a co_await expression twice.
-    std::function<bool()> sessionEnded = [self, epoch, email] {
-        AuthContext *now = self ? self->m_auth.data() : nullptr;
-        return !self || !now || self->m_sessionEpoch != epoch || !now->isAuthenticated() || now->currentUserEmail() != email;
+    std::function<bool()> sessionOver = [self, epoch, email] {
+        return !self || self->sessionEnded(epoch, email) || !self->m_auth->isAuthenticated();
     };
-    const PendingShortcutAdditions::Outcome pending = co_await m_pending->settle(*email, list, sessionEnded);
+    const PendingShortcutAdditions::Outcome pending = co_await m_pending->settle(*email, list, sessionOver);
     if (stale()) {
         if (self && visible)
             self->setIsLoading(false);
-        co_return false;
+        const bool madeForThisSession = !pending.created.isEmpty() && self && !self->sessionEnded(epoch, email);
+        co_return madeForThisSession ? ReadEnd::CreatedUnshown : ReadEnd::NotApplied;
     }
     list += pending.created;
     const QString retryFailure = pending.failure;
+    // An addition another read is sending may be refused again: only that read can tell.
+    const bool additionsRetried = !pending.skippedInFlight || !retryFailure.isEmpty();
+    const bool failureAnswered = !m_failure || m_failure->givesWayToList(reload, failuresAtPress, additionsRetried);
 
     m_refreshShown = refresh;
     m_cloudShortcuts = list;
     QList<Shortcut> converted = toLegacyShortcuts(list);
-    // Additions the backend has not received yet stay in the list until it has.
-    for (const Shortcut &p : m_pending->of(*email)) {
+    // Additions the backend has not received yet stay in the list until it has; one kept nowhere
+    // else, for as long as its failure is on show.
+    QList<Shortcut> waiting = m_pending->of(*email);
+    if (!failureAnswered && m_failure->source() == FailureOnShow::Source::UnkeptAddition && m_failure->resend())
+        waiting.append(m_failure->resend()->shortcut);
+    for (const Shortcut &p : std::as_const(waiting)) {
         const bool known = std::any_of(converted.cbegin(), converted.cend(), [&](const Shortcut &s) { return s.id == p.id; });
         if (!known)
             converted.append(p);
@@ -384,7 +432,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     storeDebug(QStringLiteral("Updated UI with %1 shortcuts from cloud").arg(m_shortcuts.size()));
     m_localCopy.save(m_shortcuts);
     // The additions still waiting for the backend are not synced: say so, as the addition did.
-    if (!m_failure || m_failure->givesWayToList(reload, failuresAtPress)) {
+    if (failureAnswered) {
         if (!retryFailure.isEmpty())
             publishFailure(FailureOnShow::ofAddition(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + retryFailure), reload);
         else
@@ -392,7 +440,7 @@ QCoro::Task<bool> CloudShortcutStoreV2::performRefresh(Reload reload, std::optio
     }
 
     co_await refreshActionsToday();
-    co_return true;
+    co_return ReadEnd::Applied;
 }
 
 void CloudShortcutStoreV2::publishFailure(const std::optional<FailureOnShow> &failure, Reload reload)
@@ -423,6 +471,14 @@ void CloudShortcutStoreV2::changeStarts()
     m_failuresBeforeChange = m_failuresShown;
 }
 
+bool CloudShortcutStoreV2::isUnkeptAddition(const QString &id) const
+{
+    if (!m_failure || m_failure->source() != FailureOnShow::Source::UnkeptAddition)
+        return false;
+    const std::optional<FailureOnShow::Change> addition = m_failure->resend();
+    return addition && addition->shortcut.id == id;
+}
+
 QCoro::Task<void> CloudShortcutStoreV2::retry()
 {
     // Bound: one resend and one read per press, whatever the backend answers. Nothing here or
@@ -435,6 +491,9 @@ QCoro::Task<void> CloudShortcutStoreV2::retry()
         co_return;
     }
     switch (change->kind) {
+    case FailureOnShow::Change::Kind::Addition:
+        addShortcut(change->shortcut);
+        break;
     case FailureOnShow::Change::Kind::Edit:
         updateShortcut(change->shortcut);
         break;
@@ -480,13 +539,16 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
               .arg(created ? QStringLiteral("success(%1)").arg(Log::priv(created->name)) : QStringLiteral("failure(%1)").arg(describe(failure))));
 
     // The account it was made under is no longer the one on show: its list is not touched.
-    const bool sessionEnded = m_sessionEpoch != epoch || m_auth->currentUserEmail() != email;
+    const bool ended = sessionEnded(epoch, email);
     if (created) {
         info(QStringLiteral("Successfully created shortcut: %1").arg(Log::priv(created->name)));
-        if (sessionEnded)
+        if (ended)
             co_return;
-        setShortcuts(m_shortcuts + QList<Shortcut>{created->toLegacyShortcut()});
+        // Sent again by Retry, it takes the place of the entry kept on show, and its failure is over.
+        setShortcuts(withShortcut(m_shortcuts, shortcut.id, created->toLegacyShortcut()));
         m_cloudShortcuts.append(*created);
+        if (isUnkeptAddition(shortcut.id))
+            setFailure(std::nullopt);
         setLastSyncTime(m_clock());
         storeDebug(QStringLiteral("Updated local store, total shortcuts: %1").arg(m_shortcuts.size()));
         m_localCopy.save(m_shortcuts);
@@ -496,16 +558,17 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     storeError(QStringLiteral("Error creating shortcut: %1").arg(describe(failure)));
     // Kept for the account it was made under, so the next refresh keeps it and retries it.
     const bool pendingKept = !email || m_pending->add(*email, shortcut);
-    if (sessionEnded)
+    if (ended)
         co_return;
-    setShortcuts(m_shortcuts + QList<Shortcut>{shortcut});
+    setShortcuts(withShortcut(m_shortcuts, shortcut.id, shortcut));
     setLastSyncTime(m_clock());
     const bool listKept = m_localCopy.save(m_shortcuts);
     if (!pendingKept || !listKept) {
         // On show for this run only: the next start would not have it, nor send it.
         storeError(QStringLiteral("Could not save shortcut locally either, total shortcuts: %1").arg(m_shortcuts.size()));
         showOperationFailure(FailureOnShow::ofUnkeptAddition(
-            QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: ") + describe(failure)));
+            QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: ") + describe(failure),
+            shortcut));
         co_return;
     }
     storeError(QStringLiteral("Saved shortcut locally as fallback, total shortcuts: %1").arg(m_shortcuts.size()));
@@ -514,7 +577,10 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
 
 void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
 {
-    changeStarts();
+    // An edit of the addition that could not be kept is no answer to that failure: the addition
+    // stays on show with it, as edited.
+    if (!isUnkeptAddition(shortcut.id))
+        changeStarts();
     launch(trackListOperation(updateJob(shortcut)), this);
 }
 
@@ -522,8 +588,13 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     const std::optional<QString> email = m_auth->currentUserEmail();
-    // The backend never received it: the change stays local until the creation goes out.
-    if (email && m_pending->replace(*email, shortcut)) {
+    const quint64 epoch = m_sessionEpoch;
+    // The backend never received it: the change stays local until the creation goes out (Retry
+    // sends an addition that could not be kept as it is now).
+    const bool unkept = isUnkeptAddition(shortcut.id);
+    if (unkept)
+        m_failure = FailureOnShow::ofUnkeptAddition(m_failure->text(), shortcut).numbered(m_failure->number());
+    if (unkept || (email && m_pending->replace(*email, shortcut))) {
         QList<Shortcut> list = m_shortcuts;
         const auto it = std::find_if(list.begin(), list.end(), [&](const Shortcut &s) { return s.id == shortcut.id; });
         if (it != list.end()) {
@@ -545,6 +616,11 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
     }
     if (!self)
         co_return;
+    // Neither its refusal nor its record is anything to the account signed in now.
+    if (sessionEnded(epoch, email)) {
+        storeDebug(QStringLiteral("Dropped the answer to an edit of a session that has ended"));
+        co_return;
+    }
     if (!updated) {
         // Kept as the user saved it, for Retry to send again.
         showOperationFailure(FailureOnShow::ofEdit(QStringLiteral("Failed to update shortcut: ") + describe(failure), shortcut));
@@ -573,8 +649,12 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
     QPointer<CloudShortcutStoreV2> self(this);
     const QString id = shortcut.id;
     const std::optional<QString> email = m_auth->currentUserEmail();
+    const quint64 epoch = m_sessionEpoch;
     const bool localOnly = email && m_pending->contains(*email, id);
-    if (localOnly) {
+    if (isUnkeptAddition(id)) {
+        // It never left this run: nothing to send, and its failure has nothing left to say.
+        setFailure(std::nullopt);
+    } else if (localOnly) {
         m_pending->remove(*email, id);
     } else {
         std::exception_ptr failure;
@@ -585,6 +665,14 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
         }
         if (!self)
             co_return;
+        if (sessionEnded(epoch, email)) {
+            storeDebug(QStringLiteral("Dropped the answer to a deletion of a session that has ended"));
+            co_return;
+        }
+        if (failure && nothingLeftToDelete(failure)) {
+            info(QStringLiteral("Shortcut to delete was no longer on the backend: deleted"));
+            failure = nullptr;
+        }
         if (failure) {
             showOperationFailure(FailureOnShow::ofDeletion(QStringLiteral("Failed to delete shortcut: ") + describe(failure), shortcut));
             co_return;
@@ -648,7 +736,7 @@ QCoro::Task<void> CloudShortcutStoreV2::startMigration()
     else
         setMigrationStatus({MigrationStatus::Kind::Completed, {}});
 
-    const bool loaded = co_await performRefresh(Reload::Shown, std::nullopt, m_failuresShown);
+    const bool loaded = co_await performRefresh(Reload::Shown, std::nullopt, m_failuresShown) == ReadEnd::Applied;
     if (!self)
         co_return;
     // Conflicts and failures were not taken over: keep those, drop what the backend now holds.

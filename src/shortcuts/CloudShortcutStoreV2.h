@@ -116,9 +116,10 @@ public:
     // additions, changes and deletions under way, and reads again when one started during its
     // read: an older list would bring a deleted shortcut (and its hot key) back.
     QCoro::Task<void> refreshShortcuts(Reload reload = Reload::Shown);
-    // The user's Retry under the failure on show. A refused edit or deletion is sent again, once,
-    // then the list is read; under any other failure the list is read. Bound: one resend for each
-    // press, whatever the backend answers; a refusal again is told again and waits for the next.
+    // The user's Retry under the failure on show. A refused edit or deletion, or an addition that
+    // could not be kept, is sent again, once, then the list is read; under any other failure the
+    // list is read. Bound: one resend for each press, whatever the backend answers; a refusal
+    // again is told again and waits for the next.
     QCoro::Task<void> retry();
     // Uploads the shortcuts an older version kept locally; never fails.
     QCoro::Task<void> startMigration();
@@ -155,12 +156,21 @@ private:
     QCoro::Task<void> checkMigrationStatus();
     QCoro::Task<void> refreshActionsToday();
     void startPeriodicSync();
-    // True when a list from the backend was applied.
+    enum class ReadEnd {
+        Applied,    // a list from the backend is on show
+        NotApplied, // a failure, a session that ended, an answer overtaken
+        // Overtaken after it created waiting additions: the list on show lacks them.
+        CreatedUnshown,
+    };
     // operationsMark: the list operations started before the read; the answer of a read that
     // one overtook is not applied. failuresAtPress: the number of the last failure on show when
     // the reload was asked for.
-    QCoro::Task<bool> performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresAtPress);
+    QCoro::Task<ReadEnd> performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresAtPress);
+    // Counts the job among the list operations a read waits for, for as long as its session lasts.
     QCoro::Task<void> trackListOperation(QCoro::Task<void> job);
+    // Whether the session an answer was asked for in (its epoch and account) is over: what it
+    // brings belongs to no one on show now. A sign-out moves the epoch.
+    bool sessionEnded(quint64 epoch, const std::optional<QString> &email) const;
     QCoro::Task<void> addJob(Shortcut shortcut);
     QCoro::Task<void> updateJob(Shortcut shortcut);
     QCoro::Task<void> removeJob(Shortcut shortcut);
@@ -173,6 +183,8 @@ private:
     void showOperationFailure(const FailureOnShow &failure);
     // The user starts a change: the reload that follows it answers what is on show now.
     void changeStarts();
+    // Whether the shortcut is an addition kept nowhere but on show, under its failure.
+    bool isUnkeptAddition(const QString &id) const;
     void setMigrationStatus(const MigrationStatus &value);
     void setMigrationProgress(const MigrationProgress &value);
     // What a reload found. A quiet reload assigns only a text that differs from the one shown.
@@ -199,7 +211,7 @@ private:
     LocalShortcutMigration *m_migration;   // a child
     LocalShortcutCopy m_localCopy;
     quint64 m_sessionEpoch = 0;    // moves on every sign-out: older answers are dropped
-    int m_listOperationsInFlight = 0;
+    int m_listOperationsInFlight = 0; // of the current session: a read waits for no other
     quint64 m_listOperationsStarted = 0;
     // Refreshes are numbered as they start. An answer older than the one shown is dropped: a
     // slower, older read (a failure, say) cannot overwrite what a newer one shows.

@@ -2,6 +2,13 @@
 
 namespace vantrel {
 
+FailureOnShow FailureOnShow::ofUnkeptAddition(const QString &text, const Shortcut &added)
+{
+    FailureOnShow failure(Source::UnkeptAddition, text);
+    failure.m_resend = Change{Change::Kind::Addition, added};
+    return failure;
+}
+
 FailureOnShow FailureOnShow::ofEdit(const QString &text, const Shortcut &saved)
 {
     FailureOnShow failure(Source::Edit, text);
@@ -45,12 +52,13 @@ bool FailureOnShow::givesWayToFailedRead(ListReload reload, quint64 failuresAtPr
     return m_source == Source::Read || answeredBy(reload, failuresAtPress);
 }
 
-bool FailureOnShow::givesWayToList(ListReload reload, quint64 failuresAtPress) const
+bool FailureOnShow::givesWayToList(ListReload reload, quint64 failuresAtPress, bool additionsRetried) const
 {
     switch (m_source) {
     case Source::Read:
-    case Source::Addition: // the read has retried it, whenever it came
         return true;
+    case Source::Addition: // the read has retried it, whenever it came
+        return additionsRetried;
     case Source::UnkeptAddition:
     case Source::Edit:
     case Source::Deletion:

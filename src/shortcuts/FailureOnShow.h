@@ -29,19 +29,21 @@ enum class ListReload {
 //
 // A read's failure says the list may be out of date: any later read settles it. An addition's
 // failure holds while the addition waits for the backend; each read retries it and shows the
-// outcome. A refused edit or deletion (or an addition that could not even be kept) says that the
-// user's change did not reach the backend, and nothing retries it by itself: it stays until the
-// user answers it with a press made after it came on show (Retry, the refresh control, the sync
-// mark, another change) or signs out. A window shown again, an application made active or a
-// reload that ran by itself is no answer: the user may not have seen it yet.
+// outcome, unless another read was sending it at that moment: only the read that sent it knows.
+// A refused edit or deletion (or an addition that could not even be kept) says that the user's
+// change did not reach the backend, and nothing retries it by itself: it stays until the user
+// answers it with a press made after it came on show (Retry, the refresh control, the sync mark,
+// another change) or signs out. A window shown again, an application made active or a reload that
+// ran by itself is no answer: the user may not have seen it yet.
 class FailureOnShow
 {
 public:
     enum class Source { Read, Addition, UnkeptAddition, Edit, Deletion };
 
-    // What Retry sends again: the edit as the user saved it, or the deletion.
+    // What Retry sends again: the addition that could not be kept, the edit as the user saved it,
+    // or the deletion.
     struct Change {
-        enum class Kind { Edit, Deletion };
+        enum class Kind { Addition, Edit, Deletion };
         Kind kind;
         Shortcut shortcut;
         bool operator==(const Change &) const = default;
@@ -49,7 +51,8 @@ public:
 
     static FailureOnShow ofRead(const QString &text) { return {Source::Read, text}; }
     static FailureOnShow ofAddition(const QString &text) { return {Source::Addition, text}; }
-    static FailureOnShow ofUnkeptAddition(const QString &text) { return {Source::UnkeptAddition, text}; }
+    // The addition is nowhere but on show: Retry sends it, and the list keeps it while this is on show.
+    static FailureOnShow ofUnkeptAddition(const QString &text, const Shortcut &added);
     static FailureOnShow ofEdit(const QString &text, const Shortcut &saved);
     static FailureOnShow ofDeletion(const QString &text, const Shortcut &deleted);
 
@@ -68,7 +71,9 @@ public:
     // Whether a failed read's text replaces it.
     bool givesWayToFailedRead(ListReload reload, quint64 failuresAtPress) const;
     // Whether a list read in full replaces it (with nothing, or with an addition refused again).
-    bool givesWayToList(ListReload reload, quint64 failuresAtPress) const;
+    // additionsRetried: the read sent every addition still waiting; false when another read was
+    // sending one of them, whose outcome this read does not know.
+    bool givesWayToList(ListReload reload, quint64 failuresAtPress, bool additionsRetried) const;
 
     // Whether a reload of this kind tells the failure it brings on show (userRequestFailed), not
     // only shows it: only those the user asked for with a press.

@@ -90,7 +90,9 @@ bool PendingShortcutAdditions::contains(const QString &email, const QString &id)
 
 bool PendingShortcutAdditions::add(const QString &email, const Shortcut &shortcut)
 {
-    return store(email, of(email) + QList<Shortcut>{shortcut});
+    QList<Shortcut> pending = of(email);
+    pending.removeIf([&](const Shortcut &s) { return s.id == shortcut.id; });
+    return store(email, pending + QList<Shortcut>{shortcut});
 }
 
 bool PendingShortcutAdditions::replace(const QString &email, const Shortcut &shortcut)
@@ -176,8 +178,10 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
     for (const Shortcut &p : of(email)) {
         if (sessionEnded())
             co_return outcome;
-        if (m_inFlight.contains(p.id))
+        if (m_inFlight.contains(p.id)) {
+            outcome.skippedInFlight = true;
             continue;
+        }
         m_inFlight.insert(p.id);
         std::optional<ShortcutV2> created;
         std::exception_ptr failure;

@@ -36,7 +36,8 @@ public:
     QList<Shortcut> of(const QString &email) const;
     bool contains(const QString &email, const QString &id) const;
     // False when the settings file could not be written, or when what is stored there cannot be
-    // read (it is never written over): the addition lasts for this run only.
+    // read (it is never written over): the addition lasts for this run only. An entry with the
+    // shortcut's id is replaced: an addition sent again is still one addition.
     bool add(const QString &email, const Shortcut &shortcut);
     // The pending entry with the shortcut's id becomes the shortcut; false when there is none.
     bool replace(const QString &email, const Shortcut &shortcut);
@@ -45,6 +46,9 @@ public:
     struct Outcome {
         QList<ShortcutV2> created; // records made by the additions sent now
         QString failure;           // the failure that stopped the sending; empty when none did
+        // An addition was left to the settling under way beside this one, which alone learns its
+        // outcome.
+        bool skippedInFlight = false;
     };
     // Settles the account's additions against the list just loaded: one the list holds already
     // (its answer was lost) is taken as it is; the others are sent, one by one, until one

@@ -117,9 +117,17 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
 {
     const AuthorizedRequest requests(m_baseURL, m_transport);
     QPointer<ShortcutsClientV2> self(this);
+    // A request belongs to the user signed in when it was asked for. A token fetched after a
+    // sign-out (a 401's refresh included) is the next user's: nothing of this request goes out
+    // with it.
+    const std::optional<QString> askedFor = signedInUserId();
     bool reissue = false;
     for (;;) {
         const QString token = co_await FirebaseAuthManager::idTokenOf(m_auth);
+        if (!self || signedInUserId() != askedFor) {
+            logLine(QStringLiteral("makeAuthenticatedRequest - the user it was asked for is no longer signed in"));
+            throw ShortcutsV2Error::notAuthenticated();
+        }
         logLine(QStringLiteral("makeAuthenticatedRequest - endpoint: ") + endpoint);
         logLine(QStringLiteral("makeAuthenticatedRequest - method: ") + QString::fromLatin1(method));
         if (token.isEmpty()) {
@@ -174,6 +182,14 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
         logLine(QStringLiteral("makeAuthenticatedRequest - error: ") + (text ? Log::priv(*text) : QStringLiteral("Unknown error")));
         throw ShortcutsV2Error::serverError(status, message);
     }
+}
+
+std::optional<QString> ShortcutsClientV2::signedInUserId() const
+{
+    const std::optional<FirebaseUser> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    if (!user)
+        return std::nullopt;
+    return user->userId;
 }
 
 QCoro::Task<void> ShortcutsClientV2::retryRequestWithTokenRefresh()

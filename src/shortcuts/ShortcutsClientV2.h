@@ -139,6 +139,8 @@ private:
     // Reads the token again, at most twice with one pause between; returns when the request may
     // be sent once more, throws otherwise.
     QCoro::Task<void> retryRequestWithTokenRefresh();
+    // The user signed in now; none when nobody is.
+    std::optional<QString> signedInUserId() const;
 
     const HttpTransport m_transport;
     QUrl m_baseURL;

@@ -89,9 +89,9 @@ Store *loadedStore(TestEnvironment &world, const QString &user = QStringLiteral(
 }
 
 // Parameters, not lambda captures: they live in the coroutine's frame.
-QCoro::Task<void> refreshAndMark(Store *store, bool *done)
+QCoro::Task<void> refreshAndMark(Store *store, bool *done, Store::Reload reload = Store::Reload::Shown)
 {
-    co_await store->refreshShortcuts();
+    co_await store->refreshShortcuts(reload);
     *done = true;
 }
 
@@ -117,6 +117,8 @@ private Q_SLOTS:
     void unreadablePendingEntriesAreNeverWrittenOver();
     void pendingEntriesBelongToTheirAccount();
     void pendingRetryStopsWhenTheSessionEnds();
+    void anAdditionSentByAnOverlappingRead_data();
+    void anAdditionSentByAnOverlappingRead();
     void lateAnswersOfAnEndedSessionAreDropped_data();
     void lateAnswersOfAnEndedSessionAreDropped();
     void lateAdditionOfAnEndedSessionStaysWithItsAccount_data();
@@ -513,6 +515,60 @@ void CloudShortcutStoreTest::pendingRetryStopsWhenTheSessionEnds()
     QVERIFY(backendNames(world, "u2").isEmpty());
 }
 
+void CloudShortcutStoreTest::anAdditionSentByAnOverlappingRead_data()
+{
+    QTest::addColumn<bool>("accepted"); // the backend's answer to the addition sent again
+    QTest::newRow("refused again") << false;
+    QTest::newRow("accepted now") << true;
+}
+
+// Two reads overlap (the hot keys' pass and the window's own): the older one sends the refused
+// addition again; the newer one finds it under way and is shown first. Its failure stays on show
+// until the sending read has the outcome, and that outcome shows, though a newer read was shown.
+void CloudShortcutStoreTest::anAdditionSentByAnOverlappingRead()
+{
+    QFETCH(bool, accepted);
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    const QByteArray down(R"({"error":"internal","message":"Database unavailable"})");
+    world.backend().overrideRoute("POST", "/v2/shortcuts", {500, down});
+    store->addShortcut(newShortcut("Mine"));
+    const QString text = QStringLiteral("Shortcut saved locally. Cloud sync failed: Server error 500: Database unavailable");
+    QVERIFY(waitUntil([&] { return store->syncError() == text; }));
+    const int posts = world.backend().countOf("POST", "/v2/shortcuts");
+
+    RouteOverride held;
+    if (!accepted) {
+        held.status = 500;
+        held.body = down;
+    }
+    held.held = true;
+    world.backend().overrideRoute("POST", "/v2/shortcuts", held);
+    bool cleared = false;
+    QObject::connect(store, &Store::syncErrorChanged, store, [&] { cleared = cleared || !store->syncError(); });
+    bool olderDone = false;
+    bool newerDone = false;
+    auto older = refreshAndMark(store, &olderDone, Store::Reload::Quiet);
+    QVERIFY(waitUntil([&] { return world.backend().heldAnswers() == 1; }));
+    auto newer = refreshAndMark(store, &newerDone, Store::Reload::Quiet);
+    QVERIFY(waitUntil([&] { return newerDone; }));
+    QCOMPARE(store->syncError(), std::optional<QString>(text));
+
+    world.backend().releaseHeldAnswers();
+    QVERIFY(waitUntil([&] { return olderDone; }));
+    QCOMPARE(world.backend().countOf("POST", "/v2/shortcuts"), posts + 1);
+    QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
+    if (!accepted) {
+        QVERIFY(!cleared);
+        QCOMPARE(store->syncError(), std::optional<QString>(text));
+        return;
+    }
+    QCOMPARE(store->syncError(), std::nullopt);
+    const QList<QJsonObject> onBackend = world.backend().module<StandInShortcuts>().shortcutsOf("u1");
+    QCOMPARE(onBackend.size(), 1);
+    QCOMPARE(store->shortcuts().at(0).id, onBackend.at(0).value("id").toString());
+}
+
 void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped_data()
 {
     QTest::addColumn<bool>("otherUser");
@@ -635,10 +691,10 @@ void CloudShortcutStoreTest::failedChangeAndDeletion()
     QCOMPARE(*store->syncError(), "Failed to update shortcut: Server error 500: no");
     QCOMPARE(store->shortcuts(), before);
 
-    world.backend().overrideRoute("DELETE", "/v2/shortcuts/:id", {404, QByteArray(R"({"error":"not_found","message":"gone"})")});
+    world.backend().overrideRoute("DELETE", "/v2/shortcuts/:id", {503, QByteArray(R"({"error":"unavailable","message":"gone"})")});
     store->removeShortcut(s);
     QVERIFY(waitUntil([&] { return store->syncError()->startsWith("Failed to delete"); }));
-    QCOMPARE(*store->syncError(), "Failed to delete shortcut: Server error 404: gone");
+    QCOMPARE(*store->syncError(), "Failed to delete shortcut: Server error 503: gone");
     QCOMPARE(store->shortcuts(), before);
 }
 

@@ -1,7 +1,10 @@
 #include "MainWindowTesting.h"
 #include "NotificationWatch.h"
 
+#include "account/AccountServices.h"
+#include "account/FirebaseAuthManager.h"
 #include "app/AccessibilityService.h"
+#include "app/GlobalHotkeys.h"
 #include "app/HotkeyManager.h"
 #include "core/Console.h"
 #include "core/Launch.h"
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -55,6 +59,14 @@ private Q_SLOTS:
     void retrySendsTheRefusedChangeAgain();
     void aChangeRefusedBeforeItIsSentStays_data();
     void aChangeRefusedBeforeItIsSentStays();
+    void aRefusalStaysWithItsOwnAccount_data();
+    void aRefusalStaysWithItsOwnAccount();
+    void aDeletionTheBackendNoLongerHasIsDone_data();
+    void aDeletionTheBackendNoLongerHasIsDone();
+    void retrySendsAnAdditionThatCouldNotBeKept_data();
+    void retrySendsAnAdditionThatCouldNotBeKept();
+    void aRefusedAdditionSentAgainWhileTwoReadsRun_data();
+    void aRefusedAdditionSentAgainWhileTwoReadsRun();
     void syncIndicatorStates();
     void quietReloadOfAnUnchangedListDrawsNothing();
     void historyButtonBringsTheOpenWindowToTheFront();
@@ -590,6 +602,301 @@ void MainWindowTest::aChangeRefusedBeforeItIsSentStays()
     QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
     QCOMPARE(shown(w), before);
     QCOMPARE(watch.said, QStringList{text});
+}
+
+namespace {
+// The application's composition started as the application starts it once its window is up: the
+// services follow the session, and the hot keys' registrar reads the list again each time it
+// changes, beside the window's own reads.
+struct RunningApplication {
+    explicit RunningApplication(MainWindowFixture &w)
+        : hotKeys(started(w.world.services()), nullptr)
+    {
+        hotKeys.setupGlobalHotkeys();
+    }
+    static AppServices &started(AppServices &services)
+    {
+        services.start();
+        return services;
+    }
+    GlobalHotkeys hotKeys;
+};
+
+// A new shortcut saved from the editor; false when the editor did not open or close.
+bool addThroughEditor(MainWindowFixture &w, const QString &name)
+{
+    QTest::mouseClick(w.view->header()->addButton(), Qt::LeftButton);
+    QPointer<AddShortcutView> editor = w.view->editor();
+    if (!editor)
+        return false;
+    editor->state()->setName(name);
+    editor->state()->setPrompt(QStringLiteral("Fix this:"));
+    editor->state()->setCapturedKeys(20, 256, QStringLiteral("⌘+3"));
+    if (!waitUntil([&] { return editor->state()->canSave(); }))
+        return false;
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    return waitUntil([&] { return editor.isNull(); });
+}
+
+// The window of the account signed in now, made anew as the application makes it after a sign-in.
+void openWindowAnew(MainWindowFixture &w)
+{
+    w.view = std::make_unique<ContentView>(w.services);
+    w.view->resize(1200, 820);
+    w.view->show();
+}
+} // namespace
+
+void MainWindowTest::aRefusalStaysWithItsOwnAccount_data()
+{
+    QTest::addColumn<bool>("edit");   // else a deletion
+    QTest::addColumn<int>("status"); // the backend's late answer to Ann's request
+    QTest::newRow("edit, 500") << true << 500;
+    QTest::newRow("deletion, 500") << false << 500;
+    // Refused for Ann's session: nothing is sent again with the token of whoever is signed in now.
+    QTest::newRow("edit, 401") << true << 401;
+    QTest::newRow("deletion, 401") << false << 401;
+}
+
+// Ann saves a change and signs out before the backend answers; Bea signs in. Ann's refusal is
+// nothing to Bea: not shown, not said, and nothing of Ann's is sent again under Bea's sign-in.
+// Nor does Bea's list wait for Ann's request.
+void MainWindowTest::aRefusalStaysWithItsOwnAccount()
+{
+    QFETCH(bool, edit);
+    QFETCH(int, status);
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    const QByteArray method = edit ? "PUT" : "DELETE";
+    backend.overrideRoute(method, "/v2/shortcuts/:id", {.status = status, .body = databaseDown, .times = 1, .held = true});
+    const QStringList annHolds = backendHolds(w);
+    QVERIFY(changeFirstRow(w, edit));
+    QVERIFY(waitUntil([&] { return backend.heldAnswers() == 1; }));
+
+    // The window goes with the sign-out, and comes anew with the next sign-in.
+    w.view.reset();
+    await(w.world.account().auth()->signOut());
+    const QString bea = signInWithoutShortcuts(w.world, QStringLiteral("bea@example.com")).userId;
+    backend.module<StandInShortcuts>().add(bea, QStringLiteral("Bea's"), QStringLiteral("⌘+5"));
+    NotificationWatch watch;
+    openWindowAnew(w);
+    // Well before a read would stop waiting for the requests under way (10 s in tests).
+    QVERIFY(waitUntil([&] { return w.shownNames() == QStringList{"Bea's"} && !w.store()->isLoading(); }, 7000));
+    QCOMPARE(backend.heldAnswers(), 1);
+
+    backend.releaseHeldAnswers();
+    QVERIFY(w.settle());
+    QVERIFY(!w.view->syncBanner()->isVisible());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+    QCOMPARE(watch.said, QStringList{});
+    QCOMPARE(w.shownNames(), QStringList{"Bea's"});
+    QCOMPARE(backend.countOf(method, "/v2/shortcuts/"), 1);
+    QCOMPARE(backendHolds(w), annHolds);
+}
+
+void MainWindowTest::aDeletionTheBackendNoLongerHasIsDone_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("deletions"); // requests the backend receives, another device's included
+    QTest::newRow("refused, then Retry pressed twice") << "retry twice" << 3;
+    QTest::newRow("refused, deleted on another device, then Retry") << "elsewhere, retry" << 3;
+    QTest::newRow("deleted on another device before the deletion") << "elsewhere first" << 2;
+}
+
+// What the user asked for holds once the backend has no such shortcut, whoever deleted it: done,
+// not a failure that every further Retry gets again.
+void MainWindowTest::aDeletionTheBackendNoLongerHasIsDone()
+{
+    QFETCH(QString, how);
+    QFETCH(int, deletions);
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    const QString first = w.model()->shortcutAt(0).id;
+    const auto deleteElsewhere = [&] { await(w.store()->shortcutsClient()->deleteShortcut(first)); };
+    SyncErrorBanner *strip = w.view->syncBanner();
+    std::optional<NotificationWatch> watch;
+    if (how == QLatin1String("elsewhere first")) {
+        deleteElsewhere();
+        watch.emplace();
+        w.clickRowButton(0, Button::Delete);
+    } else {
+        backend.overrideRoute("DELETE", "/v2/shortcuts/:id", {.status = 500, .body = databaseDown, .times = 1});
+        w.clickRowButton(0, Button::Delete);
+        QVERIFY(w.settle());
+        QVERIFY(strip->isVisible());
+        QCOMPARE(strip->text(), refusalText(false));
+        watch.emplace();
+        if (how == QLatin1String("elsewhere, retry"))
+            deleteElsewhere();
+        else
+            QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
+        QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
+    }
+    QVERIFY(w.settle());
+    QCOMPARE(backend.countOf("DELETE", "/v2/shortcuts/"), deletions);
+    QCOMPARE(backendHolds(w), QStringList{"Two: Fix this: Two"});
+    QCOMPARE(shown(w), backendHolds(w));
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+    QCOMPARE(watch->said, QStringList{});
+}
+
+void MainWindowTest::retrySendsAnAdditionThatCouldNotBeKept_data()
+{
+    QTest::addColumn<QString>("then"); // what the user does under the failure
+    QTest::addColumn<bool>("accepted"); // the backend's answer to the addition sent again
+    QTest::newRow("Retry, accepted now") << "retry" << true;
+    QTest::newRow("Retry, refused again") << "retry" << false;
+    QTest::newRow("edited, then Retry") << "edit, retry" << true;
+    QTest::newRow("deleted") << "delete" << true;
+}
+
+// An addition the backend refused and the settings could not keep is only on show: it stays
+// there with its failure, changes to it stay there, and Retry sends it again rather than reading
+// it away.
+void MainWindowTest::retrySendsAnAdditionThatCouldNotBeKept()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, accepted);
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    QVERIFY(w.open(1));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    // What is stored of the additions not yet sent cannot be read, and is never written over.
+    w.world.env().settings()->setValue(QStringLiteral("pending_shortcuts"), QByteArray("{\"someone@example.com\": ["));
+    const RouteOverride down{.status = 503, .body = QByteArray(R"({"error":"unavailable","message":"down"})"), .times = accepted ? 1 : -1};
+    backend.overrideRoute("POST", "/v2/shortcuts", down);
+    const int posts = backend.countOf("POST", "/v2/shortcuts");
+    QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
+    QVERIFY(w.settle());
+    SyncErrorBanner *strip = w.view->syncBanner();
+    const QString text = QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: Server error 503: down");
+    QVERIFY(strip->isVisible());
+    QCOMPARE(strip->text(), text);
+    QCOMPARE(shown(w), (QStringList{"One: Fix this: One", "Three: Fix this:"}));
+    QCOMPARE(backend.countOf("POST", "/v2/shortcuts"), posts + 1);
+
+    NotificationWatch watch;
+    QString three = QStringLiteral("Three: Fix this:");
+    if (then.startsWith(QLatin1String("edit"))) {
+        QVERIFY(editPrompt(w, 1, QStringLiteral("Edited prompt")));
+        QVERIFY(w.settle());
+        three = QStringLiteral("Three: Edited prompt");
+        QCOMPARE(shown(w), (QStringList{"One: Fix this: One", three}));
+        QCOMPARE(strip->text(), text);
+        QCOMPARE(backend.countOf("PUT", "/v2/shortcuts/"), 0);
+    }
+    if (then == QLatin1String("delete")) {
+        w.clickRowButton(1, Button::Delete);
+        QVERIFY(w.settle());
+        QCOMPARE(backend.countOf("DELETE", "/v2/shortcuts/"), 0);
+        QCOMPARE(backend.countOf("POST", "/v2/shortcuts"), posts + 1);
+        QCOMPARE(shown(w), QStringList{"One: Fix this: One"});
+        QVERIFY(!strip->isVisible());
+        QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+        QCOMPARE(watch.said, QStringList{});
+        return;
+    }
+
+    QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
+    QVERIFY(w.settle());
+    QCOMPARE(backend.countOf("POST", "/v2/shortcuts"), posts + 2);
+    if (accepted) {
+        QCOMPARE(backendHolds(w), (QStringList{"One: Fix this: One", three}));
+        QCOMPARE(shown(w), backendHolds(w));
+        QVERIFY(!strip->isVisible());
+        QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+        QCOMPARE(watch.said, QStringList{});
+    } else {
+        QCOMPARE(backendHolds(w), QStringList{"One: Fix this: One"});
+        QCOMPARE(shown(w), (QStringList{"One: Fix this: One", three}));
+        QVERIFY(strip->isVisible());
+        QCOMPARE(strip->text(), text);
+        QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
+        QCOMPARE(watch.said, QStringList{text});
+    }
+}
+
+void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun_data()
+{
+    QTest::addColumn<bool>("accepted"); // the backend's answer to the addition sent again
+    QTest::newRow("refused again") << false;
+    QTest::newRow("accepted now") << true;
+}
+
+// A refused addition is sent again by the next read. With the hot keys running, the window's read
+// and the registrar's read run together: the one that finds the addition already being sent by
+// the other knows nothing of its outcome, and leaves its failure on show; the outcome shows once
+// the sending read has it, whichever read was shown last.
+void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun()
+{
+    QFETCH(bool, accepted);
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    QVERIFY(w.open(1));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    // Refused at once; sent again, it waits for the test to let the backend act and answer.
+    const RouteOverride again = accepted ? RouteOverride{.held = true, .actOnRelease = true}
+                                         : RouteOverride{.status = 500, .body = databaseDown, .held = true};
+    backend.overrideRoute("POST", "/v2/shortcuts", {.status = 500, .body = databaseDown, .times = 1});
+    QObject::connect(&backend, &StandInBackend::requestRecorded, &w.observer, [&backend, &w, again](const QByteArray &method) {
+        if (method == "POST")
+            QTimer::singleShot(0, &w.observer, [&backend, again] { backend.overrideRoute("POST", "/v2/shortcuts", again); });
+    });
+    const int posts = backend.countOf("POST", "/v2/shortcuts");
+    CloudShortcutStoreV2 *store = w.store();
+    bool refused = false;
+    bool cleared = false;
+    QObject::connect(store, &CloudShortcutStoreV2::syncErrorChanged, &w.observer, [&] {
+        if (store->syncError())
+            refused = true;
+        else if (refused)
+            cleared = true;
+    });
+    NotificationWatch watch;
+    QSignalSpy applied(store, &CloudShortcutStoreV2::lastSyncTimeChanged); // the refusal, then a read
+    QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
+
+    // The reads that follow the refusal start together: one sends the addition again (held), the
+    // other has applied its list meanwhile.
+    QVERIFY(waitUntil([&] { return backend.countOf("POST", "/v2/shortcuts") == posts + 2 && applied.count() >= 2; }));
+    QVERIFY(refused);
+    QVERIFY(!cleared);
+    QCOMPARE(backend.heldAnswers(), 1);
+    backend.releaseHeldAnswers();
+    QVERIFY(w.settle());
+
+    const QString text = QStringLiteral("Shortcut saved locally. Cloud sync failed: Server error 500: Database unavailable");
+    SyncErrorBanner *strip = w.view->syncBanner();
+    QCOMPARE(w.shownNames(), (QStringList{"One", "Three"}));
+    QCOMPARE(watch.said, QStringList{text});
+    if (!accepted) {
+        QVERIFY(!cleared);
+        QVERIFY(strip->isVisible());
+        QCOMPARE(strip->text(), text);
+        QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
+        return;
+    }
+    QCOMPARE(backend.countOf("POST", "/v2/shortcuts"), posts + 2);
+    QCOMPARE(w.backendNames(), (QStringList{"One", "Three"}));
+    // The backend's record, not the one kept while it waited.
+    QCOMPARE(w.model()->shortcutAt(1).id, backend.module<StandInShortcuts>().shortcutsOf(w.user).at(1).value(QStringLiteral("id")).toString());
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
 }
 
 void MainWindowTest::syncIndicatorStates()
