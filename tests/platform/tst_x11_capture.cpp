@@ -15,7 +15,10 @@
 
 #include <functional>
 #include <QClipboard>
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
@@ -350,15 +353,73 @@ bool setAccessibilityStatus(const QString &property, bool value)
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-// A screen reader as the desktop sees one: it takes its modifier keys before any application
-// sees them (Orca at its defaults takes Insert, in its laptop layout Caps Lock), and listens to
-// the applications through the accessibility bus's registry. It leaves when destroyed.
+// A key a keystroke listener asks for (a(iisi)), and how it listens ((bbb)), as the accessibility
+// bus's key controller takes them.
+struct ListenedKey {
+    int code = 0;
+    int symbol = 0;
+    QString text;
+    int kind = 0;
+};
+struct ListenerMode {
+    bool synchronous = false;
+    bool preemptive = false;
+    bool global = false;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ListenedKey &key)
+{
+    argument.beginStructure();
+    argument << key.code << key.symbol << key.text << key.kind;
+    argument.endStructure();
+    return argument;
+}
+const QDBusArgument &operator>>(const QDBusArgument &argument, ListenedKey &key)
+{
+    argument.beginStructure();
+    argument >> key.code >> key.symbol >> key.text >> key.kind;
+    argument.endStructure();
+    return argument;
+}
+QDBusArgument &operator<<(QDBusArgument &argument, const ListenerMode &mode)
+{
+    argument.beginStructure();
+    argument << mode.synchronous << mode.preemptive << mode.global;
+    argument.endStructure();
+    return argument;
+}
+const QDBusArgument &operator>>(const QDBusArgument &argument, ListenerMode &mode)
+{
+    argument.beginStructure();
+    argument >> mode.synchronous >> mode.preemptive >> mode.global;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ListenedKey)
+Q_DECLARE_METATYPE(ListenerMode)
+
+namespace {
+
+// A client of the accessibility bus's registry as the desktop sees it: it listens to the
+// applications (a focus listener), and a screen reader also takes keys of its own before any
+// application sees them (Orca at its defaults takes Insert, in its laptop layout Caps Lock):
+// held here, and registered with the bus's key controller as a listener that may consume keys,
+// as Orca registers its own. Something that only listens (an on-screen keyboard following the
+// focus, an accessibility inspector) takes no key. It leaves when destroyed.
 class StandInReader
 {
 public:
-    StandInReader()
-        : m_keys({"Insert", "KP_Insert", "Caps_Lock"})
+    enum class Kind { ScreenReader, ListenerOnly };
+    explicit StandInReader(Kind kind = Kind::ScreenReader)
     {
+        qDBusRegisterMetaType<ListenedKey>();
+        qDBusRegisterMetaType<QList<ListenedKey>>();
+        qDBusRegisterMetaType<ListenerMode>();
+        if (kind == Kind::ScreenReader)
+            m_keys.emplace(QStringList{"Insert", "KP_Insert", "Caps_Lock"});
         QDBusMessage ask = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
         const QDBusMessage address = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
         if (address.type() != QDBusMessage::ReplyMessage) {
@@ -366,6 +427,18 @@ public:
             return;
         }
         QDBusConnection bus = QDBusConnection::connectToBus(address.arguments().value(0).toString(), kConnection);
+        if (kind == Kind::ScreenReader) {
+            QDBusMessage takeKeys = QDBusMessage::createMethodCall(
+                "org.a11y.atspi.Registry", "/org/a11y/atspi/registry/deviceeventcontroller",
+                "org.a11y.atspi.DeviceEventController", "RegisterKeystrokeListener");
+            takeKeys << QVariant::fromValue(QDBusObjectPath("/org/a11y/atspi/listeners/0"))
+                     << QVariant::fromValue(QList<ListenedKey>()) << 0u << QVariant::fromValue(QList<uint>{0, 1})
+                     << QVariant::fromValue(ListenerMode{true, true, false});
+            const QDBusMessage taken = bus.call(takeKeys, QDBus::Block, 10000);
+            if (taken.type() != QDBusMessage::ReplyMessage)
+                qWarning("the key controller refused the listener: %s", qPrintable(taken.errorMessage()));
+            m_takesKeys = taken.type() == QDBusMessage::ReplyMessage;
+        }
         QDBusMessage listen = QDBusMessage::createMethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
                                                              "org.a11y.atspi.Registry", "RegisterEvent");
         listen << QStringLiteral("object:state-changed:focused") << QStringList() << QString();
@@ -377,11 +450,12 @@ public:
     ~StandInReader() { QDBusConnection::disconnectFromBus(kConnection); }
     StandInReader(const StandInReader &) = delete;
     StandInReader &operator=(const StandInReader &) = delete;
-    bool running() const { return m_keys.held() && m_listening; }
+    bool running() const { return m_listening && (!m_keys || (m_keys->held() && m_takesKeys)); }
 
 private:
     static constexpr const char *kConnection = "stand-in screen reader";
-    keyboard::Taker m_keys;
+    std::optional<keyboard::Taker> m_keys;
+    bool m_takesKeys = false;
     bool m_listening = false;
 };
 

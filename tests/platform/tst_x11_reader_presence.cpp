@@ -7,6 +7,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
@@ -44,9 +45,60 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, Listener &listene
     return argument;
 }
 
+// A key a keystroke listener names (iisi).
+struct ListenedKey {
+    int code = 0;
+    int symbol = 0;
+    QString text;
+    int kind = 0;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ListenedKey &key)
+{
+    argument.beginStructure();
+    argument << key.code << key.symbol << key.text << key.kind;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, ListenedKey &key)
+{
+    argument.beginStructure();
+    argument >> key.code >> key.symbol >> key.text >> key.kind;
+    argument.endStructure();
+    return argument;
+}
+
+// One keystroke listener as the key controller lists it: a(souua(iisi)u(bbb)), with no keys
+// named (every key) and the mode (synchronous, preemptive, global).
+struct KeystrokeListener {
+    QString bus;
+    bool preemptive = false;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const KeystrokeListener &listener)
+{
+    argument.beginStructure();
+    argument << listener.bus << QDBusObjectPath("/org/a11y/atspi/listeners/0") << 0u << 3u;
+    argument << QList<ListenedKey>();
+    argument << 255u;
+    argument.beginStructure();
+    argument << true << listener.preemptive << false;
+    argument.endStructure();
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, KeystrokeListener &)
+{
+    return argument;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Listener)
+Q_DECLARE_METATYPE(ListenedKey)
+Q_DECLARE_METATYPE(KeystrokeListener)
 
 namespace {
 
@@ -98,9 +150,13 @@ public:
         , m_registry(
               [this](const QDBusMessage &) -> QVariantList { return {QVariant::fromValue(m_listeners)}; },
               QDeadlineTimer(0))
+        , m_keyController(
+              [this](const QDBusMessage &) -> QVariantList { return {QVariant::fromValue(m_keyListeners)}; },
+              QDeadlineTimer(0))
     {
         m_bus.registerVirtualObject("/org/a11y/bus", &m_launcher);
         m_bus.registerVirtualObject("/org/a11y/atspi/registry", &m_registry);
+        m_bus.registerVirtualObject(kKeyControllerPath, &m_keyController);
         m_bus.registerService("org.a11y.atspi.Registry");
         m_bus.registerService("org.a11y.Bus");
     }
@@ -110,18 +166,24 @@ public:
         m_bus.unregisterService("org.a11y.atspi.Registry");
         m_bus.unregisterObject("/org/a11y/bus");
         m_bus.unregisterObject("/org/a11y/atspi/registry");
+        m_bus.unregisterObject(kKeyControllerPath);
         QDBusConnection::disconnectFromBus("stand-in desktop");
     }
     int launcherCalls() const { return m_launcher.calls; }
-    // A reader registers a listener, or leaves the bus and the registry drops its listeners.
+    int keyControllerCalls() const { return m_keyController.calls; }
+    // A client registers a listener, or leaves the bus and the registry drops its listeners.
     void readerListens(const QString &event)
     {
         m_listeners.append({":1.4242", event});
         tell("EventListenerRegistered", event);
     }
+    // A reader also takes keys of its own, with no notice of it on the bus; a client that only
+    // watches listens without consuming them.
+    void takesKeys(bool preemptive) { m_keyListeners.append({":1.4242", preemptive}); }
     void readerLeaves()
     {
         m_listeners.clear();
+        m_keyListeners.clear();
         tell("EventListenerDeregistered", "");
     }
 
@@ -134,9 +196,12 @@ private:
     }
 
     QDBusConnection m_bus;
+    static constexpr const char *kKeyControllerPath = "/org/a11y/atspi/registry/deviceeventcontroller";
     QList<Listener> m_listeners;
+    QList<KeystrokeListener> m_keyListeners;
     StandInObject m_launcher;
     StandInObject m_registry;
+    StandInObject m_keyController;
 };
 
 } // namespace
@@ -149,10 +214,16 @@ private Q_SLOTS:
     {
         qDBusRegisterMetaType<Listener>();
         qDBusRegisterMetaType<QList<Listener>>();
+        qDBusRegisterMetaType<ListenedKey>();
+        qDBusRegisterMetaType<QList<ListenedKey>>();
+        qDBusRegisterMetaType<KeystrokeListener>();
+        qDBusRegisterMetaType<QList<KeystrokeListener>>();
         QVERIFY(QDBusConnection::sessionBus().isConnected());
     }
     void aLauncherSlowToAnswerIsAskedAgain_data();
     void aLauncherSlowToAnswerIsAskedAgain();
+    void aListenerThatTakesNoKeysIsNoReader_data();
+    void aListenerThatTakesNoKeysIsNoReader();
 };
 
 void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain_data()
@@ -169,6 +240,7 @@ void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain()
 {
     QFETCH(int, slowForMs);
     StandInDesktop desktop{std::chrono::milliseconds(slowForMs)};
+    desktop.takesKeys(true);
     desktop.readerListens("object:state-changed:focused");
     platform::AtSpiAssistiveTechnologyStatus status;
     platform::AtSpiScreenReaderPresence presence;
@@ -180,9 +252,45 @@ void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain()
     desktop.readerLeaves();
     QVERIFY(testing::waitUntil([&] { return presence.current() == ScreenReader::Absent; }));
     desktop.readerListens("window:activate");
+    // Its keys are registered after its first listener: seen all the same.
+    desktop.takesKeys(true);
     QVERIFY(testing::waitUntil([&] { return presence.current() == ScreenReader::Running; }));
     // Each of the two asks again a few times at most, not for ever.
     QVERIFY2(desktop.launcherCalls() <= 8, qPrintable(QString::number(desktop.launcherCalls())));
+}
+
+void ReaderPresenceTest::aListenerThatTakesNoKeysIsNoReader_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("watchesKeys"); // a keystroke listener that lets every key through
+    // What an on-screen keyboard that shows itself in text fields, and an accessibility
+    // inspector, register.
+    QTest::newRow("focus follower") << QStringList{"object:state-changed:focused", "object:text-caret-moved"} << false;
+    QTest::newRow("inspector watching keys") << QStringList{"object:children-changed", "focus:"} << true;
+}
+
+// Only a client that takes keys before the application in front is a reader: anything else that
+// listens leaves the copy as it is without one.
+void ReaderPresenceTest::aListenerThatTakesNoKeysIsNoReader()
+{
+    QFETCH(QStringList, events);
+    QFETCH(bool, watchesKeys);
+    StandInDesktop desktop{std::chrono::milliseconds(0)};
+    platform::AtSpiScreenReaderPresence presence;
+    bool everRunning = false;
+    connect(&presence, &platform::ScreenReaderPresence::changed, this,
+            [&](ScreenReader now) { everRunning = everRunning || now == ScreenReader::Running; });
+    if (watchesKeys)
+        desktop.takesKeys(false);
+    for (const QString &event : events)
+        desktop.readerListens(event);
+    // Past the checks that catch a reader's keys registered after its listeners: the keys taken
+    // are asked for a few times, then no more.
+    QVERIFY(testing::waitUntil([&] { return desktop.keyControllerCalls() >= 6; }, 10000));
+    QVERIFY(!everRunning);
+    const int calls = desktop.keyControllerCalls();
+    QVERIFY(!testing::waitUntil([&] { return desktop.keyControllerCalls() > calls; }, 1500));
+    QCOMPARE(presence.current(), ScreenReader::Absent);
 }
 
 QTEST_GUILESS_MAIN(ReaderPresenceTest)
