@@ -1615,11 +1615,10 @@ void X11CaptureTest::aSelectionClearedFromTheKeyboard()
     QVERIFY(desktop::click(editor.app().window(), 20, 10, 3));
     QVERIFY(desktop::waitForOwnerChange("PRIMARY", before));
     QVERIFY(editor.selectNothing());
-    QTest::qWait(200);
-    QCOMPARE(runs(), screenReader);
     QVERIFY(pressShortcut(1));
     QCOMPARE(m_captures.at(0).text, QString());
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    QCOMPARE(runs(), screenReader);
 }
 
 void X11CaptureTest::anotherWindowOfTheSameProgram_data()
