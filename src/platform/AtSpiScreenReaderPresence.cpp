@@ -26,6 +26,8 @@ constexpr int kCallTimeoutMs = 5000;
 constexpr int kCallAttempts = 4;
 const QString kKeyController = QStringLiteral("org.a11y.atspi.DeviceEventController");
 const QString kKeyControllerPath = QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller");
+// The key events a keystroke listener hears, as bits.
+constexpr uint kKeyReleased = 1u << 1;
 // After a listener came, the keys taken are asked for again this often, this far apart.
 constexpr int kKeyChecks = 5;
 constexpr int kKeyCheckIntervalMs = 1000;
@@ -56,8 +58,10 @@ QSet<std::pair<QString, QString>> listenersOf(const QDBusMessage &reply)
     return listeners;
 }
 
-// The clients whose keystroke listener may consume what it hears (GetKeystrokeListeners:
-// a(souua(iisi)u(bbb)), the mode being synchronous, preemptive, global).
+// The clients that hold keys of their own: a keystroke listener that may consume what it hears
+// and follows each key's release too (GetKeystrokeListeners: a(souua(iisi)u(bbb)), the mode being
+// synchronous, preemptive, global). A reader's modifier is a key held down (Orca's Insert): it
+// needs the release. A tool with hot keys of its own (Accerciser) acts on presses alone.
 QSet<QString> keyTakersOf(const QDBusMessage &reply)
 {
     QSet<QString> takers;
@@ -92,7 +96,7 @@ QSet<QString> keyTakersOf(const QDBusMessage &reply)
         argument >> synchronous >> preemptive >> global;
         argument.endStructure();
         argument.endStructure();
-        if (preemptive)
+        if (preemptive && (events & kKeyReleased))
             takers.insert(bus);
     }
     argument.endArray();

@@ -13,12 +13,13 @@ class QTimer;
 namespace vantrel::platform {
 
 // Whether a screen reader runs now, from the accessibility bus: a reader asks the bus's registry
-// (at-spi2-core's, org.a11y.atspi.Registry) for the events it listens to, and for the keys it
-// takes before the application in front sees them (a keystroke listener that may consume them,
-// as Orca's for its own commands); the registry drops both when the reader leaves the bus. A
-// client that only listens (an on-screen keyboard following the focus, an accessibility
-// inspector) takes no key and is no reader. The session's flags (org.a11y.Status) cannot tell
-// it: a reader sets IsEnabled as it starts and never clears it, the launcher keeps it for later
+// (at-spi2-core's, org.a11y.atspi.Registry) for the events it listens to, and holds keys of its
+// own before the application in front sees them: a keystroke listener of the bus's key
+// controller that may consume every key and follows releases too, as Orca's for its modifier
+// key. The registry drops both when the reader leaves the bus. A client that only listens (an
+// on-screen keyboard following the focus) or acts on key presses of its own (an accessibility
+// inspector's hot keys) is no reader. The session's flags (org.a11y.Status) cannot tell it: a
+// reader sets IsEnabled as it starts and never clears it, the launcher keeps it for later
 // logins, and Orca started by hand leaves ScreenReaderEnabled off. Applications only ask the
 // registry what is listened to; they register nothing.
 //

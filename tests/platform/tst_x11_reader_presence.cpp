@@ -70,16 +70,18 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, ListenedKey &key)
 }
 
 // One keystroke listener as the key controller lists it: a(souua(iisi)u(bbb)), with no keys
-// named (every key) and the mode (synchronous, preemptive, global).
+// named (every key), the key events it hears (1: presses, 3: presses and releases) and the mode
+// (synchronous, preemptive, global).
 struct KeystrokeListener {
     QString bus;
+    uint events = 0;
     bool preemptive = false;
 };
 
 QDBusArgument &operator<<(QDBusArgument &argument, const KeystrokeListener &listener)
 {
     argument.beginStructure();
-    argument << listener.bus << QDBusObjectPath("/org/a11y/atspi/listeners/0") << 0u << 3u;
+    argument << listener.bus << QDBusObjectPath("/org/a11y/atspi/listeners/0") << 0u << listener.events;
     argument << QList<ListenedKey>();
     argument << 255u;
     argument.beginStructure();
@@ -177,9 +179,10 @@ public:
         m_listeners.append({":1.4242", event});
         tell("EventListenerRegistered", event);
     }
-    // A reader also takes keys of its own, with no notice of it on the bus; a client that only
-    // watches listens without consuming them.
-    void takesKeys(bool preemptive) { m_keyListeners.append({":1.4242", preemptive}); }
+    // A client's keystroke listener, registered with no notice of it on the bus: a reader's hears
+    // presses and releases and may consume them (Orca registers one per modifier mask).
+    void listensToKeys(uint events, bool preemptive) { m_keyListeners.append({":1.4242", events, preemptive}); }
+    void takesKeysAsAReader() { listensToKeys(3, true); }
     void readerLeaves()
     {
         m_listeners.clear();
@@ -222,8 +225,8 @@ private Q_SLOTS:
     }
     void aLauncherSlowToAnswerIsAskedAgain_data();
     void aLauncherSlowToAnswerIsAskedAgain();
-    void aListenerThatTakesNoKeysIsNoReader_data();
-    void aListenerThatTakesNoKeysIsNoReader();
+    void aClientThatIsNoReaderChangesNothing_data();
+    void aClientThatIsNoReaderChangesNothing();
 };
 
 void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain_data()
@@ -240,7 +243,7 @@ void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain()
 {
     QFETCH(int, slowForMs);
     StandInDesktop desktop{std::chrono::milliseconds(slowForMs)};
-    desktop.takesKeys(true);
+    desktop.takesKeysAsAReader();
     desktop.readerListens("object:state-changed:focused");
     platform::AtSpiAssistiveTechnologyStatus status;
     platform::AtSpiScreenReaderPresence presence;
@@ -253,35 +256,44 @@ void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain()
     QVERIFY(testing::waitUntil([&] { return presence.current() == ScreenReader::Absent; }));
     desktop.readerListens("window:activate");
     // Its keys are registered after its first listener: seen all the same.
-    desktop.takesKeys(true);
+    desktop.takesKeysAsAReader();
     QVERIFY(testing::waitUntil([&] { return presence.current() == ScreenReader::Running; }));
     // Each of the two asks again a few times at most, not for ever.
     QVERIFY2(desktop.launcherCalls() <= 8, qPrintable(QString::number(desktop.launcherCalls())));
 }
 
-void ReaderPresenceTest::aListenerThatTakesNoKeysIsNoReader_data()
+void ReaderPresenceTest::aClientThatIsNoReaderChangesNothing_data()
 {
     QTest::addColumn<QStringList>("events");
-    QTest::addColumn<bool>("watchesKeys"); // a keystroke listener that lets every key through
-    // What an on-screen keyboard that shows itself in text fields, and an accessibility
-    // inspector, register.
-    QTest::newRow("focus follower") << QStringList{"object:state-changed:focused", "object:text-caret-moved"} << false;
-    QTest::newRow("inspector watching keys") << QStringList{"object:children-changed", "focus:"} << true;
+    QTest::addColumn<uint>("keyEvents"); // what its keystroke listener hears (0: none)
+    QTest::addColumn<bool>("preemptive"); // whether that listener may consume keys
+    // What they register, as measured: Onboard showing itself in text fields, Accerciser with its
+    // hot keys, and a listener that lets every key through.
+    QTest::newRow("on-screen keyboard following the focus")
+        << QStringList{"focus:", "object:state-changed:focused", "object:text-changed:insert",
+                       "object:text-changed:delete", "object:text-caret-moved"}
+        << 0u << false;
+    QTest::newRow("inspector with hot keys of its own")
+        << QStringList{"object:children-changed", "object:property-change:accessible-name", "object:state-changed",
+                       "object:bounds-changed", "object:visible-data-changed", "object:selection-changed"}
+        << 1u << true;
+    QTest::newRow("key watcher") << QStringList{"focus:"} << 3u << false;
 }
 
-// Only a client that takes keys before the application in front is a reader: anything else that
-// listens leaves the copy as it is without one.
-void ReaderPresenceTest::aListenerThatTakesNoKeysIsNoReader()
+// Only a client that holds keys of its own before the application in front is a reader: anything
+// else that listens leaves the copy as it is without one.
+void ReaderPresenceTest::aClientThatIsNoReaderChangesNothing()
 {
     QFETCH(QStringList, events);
-    QFETCH(bool, watchesKeys);
+    QFETCH(uint, keyEvents);
+    QFETCH(bool, preemptive);
     StandInDesktop desktop{std::chrono::milliseconds(0)};
     platform::AtSpiScreenReaderPresence presence;
     bool everRunning = false;
     connect(&presence, &platform::ScreenReaderPresence::changed, this,
             [&](ScreenReader now) { everRunning = everRunning || now == ScreenReader::Running; });
-    if (watchesKeys)
-        desktop.takesKeys(false);
+    if (keyEvents)
+        desktop.listensToKeys(keyEvents, preemptive);
     for (const QString &event : events)
         desktop.readerListens(event);
     // Past the checks that catch a reader's keys registered after its listeners: the keys taken
