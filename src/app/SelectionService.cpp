@@ -145,30 +145,46 @@ QCoro::Task<QString> SelectionService::currentSelection()
     // A screen reader started or stopped while this capture waited for its turn counts.
     const CopyMethod method = platform::TerminalTable::copyMethodFor(
         windowClass, screenReader ? screenReader->current() : platform::ScreenReader::Absent);
-    if (method == CopyMethod::ReaderSelection) {
-        // Only the application in front at the press is asked: its process, as its window tells it.
-        QPointer<platform::AccessibleSelection> accessible =
-            PlatformLayers::required(m_layers.accessibleSelection, "accessible selection");
-        if (process) {
-            const std::optional<QString> selection = co_await accessible->selectedText(*process, timing.copyDeadline);
-            if (!self || !focus)
-                co_return QString();
-            if (selection)
-                co_return normalizedLineEnds(*selection);
-        }
-    }
     if (method == CopyMethod::PrimarySelection || method == CopyMethod::ReaderSelection) {
+        // Without a keystroke nothing lands to wait for: the reads together keep to the time one
+        // copy is given.
+        const QDeadlineTimer deadline(timing.copyDeadline);
+        const auto left = [&deadline] { return milliseconds(std::max<qint64>(0, deadline.remainingTime())); };
+        if (method == CopyMethod::ReaderSelection) {
+            // Only the application in front at the press is asked: its process, as its window tells it.
+            QPointer<platform::AccessibleSelection> accessible =
+                PlatformLayers::required(m_layers.accessibleSelection, "accessible selection");
+            if (process) {
+                using Kind = platform::SelectionReading::Kind;
+                const platform::SelectionReading reading = co_await accessible->selectedText(*process, left());
+                if (!self || !focus)
+                    co_return QString();
+                switch (reading.kind) {
+                case Kind::Selected:
+                    co_return normalizedLineEnds(reading.text);
+                case Kind::NothingSelected:
+                    // The application tells what is selected now: an older selection it still
+                    // holds for the mouse is not it.
+                    co_return QString();
+                case Kind::Withheld:
+                    qCInfo(Log::app) << "SelectionService: the focused control is a password field; nothing is taken";
+                    co_return QString();
+                case Kind::Untold:
+                    break;
+                }
+            }
+        }
         // No keystroke: this window has no copy key we may send, and anything sent reaches it.
         // The selection that follows the mouse is global and stays when the focus moves on:
         // it is this window's selection only while this window owns it.
         if (!primary || !focus->focusedWindowOwnsPrimary())
             co_return QString();
         // A highlight the user clicked away is no selection, though the window may still own it.
-        if (!co_await focus->primaryStillShown(timing.copyDeadline) || !primary) {
+        if (!co_await focus->primaryStillShown(left()) || !primary) {
             qCInfo(Log::app) << "SelectionService: the window's selection is older than the last click; nothing is taken";
             co_return QString();
         }
-        const std::optional<PasteboardContents> selection = co_await primary->readTextContents(timing.copyDeadline);
+        const std::optional<PasteboardContents> selection = co_await primary->readTextContents(left());
         if (!selection)
             qCInfo(Log::app) << "SelectionService: the window did not hand over its selection in time";
         co_return textOf(selection);

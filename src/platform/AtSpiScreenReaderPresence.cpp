@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QTimer>
@@ -23,6 +24,13 @@ const QString kRegistryPath = QStringLiteral("/org/a11y/atspi/registry");
 // stands until the launcher or the registry comes anew.
 constexpr int kCallTimeoutMs = 5000;
 constexpr int kCallAttempts = 4;
+const QString kKeyController = QStringLiteral("org.a11y.atspi.DeviceEventController");
+const QString kKeyControllerPath = QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller");
+// The key events a keystroke listener hears, as bits.
+constexpr uint kKeyReleased = 1u << 1;
+// After a listener came, the keys taken are asked for again this often, this far apart.
+constexpr int kKeyChecks = 5;
+constexpr int kKeyCheckIntervalMs = 1000;
 
 bool worthAskingAgain(const QDBusError &error)
 {
@@ -49,6 +57,51 @@ QSet<std::pair<QString, QString>> listenersOf(const QDBusMessage &reply)
     argument.endArray();
     return listeners;
 }
+
+// The clients that hold keys of their own: a keystroke listener that may consume what it hears
+// and follows each key's release too (GetKeystrokeListeners: a(souua(iisi)u(bbb)), the mode being
+// synchronous, preemptive, global). A reader's modifier is a key held down (Orca's Insert): it
+// needs the release. A tool with hot keys of its own (Accerciser) acts on presses alone.
+QSet<QString> keyTakersOf(const QDBusMessage &reply)
+{
+    QSet<QString> takers;
+    if (reply.arguments().isEmpty() || reply.signature() != QLatin1String("a(souua(iisi)u(bbb))"))
+        return takers;
+    const auto argument = reply.arguments().constFirst().value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString bus;
+        QDBusObjectPath path;
+        uint type = 0;
+        uint events = 0;
+        uint mask = 0;
+        bool synchronous = false;
+        bool preemptive = false;
+        bool global = false;
+        argument.beginStructure();
+        argument >> bus >> path >> type >> events;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            int code = 0;
+            int symbol = 0;
+            QString text;
+            int kind = 0;
+            argument.beginStructure();
+            argument >> code >> symbol >> text >> kind;
+            argument.endStructure();
+        }
+        argument.endArray();
+        argument >> mask;
+        argument.beginStructure();
+        argument >> synchronous >> preemptive >> global;
+        argument.endStructure();
+        argument.endStructure();
+        if (preemptive && (events & kKeyReleased))
+            takers.insert(bus);
+    }
+    argument.endArray();
+    return takers;
+}
 } // namespace
 
 AtSpiScreenReaderPresence::AtSpiScreenReaderPresence(QObject *parent)
@@ -58,6 +111,10 @@ AtSpiScreenReaderPresence::AtSpiScreenReaderPresence(QObject *parent)
     // Connecting to the session bus takes round trips: the application's first window does not
     // wait for them.
     QTimer::singleShot(0, this, &AtSpiScreenReaderPresence::watchLauncher);
+    m_keyCheck = new QTimer(this);
+    m_keyCheck->setSingleShot(true);
+    m_keyCheck->setInterval(kKeyCheckIntervalMs);
+    connect(m_keyCheck, &QTimer::timeout, this, [this] { readListeners(); });
 }
 
 AtSpiScreenReaderPresence::~AtSpiScreenReaderPresence()
@@ -68,7 +125,12 @@ AtSpiScreenReaderPresence::~AtSpiScreenReaderPresence()
 
 ScreenReader AtSpiScreenReaderPresence::current() const
 {
-    return m_listeners.isEmpty() ? ScreenReader::Absent : ScreenReader::Running;
+    // A reader listens to what happens on the desktop and takes keys of its own.
+    for (const auto &[bus, event] : m_listeners) {
+        if (m_keyTakers.contains(bus))
+            return ScreenReader::Running;
+    }
+    return ScreenReader::Absent;
 }
 
 void AtSpiScreenReaderPresence::watchLauncher()
@@ -142,6 +204,7 @@ void AtSpiScreenReaderPresence::join(const QString &address)
                 else
                     readListeners();
             });
+    m_keyChecksLeft = kKeyChecks;
     readListeners();
 }
 
@@ -153,6 +216,7 @@ void AtSpiScreenReaderPresence::leave()
     m_joined = false;
     m_reading = false;
     m_readAgain = false;
+    m_keyCheck->stop();
     delete m_registryWatch;
     m_registryWatch = nullptr;
     QDBusConnection::disconnectFromBus(m_connectionName);
@@ -161,6 +225,7 @@ void AtSpiScreenReaderPresence::leave()
 
 void AtSpiScreenReaderPresence::onListenersChanged()
 {
+    m_keyChecksLeft = kKeyChecks;
     readListeners();
 }
 
@@ -194,7 +259,14 @@ void AtSpiScreenReaderPresence::readListeners(int attempt)
                 if (answer.type() == QDBusMessage::ReplyMessage) {
                     QSet<std::pair<QString, QString>> listeners = listenersOf(answer);
                     erase_if(listeners, [&](const std::pair<QString, QString> &listener) { return listener.first == self; });
-                    setListeners(std::move(listeners));
+                    if (listeners.isEmpty()) {
+                        setListeners({});
+                    } else {
+                        // Still reading: the keys taken are asked for next.
+                        m_reading = true;
+                        readKeyTakers(std::move(listeners));
+                        return;
+                    }
                 } else if (watcher->error().type() == QDBusError::ServiceUnknown) {
                     setListeners({});
                 } else if (worthAskingAgain(watcher->error()) && attempt < kCallAttempts && !m_readAgain) {
@@ -206,10 +278,46 @@ void AtSpiScreenReaderPresence::readListeners(int attempt)
             });
 }
 
-void AtSpiScreenReaderPresence::setListeners(QSet<std::pair<QString, QString>> listeners)
+void AtSpiScreenReaderPresence::readKeyTakers(QSet<std::pair<QString, QString>> listeners, int attempt)
+{
+    QDBusConnection bus(m_connectionName);
+    QDBusMessage call = QDBusMessage::createMethodCall(kRegistry, kKeyControllerPath, kKeyController,
+                                                       QStringLiteral("GetKeystrokeListeners"));
+    call.setAutoStartService(false);
+    const quint64 generation = m_generation;
+    auto *reply = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
+    connect(reply, &QDBusPendingCallWatcher::finished, this,
+            [this, attempt, generation, listeners = std::move(listeners)](QDBusPendingCallWatcher *watcher) mutable {
+                watcher->deleteLater();
+                if (generation != m_generation)
+                    return;
+                const QDBusMessage answer = watcher->reply();
+                if (answer.type() != QDBusMessage::ReplyMessage && worthAskingAgain(watcher->error())
+                    && attempt < kCallAttempts && !m_readAgain) {
+                    readKeyTakers(std::move(listeners), attempt + 1);
+                    return;
+                }
+                m_reading = false;
+                // A registry without the key controller, or one that does not answer: no key is
+                // known to be taken.
+                setListeners(std::move(listeners),
+                             answer.type() == QDBusMessage::ReplyMessage ? keyTakersOf(answer) : QSet<QString>());
+                if (m_readAgain) {
+                    readListeners();
+                    return;
+                }
+                if (current() == ScreenReader::Absent && !m_listeners.isEmpty() && m_keyChecksLeft > 0) {
+                    --m_keyChecksLeft;
+                    m_keyCheck->start();
+                }
+            });
+}
+
+void AtSpiScreenReaderPresence::setListeners(QSet<std::pair<QString, QString>> listeners, QSet<QString> keyTakers)
 {
     const ScreenReader before = current();
     m_listeners = std::move(listeners);
+    m_keyTakers = std::move(keyTakers);
     const ScreenReader now = current();
     if (now == before)
         return;

@@ -8,14 +8,20 @@
 #include <utility>
 
 class QDBusServiceWatcher;
+class QTimer;
 
 namespace vantrel::platform {
 
 // Whether a screen reader runs now, from the accessibility bus: a reader asks the bus's registry
-// (at-spi2-core's, org.a11y.atspi.Registry) for the events it listens to, and the registry drops
-// them when the reader leaves the bus. The session's flags (org.a11y.Status) cannot tell it: a
-// reader sets IsEnabled as it starts and never clears it, and the launcher keeps it for later
-// logins. Applications only ask the registry what is listened to; they register nothing.
+// (at-spi2-core's, org.a11y.atspi.Registry) for the events it listens to, and holds keys of its
+// own before the application in front sees them: a keystroke listener of the bus's key
+// controller that may consume every key and follows releases too, as Orca's for its modifier
+// key. The registry drops both when the reader leaves the bus. A client that only listens (an
+// on-screen keyboard following the focus) or acts on key presses of its own (an accessibility
+// inspector's hot keys) is no reader. The session's flags (org.a11y.Status) cannot tell it: a
+// reader sets IsEnabled as it starts and never clears it, the launcher keeps it for later
+// logins, and Orca started by hand leaves ScreenReaderEnabled off. Applications only ask the
+// registry what is listened to; they register nothing.
 //
 // The bus is joined once its launcher (org.a11y.Bus on the session bus) is there, never started
 // by us; without it no reader runs. Every call is asynchronous and bounded: a launcher or
@@ -42,7 +48,8 @@ private:
     void join(const QString &address);
     void leave();
     void readListeners(int attempt = 1);
-    void setListeners(QSet<std::pair<QString, QString>> listeners);
+    void readKeyTakers(QSet<std::pair<QString, QString>> listeners, int attempt = 1);
+    void setListeners(QSet<std::pair<QString, QString>> listeners, QSet<QString> keyTakers = {});
 
     QString m_connectionName;
     bool m_joined = false;
@@ -52,6 +59,12 @@ private:
     bool m_readAgain = false;
     QDBusServiceWatcher *m_registryWatch = nullptr;
     QSet<std::pair<QString, QString>> m_listeners; // (bus name, event) of every other client
+    QSet<QString> m_keyTakers; // bus names of the clients that may consume keys before the application
+    // A reader registers the keys it takes with no notice of its own, after or before its
+    // events: while some client listens and none takes keys, the registry is asked again a few
+    // times.
+    int m_keyChecksLeft = 0;
+    QTimer *m_keyCheck = nullptr;
 };
 
 } // namespace vantrel::platform

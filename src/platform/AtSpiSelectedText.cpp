@@ -20,6 +20,7 @@ const QString kAtSpiAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kAtSpiText = QStringLiteral("org.a11y.atspi.Text");
 const QString kGetChildren = QStringLiteral("GetChildren");
 const QString kGetState = QStringLiteral("GetState");
+const QString kGetRole = QStringLiteral("GetRole");
 const QString kGetNSelections = QStringLiteral("GetNSelections");
 const QString kGetSelection = QStringLiteral("GetSelection");
 const QString kGetText = QStringLiteral("GetText");
@@ -27,8 +28,18 @@ const QString kBusDaemon = QStringLiteral("org.freedesktop.DBus");
 const QString kBusDaemonPath = QStringLiteral("/org/freedesktop/DBus");
 const QString kProcessOfConnection = QStringLiteral("GetConnectionUnixProcessID");
 // Bits of a control's state set.
+constexpr int kStateActive = 1;
+constexpr int kStateEditable = 7;
 constexpr int kStateFocused = 12;
 constexpr int kStateShowing = 25;
+// Roles, as the bus numbers them.
+constexpr uint kRolePasswordText = 40;
+constexpr uint kRoleDocumentFrame = 82;
+constexpr uint kRoleDocumentSpreadsheet = 92;
+constexpr uint kRoleDocumentPresentation = 93;
+constexpr uint kRoleDocumentText = 94;
+constexpr uint kRoleDocumentWeb = 95;
+constexpr uint kRoleDocumentEmail = 96;
 // A browser's page can hold thousands of controls: past this many the search gives up, and the
 // selection that follows the mouse is read instead.
 constexpr int kControlsAtMost = 400;
@@ -94,6 +105,32 @@ bool hasState(const QDBusMessage &reply, int state)
     const auto word = qsizetype(state / 32);
     return word < words.size() && (words.at(word) >> (state % 32) & 1u);
 }
+
+std::optional<uint> roleOf(const std::optional<QDBusMessage> &reply)
+{
+    if (!reply || reply->signature() != QLatin1String("u"))
+        return std::nullopt;
+    return reply->arguments().constFirst().toUInt();
+}
+
+// A document read for its own sake (a page, a letter): its selection may run from one part to
+// another, and then neither it nor any part reports it. An editor's text is no such document.
+bool isDocument(uint role)
+{
+    switch (role) {
+    case kRoleDocumentFrame:
+    case kRoleDocumentSpreadsheet:
+    case kRoleDocumentPresentation:
+    case kRoleDocumentText:
+    case kRoleDocumentWeb:
+    case kRoleDocumentEmail:
+        return true;
+    default:
+        return false;
+    }
+}
+
+using Kind = SelectionReading::Kind;
 } // namespace
 
 AtSpiSelectedText::AtSpiSelectedText(AtSpiScreenReaderPresence *bus, QObject *parent)
@@ -102,12 +139,12 @@ AtSpiSelectedText::AtSpiSelectedText(AtSpiScreenReaderPresence *bus, QObject *pa
 {
 }
 
-QCoro::Task<std::optional<QString>> AtSpiSelectedText::selectedText(qint64 processId, std::chrono::milliseconds deadlineIn)
+QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(qint64 processId, std::chrono::milliseconds deadlineIn)
 {
     const QDeadlineTimer deadline(deadlineIn);
     const QString connection = m_bus ? m_bus->busConnectionName() : QString();
     if (connection.isEmpty())
-        co_return std::nullopt;
+        co_return SelectionReading{};
     const QDBusConnection bus(connection);
 
     // The application: the one whose connection to the bus the process holds, as the bus tells.
@@ -115,7 +152,7 @@ QCoro::Task<std::optional<QString>> AtSpiSelectedText::selectedText(qint64 proce
     const auto applications = co_await askObject(bus, registry, kAtSpiAccessible,
                                                  kGetChildren, QVariantList(), deadline);
     if (!applications)
-        co_return std::nullopt;
+        co_return SelectionReading{};
     std::optional<AtSpiObject> application;
     for (const AtSpiObject &candidate : objectsIn(*applications)) {
         QDBusMessage ask = QDBusMessage::createMethodCall(kBusDaemon, kBusDaemonPath, kBusDaemon, kProcessOfConnection);
@@ -127,32 +164,58 @@ QCoro::Task<std::optional<QString>> AtSpiSelectedText::selectedText(qint64 proce
         }
     }
     if (!application)
-        co_return std::nullopt;
+        co_return SelectionReading{};
 
-    // The focused control, among what is shown. Parts served by another connection are another
-    // application's, and are left alone.
+    // Its windows, the active one first: the focus is there, and an inactive window full of
+    // controls must not spend the search before it. Parts served by another connection are
+    // another application's, and are left alone.
     int visited = 0;
-    std::optional<AtSpiObject> focused;
     QList<AtSpiObject> pending;
-    pending.append(*application);
+    const auto windows = co_await askObject(bus, *application, kAtSpiAccessible, kGetChildren, QVariantList(), deadline);
+    if (!windows)
+        co_return SelectionReading{};
+    QList<AtSpiObject> shown;
+    QList<AtSpiObject> active;
+    for (const AtSpiObject &window : objectsIn(*windows)) {
+        if (window.bus != application->bus || visited >= kControlsAtMost)
+            continue;
+        ++visited;
+        const auto state = co_await askObject(bus, window, kAtSpiAccessible, kGetState, QVariantList(), deadline);
+        if (!state) {
+            if (deadline.hasExpired())
+                co_return SelectionReading{};
+            continue;
+        }
+        if (hasState(*state, kStateActive))
+            active.append(window);
+        else if (hasState(*state, kStateShowing))
+            shown.append(window);
+    }
+    // Taken from the end: the active windows come first, each window's controls in drawn order.
+    for (auto window = shown.crbegin(); window != shown.crend(); ++window)
+        pending.append(*window);
+    for (auto window = active.crbegin(); window != active.crend(); ++window)
+        pending.append(*window);
+
+    // The focused control, among what is shown.
+    std::optional<AtSpiObject> focused;
+    bool focusedEditable = false;
     while (!focused && !pending.isEmpty() && visited < kControlsAtMost) {
         const AtSpiObject control = pending.takeLast();
         ++visited;
-        const bool isApplication = control.path == application->path;
-        if (!isApplication) {
-            const auto state = co_await askObject(bus, control, kAtSpiAccessible, kGetState, QVariantList(), deadline);
-            if (!state) {
-                if (deadline.hasExpired())
-                    co_return std::nullopt;
-                continue;
-            }
-            if (hasState(*state, kStateFocused)) {
-                focused = control;
-                break;
-            }
-            if (!hasState(*state, kStateShowing))
-                continue;
+        const auto state = co_await askObject(bus, control, kAtSpiAccessible, kGetState, QVariantList(), deadline);
+        if (!state) {
+            if (deadline.hasExpired())
+                co_return SelectionReading{};
+            continue;
         }
+        if (hasState(*state, kStateFocused)) {
+            focused = control;
+            focusedEditable = hasState(*state, kStateEditable);
+            break;
+        }
+        if (!hasState(*state, kStateShowing))
+            continue;
         const auto children = co_await askObject(bus, control, kAtSpiAccessible, kGetChildren, QVariantList(), deadline);
         if (!children)
             continue;
@@ -163,7 +226,15 @@ QCoro::Task<std::optional<QString>> AtSpiSelectedText::selectedText(qint64 proce
         }
     }
     if (!focused)
-        co_return std::nullopt;
+        co_return SelectionReading{};
+    const std::optional<uint> role =
+        roleOf(co_await askObject(bus, *focused, kAtSpiAccessible, kGetRole, QVariantList(), deadline));
+    if (!role)
+        co_return SelectionReading{};
+    // A password field may tell its mask as text, or worse; either way it is not the user's
+    // selection to send.
+    if (*role == kRolePasswordText)
+        co_return SelectionReading{Kind::Withheld, {}};
 
     // Its selection, or one inside it: a page's selection sits in the paragraph, not the document.
     bool offersText = false;
@@ -174,7 +245,7 @@ QCoro::Task<std::optional<QString>> AtSpiSelectedText::selectedText(qint64 proce
         ++visited;
         const auto count = co_await askObject(bus, control, kAtSpiText, kGetNSelections, QVariantList(), deadline);
         if (deadline.hasExpired())
-            co_return std::nullopt;
+            co_return SelectionReading{};
         if (count && control.path == focused->path)
             offersText = true;
         if (count && count->arguments().value(0).toInt() > 0) {
@@ -182,18 +253,21 @@ QCoro::Task<std::optional<QString>> AtSpiSelectedText::selectedText(qint64 proce
             first << 0;
             const auto range = co_await askObject(bus, control, kAtSpiText, kGetSelection, first, deadline);
             if (!range || range->arguments().size() < 2)
-                co_return std::nullopt;
+                co_return SelectionReading{};
             QVariantList offsets;
             offsets << range->arguments().at(0) << range->arguments().at(1);
             const auto text = co_await askObject(bus, control, kAtSpiText, kGetText, offsets, deadline);
             if (!text)
-                co_return std::nullopt;
+                co_return SelectionReading{};
             const QString selected = text->arguments().value(0).toString();
             // Parts of their own stand as placeholders here; the selection that follows the mouse
             // has them as text.
             if (selected.contains(QChar(kEmbeddedObject)))
-                co_return std::nullopt;
-            co_return selected;
+                co_return SelectionReading{};
+            // A range that holds nothing is a caret, not a selection.
+            if (selected.isEmpty())
+                co_return SelectionReading{Kind::NothingSelected, {}};
+            co_return SelectionReading{Kind::Selected, selected};
         }
         const auto children = co_await askObject(bus, control, kAtSpiAccessible, kGetChildren, QVariantList(), deadline);
         if (children) {
@@ -203,10 +277,14 @@ QCoro::Task<std::optional<QString>> AtSpiSelectedText::selectedText(qint64 proce
             }
         }
     }
-    // A text control with nothing selected in it: nothing is selected. Anything else says nothing.
-    if (offersText && pending.isEmpty())
-        co_return QString();
-    co_return std::nullopt;
+    if (!offersText || !pending.isEmpty())
+        co_return SelectionReading{};
+    // A page selected whole, or from one paragraph into the next, is reported by no part of it
+    // while its selection that follows the mouse holds the text: a document's "nothing" is no
+    // answer. A text field or an editor tells its own selection.
+    if (isDocument(*role) && !focusedEditable)
+        co_return SelectionReading{};
+    co_return SelectionReading{Kind::NothingSelected, {}};
 }
 
 } // namespace vantrel::platform

@@ -23,6 +23,7 @@ Q_DECLARE_METATYPE(std::optional<WindowClass>)
 Q_DECLARE_METATYPE(AssistiveTechnology)
 Q_DECLARE_METATYPE(ScreenReader)
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(vantrel::platform::SelectionReading)
 
 namespace {
 
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void copyWayPerWindow_data();
     void copyWayPerWindow();
     void readerStartedOrStoppedWhileRunning();
+    void whatTheFocusedControlTells_data();
+    void whatTheFocusedControlTells();
 };
 
 void SelectionServiceTest::selectionIsCopiedAndClipboardRestored_data()
@@ -380,6 +383,42 @@ void SelectionServiceTest::readerStartedOrStoppedWhileRunning()
     desk.world.screenReader()->set(ScreenReader::Absent);
     QCOMPARE(capture(), "copied");
     QCOMPARE(desk.poster->keys(), (QList<CopyKey>{CopyKey::ControlInsert, CopyKey::ControlInsert}));
+}
+
+void SelectionServiceTest::whatTheFocusedControlTells_data()
+{
+    using platform::SelectionReading;
+    using Kind = SelectionReading::Kind;
+    QTest::addColumn<SelectionReading>("reading");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<bool>("readsPrimary");
+    QTest::newRow("its selection") << SelectionReading{Kind::Selected, "read by the reader"} << "read by the reader" << false;
+    // The window still owns what the user selected before and then cleared.
+    QTest::newRow("nothing selected") << SelectionReading{Kind::NothingSelected, {}} << "" << false;
+    // Whatever the field holds or the window owns.
+    QTest::newRow("a password field") << SelectionReading{Kind::Withheld, {}} << "" << false;
+    // A page selected whole: no part of it tells, the window's own selection does.
+    QTest::newRow("nothing told") << SelectionReading{} << "in the window" << true;
+}
+
+// While a reader runs, what the front application's focused control tells decides, and the
+// window's selection that follows the mouse is read only where it tells nothing.
+void SelectionServiceTest::whatTheFocusedControlTells()
+{
+    QFETCH(platform::SelectionReading, reading);
+    QFETCH(QString, selection);
+    QFETCH(bool, readsPrimary);
+    Desk desk;
+    desk.focus->setFocused(WindowClass{"chromium", "Chromium"}, true);
+    desk.focus->setFocusedProcess(kFront);
+    desk.world.accessibleSelection()->describe(kFront, reading);
+    desk.world.assistiveTechnology()->set(AssistiveTechnology::On);
+    desk.world.screenReader()->set(ScreenReader::Running);
+    desk.primary->setText("in the window");
+    desk.board->setContents(richContents);
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), selection);
+    QCOMPARE(desk.primary->reads(), readsPrimary ? 1 : 0);
+    QVERIFY(desk.poster->keys().isEmpty());
 }
 
 QTEST_MAIN(SelectionServiceTest)

@@ -12,10 +12,14 @@
 #include "X11Desktop.h"
 #include "X11Keyboard.h"
 #include "X11TestClient.h"
+#include "TwoFrames.h"
 
 #include <functional>
 #include <QClipboard>
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
@@ -331,6 +335,52 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A Tk text widget (wish), its text selected from the keyboard. Tk is on no accessibility bus, and does not know
+// when it took the selection: it tells the time of its selection as "current time".
+class TkText : public Application
+{
+public:
+    bool start(const QString &text) override
+    {
+        QFile textFile(m_dir.filePath("text"));
+        QFile script(m_dir.filePath("capture.tcl"));
+        if (!textFile.open(QIODevice::WriteOnly) || textFile.write(text.toUtf8()) != text.toUtf8().size()
+            || !script.open(QIODevice::WriteOnly))
+            return false;
+        textFile.close();
+        script.write("encoding system utf-8\n"
+                     "text .t -width 50 -height 4\n"
+                     "set f [open [lindex $argv 0]]\n"
+                     "fconfigure $f -encoding utf-8\n"
+                     ".t insert end [read -nonewline $f]\n"
+                     "close $f\n"
+                     "pack .t\n"
+                     "update\n"
+                     "focus -force .t\n");
+        script.close();
+        const unsigned long primary = desktop::selectionOwner("PRIMARY");
+        // Tk takes its own options after the script's name.
+        m_app = std::make_unique<desktop::ForeignApp>(
+            "wish", QStringList{script.fileName(), "-name", "tkcapture", "--", textFile.fileName()});
+        if (!m_app->waitForWindow("Tkcapture") || !m_app->waitForFocus())
+            return false;
+        // Selected as a user does (Tk's select-all key), Tk takes the selection that follows the mouse.
+        keyboard::chord({"Control_L"}, "slash");
+        return desktop::waitForOwnerChange("PRIMARY", primary);
+    }
+    bool selectNothing() override
+    {
+        keyboard::chord({}, "End");
+        return true;
+    }
+    QString selection(const QString &text) const override { return text + '\n'; } // select-all takes the last line end
+    QByteArray received() override { return {}; }
+    QByteArray untouched(const QString &) const override { return {}; }
+
+private:
+    QTemporaryDir m_dir;
+};
+
 struct Capture {
     QString text;
     qint64 elapsedMs = 0;
@@ -350,15 +400,73 @@ bool setAccessibilityStatus(const QString &property, bool value)
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-// A screen reader as the desktop sees one: it takes its modifier keys before any application
-// sees them (Orca at its defaults takes Insert, in its laptop layout Caps Lock), and listens to
-// the applications through the accessibility bus's registry. It leaves when destroyed.
+// A key a keystroke listener asks for (a(iisi)), and how it listens ((bbb)), as the accessibility
+// bus's key controller takes them.
+struct ListenedKey {
+    int code = 0;
+    int symbol = 0;
+    QString text;
+    int kind = 0;
+};
+struct ListenerMode {
+    bool synchronous = false;
+    bool preemptive = false;
+    bool global = false;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ListenedKey &key)
+{
+    argument.beginStructure();
+    argument << key.code << key.symbol << key.text << key.kind;
+    argument.endStructure();
+    return argument;
+}
+const QDBusArgument &operator>>(const QDBusArgument &argument, ListenedKey &key)
+{
+    argument.beginStructure();
+    argument >> key.code >> key.symbol >> key.text >> key.kind;
+    argument.endStructure();
+    return argument;
+}
+QDBusArgument &operator<<(QDBusArgument &argument, const ListenerMode &mode)
+{
+    argument.beginStructure();
+    argument << mode.synchronous << mode.preemptive << mode.global;
+    argument.endStructure();
+    return argument;
+}
+const QDBusArgument &operator>>(const QDBusArgument &argument, ListenerMode &mode)
+{
+    argument.beginStructure();
+    argument >> mode.synchronous >> mode.preemptive >> mode.global;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ListenedKey)
+Q_DECLARE_METATYPE(ListenerMode)
+
+namespace {
+
+// A client of the accessibility bus's registry as the desktop sees it: it listens to the
+// applications (a focus listener), and a screen reader also takes keys of its own before any
+// application sees them (Orca at its defaults takes Insert, in its laptop layout Caps Lock):
+// held here, and registered with the bus's key controller as a listener that may consume keys,
+// as Orca registers its own. Something that only listens (an on-screen keyboard following the
+// focus, an accessibility inspector) takes no key. It leaves when destroyed.
 class StandInReader
 {
 public:
-    StandInReader()
-        : m_keys({"Insert", "KP_Insert", "Caps_Lock"})
+    enum class Kind { ScreenReader, ListenerOnly };
+    explicit StandInReader(Kind kind = Kind::ScreenReader)
     {
+        qDBusRegisterMetaType<ListenedKey>();
+        qDBusRegisterMetaType<QList<ListenedKey>>();
+        qDBusRegisterMetaType<ListenerMode>();
+        if (kind == Kind::ScreenReader)
+            m_keys.emplace(QStringList{"Insert", "KP_Insert", "Caps_Lock"});
         QDBusMessage ask = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
         const QDBusMessage address = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
         if (address.type() != QDBusMessage::ReplyMessage) {
@@ -366,6 +474,19 @@ public:
             return;
         }
         QDBusConnection bus = QDBusConnection::connectToBus(address.arguments().value(0).toString(), kConnection);
+        if (kind == Kind::ScreenReader) {
+            QDBusMessage takeKeys = QDBusMessage::createMethodCall(
+                "org.a11y.atspi.Registry", "/org/a11y/atspi/registry/deviceeventcontroller",
+                "org.a11y.atspi.DeviceEventController", "RegisterKeystrokeListener");
+            // Its modifiers (none: any), the events (key presses and releases) and the mode.
+            takeKeys << QVariant::fromValue(QDBusObjectPath("/org/a11y/atspi/listeners/0"))
+                     << QVariant::fromValue(QList<ListenedKey>()) << 0u << 3u
+                     << QVariant::fromValue(ListenerMode{true, true, false});
+            const QDBusMessage taken = bus.call(takeKeys, QDBus::Block, 10000);
+            if (taken.type() != QDBusMessage::ReplyMessage)
+                qWarning("the key controller refused the listener: %s", qPrintable(taken.errorMessage()));
+            m_takesKeys = taken.type() == QDBusMessage::ReplyMessage;
+        }
         QDBusMessage listen = QDBusMessage::createMethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
                                                              "org.a11y.atspi.Registry", "RegisterEvent");
         listen << QStringLiteral("object:state-changed:focused") << QStringList() << QString();
@@ -377,11 +498,12 @@ public:
     ~StandInReader() { QDBusConnection::disconnectFromBus(kConnection); }
     StandInReader(const StandInReader &) = delete;
     StandInReader &operator=(const StandInReader &) = delete;
-    bool running() const { return m_keys.held() && m_listening; }
+    bool running() const { return m_listening && (!m_keys || (m_keys->held() && m_takesKeys)); }
 
 private:
     static constexpr const char *kConnection = "stand-in screen reader";
-    keyboard::Taker m_keys;
+    std::optional<keyboard::Taker> m_keys;
+    bool m_takesKeys = false;
     bool m_listening = false;
 };
 
@@ -423,6 +545,10 @@ private Q_SLOTS:
     void screenReaderTakesItsModifierKey();
     void flagLeftOnWithoutAReader_data();
     void flagLeftOnWithoutAReader();
+    void aSelectionClearedFromTheKeyboard_data();
+    void aSelectionClearedFromTheKeyboard();
+    void anotherWindowOfTheSameProgram_data();
+    void anotherWindowOfTheSameProgram();
 
 private:
     // The desktop layers and the capture shortcut, as the application starts them.
@@ -502,6 +628,8 @@ std::unique_ptr<Application> X11CaptureTest::application()
         return std::make_unique<XTerm>(*m_owner, "Pterm", "pterm");
     if (application == "qt")
         return std::make_unique<QtEditor>(*m_owner);
+    if (application == "tk")
+        return std::make_unique<TkText>();
     return std::make_unique<XTerm>(*m_owner);
 }
 
@@ -1373,6 +1501,8 @@ void X11CaptureTest::screenReaderTakesItsModifierKey_data()
     // Read from the editor as the reader reads it: nothing of it is in the selection that follows
     // the mouse. A Qt application joins the bus when it starts with a reader running.
     QTest::newRow("Qt editor, selected from the keyboard, reader started before") << "qt" << "IsEnabled" << true;
+    // Not on the bus, and its selection tells no time: its own, in the window in front.
+    QTest::newRow("Tk text, reader started before") << "tk" << "IsEnabled" << true;
 }
 
 // A running screen reader takes its modifier key before any application sees it, whatever else
@@ -1452,6 +1582,74 @@ void X11CaptureTest::flagLeftOnWithoutAReader()
     QCOMPARE(m_captures.at(0).text, captures ? app->selection(text) : QString());
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
     QCOMPARE(app->received(), app->untouched(text) + typed);
+}
+
+void X11CaptureTest::aSelectionClearedFromTheKeyboard_data()
+{
+    QTest::addColumn<bool>("screenReader"); // a reader, or a client that only listens
+    QTest::addColumn<bool>("enabled");      // IsEnabled: a reader sets it, a listener alone does not
+    QTest::newRow("screen reader running") << true << true;
+    // An on-screen keyboard that follows the focus, or an accessibility inspector.
+    QTest::newRow("a listener that is no reader") << false << false;
+}
+
+// The editor still owns what the user selected with the mouse and then cleared from the
+// keyboard: nothing is selected, with a reader or beside a program that only listens.
+void X11CaptureTest::aSelectionClearedFromTheKeyboard()
+{
+    QFETCH(bool, screenReader);
+    QFETCH(bool, enabled);
+    const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
+    StandInReader listener(screenReader ? StandInReader::Kind::ScreenReader : StandInReader::Kind::ListenerOnly);
+    QVERIFY(listener.running());
+    QVERIFY(setAccessibilityStatus("IsEnabled", enabled));
+    startWorld();
+    const auto runs = [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; };
+    if (screenReader)
+        QVERIFY(testing::waitUntil(runs));
+    QtEditor editor(*m_owner);
+    const QString text = "words selected and then cleared";
+    QVERIFY(editor.start(text));
+    // Selected with the mouse, the editor's line is the selection that follows the mouse.
+    const unsigned long before = desktop::selectionOwner("PRIMARY");
+    QVERIFY(desktop::click(editor.app().window(), 20, 10, 3));
+    QVERIFY(desktop::waitForOwnerChange("PRIMARY", before));
+    QVERIFY(editor.selectNothing());
+    QVERIFY(pressShortcut(1));
+    QCOMPARE(m_captures.at(0).text, QString());
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    QCOMPARE(runs(), screenReader);
+}
+
+void X11CaptureTest::anotherWindowOfTheSameProgram_data()
+{
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<bool>("captured");
+    QTest::newRow("selected in the window in front") << int(desktop::TwoFrames::Owner::FrameInFront) << true;
+    // Selected in a frame the user has since iconified (Emacs owns the selection with the frame
+    // it was made in): not what is selected in the window in front.
+    QTest::newRow("selected in an iconified window") << int(desktop::TwoFrames::Owner::IconifiedFrame) << false;
+}
+
+// While a reader runs, the selection that follows the mouse is the front window's only when that
+// window, or a hidden window of its program, owns it: another window of the program does not count.
+void X11CaptureTest::anotherWindowOfTheSameProgram()
+{
+    QFETCH(int, owner);
+    QFETCH(bool, captured);
+    const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
+    StandInReader reader;
+    QVERIFY(reader.running());
+    QVERIFY(setAccessibilityStatus("IsEnabled", true));
+    startWorld();
+    QVERIFY(testing::waitUntil(
+        [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; }));
+    const QString text = "words selected in one frame";
+    desktop::TwoFrames frames(desktop::TwoFrames::Owner(owner), text);
+    QVERIFY(frames.waitReady());
+    QVERIFY(pressShortcut(1));
+    QCOMPARE(m_captures.at(0).text, captured ? text : QString());
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
 }
 
 int main(int argc, char **argv)

@@ -7,6 +7,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
@@ -44,9 +45,62 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, Listener &listene
     return argument;
 }
 
+// A key a keystroke listener names (iisi).
+struct ListenedKey {
+    int code = 0;
+    int symbol = 0;
+    QString text;
+    int kind = 0;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ListenedKey &key)
+{
+    argument.beginStructure();
+    argument << key.code << key.symbol << key.text << key.kind;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, ListenedKey &key)
+{
+    argument.beginStructure();
+    argument >> key.code >> key.symbol >> key.text >> key.kind;
+    argument.endStructure();
+    return argument;
+}
+
+// One keystroke listener as the key controller lists it: a(souua(iisi)u(bbb)), with no keys
+// named (every key), the key events it hears (1: presses, 3: presses and releases) and the mode
+// (synchronous, preemptive, global).
+struct KeystrokeListener {
+    QString bus;
+    uint events = 0;
+    bool preemptive = false;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const KeystrokeListener &listener)
+{
+    argument.beginStructure();
+    argument << listener.bus << QDBusObjectPath("/org/a11y/atspi/listeners/0") << 0u << listener.events;
+    argument << QList<ListenedKey>();
+    argument << 255u;
+    argument.beginStructure();
+    argument << true << listener.preemptive << false;
+    argument.endStructure();
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, KeystrokeListener &)
+{
+    return argument;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Listener)
+Q_DECLARE_METATYPE(ListenedKey)
+Q_DECLARE_METATYPE(KeystrokeListener)
 
 namespace {
 
@@ -98,9 +152,13 @@ public:
         , m_registry(
               [this](const QDBusMessage &) -> QVariantList { return {QVariant::fromValue(m_listeners)}; },
               QDeadlineTimer(0))
+        , m_keyController(
+              [this](const QDBusMessage &) -> QVariantList { return {QVariant::fromValue(m_keyListeners)}; },
+              QDeadlineTimer(0))
     {
         m_bus.registerVirtualObject("/org/a11y/bus", &m_launcher);
         m_bus.registerVirtualObject("/org/a11y/atspi/registry", &m_registry);
+        m_bus.registerVirtualObject(kKeyControllerPath, &m_keyController);
         m_bus.registerService("org.a11y.atspi.Registry");
         m_bus.registerService("org.a11y.Bus");
     }
@@ -110,18 +168,25 @@ public:
         m_bus.unregisterService("org.a11y.atspi.Registry");
         m_bus.unregisterObject("/org/a11y/bus");
         m_bus.unregisterObject("/org/a11y/atspi/registry");
+        m_bus.unregisterObject(kKeyControllerPath);
         QDBusConnection::disconnectFromBus("stand-in desktop");
     }
     int launcherCalls() const { return m_launcher.calls; }
-    // A reader registers a listener, or leaves the bus and the registry drops its listeners.
+    int keyControllerCalls() const { return m_keyController.calls; }
+    // A client registers a listener, or leaves the bus and the registry drops its listeners.
     void readerListens(const QString &event)
     {
         m_listeners.append({":1.4242", event});
         tell("EventListenerRegistered", event);
     }
+    // A client's keystroke listener, registered with no notice of it on the bus: a reader's hears
+    // presses and releases and may consume them (Orca registers one per modifier mask).
+    void listensToKeys(uint events, bool preemptive) { m_keyListeners.append({":1.4242", events, preemptive}); }
+    void takesKeysAsAReader() { listensToKeys(3, true); }
     void readerLeaves()
     {
         m_listeners.clear();
+        m_keyListeners.clear();
         tell("EventListenerDeregistered", "");
     }
 
@@ -134,9 +199,12 @@ private:
     }
 
     QDBusConnection m_bus;
+    static constexpr const char *kKeyControllerPath = "/org/a11y/atspi/registry/deviceeventcontroller";
     QList<Listener> m_listeners;
+    QList<KeystrokeListener> m_keyListeners;
     StandInObject m_launcher;
     StandInObject m_registry;
+    StandInObject m_keyController;
 };
 
 } // namespace
@@ -149,10 +217,16 @@ private Q_SLOTS:
     {
         qDBusRegisterMetaType<Listener>();
         qDBusRegisterMetaType<QList<Listener>>();
+        qDBusRegisterMetaType<ListenedKey>();
+        qDBusRegisterMetaType<QList<ListenedKey>>();
+        qDBusRegisterMetaType<KeystrokeListener>();
+        qDBusRegisterMetaType<QList<KeystrokeListener>>();
         QVERIFY(QDBusConnection::sessionBus().isConnected());
     }
     void aLauncherSlowToAnswerIsAskedAgain_data();
     void aLauncherSlowToAnswerIsAskedAgain();
+    void aClientThatIsNoReaderChangesNothing_data();
+    void aClientThatIsNoReaderChangesNothing();
 };
 
 void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain_data()
@@ -169,6 +243,7 @@ void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain()
 {
     QFETCH(int, slowForMs);
     StandInDesktop desktop{std::chrono::milliseconds(slowForMs)};
+    desktop.takesKeysAsAReader();
     desktop.readerListens("object:state-changed:focused");
     platform::AtSpiAssistiveTechnologyStatus status;
     platform::AtSpiScreenReaderPresence presence;
@@ -180,9 +255,54 @@ void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain()
     desktop.readerLeaves();
     QVERIFY(testing::waitUntil([&] { return presence.current() == ScreenReader::Absent; }));
     desktop.readerListens("window:activate");
+    // Its keys are registered after its first listener: seen all the same.
+    desktop.takesKeysAsAReader();
     QVERIFY(testing::waitUntil([&] { return presence.current() == ScreenReader::Running; }));
     // Each of the two asks again a few times at most, not for ever.
     QVERIFY2(desktop.launcherCalls() <= 8, qPrintable(QString::number(desktop.launcherCalls())));
+}
+
+void ReaderPresenceTest::aClientThatIsNoReaderChangesNothing_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<uint>("keyEvents"); // what its keystroke listener hears (0: none)
+    QTest::addColumn<bool>("preemptive"); // whether that listener may consume keys
+    // What they register, as measured: Onboard showing itself in text fields, Accerciser with its
+    // hot keys, and a listener that lets every key through.
+    QTest::newRow("on-screen keyboard following the focus")
+        << QStringList{"focus:", "object:state-changed:focused", "object:text-changed:insert",
+                       "object:text-changed:delete", "object:text-caret-moved"}
+        << 0u << false;
+    QTest::newRow("inspector with hot keys of its own")
+        << QStringList{"object:children-changed", "object:property-change:accessible-name", "object:state-changed",
+                       "object:bounds-changed", "object:visible-data-changed", "object:selection-changed"}
+        << 1u << true;
+    QTest::newRow("key watcher") << QStringList{"focus:"} << 3u << false;
+}
+
+// Only a client that holds keys of its own before the application in front is a reader: anything
+// else that listens leaves the copy as it is without one.
+void ReaderPresenceTest::aClientThatIsNoReaderChangesNothing()
+{
+    QFETCH(QStringList, events);
+    QFETCH(uint, keyEvents);
+    QFETCH(bool, preemptive);
+    StandInDesktop desktop{std::chrono::milliseconds(0)};
+    platform::AtSpiScreenReaderPresence presence;
+    bool everRunning = false;
+    connect(&presence, &platform::ScreenReaderPresence::changed, this,
+            [&](ScreenReader now) { everRunning = everRunning || now == ScreenReader::Running; });
+    if (keyEvents)
+        desktop.listensToKeys(keyEvents, preemptive);
+    for (const QString &event : events)
+        desktop.readerListens(event);
+    // Past the checks that catch a reader's keys registered after its listeners: the keys taken
+    // are asked for a few times, then no more.
+    QVERIFY(testing::waitUntil([&] { return desktop.keyControllerCalls() >= 6; }, 10000));
+    QVERIFY(!everRunning);
+    const int calls = desktop.keyControllerCalls();
+    QVERIFY(!testing::waitUntil([&] { return desktop.keyControllerCalls() > calls; }, 1500));
+    QCOMPARE(presence.current(), ScreenReader::Absent);
 }
 
 QTEST_GUILESS_MAIN(ReaderPresenceTest)

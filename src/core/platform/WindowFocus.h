@@ -31,13 +31,14 @@ public:
     // The process that shows the focused window, as the window says; none when it does not.
     virtual std::optional<qint64> focusedProcess() const = 0;
     // Whether the focused window (or a window inside it, or a hidden window of the same
-    // program) owns the selection that follows the mouse (PRIMARY): only then is that selection
+    // program, but not another window of it that the user has) owns the selection that follows the mouse (PRIMARY): only then is that selection
     // what the user sees selected there.
     virtual bool focusedWindowOwnsPrimary() const = 0;
     // Whether what that window owns in PRIMARY is still what it shows selected. Terminals
     // keep owning their selection after a click took the highlight away: a selection older
     // than the user's last click counts as gone, and so does one older than our start (clicks
-    // before it were not seen) or one whose age its owner does not tell within the deadline.
+    // before it were not seen) or one whose owner does not answer within the deadline. An owner
+    // that does not know when it took it (Tk, Java) is taken at its word.
     virtual QCoro::Task<bool> primaryStillShown(std::chrono::milliseconds) { co_return true; }
 };
 

@@ -6,24 +6,31 @@
 
 namespace vantrel::platform {
 
-// Applications that tests describe: what each process's focused control offers as its selection.
+// Applications that tests describe: what each process's focused control says of its selection.
+// An application not described tells nothing.
 class FakeAccessibleSelection : public AccessibleSelection
 {
     Q_OBJECT
 public:
     using AccessibleSelection::AccessibleSelection;
 
-    QCoro::Task<std::optional<QString>> selectedText(qint64 processId, std::chrono::milliseconds) override
+    QCoro::Task<SelectionReading> selectedText(qint64 processId, std::chrono::milliseconds) override
     {
         ++m_reads;
-        co_return m_offered.contains(processId) ? std::optional(m_offered.value(processId)) : std::nullopt;
+        co_return m_readings.value(processId);
     }
 
-    void offer(qint64 processId, const QString &selection) { m_offered.insert(processId, selection); }
+    // The control's selection; the empty text is a control with nothing selected.
+    void offer(qint64 processId, const QString &selection)
+    {
+        using Kind = SelectionReading::Kind;
+        m_readings.insert(processId, {selection.isEmpty() ? Kind::NothingSelected : Kind::Selected, selection});
+    }
+    void describe(qint64 processId, SelectionReading reading) { m_readings.insert(processId, std::move(reading)); }
     int reads() const { return m_reads; }
 
 private:
-    QHash<qint64, QString> m_offered;
+    QHash<qint64, SelectionReading> m_readings;
     int m_reads = 0;
 };
 

@@ -449,10 +449,11 @@ QCoro::Task<std::optional<PasteboardContents>> X11SelectionReader::read(millisec
     co_return co_await readAll(silence, scope);
 }
 
-QCoro::Task<std::optional<std::uint32_t>> X11SelectionReader::ownedSince(milliseconds deadline)
+QCoro::Task<X11SelectionReader::Ownership> X11SelectionReader::ownedSince(milliseconds deadline)
 {
+    using Age = Ownership::Age;
     if (!m_connection || m_busy)
-        co_return std::nullopt;
+        co_return Ownership{};
     QPointer<X11SelectionReader> self(this);
     m_busy = true;
     auto done = qScopeGuard([self] {
@@ -466,12 +467,20 @@ QCoro::Task<std::optional<std::uint32_t>> X11SelectionReader::ownedSince(millise
     request({atom("TIMESTAMP")});
     const bool settled = co_await settle(deadline, QDeadlineTimer(deadline));
     if (!self)
-        co_return std::nullopt;
+        co_return Ownership{};
     const Request answer = m_requests.front();
     abandonUnsettled();
-    if (!settled || answer.state != Request::State::Done || answer.value.format != 32 || answer.value.bytes.size() < 4)
-        co_return std::nullopt;
-    co_return qFromUnaligned<std::uint32_t>(answer.value.bytes.constData());
+    if (!settled)
+        co_return Ownership{};
+    if (answer.state == Request::State::Refused)
+        co_return Ownership{Age::Untold, 0};
+    if (answer.state != Request::State::Done || answer.value.format != 32 || answer.value.bytes.size() < 4)
+        co_return Ownership{};
+    const auto since = qFromUnaligned<std::uint32_t>(answer.value.bytes.constData());
+    // CurrentTime (0) is what a program that took the selection without an event's time holds.
+    if (since == 0)
+        co_return Ownership{Age::Untold, 0};
+    co_return Ownership{Age::Told, since};
 }
 
 QCoro::Task<> X11SelectionReader::readInto(std::shared_ptr<std::optional<PasteboardContents>> slot, milliseconds silence)

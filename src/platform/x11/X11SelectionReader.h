@@ -57,9 +57,17 @@ public:
     QCoro::Task<std::optional<PasteboardContents>> read(std::chrono::milliseconds silence, Scope scope = Scope::Everything);
     // The same read, waiting on this connection alone (the event loop does not run meanwhile).
     std::optional<PasteboardContents> readBlocking(std::chrono::milliseconds silence);
-    // The server time at which the owner took the selection (its TIMESTAMP target); none when
-    // it does not tell before the deadline, or another read is under way.
-    QCoro::Task<std::optional<std::uint32_t>> ownedSince(std::chrono::milliseconds deadline);
+    // When the owner took the selection, as it tells it (its TIMESTAMP target).
+    struct Ownership {
+        enum class Age {
+            Told,       // since holds the server time
+            Untold,     // the owner refuses to tell, or tells "current time" (Tk): it does not know
+            Unanswered, // no answer before the deadline, or another read is under way
+        };
+        Age age = Age::Unanswered;
+        std::uint32_t since = 0;
+    };
+    QCoro::Task<Ownership> ownedSince(std::chrono::milliseconds deadline);
 
 Q_SIGNALS:
     // Something of the running read arrived.

@@ -29,6 +29,24 @@ Window parentOf(Display *display, Window window)
     return parent == root ? 0 : parent;
 }
 
+// Whether the window manager manages the window (it sets WM_STATE on each window it shows or
+// iconifies): a window the user has, not one a toolkit keeps hidden for itself.
+bool isManaged(Display *display, Window window)
+{
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char *data = nullptr;
+    const bool managed = XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count,
+                                            &left, &data) == Success
+        && type == wmState && count > 0;
+    if (data)
+        XFree(data);
+    return managed;
+}
+
 // A window that vanishes while we look must not end the process.
 int ignoreErrors(Display *, XErrorEvent *)
 {
@@ -137,16 +155,20 @@ bool X11WindowFocus::focusedWindowOwnsPrimary() const
     auto *previous = XSetErrorHandler(ignoreErrors);
     // Terminals own the selection with the window that draws the text, inside the top-level one.
     bool owns = false;
+    bool anotherWindow = false;
     Window outermost = owner;
     for (Window w = owner; w && !owns; w = parentOf(display, w)) {
         owns = w == top;
+        anotherWindow = anotherWindow || (!owns && isManaged(display, w));
         outermost = w;
     }
     // Toolkits (GTK, Qt, browsers, Emacs) own it with a hidden window of their own, outside the
     // window the user sees. The server hands each program window names from a range of its own:
     // a hidden window of the same program is that program's selection. One inside another window
-    // on screen is that window's: a program may show several (rxvt-unicode's daemon).
-    if (!owns) {
+    // on screen is that window's: a program may show several (rxvt-unicode's daemon). So is one
+    // inside another window of the program that the user has, shown or iconified (an Emacs
+    // frame): what was selected there is not selected in the window in front.
+    if (!owns && !anotherWindow) {
         const std::uint32_t program = ~xcb_get_setup(connection)->resource_id_mask;
         XWindowAttributes attributes{};
         owns = (owner & program) == (top & program) && XGetWindowAttributes(display, outermost, &attributes)
@@ -167,12 +189,22 @@ QCoro::Task<bool> X11WindowFocus::primaryStillShown(std::chrono::milliseconds de
     QPointer<X11WindowFocus> self(this);
     if (!m_primary)
         m_primary = std::make_unique<X11SelectionReader>(QByteArrayLiteral("PRIMARY"));
-    const std::optional<std::uint32_t> taken = co_await m_primary->ownedSince(deadline);
-    if (!self || !taken)
+    const X11SelectionReader::Ownership taken = co_await m_primary->ownedSince(deadline);
+    if (!self)
         co_return false;
-    // A selection is taken when its button is released, after that button's press. Server
-    // times wrap around after 49 days: the difference tells which came first.
-    co_return std::int32_t(*taken - lastClick) >= 0;
+    switch (taken.age) {
+    case X11SelectionReader::Ownership::Age::Told:
+        // A selection is taken when its button is released, after that button's press. Server
+        // times wrap around after 49 days: the difference tells which came first.
+        co_return std::int32_t(taken.since - lastClick) >= 0;
+    case X11SelectionReader::Ownership::Age::Untold:
+        // Tk and Java do not know when they took it. Tk hands over only what is highlighted
+        // now, whoever owns; the window in front owns it: it counts as shown.
+        co_return true;
+    case X11SelectionReader::Ownership::Age::Unanswered:
+        break;
+    }
+    co_return false;
 }
 
 } // namespace vantrel::platform
