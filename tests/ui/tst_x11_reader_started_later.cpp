@@ -11,7 +11,6 @@
 #include "StandInBackend.h"
 #include "StandInShortcuts.h"
 #include "WaitUntil.h"
-#include "X11Desktop.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -226,8 +225,6 @@ void ReaderStartedLaterTest::mainWindowReachesTheReader()
     else
         QVERIFY2(!rootWindowAddress().isEmpty(), "the launcher put no address on the root window, as at every X11 login");
 
-    desktop::WindowManager windowManager;
-    QVERIFY(windowManager.running());
     AppProcess app(m_backend.baseUrl());
     QProcessEnvironment environment = app.environment();
     environment.remove(QString::fromLatin1(kAlwaysOn));
@@ -235,11 +232,7 @@ void ReaderStartedLaterTest::mainWindowReachesTheReader()
     QVERIFY(app.start());
     const auto output = [&] { return app.lines().join(QLatin1Char('\n')).right(900).toUtf8(); };
     QVERIFY2(app.waitForLine(QStringLiteral("RootView: Showing the main window content"), 20000), output());
-    if (!waitUntil([] { return !visibleWindowTitled(QStringLiteral("Vantrel")).isEmpty(); }, 15000)) {
-        QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("for w in $(xdotool search --name '^Vantrel$'); do xwininfo -id $w | grep -i 'map state' >&2; done; gdb -p %1 -batch -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^#|^Thread' | head -80 >&2").arg(app.pid())});
-        std::fprintf(stderr, "%s\n", output().constData());
-        QFAIL("no window");
-    }
+    QVERIFY2(waitUntil([] { return !visibleWindowTitled(QStringLiteral("Vantrel")).isEmpty(); }, 15000), output());
     if (launcherAfterApplication)
         QVERIFY2(startLauncher(), "the launcher did not start");
 
@@ -257,7 +250,7 @@ void ReaderStartedLaterTest::mainWindowReachesTheReader()
         AccessibilityBusListener listener;
         const QString deaf = listener.join(AccessibilityBusListener::OwnBridge::NotAsked);
         QVERIFY2(deaf.isEmpty(), qPrintable(deaf));
-        QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
         const QStringList names = walkWithTab(listener, 4);
         if (names.size() != 4 || names.contains(QString()))
             std::fprintf(stderr, "The accessibility bus carried:\n%s\n", qPrintable(listener.describe()));
