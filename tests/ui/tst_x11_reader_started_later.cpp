@@ -233,8 +233,12 @@ void ReaderStartedLaterTest::mainWindowReachesTheReader()
     const auto output = [&] { return app.lines().join(QLatin1Char('\n')).right(900).toUtf8(); };
     QVERIFY2(app.waitForLine(QStringLiteral("RootView: Showing the main window content"), 20000), output());
     QVERIFY2(waitUntil([] { return !visibleWindowTitled(QStringLiteral("Vantrel")).isEmpty(); }, 15000), output());
-    if (launcherAfterApplication)
+    if (launcherAfterApplication) {
         QVERIFY2(startLauncher(), "the launcher did not start");
+        // The application has seen the launcher come with the switches still off (Qt reads them
+        // then, and never again) before a reader turns one on.
+        QTest::qWait(2000);
+    }
 
     QVERIFY(setSwitch(QStringLiteral("IsEnabled"), true).isEmpty());
     RegisteredApplications registry;
