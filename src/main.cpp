@@ -4,6 +4,7 @@
 #include "core/Environment.h"
 #include "core/Launch.h"
 #include "platform/DesktopLayers.h"
+#include "platform/QtAccessibilitySwitch.h"
 #include "ui/shell/DesktopShell.h"
 #include "ui/shell/VantrelApp.h"
 
@@ -89,6 +90,9 @@ int main(int argc, char *argv[])
 {
     using namespace vantrel;
 
+    // A screen reader started at any time after us hears us: Qt reads this as its bridge first
+    // sees the accessibility bus, which may be long after the application object is made.
+    platform::QtAccessibilitySwitch::setBeforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));

@@ -1,6 +1,5 @@
 #include "app/DesktopServices.h"
 
-#include "app/AccessibilityBusJoin.h"
 #include "app/AccessibilityService.h"
 #include "app/HotkeyManager.h"
 #include "app/SelectionService.h"
@@ -21,7 +20,6 @@ DesktopServices::DesktopServices(Environment &env)
                                  layers.screenReader, layers.accessibleSelection},
         SelectionService::Timing{intervals.selectionSnapshotDeadline, intervals.selectionCopyDeadline,
                                  intervals.selectionLateCopyWatch, intervals.signalWait});
-    m_busJoin = std::make_unique<AccessibilityBusJoin>(layers.assistiveTechnology, layers.accessibilityBridge);
 }
 
 DesktopServices::~DesktopServices() = default;

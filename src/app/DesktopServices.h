@@ -4,15 +4,13 @@
 
 namespace vantrel {
 
-class AccessibilityBusJoin;
 class AccessibilityService;
 class Environment;
 class HotkeyManager;
 class SelectionService;
 
-// The desktop layer of the composition: hot keys, the selection, the accessibility status and the
-// windows' way to screen readers, made over the environment's desktop layers. It owns what it
-// makes; its constructor starts nothing.
+// The desktop layer of the composition: hot keys, the selection and the accessibility status, made
+// over the environment's desktop layers. It owns what it makes; its constructor starts nothing.
 class DesktopServices
 {
 public:
@@ -29,7 +27,6 @@ private:
     std::unique_ptr<AccessibilityService> m_accessibility;
     std::unique_ptr<HotkeyManager> m_hotkeys;
     std::unique_ptr<SelectionService> m_selection;
-    std::unique_ptr<AccessibilityBusJoin> m_busJoin;
 };
 
 } // namespace vantrel

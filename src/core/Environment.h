@@ -29,7 +29,6 @@ class WindowFocus;
 class FocusReturn;
 class FloatingPanels;
 class AssistiveTechnologyStatus;
-class AccessibilityBridge;
 class ScreenReaderPresence;
 class AccessibleSelection;
 }
@@ -124,7 +123,6 @@ struct PlatformLayers {
     platform::FocusReturn *focusReturn = nullptr;
     platform::FloatingPanels *floatingPanels = nullptr;
     platform::AssistiveTechnologyStatus *assistiveTechnology = nullptr;
-    platform::AccessibilityBridge *accessibilityBridge = nullptr;
     platform::ScreenReaderPresence *screenReader = nullptr;
     platform::AccessibleSelection *accessibleSelection = nullptr;
 

@@ -1,6 +1,7 @@
 #include "platform/AtSpiScreenReaderPresence.h"
 
 #include "core/Log.h"
+#include "platform/BoundedBusJoin.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -106,8 +107,9 @@ QSet<QString> keyTakersOf(const QDBusMessage &reply)
 
 AtSpiScreenReaderPresence::AtSpiScreenReaderPresence(QObject *parent)
     : ScreenReaderPresence(parent)
-    , m_connectionName(QStringLiteral("vantrel-accessibility-bus-%1").arg(quintptr(this), 0, 16))
+    , m_busJoin(new BoundedBusJoin(QStringLiteral("vantrel-accessibility-bus-%1").arg(quintptr(this), 0, 16), this))
 {
+    connect(m_busJoin, &BoundedBusJoin::joined, this, &AtSpiScreenReaderPresence::onJoined);
     // Connecting to the session bus takes round trips: the application's first window does not
     // wait for them.
     QTimer::singleShot(0, this, &AtSpiScreenReaderPresence::watchLauncher);
@@ -117,10 +119,12 @@ AtSpiScreenReaderPresence::AtSpiScreenReaderPresence(QObject *parent)
     connect(m_keyCheck, &QTimer::timeout, this, [this] { readListeners(); });
 }
 
-AtSpiScreenReaderPresence::~AtSpiScreenReaderPresence()
+// The join closes its connection as it goes.
+AtSpiScreenReaderPresence::~AtSpiScreenReaderPresence() = default;
+
+QString AtSpiScreenReaderPresence::busConnectionName() const
 {
-    if (m_joined)
-        QDBusConnection::disconnectFromBus(m_connectionName);
+    return m_joined ? m_busJoin->connectionName() : QString();
 }
 
 ScreenReader AtSpiScreenReaderPresence::current() const
@@ -177,17 +181,15 @@ void AtSpiScreenReaderPresence::askAddress(int attempt)
 
 void AtSpiScreenReaderPresence::join(const QString &address)
 {
-    if (address.isEmpty())
-        return;
-    // A local socket to the launcher's own bus daemon: the greeting is one quick round trip.
-    QDBusConnection bus = QDBusConnection::connectToBus(address, m_connectionName);
+    if (!address.isEmpty())
+        m_busJoin->join(address);
+}
+
+void AtSpiScreenReaderPresence::onJoined()
+{
     m_joined = true;
     ++m_generation;
-    if (!bus.isConnected()) {
-        qCInfo(Log::platform) << "AtSpiScreenReaderPresence: the accessibility bus refused the connection:"
-                              << bus.lastError().message();
-        return;
-    }
+    QDBusConnection bus(m_busJoin->connectionName());
     // Matched by path and interface, not by the registry's name: a match on a well-known name
     // makes Qt ask the bus for its owner, a blocking round trip.
     bus.connect(QString(), kRegistryPath, kRegistry, QStringLiteral("EventListenerRegistered"), this,
@@ -210,8 +212,11 @@ void AtSpiScreenReaderPresence::join(const QString &address)
 
 void AtSpiScreenReaderPresence::leave()
 {
-    if (!m_joined)
+    if (!m_joined) {
+        // A join under way is dropped.
+        m_busJoin->leave();
         return;
+    }
     ++m_generation;
     m_joined = false;
     m_reading = false;
@@ -219,7 +224,7 @@ void AtSpiScreenReaderPresence::leave()
     m_keyCheck->stop();
     delete m_registryWatch;
     m_registryWatch = nullptr;
-    QDBusConnection::disconnectFromBus(m_connectionName);
+    m_busJoin->leave();
     setListeners({});
 }
 
@@ -239,7 +244,7 @@ void AtSpiScreenReaderPresence::readListeners(int attempt)
         m_readAgain = true;
         return;
     }
-    QDBusConnection bus(m_connectionName);
+    QDBusConnection bus(m_busJoin->connectionName());
     QDBusMessage call = QDBusMessage::createMethodCall(kRegistry, kRegistryPath, kRegistry,
                                                        QStringLiteral("GetRegisteredEvents"));
     // Where no registry runs, nobody listens; the bus would start one for our question.

@@ -12,6 +12,8 @@ class QTimer;
 
 namespace vantrel::platform {
 
+class BoundedBusJoin;
+
 // Whether a screen reader runs now, from the accessibility bus: a reader asks the bus's registry
 // (at-spi2-core's, org.a11y.atspi.Registry) for the events it listens to, and holds keys of its
 // own before the application in front sees them: a keystroke listener of the bus's key
@@ -25,7 +27,8 @@ namespace vantrel::platform {
 //
 // The bus is joined once its launcher (org.a11y.Bus on the session bus) is there, never started
 // by us; without it no reader runs. Every call is asynchronous and bounded: a launcher or
-// registry slow to answer is asked again a few times, and otherwise the last word stands.
+// registry slow to answer is asked again a few times, and otherwise the last word stands. The
+// join itself never holds the application either (BoundedBusJoin).
 class AtSpiScreenReaderPresence : public ScreenReaderPresence
 {
     Q_OBJECT
@@ -35,7 +38,7 @@ public:
 
     ScreenReader current() const override;
     // The name of our connection to the accessibility bus (QDBusConnection's); empty while none.
-    QString busConnectionName() const { return m_joined ? m_connectionName : QString(); }
+    QString busConnectionName() const;
 
 private Q_SLOTS:
     // A listener came or went: the registry is read again rather than the notice believed, so a
@@ -46,12 +49,13 @@ private:
     void watchLauncher();
     void askAddress(int attempt);
     void join(const QString &address);
+    void onJoined();
     void leave();
     void readListeners(int attempt = 1);
     void readKeyTakers(QSet<std::pair<QString, QString>> listeners, int attempt = 1);
     void setListeners(QSet<std::pair<QString, QString>> listeners, QSet<QString> keyTakers = {});
 
-    QString m_connectionName;
+    BoundedBusJoin *m_busJoin;
     bool m_joined = false;
     // Bumped whenever the bus is joined or left: answers from an earlier join are dropped.
     quint64 m_generation = 0;

@@ -6,7 +6,6 @@
 #include "platform/AtSpiSelectedText.h"
 #include "platform/LibsecretSecretStore.h"
 #include "platform/LogindSystemEvents.h"
-#include "platform/QtAccessibilityBridge.h"
 #include "platform/QtPathMonitor.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11FloatingPanels.h"
@@ -32,7 +31,6 @@ void DesktopLayers::installInput(Environment &env)
     env.platform.focusReturn = env.adopt(new X11FocusReturn);
     env.platform.floatingPanels = env.adopt(new X11FloatingPanels);
     env.platform.assistiveTechnology = env.adopt(new AtSpiAssistiveTechnologyStatus);
-    env.platform.accessibilityBridge = env.adopt(new QtAccessibilityBridge);
     auto *screenReader = new AtSpiScreenReaderPresence;
     env.platform.screenReader = env.adopt(screenReader);
     env.platform.accessibleSelection = env.adopt(new AtSpiSelectedText(screenReader));

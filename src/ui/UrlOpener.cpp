@@ -2,8 +2,7 @@
 
 #include "core/HttpTransport.h"
 #include "core/Log.h"
-
-#include <QDesktopServices>
+#include "platform/QtAccessibilitySwitch.h"
 
 namespace vantrel {
 
@@ -19,7 +18,7 @@ bool UrlOpener::open(const QUrl &url)
         qCWarning(Log::ui(), "Refused to open an address with scheme %s", qUtf8Printable(Log::priv(url.scheme())));
         return false;
     }
-    return QDesktopServices::openUrl(url);
+    return platform::QtAccessibilitySwitch::openUrl(url);
 }
 
 } // namespace vantrel

@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/GlobalHotkeys.h"
 #include "app/ShortcutDispatcher.h"
+#include "platform/QtAccessibilitySwitch.h"
 #include "ui/result/AIResultWindow.h"
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/FocusableTextField.h"
@@ -207,6 +208,8 @@ int main(int argc, char **argv)
 {
     if (FrontApplication::isRequested(argc, argv))
         return FrontApplication::run(argc, argv);
+    // As the application starts (its composition runs here).
+    platform::QtAccessibilitySwitch::setBeforeApplication();
     QApplication app(argc, argv);
     X11TextActionsTest test;
     return QTest::qExec(&test, argc, argv);

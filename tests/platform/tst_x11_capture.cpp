@@ -3,6 +3,7 @@
 #include "ClipboardManager.h"
 #include "core/platform/ScreenReaderPresence.h"
 #include "core/platform/KeyPoster.h"
+#include "platform/QtAccessibilitySwitch.h"
 #include "platform/x11/X11RawInput.h"
 #include "platform/x11/X11SelectionOwner.h"
 #include "platform/x11/X11SelectionReader.h"
@@ -1660,6 +1661,8 @@ int main(int argc, char **argv)
         return runClipboardOwner(argc, argv);
     if (argc >= 4 && qstrcmp(argv[1], "--terminal-program") == 0)
         return runTerminalProgram(argv);
+    // As the application starts (its composition runs here).
+    platform::QtAccessibilitySwitch::setBeforeApplication();
     QGuiApplication app(argc, argv);
     X11CaptureTest test;
     return QTest::qExec(&test, argc, argv);

@@ -3,6 +3,7 @@
 #include "core/Console.h"
 #include "core/Environment.h"
 #include "core/platform/KeyPoster.h"
+#include "platform/QtAccessibilitySwitch.h"
 #include "platform/QtPasteboard.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Display.h"
@@ -568,6 +569,8 @@ int main(int argc, char **argv)
         return testing::FrontApplication::run(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "--selection-helper") == 0)
         return runSelectionHelper(argc, argv);
+    // As the application starts (its composition runs here).
+    platform::QtAccessibilitySwitch::setBeforeApplication();
     QApplication app(argc, argv);
     X11DesktopTest test;
     return QTest::qExec(&test, argc, argv);

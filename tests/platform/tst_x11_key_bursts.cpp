@@ -3,6 +3,7 @@
 #include "KeyRecorder.h"
 #include "TestEnvironment.h"
 #include "X11Keyboard.h"
+#include "platform/QtAccessibilitySwitch.h"
 
 #include <QApplication>
 #include <QMutex>
@@ -224,6 +225,8 @@ void X11KeyBurstsTest::burstsOnTheKeyboard()
 
 int main(int argc, char **argv)
 {
+    // As the application starts (its composition runs here).
+    platform::QtAccessibilitySwitch::setBeforeApplication();
     QApplication app(argc, argv);
     X11KeyBurstsTest test;
     return QTest::qExec(&test, argc, argv);

@@ -11,10 +11,19 @@
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <functional>
 
 using namespace vantrel;
@@ -136,16 +145,17 @@ private:
 
 // The session's accessibility bus launcher (org.a11y.Bus, with the session's flags) and the bus's
 // registry, as at-spi2-core serves them, on a connection of their own. The accessibility bus the
-// launcher names is the session bus itself: the registry is served there.
+// launcher names is the session bus itself unless given: the registry is served there.
 class StandInDesktop
 {
 public:
-    explicit StandInDesktop(std::chrono::milliseconds launcherSlowFor)
+    explicit StandInDesktop(std::chrono::milliseconds launcherSlowFor,
+                            const QString &busAddress = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"))
         : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "stand-in desktop"))
         , m_launcher(
-              [](const QDBusMessage &call) -> QVariantList {
+              [busAddress](const QDBusMessage &call) -> QVariantList {
                   if (call.member() == "GetAddress")
-                      return {qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")};
+                      return {busAddress};
                   return {QVariantMap{{"IsEnabled", true}, {"ScreenReaderEnabled", false}}};
               },
               QDeadlineTimer(launcherSlowFor))
@@ -207,6 +217,44 @@ private:
     StandInObject m_keyController;
 };
 
+// A bus daemon that hung: its socket takes every connection and never says a word.
+class SilentBus
+{
+public:
+    SilentBus()
+        : m_socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(m_dir.filePath("bus"));
+        std::memcpy(where.sun_path, path.constData(), std::size_t(path.size()) + 1);
+        if (::bind(m_socket, reinterpret_cast<const sockaddr *>(&where), sizeof(where)) != 0 || ::listen(m_socket, 16) != 0)
+            return;
+        m_address = QStringLiteral("unix:path=") + QString::fromLocal8Bit(path);
+        m_taker = std::make_unique<QSocketNotifier>(m_socket, QSocketNotifier::Read);
+        QObject::connect(m_taker.get(), &QSocketNotifier::activated, [this] {
+            const int taken = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (taken >= 0)
+                m_taken.append(taken);
+        });
+    }
+    ~SilentBus()
+    {
+        for (const int taken : std::as_const(m_taken))
+            ::close(taken);
+        ::close(m_socket);
+    }
+    QString address() const { return m_address; }
+    qsizetype connections() const { return m_taken.size(); }
+
+private:
+    QTemporaryDir m_dir;
+    int m_socket;
+    QString m_address;
+    std::unique_ptr<QSocketNotifier> m_taker;
+    QList<int> m_taken;
+};
+
 } // namespace
 
 class ReaderPresenceTest : public QObject
@@ -227,6 +275,7 @@ private Q_SLOTS:
     void aLauncherSlowToAnswerIsAskedAgain();
     void aClientThatIsNoReaderChangesNothing_data();
     void aClientThatIsNoReaderChangesNothing();
+    void aHungBusNeverHoldsTheApplication();
 };
 
 void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain_data()
@@ -303,6 +352,53 @@ void ReaderPresenceTest::aClientThatIsNoReaderChangesNothing()
     const int calls = desktop.keyControllerCalls();
     QVERIFY(!testing::waitUntil([&] { return desktop.keyControllerCalls() > calls; }, 1500));
     QCOMPARE(presence.current(), ScreenReader::Absent);
+}
+
+// A bus daemon that takes connections and never answers holds neither the application's thread
+// nor Qt's D-Bus thread (every other connection of the process): the event loop keeps turning,
+// the session bus keeps answering, and the bus is tried a few times, then left.
+void ReaderPresenceTest::aHungBusNeverHoldsTheApplication()
+{
+    SilentBus hung;
+    QVERIFY(!hung.address().isEmpty());
+    StandInDesktop desktop{0ms, hung.address()};
+    platform::AtSpiScreenReaderPresence presence;
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    ticks.setInterval(20);
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    ticks.start();
+    qint64 slowestCall = 0;
+    QTimer calls;
+    calls.setInterval(500);
+    connect(&calls, &QTimer::timeout, this, [&] {
+        QElapsedTimer call;
+        call.start();
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
+        slowestCall = std::max(slowestCall, call.elapsed());
+    });
+    calls.start();
+    QVERIFY2(testing::waitUntil([&] { return hung.connections() > 0; }), "the bus was never tried");
+    // Every attempt is given a few seconds; all of them are over well within this.
+    QTest::qWait(14000);
+    const qsizetype attempts = hung.connections();
+    QTest::qWait(2000);
+    ticks.stop();
+    calls.stop();
+    QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
+    QVERIFY2(slowestCall < 1000, qPrintable(QStringLiteral("a session bus call took %1 ms").arg(slowestCall)));
+    QVERIFY2(attempts <= 3 && hung.connections() == attempts,
+             qPrintable(QStringLiteral("%1 attempts, then %2").arg(attempts).arg(hung.connections())));
+    QCOMPARE(presence.current(), ScreenReader::Absent);
+    QVERIFY(presence.busConnectionName().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(ReaderPresenceTest)

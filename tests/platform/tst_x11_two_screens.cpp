@@ -1,6 +1,7 @@
 #include "app/HotkeyManager.h"
 #include "TestEnvironment.h"
 #include "X11Keyboard.h"
+#include "platform/QtAccessibilitySwitch.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -113,6 +114,8 @@ int main(int argc, char **argv)
         return 1;
     }
     qputenv("DISPLAY", server.display());
+    // As the application starts (its composition runs here).
+    platform::QtAccessibilitySwitch::setBeforeApplication();
     QApplication app(argc, argv);
     X11TwoScreensTest test;
     return QTest::qExec(&test, argc, argv);

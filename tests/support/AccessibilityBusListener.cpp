@@ -61,7 +61,7 @@ AccessibilityBusListener::~AccessibilityBusListener()
         QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
-QString AccessibilityBusListener::join()
+QString AccessibilityBusListener::join(OwnBridge own)
 {
     const QDBusMessage reply = QDBusConnection::sessionBus().call(
         QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
@@ -96,6 +96,8 @@ QString AccessibilityBusListener::join()
         if (registered.type() != QDBusMessage::ReplyMessage)
             return QStringLiteral("the registry refused the listener: ") + registered.errorMessage();
     }
+    if (own == OwnBridge::NotAsked)
+        return {};
     // The applications' bridges learn of a new listener from the registry a moment later, and
     // send nothing until then: this process's own bridge has once it reports a change of its own.
     QLineEdit probe;

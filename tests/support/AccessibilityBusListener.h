@@ -46,9 +46,12 @@ public:
     explicit AccessibilityBusListener(QObject *parent = nullptr);
     ~AccessibilityBusListener() override;
 
-    // Empty once this process's own bridge sends to the listener, else why not. Needs the
-    // application object.
-    QString join();
+    // Whether join() waits until this process's own bridge sends to the listener (the application
+    // under test runs in this process), or only registers (it runs as a program of its own).
+    enum class OwnBridge { Asked, NotAsked };
+    // Empty once registered (and, where asked, once this process's own bridge sends to the
+    // listener), else why not. Needs the application object.
+    QString join(OwnBridge own = OwnBridge::Asked);
 
     const QList<AccessibilityBusEvent> &events() const { return m_events; }
     // Forgets what was heard; answers still owed about it are dropped when they come.

@@ -52,6 +52,12 @@ public:
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     QProcessEnvironment environment() const { return m_environment; }
+    // Before start(): the environment the program starts with.
+    void setEnvironment(const QProcessEnvironment &environment)
+    {
+        m_environment = environment;
+        m_process.setProcessEnvironment(environment);
+    }
 
 private:
     void readLines();

@@ -5,6 +5,7 @@
 #include "app/SelectionService.h"
 #include "core/platform/ScreenReaderPresence.h"
 #include "TestEnvironment.h"
+#include "platform/QtAccessibilitySwitch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +16,8 @@ using namespace vantrel;
 
 int main(int argc, char **argv)
 {
+    // As the application starts (its composition runs here).
+    platform::QtAccessibilitySwitch::setBeforeApplication();
     QApplication app(argc, argv);
     testing::TestEnvironment world(false, testing::Desktop::X11);
     QElapsedTimer sincePress;

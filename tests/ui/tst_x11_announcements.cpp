@@ -4,6 +4,7 @@
 #include "AccessibilityBusListener.h"
 #include "WaitUntil.h"
 
+#include "platform/QtAccessibilitySwitch.h"
 #include "ui/design/Announcement.h"
 
 #include <QApplication>
@@ -127,9 +128,9 @@ void AnnouncementsTest::saidOnceThoughTheWindowShowsAgain()
 
 int main(int argc, char **argv)
 {
-    // Qt's bridge serves the bus only while its status says a reader is on; Orca turns that on,
-    // and without one the test does.
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    // As the application does: Qt's bridge serves the accessibility bus from its start, with no
+    // reader to turn the desktop's switches on.
+    platform::QtAccessibilitySwitch::setBeforeApplication();
     QApplication app(argc, argv);
     AnnouncementsTest test;
     return QTest::qExec(&test, argc, argv);

@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 
 #include "app/AppServices.h"
+#include "platform/QtAccessibilitySwitch.h"
 #include "ui/account/CapsuleButton.h"
 #include "ui/account/CredentialField.h"
 #include "ui/account/EmailPasswordAuthView.h"
@@ -245,9 +246,9 @@ void PasswordFieldsTest::aFieldShowingItsTextSendsIt()
 
 int main(int argc, char **argv)
 {
-    // Qt's bridge serves the bus only while its status says a reader is on; Orca turns that on,
-    // and without one the test does.
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    // As the application does: Qt's bridge serves the accessibility bus from its start, with no
+    // reader to turn the desktop's switches on.
+    platform::QtAccessibilitySwitch::setBeforeApplication();
     QApplication app(argc, argv);
     PasswordFieldsTest test;
     return QTest::qExec(&test, argc, argv);

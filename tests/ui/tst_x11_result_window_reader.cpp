@@ -11,6 +11,7 @@
 #include "platform/fake/FakeHotKeyCenter.h"
 #include "platform/fake/FakeKeyPoster.h"
 #include "platform/fake/FakePasteboard.h"
+#include "platform/QtAccessibilitySwitch.h"
 #include "ui/design/LoadingOverlay.h"
 #include "ui/result/AIResultWindow.h"
 #include "ui/result/AIResultWindowController.h"
@@ -572,9 +573,9 @@ void ResultWindowReaderTest::anArrivalLeavesTheFocusWhereTheReaderIs()
 
 int main(int argc, char **argv)
 {
-    // Qt's bridge serves the bus only while its status says a reader is on; Orca turns that on,
-    // and without one the test does.
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    // As the application does: Qt's bridge serves the accessibility bus from its start, with no
+    // reader to turn the desktop's switches on.
+    platform::QtAccessibilitySwitch::setBeforeApplication();
     QApplication app(argc, argv);
     ResultWindowReaderTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,9 +1,8 @@
 #include "platform/x11/X11Accessibility.h"
 
 #include "core/Log.h"
+#include "platform/QtAccessibilitySwitch.h"
 #include "platform/x11/X11Display.h"
-
-#include <QDesktopServices>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -38,7 +37,7 @@ bool X11Accessibility::isTrusted(bool prompt)
 void X11Accessibility::openSettings()
 {
     if (m_helpPage.isValid())
-        QDesktopServices::openUrl(m_helpPage);
+        QtAccessibilitySwitch::openUrl(m_helpPage);
 }
 
 } // namespace vantrel::platform
