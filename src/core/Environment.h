@@ -28,7 +28,6 @@ class Accessibility;
 class WindowFocus;
 class FocusReturn;
 class FloatingPanels;
-class AssistiveTechnologyStatus;
 class ScreenReaderPresence;
 class AccessibleSelection;
 }
@@ -122,7 +121,6 @@ struct PlatformLayers {
     platform::Accessibility *accessibility = nullptr;
     platform::FocusReturn *focusReturn = nullptr;
     platform::FloatingPanels *floatingPanels = nullptr;
-    platform::AssistiveTechnologyStatus *assistiveTechnology = nullptr;
     platform::ScreenReaderPresence *screenReader = nullptr;
     platform::AccessibleSelection *accessibleSelection = nullptr;
 

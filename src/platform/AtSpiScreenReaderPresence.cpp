@@ -285,7 +285,7 @@ void AtSpiScreenReaderPresence::readListeners(int attempt)
 
 void AtSpiScreenReaderPresence::readKeyTakers(QSet<std::pair<QString, QString>> listeners, int attempt)
 {
-    QDBusConnection bus(m_connectionName);
+    QDBusConnection bus(m_busJoin->connectionName());
     QDBusMessage call = QDBusMessage::createMethodCall(kRegistry, kKeyControllerPath, kKeyController,
                                                        QStringLiteral("GetKeystrokeListeners"));
     call.setAutoStartService(false);

@@ -1,7 +1,6 @@
 #include "platform/DesktopLayers.h"
 
 #include "core/Environment.h"
-#include "platform/AtSpiAssistiveTechnologyStatus.h"
 #include "platform/AtSpiScreenReaderPresence.h"
 #include "platform/AtSpiSelectedText.h"
 #include "platform/LibsecretSecretStore.h"
@@ -30,7 +29,6 @@ void DesktopLayers::installInput(Environment &env)
     env.platform.accessibility = env.adopt(new X11Accessibility(env.endpoints.inputHelpPage));
     env.platform.focusReturn = env.adopt(new X11FocusReturn);
     env.platform.floatingPanels = env.adopt(new X11FloatingPanels);
-    env.platform.assistiveTechnology = env.adopt(new AtSpiAssistiveTechnologyStatus);
     auto *screenReader = new AtSpiScreenReaderPresence;
     env.platform.screenReader = env.adopt(screenReader);
     env.platform.accessibleSelection = env.adopt(new AtSpiSelectedText(screenReader));

@@ -1,6 +1,5 @@
 #include "app/SelectionService.h"
 #include "platform/TerminalTable.h"
-#include "platform/fake/FakeAssistiveTechnologyStatus.h"
 #include "platform/fake/FakeAccessibleSelection.h"
 #include "platform/fake/FakeKeyPoster.h"
 #include "platform/fake/FakeScreenReaderPresence.h"
@@ -12,7 +11,6 @@
 
 using namespace vantrel;
 using namespace std::chrono_literals;
-using platform::AssistiveTechnology;
 using platform::CopyMethod;
 using platform::PasteboardContents;
 using platform::ScreenReader;
@@ -20,7 +18,6 @@ using CopyKey = platform::KeyPoster::CopyKey;
 using WindowClass = platform::WindowFocus::WindowClass;
 
 Q_DECLARE_METATYPE(std::optional<WindowClass>)
-Q_DECLARE_METATYPE(AssistiveTechnology)
 Q_DECLARE_METATYPE(ScreenReader)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(vantrel::platform::SelectionReading)
@@ -231,7 +228,6 @@ void SelectionServiceTest::copyWayPerWindow_data()
 {
     QTest::addColumn<std::optional<WindowClass>>("focused");
     QTest::addColumn<bool>("ownsPrimary");
-    QTest::addColumn<AssistiveTechnology>("flag");
     QTest::addColumn<ScreenReader>("reader");
     QTest::addColumn<int>("method");
     QTest::addColumn<QString>("selection");
@@ -241,8 +237,6 @@ void SelectionServiceTest::copyWayPerWindow_data()
     const auto readerSelection = int(CopyMethod::ReaderSelection);
     const auto terminalKey = int(CopyMethod::TerminalKeystroke);
     const auto copyKey = int(CopyMethod::CopyKeystroke);
-    const auto off = AssistiveTechnology::Off;
-    const auto on = AssistiveTechnology::On;
     const auto absent = ScreenReader::Absent;
     const std::optional<QString> offersNone;
     const auto running = ScreenReader::Running;
@@ -256,42 +250,33 @@ void SelectionServiceTest::copyWayPerWindow_data()
     const std::optional emacs(WindowClass{"emacs", "Emacs"});
     // The terminal's own selection, or nothing when the selection that follows the mouse is
     // another window's (selected earlier somewhere else: stale).
-    QTest::newRow("xterm owning PRIMARY") << xterm << true << off << absent << primary << "in the window" << offersNone << kFront;
-    QTest::newRow("xterm, PRIMARY elsewhere") << xterm << false << off << absent << primary << "" << offersNone << kFront;
-    QTest::newRow("uxterm") << std::optional(WindowClass{"uxterm", "UXTerm"}) << true << off << absent << primary
+    QTest::newRow("xterm owning PRIMARY") << xterm << true << absent << primary << "in the window" << offersNone << kFront;
+    QTest::newRow("xterm, PRIMARY elsewhere") << xterm << false << absent << primary << "" << offersNone << kFront;
+    QTest::newRow("uxterm") << std::optional(WindowClass{"uxterm", "UXTerm"}) << true << absent << primary
                             << "in the window" << offersNone << kFront;
-    QTest::newRow("urxvt") << std::optional(WindowClass{"urxvt", "URxvt"}) << true << off << absent << primary
+    QTest::newRow("urxvt") << std::optional(WindowClass{"urxvt", "URxvt"}) << true << absent << primary
                            << "in the window" << offersNone << kFront;
-    QTest::newRow("rxvt, PRIMARY elsewhere") << std::optional(WindowClass{"rxvt", "Rxvt"}) << false << off << absent
+    QTest::newRow("rxvt, PRIMARY elsewhere") << std::optional(WindowClass{"rxvt", "Rxvt"}) << false << absent
                                              << primary << "" << offersNone << kFront;
     // Terminals with a copy key get it, whoever owns PRIMARY.
-    QTest::newRow("GNOME Terminal") << gnomeTerminal << true << off << absent << terminalKey << "copied" << offersNone << kFront;
-    QTest::newRow("Xfce Terminal") << std::optional(WindowClass{"xfce4-terminal", "Xfce4-terminal"}) << false << off
+    QTest::newRow("GNOME Terminal") << gnomeTerminal << true << absent << terminalKey << "copied" << offersNone << kFront;
+    QTest::newRow("Xfce Terminal") << std::optional(WindowClass{"xfce4-terminal", "Xfce4-terminal"}) << false
                                    << absent << terminalKey << "copied" << offersNone << kFront;
-    QTest::newRow("Konsole") << konsole << false << off << absent << terminalKey << "copied" << offersNone << kFront;
-    QTest::newRow("Alacritty") << std::optional(WindowClass{"Alacritty", "Alacritty"}) << false << off << absent
+    QTest::newRow("Konsole") << konsole << false << absent << terminalKey << "copied" << offersNone << kFront;
+    QTest::newRow("Alacritty") << std::optional(WindowClass{"Alacritty", "Alacritty"}) << false << absent
                                << terminalKey << "copied" << offersNone << kFront;
-    QTest::newRow("kitty") << std::optional(WindowClass{"kitty", "kitty"}) << false << off << absent << terminalKey
+    QTest::newRow("kitty") << std::optional(WindowClass{"kitty", "kitty"}) << false << absent << terminalKey
                            << "copied" << offersNone << kFront;
-    QTest::newRow("name in the instance only") << std::optional(WindowClass{"st-256color", "St"}) << false << off
+    QTest::newRow("name in the instance only") << std::optional(WindowClass{"st-256color", "St"}) << false
                                                << absent << terminalKey << "copied" << offersNone << kFront;
     // Everything else gets the usual copy key.
-    QTest::newRow("GTK entry") << gtkEntry << true << off << absent << copyKey << "copied" << offersNone << kFront;
-    QTest::newRow("Qt editor") << qtEditor << false << off << absent << copyKey << "copied" << offersNone << kFront;
-    QTest::newRow("browser") << browser << false << off << absent << copyKey << "copied" << offersNone << kFront;
+    QTest::newRow("GTK entry") << gtkEntry << true << absent << copyKey << "copied" << offersNone << kFront;
+    QTest::newRow("Qt editor") << qtEditor << false << absent << copyKey << "copied" << offersNone << kFront;
+    QTest::newRow("browser") << browser << false << absent << copyKey << "copied" << offersNone << kFront;
     QTest::newRow("a class that only contains a terminal's name")
-        << std::optional(WindowClass{"xtermcontrol-gui", "Xterm-settings"}) << true << off << absent << copyKey
+        << std::optional(WindowClass{"xtermcontrol-gui", "Xterm-settings"}) << true << absent << copyKey
         << "copied" << offersNone << kFront;
-    QTest::newRow("no class") << std::optional<WindowClass>() << true << off << absent << copyKey << "copied" << offersNone << kFront;
-    // The session's flag stays on after a reader ran once: with none running, every window gets
-    // what it gets with the flag off.
-    for (const auto &[name, window, method, selection] :
-         {std::tuple{"GTK entry", gtkEntry, copyKey, "copied"}, {"Qt editor", qtEditor, copyKey, "copied"},
-          {"browser", browser, copyKey, "copied"}, {"terminal outside the table", unknownTerminal, copyKey, "copied"},
-          {"Emacs", emacs, copyKey, "copied"}, {"no class", std::optional<WindowClass>(), copyKey, "copied"},
-          {"GNOME Terminal", gnomeTerminal, terminalKey, "copied"}, {"xterm", xterm, primary, "in the window"}}) {
-        QTest::addRow("flag on, no reader: %s", name) << window << true << on << absent << method << QString(selection) << offersNone << kFront;
-    }
+    QTest::newRow("no class") << std::optional<WindowClass>() << true << absent << copyKey << "copied" << offersNone << kFront;
     // A running reader would take Insert, and any other key would be told as a copy, end a job or
     // start a key sequence: no keystroke. What the reader reads as selected in the focused control,
     // else the window's own selection that follows the mouse (terminals and Emacs offer none).
@@ -300,36 +285,33 @@ void SelectionServiceTest::copyWayPerWindow_data()
          {std::pair{"GTK entry", gtkEntry}, {"Qt editor", qtEditor}, {"browser", browser},
           {"terminal outside the table", unknownTerminal}, {"Emacs", emacs}, {"no class", std::optional<WindowClass>()}}) {
         QTest::addRow("reader: %s, offering its selection", name)
-            << window << true << on << running << readerSelection << "read by the reader"
+            << window << true << running << readerSelection << "read by the reader"
             << std::optional<QString>("read by the reader") << kFront;
         QTest::addRow("reader: %s, owning PRIMARY", name)
-            << window << true << on << running << readerSelection << "in the window" << offersNone << kFront;
+            << window << true << running << readerSelection << "in the window" << offersNone << kFront;
         QTest::addRow("reader: %s, PRIMARY elsewhere", name)
-            << window << false << on << running << readerSelection << "" << offersNone << kFront;
+            << window << false << running << readerSelection << "" << offersNone << kFront;
     }
     // A control that offers text with nothing selected: an older PRIMARY of the window is not it.
-    QTest::newRow("reader: Qt editor, nothing selected") << qtEditor << true << on << running << readerSelection << ""
+    QTest::newRow("reader: Qt editor, nothing selected") << qtEditor << true << running << readerSelection << ""
                                                          << std::optional<QString>("") << kFront;
     // Another application's selection is never taken for the front one's.
-    QTest::newRow("reader: another application offering") << qtEditor << false << on << running << readerSelection
+    QTest::newRow("reader: another application offering") << qtEditor << false << running << readerSelection
                                                            << "" << std::optional<QString>("elsewhere") << qint64(99);
-    QTest::newRow("reader: xterm owning PRIMARY") << xterm << true << on << running << primary << "in the window"
+    QTest::newRow("reader: xterm owning PRIMARY") << xterm << true << running << primary << "in the window"
                                                   << offersNone << kFront;
-    QTest::newRow("reader: xterm, PRIMARY elsewhere") << xterm << false << on << running << primary << ""
+    QTest::newRow("reader: xterm, PRIMARY elsewhere") << xterm << false << running << primary << ""
                                                       << offersNone << kFront;
-    QTest::newRow("reader: GNOME Terminal") << gnomeTerminal << false << on << running << terminalKey << "copied"
+    QTest::newRow("reader: GNOME Terminal") << gnomeTerminal << false << running << terminalKey << "copied"
                                             << offersNone << kFront;
-    QTest::newRow("reader: Konsole") << konsole << false << on << running << terminalKey << "copied" << offersNone
+    QTest::newRow("reader: Konsole") << konsole << false << running << terminalKey << "copied" << offersNone
                                      << kFront;
-    QTest::newRow("reader without the flag: GTK entry") << gtkEntry << true << off << running << readerSelection
-                                                        << "in the window" << offersNone << kFront;
 }
 
 void SelectionServiceTest::copyWayPerWindow()
 {
     QFETCH(std::optional<WindowClass>, focused);
     QFETCH(bool, ownsPrimary);
-    QFETCH(AssistiveTechnology, flag);
     QFETCH(ScreenReader, reader);
     QFETCH(int, method);
     QFETCH(QString, selection);
@@ -342,7 +324,6 @@ void SelectionServiceTest::copyWayPerWindow()
     desk.focus->setFocusedProcess(kFront);
     if (offered)
         desk.world.accessibleSelection()->offer(offeredBy, *offered);
-    desk.world.assistiveTechnology()->set(flag);
     desk.world.screenReader()->set(reader);
     desk.primary->setText("in the window");
     desk.board->setContents(richContents);
@@ -377,7 +358,6 @@ void SelectionServiceTest::readerStartedOrStoppedWhileRunning()
         return testing::waitUntil([&] { return !selection->isCapturing(); }) ? text : QString("(still capturing)");
     };
     QCOMPARE(capture(), "copied");
-    desk.world.assistiveTechnology()->set(AssistiveTechnology::On);
     desk.world.screenReader()->set(ScreenReader::Running);
     QCOMPARE(capture(), "in the window");
     desk.world.screenReader()->set(ScreenReader::Absent);
@@ -412,7 +392,6 @@ void SelectionServiceTest::whatTheFocusedControlTells()
     desk.focus->setFocused(WindowClass{"chromium", "Chromium"}, true);
     desk.focus->setFocusedProcess(kFront);
     desk.world.accessibleSelection()->describe(kFront, reading);
-    desk.world.assistiveTechnology()->set(AssistiveTechnology::On);
     desk.world.screenReader()->set(ScreenReader::Running);
     desk.primary->setText("in the window");
     desk.board->setContents(richContents);

@@ -1,6 +1,4 @@
-#include "core/platform/AssistiveTechnologyStatus.h"
 #include "core/platform/ScreenReaderPresence.h"
-#include "platform/AtSpiAssistiveTechnologyStatus.h"
 #include "platform/AtSpiScreenReaderPresence.h"
 #include "WaitUntil.h"
 
@@ -28,7 +26,6 @@
 
 using namespace vantrel;
 using namespace std::chrono_literals;
-using platform::AssistiveTechnology;
 using platform::ScreenReader;
 
 namespace {
@@ -286,19 +283,16 @@ void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain_data()
     QTest::newRow("answers nothing for 7 s") << 7000;
 }
 
-// The flags and what runs are known soon after the launcher answers, however late its first
-// answer comes, and follow the reader as it comes and goes.
+// What runs is known soon after the launcher answers, however late its first answer comes, and
+// follows the reader as it comes and goes.
 void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain()
 {
     QFETCH(int, slowForMs);
     StandInDesktop desktop{std::chrono::milliseconds(slowForMs)};
     desktop.takesKeysAsAReader();
     desktop.readerListens("object:state-changed:focused");
-    platform::AtSpiAssistiveTechnologyStatus status;
     platform::AtSpiScreenReaderPresence presence;
     const int bound = slowForMs + 3000;
-    QVERIFY2(testing::waitUntil([&] { return status.current() == AssistiveTechnology::On; }, bound),
-             "the flags were not read");
     QVERIFY2(testing::waitUntil([&] { return presence.current() == ScreenReader::Running; }, bound),
              "the reader was not seen");
     desktop.readerLeaves();
@@ -307,8 +301,8 @@ void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain()
     // Its keys are registered after its first listener: seen all the same.
     desktop.takesKeysAsAReader();
     QVERIFY(testing::waitUntil([&] { return presence.current() == ScreenReader::Running; }));
-    // Each of the two asks again a few times at most, not for ever.
-    QVERIFY2(desktop.launcherCalls() <= 8, qPrintable(QString::number(desktop.launcherCalls())));
+    // It asks again a few times at most, not for ever.
+    QVERIFY2(desktop.launcherCalls() <= 4, qPrintable(QString::number(desktop.launcherCalls())));
 }
 
 void ReaderPresenceTest::aClientThatIsNoReaderChangesNothing_data()

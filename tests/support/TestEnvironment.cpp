@@ -9,7 +9,6 @@
 #include "shortcuts/ContentServices.h"
 #include "platform/DesktopLayers.h"
 #include "platform/fake/FakeAccessibility.h"
-#include "platform/fake/FakeAssistiveTechnologyStatus.h"
 #include "platform/fake/FakeScreenReaderPresence.h"
 #include "platform/fake/FakeAccessibleSelection.h"
 #include "platform/fake/FakeFloatingPanels.h"
@@ -130,8 +129,6 @@ TestEnvironment::TestEnvironment(bool startBackend, Desktop desktop)
         m_env->platform.focusReturn = m_focusReturn;
         m_floatingPanels = m_env->adopt(new platform::FakeFloatingPanels());
         m_env->platform.floatingPanels = m_floatingPanels;
-        m_assistiveTechnology = m_env->adopt(new platform::FakeAssistiveTechnologyStatus());
-        m_env->platform.assistiveTechnology = m_assistiveTechnology;
         m_screenReader = m_env->adopt(new platform::FakeScreenReaderPresence());
         m_env->platform.screenReader = m_screenReader;
         m_accessibleSelection = m_env->adopt(new platform::FakeAccessibleSelection());

@@ -29,7 +29,6 @@
 
 namespace vantrel::platform {
 class FakeAccessibility;
-class FakeAssistiveTechnologyStatus;
 class FakeScreenReaderPresence;
 class FakeAccessibleSelection;
 class FakeFocusReturn;
@@ -77,7 +76,6 @@ public:
     platform::FakeAccessibility *accessibility() const { return m_accessibility; }
     platform::FakeFocusReturn *focusReturn() const { return m_focusReturn; }
     platform::FakeFloatingPanels *floatingPanels() const { return m_floatingPanels; }
-    platform::FakeAssistiveTechnologyStatus *assistiveTechnology() const { return m_assistiveTechnology; }
     platform::FakeScreenReaderPresence *screenReader() const { return m_screenReader; }
     platform::FakeAccessibleSelection *accessibleSelection() const { return m_accessibleSelection; }
     QString dataDir() const { return m_dir.path(); }
@@ -116,7 +114,6 @@ private:
     platform::FakeAccessibility *m_accessibility = nullptr;
     platform::FakeFocusReturn *m_focusReturn = nullptr;
     platform::FakeFloatingPanels *m_floatingPanels = nullptr;
-    platform::FakeAssistiveTechnologyStatus *m_assistiveTechnology = nullptr;
     platform::FakeScreenReaderPresence *m_screenReader = nullptr;
     platform::FakeAccessibleSelection *m_accessibleSelection = nullptr;
 };
