@@ -1,0 +1,213 @@
+// What a screen reader gets when it asks a filled text field for its text by character, word,
+// sentence and line at the caret, on the desktop's accessibility bus as Orca asks it: a field
+// that takes the focus has its caret at the end of its text, and that is where the reader asks.
+
+#include "AccessibilityBusListener.h"
+#include "MainWindowTesting.h"
+#include "TestEnvironment.h"
+
+#include "app/AppServices.h"
+#include "ui/account/CredentialField.h"
+#include "ui/account/EmailPasswordAuthView.h"
+#include "ui/design/SearchField.h"
+#include "ui/history/PromptHistoryFilterBar.h"
+#include "ui/history/PromptHistoryViewV2.h"
+#include "ui/main/AddShortcutView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <chrono>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
+
+// AT-SPI's boundaries, in its order.
+const QStringList boundaries{"character", "word start", "word end", "sentence start", "sentence end", "line start", "line end"};
+
+struct Piece {
+    bool answered = false;
+    QString text;
+    int start = -1;
+    int end = -1;
+};
+
+// The field, typed into, in the window the application shows it in.
+struct Place {
+    std::unique_ptr<MainWindowFixture> main;
+    std::unique_ptr<TestEnvironment> world;
+    std::unique_ptr<EmailPasswordAuthView> signIn;
+    QWidget *field = nullptr;
+};
+
+Place open(const QString &where, const QString &text)
+{
+    Place place;
+    if (where.startsWith(QLatin1String("sign-in"))) {
+        place.world = std::make_unique<TestEnvironment>();
+        place.signIn = std::make_unique<EmailPasswordAuthView>(EmailPasswordAuthView::Services{
+            place.world->services().account().auth(), place.world->env().endpoints.loginPage, std::chrono::milliseconds(3000)});
+        place.signIn->resize(760, 900);
+        place.signIn->show();
+        CredentialField *field = where.endsWith(QLatin1String("password")) ? place.signIn->passwordField() : place.signIn->emailField();
+        place.field = field->edit();
+        QTest::keyClicks(place.field, text);
+        return place;
+    }
+    place.main = std::make_unique<MainWindowFixture>();
+    ContentView *view = place.main->open(0, MainWindowFixture::Host::MainWindow);
+    if (!view)
+        return place;
+    if (where == QLatin1String("history search")) {
+        view->openPromptHistoryWindow();
+        QWidget *window = view->historyController() ? view->historyController()->window() : nullptr;
+        auto *history = window ? qobject_cast<PromptHistoryViewV2 *>(window) : nullptr;
+        if (window && !history)
+            history = window->findChild<PromptHistoryViewV2 *>();
+        if (!history)
+            return place;
+        QLineEdit *search = history->filterBar()->searchField()->lineEdit();
+        place.field = search;
+        QTest::keyClicks(place.field, text);
+        return place;
+    }
+    view->addShortcut();
+    AddShortcutView *editor = view->editor();
+    if (!editor || !waitUntil([&] { return editor->isVisible(); }))
+        return place;
+    if (where == QLatin1String("shortcut prompt"))
+        place.field = editor->promptField();
+    else
+        place.field = editor->nameField();
+    QTest::keyClicks(place.field, text);
+    return place;
+}
+
+} // namespace
+
+class TextFieldReaderTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init() { m_listener.clear(); }
+    void aFilledFieldReadsAtItsEnd_data();
+    void aFilledFieldReadsAtItsEnd();
+
+private:
+    Piece ask(const AccessibilityBusEvent &source, const QString &method, int offset, int boundary);
+
+    AccessibilityBusListener m_listener;
+};
+
+void TextFieldReaderTest::initTestCase()
+{
+    const QString failure = m_listener.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+Piece TextFieldReaderTest::ask(const AccessibilityBusEvent &source, const QString &method, int offset, int boundary)
+{
+    const QDBusMessage answer = m_listener.call(source, textInterface, method, {offset, quint32(boundary)});
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().size() < 3)
+        return {};
+    return {true, answer.arguments().at(0).toString(), answer.arguments().at(1).toInt(), answer.arguments().at(2).toInt()};
+}
+
+void TextFieldReaderTest::aFilledFieldReadsAtItsEnd_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lastWord"); // the word a reader gets at the end
+    QTest::addColumn<bool>("shown");       // the field offers its text (not a password)
+
+    QTest::newRow("sign-in e-mail") << "sign-in e-mail" << "demo@vantrel.test" << "test" << true;
+    QTest::newRow("shortcut name") << "shortcut name" << "Fix Grammar" << "Grammar" << true;
+    QTest::newRow("history search") << "history search" << "meeting notes" << "notes" << true;
+    QTest::newRow("shortcut prompt") << "shortcut prompt" << "Fix the grammar of this text" << "text" << true;
+    // Answered, with nothing of the password.
+    QTest::newRow("sign-in password") << "sign-in password" << "Jh4Tn8Ry" << "" << false;
+}
+
+// Every question at the caret is answered: the character there (none at the end), the last word
+// and sentence, the line (the whole text), and what comes before and after.
+void TextFieldReaderTest::aFilledFieldReadsAtItsEnd()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, text);
+    QFETCH(QString, lastWord);
+    QFETCH(bool, shown);
+
+    Place place = open(where, text);
+    QVERIFY2(place.field, "the field is not on show");
+    QWidget *window = place.field->window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    // A form opens with its first field focused: the reader comes to it again with Tab.
+    place.field->clearFocus();
+    m_listener.settle();
+    m_listener.clear();
+    place.field->setFocus(Qt::TabFocusReason);
+    const QString name = QAccessible::queryAccessibleInterface(place.field)->text(QAccessible::Name);
+    const auto focused = m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+        return event.kind == QLatin1String("object:state-changed:focused") && event.detail1 == 1 && event.name == name;
+    });
+    QVERIFY2(focused.has_value(), qPrintable(QStringLiteral("the focus on \"%1\" was not heard:\n%2").arg(name, m_listener.describe())));
+    const AccessibilityBusEvent source = *focused;
+    const int end = int(text.size());
+    // Where typing leaves the caret.
+    if (auto *edit = qobject_cast<QLineEdit *>(place.field))
+        edit->end(false);
+    else
+        static_cast<QPlainTextEdit *>(place.field)->moveCursor(QTextCursor::End);
+
+    // Where the reader asks: the caret, at the end.
+    const QDBusMessage caret = m_listener.call(source, textInterface, QStringLiteral("GetCaretOffset"));
+    QCOMPARE(caret.type(), QDBusMessage::ReplyMessage);
+    const QVariant at = caret.arguments().value(0);
+    QCOMPARE(at.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(at).variant().toInt() : at.toInt(), end);
+
+    for (int boundary = 0; boundary < boundaries.size(); ++boundary) {
+        for (const QString &method : {QStringLiteral("GetTextAtOffset"), QStringLiteral("GetTextBeforeOffset"),
+                                      QStringLiteral("GetTextAfterOffset")}) {
+            const Piece piece = ask(source, method, end, boundary);
+            QVERIFY2(piece.answered, qPrintable(QStringLiteral("%1 at the end, %2: no answer").arg(method, boundaries.at(boundary))));
+            if (!shown)
+                QCOMPARE(piece.text, QString());
+        }
+    }
+    if (!shown)
+        return;
+    QCOMPARE(ask(source, QStringLiteral("GetTextAtOffset"), end, 0).text, QString());
+    for (int wordBoundary : {1, 2}) {
+        const Piece word = ask(source, QStringLiteral("GetTextAtOffset"), end, wordBoundary);
+        QCOMPARE(word.text.trimmed(), lastWord);
+        QCOMPARE(word.end, end);
+    }
+    const Piece line = ask(source, QStringLiteral("GetTextAtOffset"), end, 5);
+    QCOMPARE(line.text, text);
+    QCOMPARE(line.start, 0);
+    QCOMPARE(line.end, end);
+    const Piece sentence = ask(source, QStringLiteral("GetTextAtOffset"), end, 3);
+    QCOMPARE(sentence.text, text);
+}
+
+int main(int argc, char **argv)
+{
+    // Qt's bridge serves the bus only while its status says a reader is on; Orca turns that on,
+    // and without one the test does.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QApplication app(argc, argv);
+    TextFieldReaderTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_x11_text_field_reader.moc"
