@@ -1,16 +1,23 @@
-// What a screen reader gets when it asks a filled text field for its text by character, word,
-// sentence and line at the caret, on the desktop's accessibility bus as Orca asks it: a field
-// that takes the focus has its caret at the end of its text, and that is where the reader asks.
+// What a screen reader gets of the application's texts, on the desktop's accessibility bus as Orca
+// asks for it: a filled text field read by character, word, sentence and line at its caret (at the
+// end of its text, where typing leaves it), and a past run's input and output in the history
+// window, reached with Tab and read as the result window's messages are.
 
 #include "AccessibilityBusListener.h"
 #include "MainWindowTesting.h"
+#include "StandInHistory.h"
 #include "TestEnvironment.h"
 
 #include "app/AppServices.h"
+#include "core/IsoDate.h"
 #include "ui/account/CredentialField.h"
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/design/SearchField.h"
+#include "ui/design/MessageText.h"
+#include "ui/history/PromptHistoryDetailView.h"
 #include "ui/history/PromptHistoryFilterBar.h"
+#include "ui/history/PromptHistoryTableModel.h"
+#include "ui/history/PromptHistoryTableView.h"
 #include "ui/history/PromptHistoryViewV2.h"
 #include "ui/main/AddShortcutView.h"
 
@@ -94,7 +101,24 @@ Place open(const QString &where, const QString &text)
 
 } // namespace
 
-class TextFieldReaderTest : public QObject
+// The history window of a signed-in user with one past run, opened from the main window.
+PromptHistoryViewV2 *openHistory(MainWindowFixture &main, const QJsonObject &run)
+{
+    QJsonObject fields = run;
+    fields.insert(QStringLiteral("createdAt"), IsoDate::formatWithMilliseconds(main.world.env().now().addSecs(-600)));
+    main.world.backend().module<StandInHistory>().add(main.user, fields);
+    ContentView *view = main.open(0, MainWindowFixture::Host::MainWindow);
+    if (!view)
+        return nullptr;
+    view->openPromptHistoryWindow();
+    QWidget *window = view->historyController() ? view->historyController()->window() : nullptr;
+    auto *history = window ? qobject_cast<PromptHistoryViewV2 *>(window) : nullptr;
+    if (window && !history)
+        history = window->findChild<PromptHistoryViewV2 *>();
+    return history;
+}
+
+class TextReaderTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -102,6 +126,8 @@ private Q_SLOTS:
     void init() { m_listener.clear(); }
     void aFilledFieldReadsAtItsEnd_data();
     void aFilledFieldReadsAtItsEnd();
+    void aRunReadsAsText_data();
+    void aRunReadsAsText();
 
 private:
     Piece ask(const AccessibilityBusEvent &source, const QString &method, int offset, int boundary);
@@ -109,13 +135,13 @@ private:
     AccessibilityBusListener m_listener;
 };
 
-void TextFieldReaderTest::initTestCase()
+void TextReaderTest::initTestCase()
 {
     const QString failure = m_listener.join();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
-Piece TextFieldReaderTest::ask(const AccessibilityBusEvent &source, const QString &method, int offset, int boundary)
+Piece TextReaderTest::ask(const AccessibilityBusEvent &source, const QString &method, int offset, int boundary)
 {
     const QDBusMessage answer = m_listener.call(source, textInterface, method, {offset, quint32(boundary)});
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().size() < 3)
@@ -123,7 +149,7 @@ Piece TextFieldReaderTest::ask(const AccessibilityBusEvent &source, const QStrin
     return {true, answer.arguments().at(0).toString(), answer.arguments().at(1).toInt(), answer.arguments().at(2).toInt()};
 }
 
-void TextFieldReaderTest::aFilledFieldReadsAtItsEnd_data()
+void TextReaderTest::aFilledFieldReadsAtItsEnd_data()
 {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("text");
@@ -140,7 +166,7 @@ void TextFieldReaderTest::aFilledFieldReadsAtItsEnd_data()
 
 // Every question at the caret is answered: the character there (none at the end), the last word
 // and sentence, the line (the whole text), and what comes before and after.
-void TextFieldReaderTest::aFilledFieldReadsAtItsEnd()
+void TextReaderTest::aFilledFieldReadsAtItsEnd()
 {
     QFETCH(QString, where);
     QFETCH(QString, text);
@@ -201,13 +227,84 @@ void TextFieldReaderTest::aFilledFieldReadsAtItsEnd()
     QCOMPARE(sentence.text, text);
 }
 
+void TextReaderTest::aRunReadsAsText_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("a run") << "their going to the meeting tomorow"
+                           << "They're going to the meeting tomorrow.\n\nChanges:\n- \"their\" → \"they're\"\n- \"tomorow\" → \"tomorrow\"";
+    // An empty text is still reached, and says what it lacks.
+    QTest::newRow("no output") << "Rewrite this" << "";
+}
+
+// With the run's details open, its input and output are each named for what they hold and read
+// as text: all of it, line by line, and by word at its end.
+void TextReaderTest::aRunReadsAsText()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+
+    MainWindowFixture main;
+    PromptHistoryViewV2 *history = openHistory(main, {{"shortcutName", "Fix grammar"}, {"inputText", input}, {"outputText", output}});
+    QVERIFY2(history, "the history window did not open");
+    QVERIFY(waitUntil([&] { return history->tableModel()->recordCount() == 1; }, 10000));
+    QWidget *window = history->window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    PromptHistoryTableView *table = history->table();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(history->tableModel()->index(0, PromptHistoryTableModel::InputColumn)).center());
+    PromptHistoryDetailView *detail = history->detailView();
+    QVERIFY(detail);
+    QVERIFY(waitUntil([&] { return detail->isContentReady(); }));
+
+    // Where Tab lands on each (the history window's own test walks there with Tab).
+    QList<AccessibilityBusEvent> stops;
+    for (QWidget *text : {detail->inputText(), detail->outputText()}) {
+        QVERIFY(text);
+        QVERIFY(m_listener.catchUp());
+        m_listener.clear();
+        text->setFocus(Qt::TabFocusReason);
+        const QString name = QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name);
+        const auto heard = m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+            return event.kind == QLatin1String("object:state-changed:focused") && event.detail1 == 1 && event.name == name;
+        });
+        QVERIFY2(heard.has_value(), "the focus on the text was not heard");
+        stops << *heard;
+    }
+    QCOMPARE(stops.at(0).name, QStringLiteral("Input"));
+    QCOMPARE(stops.at(1).name, QStringLiteral("Output"));
+
+    for (const auto &[stop, text] : {std::pair{stops.at(0), input}, std::pair{stops.at(1), output}}) {
+        QCOMPARE(stop.role, QStringLiteral("text"));
+        const QDBusMessage whole = m_listener.call(stop, textInterface, QStringLiteral("GetText"), {0, -1});
+        QCOMPARE(whole.arguments().value(0).toString(), text);
+        // Line after line, the whole text.
+        QString lines;
+        for (int offset = 0; offset < text.size();) {
+            const Piece line = ask(stop, QStringLiteral("GetTextAtOffset"), offset, 5);
+            QVERIFY2(line.start == offset && line.end > offset, qPrintable(QStringLiteral("line at %1: %2..%3").arg(offset).arg(line.start).arg(line.end)));
+            lines += line.text;
+            offset = line.end;
+        }
+        QCOMPARE(lines, text);
+        if (text.isEmpty()) {
+            QCOMPARE(stop.description, QStringLiteral("No output generated"));
+            continue;
+        }
+        const Piece last = ask(stop, QStringLiteral("GetTextAtOffset"), int(text.size()), 1);
+        QVERIFY2(!last.text.isEmpty() && text.endsWith(last.text.trimmed()), qPrintable(last.text));
+    }
+}
+
 int main(int argc, char **argv)
 {
     // Qt's bridge serves the bus only while its status says a reader is on; Orca turns that on,
     // and without one the test does.
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     QApplication app(argc, argv);
-    TextFieldReaderTest test;
+    TextReaderTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_x11_text_field_reader.moc"
+#include "tst_x11_text_reader.moc"

@@ -1,7 +1,7 @@
-#include "ui/result/MessageTextAccessible.h"
+#include "ui/design/MessageTextAccessible.h"
 
+#include "ui/design/MessageText.h"
 #include "ui/design/TextUnitOffset.h"
-#include "ui/result/MessageText.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>
