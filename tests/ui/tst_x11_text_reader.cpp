@@ -165,7 +165,8 @@ void TextReaderTest::aFilledFieldReadsAtItsEnd_data()
 }
 
 // Every question at the caret is answered: the character there (none at the end), the last word
-// and sentence, the line (the whole text), and what comes before and after.
+// and sentence, the line (the whole text), and what comes before and after; and every character
+// lies in the run of attributes asked for at it, which is how a reader puts the line together.
 void TextReaderTest::aFilledFieldReadsAtItsEnd()
 {
     QFETCH(QString, where);
@@ -202,6 +203,15 @@ void TextReaderTest::aFilledFieldReadsAtItsEnd()
     const QVariant at = caret.arguments().value(0);
     QCOMPARE(at.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(at).variant().toInt() : at.toInt(), end);
 
+    // A reader says the line as the runs of attributes cover it: every character is in the run
+    // it asks about.
+    for (int offset = 0; offset < end; ++offset) {
+        const QDBusMessage run = m_listener.call(source, textInterface, QStringLiteral("GetAttributes"), {offset});
+        QCOMPARE(run.type(), QDBusMessage::ReplyMessage);
+        const int from = run.arguments().value(1).toInt();
+        const int to = run.arguments().value(2).toInt();
+        QVERIFY2(from <= offset && offset < to, qPrintable(QStringLiteral("the run at %1 is %2..%3").arg(offset).arg(from).arg(to)));
+    }
     for (int boundary = 0; boundary < boundaries.size(); ++boundary) {
         for (const QString &method : {QStringLiteral("GetTextAtOffset"), QStringLiteral("GetTextBeforeOffset"),
                                       QStringLiteral("GetTextAfterOffset")}) {

@@ -138,10 +138,14 @@ public:
         edit()->setCursorPosition(endIndex);
         edit()->setCursorPosition(startIndex);
     }
-    // A line edit's text has no attributes of its own.
+    // A line edit's text is all in one style: one run of no attributes, the whole text. (Qt's
+    // own answer, an empty run at the offset, has a reader put the line together from runs that
+    // stop short of the last character: "Fix Gramma".)
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
-        *startOffset = *endOffset = offset;
+        Q_UNUSED(offset);
+        *startOffset = 0;
+        *endOffset = characterCount();
         return QString();
     }
 

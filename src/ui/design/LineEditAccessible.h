@@ -7,8 +7,9 @@ namespace vantrel {
 
 // What screen readers see of every one-line text field (QLineEdit): Qt's own account of it (its
 // text, placeholder, password state, caret, selection and editing), read by words and sentences
-// where Qt 6.4's own would never answer at the text's end (TextUnitOffset). A password field
-// offers none of its text, as Qt's does.
+// where Qt 6.4's own would never answer at the text's end (TextUnitOffset), and its text in one
+// run of attributes, where Qt's runs leave the last character out of what a reader says. A
+// password field offers none of its text, as Qt's does.
 class LineEditAccessible
 {
 public:
