@@ -26,7 +26,9 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QLineEdit>
+#include <QDateEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <chrono>
@@ -74,7 +76,7 @@ Place open(const QString &where, const QString &text)
     ContentView *view = place.main->open(0, MainWindowFixture::Host::MainWindow);
     if (!view)
         return place;
-    if (where == QLatin1String("history search")) {
+    if (where == QLatin1String("history search") || where == QLatin1String("history date")) {
         view->openPromptHistoryWindow();
         QWidget *window = view->historyController() ? view->historyController()->window() : nullptr;
         auto *history = window ? qobject_cast<PromptHistoryViewV2 *>(window) : nullptr;
@@ -82,6 +84,11 @@ Place open(const QString &where, const QString &text)
             history = window->findChild<PromptHistoryViewV2 *>();
         if (!history)
             return place;
+        if (where == QLatin1String("history date")) {
+            history->filterBar()->fromEdit()->setDate(QDate(2026, 12, 17));
+            place.field = history->filterBar()->fromEdit();
+            return place;
+        }
         QLineEdit *search = history->filterBar()->searchField()->lineEdit();
         place.field = search;
         QTest::keyClicks(place.field, text);
@@ -159,6 +166,8 @@ void TextReaderTest::aFilledFieldReadsAtItsEnd_data()
     QTest::newRow("sign-in e-mail") << "sign-in e-mail" << "demo@vantrel.test" << "test" << true;
     QTest::newRow("shortcut name") << "shortcut name" << "Fix Grammar" << "Grammar" << true;
     QTest::newRow("history search") << "history search" << "meeting notes" << "notes" << true;
+    // The date as the field shows it, in the desktop's short format: its last word, the year.
+    QTest::newRow("history date") << "history date" << "" << "" << true;
     QTest::newRow("shortcut prompt") << "shortcut prompt" << "Fix the grammar of this text" << "text" << true;
     // Answered, with nothing of the password.
     QTest::newRow("sign-in password") << "sign-in password" << "Jh4Tn8Ry" << "" << false;
@@ -190,12 +199,15 @@ void TextReaderTest::aFilledFieldReadsAtItsEnd()
     });
     QVERIFY2(focused.has_value(), qPrintable(QStringLiteral("the focus on \"%1\" was not heard:\n%2").arg(name, m_listener.describe())));
     const AccessibilityBusEvent source = *focused;
+    QAccessibleTextInterface *own = QAccessible::queryAccessibleInterface(place.field)->textInterface();
+    if (text.isEmpty()) {
+        text = own->text(0, own->characterCount());
+        lastWord = text.section(QRegularExpression(QStringLiteral("\\D")), -1);
+        QVERIFY2(!lastWord.isEmpty(), qPrintable(text));
+    }
     const int end = int(text.size());
     // Where typing leaves the caret.
-    if (auto *edit = qobject_cast<QLineEdit *>(place.field))
-        edit->end(false);
-    else
-        static_cast<QPlainTextEdit *>(place.field)->moveCursor(QTextCursor::End);
+    own->setCursorPosition(end);
 
     // Where the reader asks: the caret, at the end.
     const QDBusMessage caret = m_listener.call(source, textInterface, QStringLiteral("GetCaretOffset"));

@@ -2,7 +2,9 @@
 
 #include "ui/design/TextUnitOffset.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessibleWidget>
+#include <QDateEdit>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QValidator>
@@ -172,12 +174,147 @@ private:
     }
 };
 
+// A spin box (a date field) as Qt shows it, its value and the text of its line edit, whose
+// questions the line edit's own interface answers (Qt's would ask one of its own making, which
+// never answers at the end).
+class SpinBoxInterface : public QAccessibleWidget,
+                         public QAccessibleValueInterface,
+                         public QAccessibleTextInterface,
+                         public QAccessibleEditableTextInterface
+{
+public:
+    explicit SpinBoxInterface(QAbstractSpinBox *box)
+        : QAccessibleWidget(box, QAccessible::SpinBox)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    // Value, as the box's own properties give it.
+    QVariant currentValue() const override { return box()->property("value"); }
+    void setCurrentValue(const QVariant &value) override { box()->setProperty("value", value); }
+    QVariant maximumValue() const override { return box()->property("maximum"); }
+    QVariant minimumValue() const override { return box()->property("minimum"); }
+    QVariant minimumStepSize() const override { return box()->property("stepSize"); }
+
+    // Text: the line edit's.
+    QString text(int startOffset, int endOffset) const override { return field() ? field()->text(startOffset, endOffset) : QString(); }
+    int characterCount() const override { return field() ? field()->characterCount() : 0; }
+    int cursorPosition() const override { return field() ? field()->cursorPosition() : 0; }
+    void setCursorPosition(int position) override
+    {
+        if (field())
+            field()->setCursorPosition(position);
+    }
+    int selectionCount() const override { return field() ? field()->selectionCount() : 0; }
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (field())
+            field()->selection(selectionIndex, startOffset, endOffset);
+    }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        if (field())
+            field()->addSelection(startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override
+    {
+        if (field())
+            field()->removeSelection(selectionIndex);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (field())
+            field()->setSelection(selectionIndex, startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = -1;
+        return field() ? field()->textBeforeOffset(offset, boundary, startOffset, endOffset) : QString();
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = -1;
+        return field() ? field()->textAfterOffset(offset, boundary, startOffset, endOffset) : QString();
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = -1;
+        return field() ? field()->textAtOffset(offset, boundary, startOffset, endOffset) : QString();
+    }
+    QRect characterRect(int offset) const override { return field() ? field()->characterRect(offset) : QRect(); }
+    int offsetAtPoint(const QPoint &point) const override { return field() ? field()->offsetAtPoint(point) : -1; }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        if (field())
+            field()->scrollToSubstring(startIndex, endIndex);
+    }
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return field() ? field()->attributes(offset, startOffset, endOffset) : QString();
+    }
+
+    void deleteText(int startOffset, int endOffset) override
+    {
+        if (QAccessibleEditableTextInterface *edit = editable())
+            edit->deleteText(startOffset, endOffset);
+    }
+    void insertText(int offset, const QString &text) override
+    {
+        if (QAccessibleEditableTextInterface *edit = editable())
+            edit->insertText(offset, text);
+    }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        if (QAccessibleEditableTextInterface *edit = editable())
+            edit->replaceText(startOffset, endOffset, text);
+    }
+
+private:
+    QAbstractSpinBox *box() const { return static_cast<QAbstractSpinBox *>(widget()); }
+    QAccessibleInterface *lineEdit() const
+    {
+        auto *edit = box()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+        return edit ? QAccessible::queryAccessibleInterface(edit) : nullptr;
+    }
+    QAccessibleTextInterface *field() const
+    {
+        QAccessibleInterface *edit = lineEdit();
+        return edit ? edit->textInterface() : nullptr;
+    }
+    QAccessibleEditableTextInterface *editable() const
+    {
+        QAccessibleInterface *edit = lineEdit();
+        return edit ? edit->editableTextInterface() : nullptr;
+    }
+};
+
 QAccessibleInterface *lineEditFactory(const QString &key, QObject *object)
 {
-    if (key != QLatin1String("QLineEdit"))
-        return nullptr;
-    if (auto *edit = qobject_cast<QLineEdit *>(object))
-        return new LineEditInterface(edit);
+    if (key == QLatin1String("QLineEdit")) {
+        if (auto *edit = qobject_cast<QLineEdit *>(object))
+            return new LineEditInterface(edit);
+    } else if (key == QLatin1String("QDateEdit")) {
+        if (auto *box = qobject_cast<QDateEdit *>(object))
+            return new SpinBoxInterface(box);
+    }
     return nullptr;
 }
 
@@ -196,6 +333,12 @@ QLineEdit *LineEditAccessible::newLineEdit(QWidget *parent)
 {
     installFactory();
     return new QLineEdit(parent);
+}
+
+QDateEdit *LineEditAccessible::newDateEdit(QWidget *parent)
+{
+    installFactory();
+    return new QDateEdit(parent);
 }
 
 } // namespace vantrel
