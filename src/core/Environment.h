@@ -87,6 +87,9 @@ struct Intervals {
     // Windows
     milliseconds historyDetailReveal = milliseconds{300};
     milliseconds copyConfirmation = std::chrono::seconds{2};
+    // A failure that came while the main window was hidden is said once the window is active, or
+    // after this when it does not become active.
+    milliseconds untoldPatience = std::chrono::seconds{1};
     milliseconds sloganRotation = std::chrono::seconds{3};
     // "Update Now" opens the download, then the application quits after this.
     milliseconds quitAfterUpdateOpened = std::chrono::seconds{1};

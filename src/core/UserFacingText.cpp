@@ -22,6 +22,12 @@ QString sentence(const QString &text)
 
 namespace {
 
+bool insideSurrogatePair(const QString &text, qsizetype position)
+{
+    return position > 0 && position < text.size() && text.at(position).isLowSurrogate()
+        && text.at(position - 1).isHighSurrogate();
+}
+
 // Cut at a character boundary, never inside a user-perceived character.
 QString shortened(const QString &line)
 {
@@ -30,6 +36,11 @@ QString shortened(const QString &line)
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
     finder.setPosition(int(maxCharacters - 1));
     if (!finder.isAtBoundary())
+        finder.toPreviousBoundary();
+    // Qt's finder takes the two halves of a character outside the first plane for two characters
+    // when it follows a Thai, Devanagari or other letter whose script has break rules of its own
+    // ("ก😀"): a cut there would leave half a character, drawn as a replacement glyph.
+    while (insideSurrogatePair(line, finder.position()))
         finder.toPreviousBoundary();
     return line.left(finder.position()).trimmed() + QStringLiteral("…");
 }

@@ -306,6 +306,13 @@ void FoundationTest::backendTextIsCleaned_data()
     QTest::newRow("link markup") << "Go <a href=\"x\">here</a>" << QString();
     QTest::newRow("only control characters") << QStringLiteral("\x01\x02 ") + rlo << QString();
     QTest::newRow("long") << QString(700, QLatin1Char('w')) << QString(159, QLatin1Char('w')) + QChar(0x2026);
+    // Cut where a character outside the first plane starts, right after a letter of a script with
+    // break rules of its own: the character goes whole.
+    const QString smile = QStringLiteral("😀"), thumb = QStringLiteral("👍");
+    QTest::newRow("long Thai, an emoji at the cut") << QString(158, QChar(0x0E01)) + smile.repeated(5)
+                                                    << QString(158, QChar(0x0E01)) + QChar(0x2026);
+    QTest::newRow("long Hindi, an emoji at the cut") << QString(158, QChar(0x0915)) + thumb + QStringLiteral(" ठीक है")
+                                                     << QString(158, QChar(0x0915)) + QChar(0x2026);
 }
 
 void FoundationTest::backendTextIsCleaned()

@@ -11,10 +11,49 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace vantrel::testing {
 
 namespace {
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+
+// A question this very process never answers stops it for good: its one thread goes round and
+// round inside Qt, the listener's wait with it. From another thread, this ends the program with
+// the question once the answer is late by far.
+class AnswerDeadline
+{
+public:
+    AnswerDeadline(const QString &question, std::chrono::milliseconds limit)
+        : m_question(question.toUtf8())
+        , m_guard([this, limit] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, limit, [this] { return m_answered; }))
+                qFatal("%s: no answer in %lld ms; the program no longer runs", m_question.constData(), qlonglong(limit.count()));
+        })
+    {
+    }
+    ~AnswerDeadline()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_answered = true;
+        }
+        m_done.notify_one();
+        m_guard.join();
+    }
+    AnswerDeadline(const AnswerDeadline &) = delete;
+    AnswerDeadline &operator=(const AnswerDeadline &) = delete;
+
+private:
+    QByteArray m_question;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_answered = false;
+    std::thread m_guard;
+};
 
 // "StateChanged" → "state-changed", as AT-SPI's event names spell a signal.
 QString eventWord(const QString &member)
@@ -110,6 +149,8 @@ QString AccessibilityBusListener::join(OwnBridge own)
         },
         10000);
     probe.hide();
+    if (heard)
+        m_ownBridge = m_events.first().sender;
     settle();
     clear();
     if (!heard)
@@ -220,6 +261,11 @@ QDBusMessage AccessibilityBusListener::call(const AccessibilityBusEvent &source,
 {
     QDBusMessage message = QDBusMessage::createMethodCall(source.sender, source.path, interface, method);
     message.setArguments(arguments);
+    QStringList asked;
+    for (const QVariant &argument : arguments)
+        asked << argument.toString();
+    const AnswerDeadline lastResort(QStringLiteral("%1(%2) of \"%3\"").arg(method, asked.join(QStringLiteral(", ")), source.name),
+                                  timeout + std::chrono::seconds(15));
     QDBusPendingCallWatcher watcher(m_bus.asyncCall(message, int(timeout.count())));
     QDeadlineTimer deadline(timeout + std::chrono::seconds(1));
     while (!watcher.isFinished() && !deadline.hasExpired())
@@ -227,6 +273,21 @@ QDBusMessage AccessibilityBusListener::call(const AccessibilityBusEvent &source,
     if (!watcher.isFinished())
         return QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.Timeout"), QStringLiteral("no answer"));
     return watcher.reply();
+}
+
+bool AccessibilityBusListener::catchUp()
+{
+    if (m_ownBridge.isEmpty())
+        return false;
+    AccessibilityBusEvent root;
+    root.sender = m_ownBridge;
+    root.path = QStringLiteral("/org/a11y/atspi/accessible/root");
+    root.name = QStringLiteral("this program");
+    const QDBusMessage answer = call(root, accessibleInterface, QStringLiteral("GetRoleName"));
+    // The events came in before the answer; their handling may still wait in the event queue.
+    QCoreApplication::sendPostedEvents();
+    settle();
+    return answer.type() == QDBusMessage::ReplyMessage;
 }
 
 QList<AccessibilityBusEvent> AccessibilityBusListener::spoken() const

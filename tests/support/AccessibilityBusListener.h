@@ -72,9 +72,16 @@ public:
     void setQuestionDelay(std::chrono::milliseconds delay) { m_questionDelay = delay; }
 
     // Calls a method of an event's source on the bus and waits (running the event loop, so that
-    // the source may be this very process) for its answer: a reply or an error.
+    // the source may be this very process) for its answer: a reply or an error. A question this
+    // very process never answers ends the program, naming the question.
     QDBusMessage call(const AccessibilityBusEvent &source, const QString &interface, const QString &method,
                       const QVariantList &arguments = {}, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    // Waits until every event this process's own bridge sent up to now has been heard and
+    // described: one question to the bridge, whose answer the bus delivers after everything the
+    // bridge sent before it. A clear() after it forgets all that was sent before, and nothing sent
+    // before comes in after. False when the bridge did not answer.
+    bool catchUp();
 
     // The described events that a screen reader like Orca speaks by themselves: a notification that
     // starts showing, and a control that takes the focus.
@@ -90,6 +97,7 @@ private:
 
     QDBusConnection m_bus{QString()};
     QString m_connectionName;
+    QString m_ownBridge; // this process's bridge, on the bus
     QList<AccessibilityBusEvent> m_events;
     int m_unanswered = 0;
     int m_generation = 0;

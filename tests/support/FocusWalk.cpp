@@ -104,8 +104,9 @@ QList<QWidget *> FocusWalk::interactiveControls() const
             || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QTabBar *>(w)
             || (qobject_cast<QPlainTextEdit *>(w) && !static_cast<QPlainTextEdit *>(w)->isReadOnly())
             || (qobject_cast<QTextEdit *>(w) && !static_cast<QTextEdit *>(w)->isReadOnly())
-            // A text put in the Tab order to be read there (a message of a conversation).
-            || (qobject_cast<QLabel *>(w) && (w->focusPolicy() & Qt::TabFocus));
+            // A text put in the Tab order to be read there (a message of a conversation, a run's
+            // input and output).
+            || ((qobject_cast<QLabel *>(w) || qobject_cast<QTextEdit *>(w)) && (w->focusPolicy() & Qt::TabFocus));
         if (!kind)
             continue;
         // A line edit inside a combo or spin box is that box's.

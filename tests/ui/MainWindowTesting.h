@@ -5,8 +5,10 @@
 #include "StandInShortcuts.h"
 #include "TestEnvironment.h"
 
+#include "account/AccountServices.h"
 #include "app/AppServices.h"
 #include "app/HotkeyManager.h"
+#include "core/CoreServices.h"
 #include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
 #include "ui/main/ContentView.h"
@@ -15,9 +17,13 @@
 #include "ui/main/ShortcutListView.h"
 #include "ui/main/ShortcutTable.h"
 #include "ui/main/ShortcutTableModel.h"
+#include "ui/shell/RootView.h"
+#include "ui/shell/VantrelApp.h"
+#include "ui/shell/VantrelWindow.h"
 
 #include <QElapsedTimer>
 #include <QListView>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -53,12 +59,31 @@ public:
         return out;
     }
 
+    // Where the view is shown: a window of its own, or the application's main window as the
+    // application builds it (the view deep inside it, made by the window's root view).
+    enum class Host { OwnWindow, MainWindow };
+
     // Shows the window and waits for its first list; nothing when it never shows the rows expected.
-    [[nodiscard]] ContentView *open(int expectedRows)
+    [[nodiscard]] ContentView *open(int expectedRows, Host host = Host::OwnWindow)
     {
-        view = std::make_unique<ContentView>(services);
-        view->resize(1200, 820);
-        view->show();
+        if (host == Host::OwnWindow) {
+            auto own = std::make_unique<ContentView>(services);
+            view = own.get();
+            window = std::move(own);
+        } else {
+            auto main = std::make_unique<VantrelWindow>();
+            auto *root = new RootView(world.services().account().authContext(), world.services().core().versionManager(),
+                                      VantrelApp::applicationPlaces(world.services()));
+            main->setContent(root);
+            view = qobject_cast<ContentView *>(root->currentView());
+            window = std::move(main);
+            if (!view) {
+                qWarning("the main window shows no shortcut list");
+                return nullptr;
+            }
+        }
+        window->resize(1200, 820);
+        window->show();
         const auto shown = [&] { return !store()->isLoading() && rows() == expectedRows; };
         // The shortcuts were added behind the application's back: the sign-in's own load shows
         // them only when it reads after the additions. On a slow machine it read before them,
@@ -75,7 +100,7 @@ public:
             qWarning("the window did not show %d rows (it shows %d)", expectedRows, rows());
             return nullptr;
         }
-        return view.get();
+        return view;
     }
     CloudShortcutStoreV2 *store() const { return services.store; }
     ActionCounters *counters() const { return services.counters; }
@@ -115,7 +140,9 @@ public:
     TestEnvironment world;
     MainWindowServices services;
     QString user;
-    std::unique_ptr<ContentView> view;
+    // The window shown, and the view in it (the same widget when the view is a window of its own).
+    std::unique_ptr<QWidget> window;
+    QPointer<ContentView> view;
     QObject observer;
     int updates = 0;
 };

@@ -34,6 +34,7 @@
 #include "history/PromptHistoryManager.h"
 #include "platform/fake/FakePasteboard.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -171,6 +172,8 @@ private Q_SLOTS:
     void resetRestoresTheFirstChoices();
     void columnTitlesSortTheLoadedRows();
     void detailsOpenAndEscapeClosesThem();
+    void tabReadsTheRunsTexts_data();
+    void tabReadsTheRunsTexts();
     void copyWritesAndConfirmsOnlyWhatTook();
     void hidingActsOnTheRunShownInTheRow();
     void keysActOnTheCurrentRun_data();
@@ -434,6 +437,49 @@ void HistoryWindowTest::columnTitlesSortTheLoadedRows()
     QVERIFY(f.waitRows(4));
     QCOMPARE(f.model()->recordAt(0)->model, "a-model");
     QCOMPARE(f.model()->recordAt(3)->model, "c-model");
+}
+
+void HistoryWindowTest::tabReadsTheRunsTexts_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("stops"); // from Copy Input on
+    QTest::newRow("an answer") << "They're going to the meeting tomorrow." << QStringList{"Input", "Copy Output", "Output"};
+    // Nothing to copy: the button is off, and the empty output is still reached.
+    QTest::newRow("no output") << "" << QStringList{"Input", "Output"};
+}
+
+// Tab goes through the run's input and output between their Copy buttons; each is read-only
+// text named for what it holds, offering its whole text (none when there is none).
+void HistoryWindowTest::tabReadsTheRunsTexts()
+{
+    QFETCH(QString, output);
+    QFETCH(QStringList, stops);
+    Fixture f;
+    const QString input = QStringLiteral("their going to the meeting tomorow");
+    f.add(1, {{"inputText", input}, {"outputText", output}});
+    f.open();
+    QVERIFY(f.waitRows(1));
+    f.clickRow(0);
+    PromptHistoryDetailView *detail = f.view->detailView();
+    QVERIFY(detail);
+    QVERIFY(waitUntil([&] { return detail->isContentReady(); }));
+    detail->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(detail->window()));
+
+    detail->copyInputButton()->setFocus(Qt::TabFocusReason);
+    QStringList names;
+    QStringList texts;
+    for (qsizetype press = 0; press < stops.size(); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QAccessibleInterface *stop = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        names << stop->text(QAccessible::Name);
+        if (QAccessibleTextInterface *text = stop->textInterface()) {
+            QVERIFY(stop->state().readOnly);
+            texts << text->text(0, text->characterCount());
+        }
+    }
+    QCOMPARE(names, stops);
+    QCOMPARE(texts, (QStringList{input, output}));
 }
 
 void HistoryWindowTest::detailsOpenAndEscapeClosesThem()

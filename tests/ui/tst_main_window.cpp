@@ -28,6 +28,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <chrono>
+
 using namespace vantrel;
 using namespace vantrel::testing;
 
@@ -476,15 +478,17 @@ void MainWindowTest::aRefusalWhileAwayIsToldOnReturn_data()
 
 // The user saves and turns away before the backend answers. Coming back (the window shown again,
 // the application made active) is no answer to a refusal they have not seen: it is on show, and
-// heard once, when they are back.
+// heard once, when they are back. In the application's own main window, as the application
+// builds it; told as the window becomes active, not after waiting for it in vain.
 void MainWindowTest::aRefusalWhileAwayIsToldOnReturn()
 {
     QFETCH(bool, edit);
     QFETCH(bool, hidden);
     MainWindowFixture w;
+    w.world.env().intervals.untoldPatience = std::chrono::minutes(1);
     w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
     w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
-    QVERIFY(w.open(2));
+    QVERIFY(w.open(2, MainWindowFixture::Host::MainWindow));
     QVERIFY(w.settle());
     StandInBackend &backend = w.world.backend();
     backend.overrideRoute(edit ? "PUT" : "DELETE", "/v2/shortcuts/:id", {.status = 500, .body = databaseDown, .held = true});
@@ -493,18 +497,22 @@ void MainWindowTest::aRefusalWhileAwayIsToldOnReturn()
     QVERIFY(changeFirstRow(w, edit));
     QVERIFY(waitUntil([&] { return backend.heldAnswers() == 1; }));
     if (hidden)
-        w.view->hide();
+        w.window->close();
     backend.releaseHeldAnswers();
     QVERIFY(w.settle());
     const QString text = refusalText(edit);
     QCOMPARE(watch.said, hidden ? QStringList{} : QStringList{text});
 
-    if (hidden)
-        w.view->show();
-    else
+    if (hidden) {
+        // As the tray's "Show" brings it back.
+        w.window->show();
+        w.window->raise();
+        w.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    } else {
         Q_EMIT static_cast<platform::FakeSystemEvents *>(w.services.systemEvents)->becameActive();
-    // Said as the window is back: once it is active, or when it does not become active.
-    QVERIFY(waitUntil([&] { return !watch.said.isEmpty(); }, 3000));
+    }
+    QVERIFY(waitUntil([&] { return !watch.said.isEmpty(); }, 5000));
     QVERIFY(w.settle());
     SyncErrorBanner *strip = w.view->syncBanner();
     QVERIFY(strip->isVisible());

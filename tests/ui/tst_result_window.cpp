@@ -12,7 +12,7 @@
 #include "ui/result/AIResultWindow.h"
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/FocusableTextField.h"
-#include "ui/result/MessageText.h"
+#include "ui/design/MessageText.h"
 #include "ui/result/NonActivatingWindow.h"
 #include "ui/result/TranscriptEntry.h"
 #include "AccountTesting.h"

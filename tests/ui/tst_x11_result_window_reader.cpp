@@ -16,7 +16,7 @@
 #include "ui/result/AIResultWindow.h"
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/FocusableTextField.h"
-#include "ui/result/MessageText.h"
+#include "ui/design/MessageText.h"
 #include "ui/result/TranscriptEntry.h"
 #include "ui/result/NonActivatingWindow.h"
 
@@ -94,6 +94,7 @@ bool isNotification(const AccessibilityBusEvent &event)
 const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
 // AT-SPI's boundaries, as a reader asks for a word or a line.
 constexpr int wordStart = 1;
+constexpr int sentenceStart = 3;
 constexpr int lineStart = 5;
 // AT-SPI's states, as bits of GetState's two words.
 constexpr int editableState = 7;
@@ -501,6 +502,11 @@ void ResultWindowReaderTest::aMessageReadsAsText()
     const int to = selection.arguments().value(1).toInt();
     QCOMPARE(text.mid(from, to - from), selected);
     QCOMPARE(pieceAt(m_listener, source, 0, wordStart).text, firstWord);
+    // At its end, where Ctrl+End puts the caret, the last word and sentence.
+    const Piece lastWord = pieceAt(m_listener, source, int(text.size()), wordStart);
+    QVERIFY2(lastWord.end == text.size() && !lastWord.text.isEmpty() && text.endsWith(lastWord.text),
+             qPrintable(QStringLiteral("\"%1\" %2..%3").arg(lastWord.text).arg(lastWord.start).arg(lastWord.end)));
+    QVERIFY(!pieceAt(m_listener, source, int(text.size()), sentenceStart).text.isEmpty());
 }
 
 void ResultWindowReaderTest::anArrivalLeavesTheFocusWhereTheReaderIs_data()
@@ -543,7 +549,9 @@ void ResultWindowReaderTest::anArrivalLeavesTheFocusWhereTheReaderIs()
     content->inputField()->setPlainText(QStringLiteral("shorter"));
     QWidget *stay = content->inputField();
     if (where == QLatin1String("field")) {
-        m_listener.settle();
+        // Everything sent so far (the window's activation, the field's focus) is heard before the
+        // count starts, not after it.
+        QVERIFY(m_listener.catchUp());
         m_listener.clear();
         press(content->inputField(), Qt::Key_Return);
         QVERIFY(content->isGenerating());
@@ -553,6 +561,7 @@ void ResultWindowReaderTest::anArrivalLeavesTheFocusWhereTheReaderIs()
         stay = where == QLatin1String("first answer") ? static_cast<QWidget *>(content->entries().first()->textView())
                                                       : content->copyButton();
         QVERIFY2(logged(focusAndHear(stay).has_value()), "the user's move was not heard");
+        QVERIFY(m_listener.catchUp());
         m_listener.clear();
     }
 

@@ -1,6 +1,7 @@
 #include "ui/account/CredentialField.h"
 
 #include "ui/account/SymbolView.h"
+#include "ui/design/LineEditAccessible.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
 #include "ui/design/TokenLabel.h"
@@ -20,7 +21,7 @@ constexpr int outlineMargin = 2;
 CredentialField::CredentialField(Symbol symbol, const QString &label, const QString &placeholder, QLineEdit::EchoMode echo,
                                  QWidget *parent)
     : QWidget(parent)
-    , m_edit(new QLineEdit(this))
+    , m_edit(LineEditAccessible::newLineEdit(this))
     , m_hint(new TokenLabel(QString(), &Palette::red, TypeScale::system(13), this))
 {
     auto *labelRow = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "ui/design/SearchField.h"
 
 #include "ui/design/IconRegistry.h"
+#include "ui/design/LineEditAccessible.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
 
@@ -19,7 +20,7 @@ constexpr int glassSize = 16;
 SearchField::SearchField(QWidget *parent)
     : QWidget(parent)
     , m_glass(new QLabel(this))
-    , m_edit(new QLineEdit(this))
+    , m_edit(LineEditAccessible::newLineEdit(this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);

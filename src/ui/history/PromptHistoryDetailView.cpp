@@ -6,14 +6,15 @@
 #include "ui/history/LoadingView.h"
 #include "ui/history/MetricCard.h"
 #include "ui/history/PromptStatusStyle.h"
-#include "ui/history/SelectableText.h"
 #include "ui/history/TechnicalRow.h"
 
 #include "ui/ClipboardWriter.h"
 #include "core/platform/Pasteboard.h"
 #include "ui/Delay.h"
+#include "ui/design/FocusRing.h"
 #include "ui/design/IconButton.h"
 #include "ui/design/IconRegistry.h"
+#include "ui/design/MessageText.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
 #include "ui/design/StatusPill.h"
@@ -149,15 +150,17 @@ QWidget *PromptHistoryDetailView::buildSections()
     metricsLayout->addLayout(grid);
     layout->addWidget(metrics);
 
-    layout->addWidget(buildTextSection(QStringLiteral("INPUT"), m_record.inputText, QStringLiteral("No input provided"), &m_copyInput));
-    layout->addWidget(buildTextSection(QStringLiteral("OUTPUT"), m_record.outputText, QStringLiteral("No output generated"), &m_copyOutput));
+    layout->addWidget(buildTextSection(QStringLiteral("INPUT"), m_record.inputText, QStringLiteral("No input provided"), &m_copyInput,
+                                       &m_inputText));
+    layout->addWidget(buildTextSection(QStringLiteral("OUTPUT"), m_record.outputText, QStringLiteral("No output generated"),
+                                       &m_copyOutput, &m_outputText));
     layout->addWidget(buildTechnicalSection());
     layout->addStretch(1);
     return body;
 }
 
 QWidget *PromptHistoryDetailView::buildTextSection(const QString &heading, const QString &text, const QString &placeholder,
-                                                   QToolButton **copy)
+                                                   QToolButton **copy, MessageText **shownText)
 {
     auto *section = new QWidget(m_content);
     auto *layout = new QVBoxLayout(section);
@@ -177,8 +180,17 @@ QWidget *PromptHistoryDetailView::buildTextSection(const QString &heading, const
     layout->addLayout(top);
 
     auto *box = new BorderedBox(section);
-    auto *shown = new SelectableText(text.isEmpty() ? placeholder : text, TypeScale::body(),
-                                     text.isEmpty() ? &Palette::textSecondary : &Palette::textPrimary, box);
+    // Read as the result window's messages are: a Tab stop, by line, word and character. The text
+    // fills its box, the padding inside it, so the focus ring is the box's edge.
+    auto *shown = new MessageText(text, heading.left(1) + heading.mid(1).toLower(), box);
+    if (text.isEmpty()) {
+        shown->setPlaceholderText(placeholder);
+        shown->setAccessibleDescription(placeholder);
+    }
+    box->contentLayout()->setContentsMargins(0, 0, 0, 0);
+    shown->setPadding(QMargins(BorderedBox::padding, BorderedBox::padding, BorderedBox::padding, BorderedBox::padding));
+    FocusRing::attach(shown, BorderedBox::cornerRadius, FocusRing::Shown::UnlessClicked);
+    *shownText = shown;
     shown->setObjectName(heading == QLatin1String("INPUT") ? QStringLiteral("inputText") : QStringLiteral("outputText"));
     box->contentLayout()->addWidget(shown);
     layout->addWidget(box);

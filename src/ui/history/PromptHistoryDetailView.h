@@ -15,6 +15,7 @@ namespace vantrel {
 class CopyConfirmationToast;
 class ReadingArea;
 class IconButton;
+class MessageText;
 class TechnicalRow;
 
 namespace platform {
@@ -39,6 +40,8 @@ public:
     CopyConfirmationToast *copyConfirmation() const { return m_toast; }
     QToolButton *copyInputButton() const { return m_copyInput; }
     QToolButton *copyOutputButton() const { return m_copyOutput; }
+    MessageText *inputText() const { return m_inputText; }
+    MessageText *outputText() const { return m_outputText; }
     IconButton *closeButton() const { return m_close; }
     QList<TechnicalRow *> technicalRows() const;
 
@@ -60,7 +63,8 @@ protected:
 private:
     QWidget *buildHeader();
     QWidget *buildSections();
-    QWidget *buildTextSection(const QString &heading, const QString &text, const QString &placeholder, QToolButton **copy);
+    QWidget *buildTextSection(const QString &heading, const QString &text, const QString &placeholder, QToolButton **copy,
+                              MessageText **shown);
     QWidget *buildTechnicalSection();
     void copyToClipboard(const QString &text);
     void placeToast();
@@ -75,6 +79,8 @@ private:
     QWidget *m_sections = nullptr;
     QToolButton *m_copyInput = nullptr;
     QToolButton *m_copyOutput = nullptr;
+    MessageText *m_inputText = nullptr;
+    MessageText *m_outputText = nullptr;
     IconButton *m_close = nullptr;
     CopyConfirmationToast *m_toast = nullptr;
 };

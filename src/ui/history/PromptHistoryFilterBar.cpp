@@ -4,6 +4,7 @@
 
 #include "ui/design/CompactButton.h"
 #include "ui/design/IconRegistry.h"
+#include "ui/design/LineEditAccessible.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
 #include "ui/design/SearchField.h"
@@ -28,7 +29,7 @@ QFont captionFont()
 
 QDateEdit *makeDateEdit(QWidget *parent)
 {
-    auto *edit = new QDateEdit(parent);
+    auto *edit = LineEditAccessible::newDateEdit(parent);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     edit->setMinimumWidth(130);

@@ -9,6 +9,7 @@
 #include "ui/design/DesignButton.h"
 #include "ui/design/EditorButton.h"
 #include "ui/design/IconRegistry.h"
+#include "ui/design/LineEditAccessible.h"
 #include "ui/design/Palette.h"
 #include "ui/design/ScreenFit.h"
 #include "ui/design/Spinner.h"
@@ -210,7 +211,7 @@ QWidget *AddShortcutView::buildBasicInformation()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(fieldTitle(tr("Shortcut Name"), tr("Choose a descriptive name for your shortcut"), content));
-    m_name = new QLineEdit;
+    m_name = LineEditAccessible::newLineEdit();
     m_name->setFrame(false);
     m_name->setPlaceholderText(tr("Enter shortcut name"));
     m_name->setAccessibleName(tr("Shortcut Name"));

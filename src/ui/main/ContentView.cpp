@@ -46,8 +46,6 @@ namespace vantrel {
 namespace {
 // The shortcut card shows its titles and a few rows at the least.
 constexpr int tableMinimumHeight = 160;
-// The longest a failure that came while the window was hidden waits for the window to be active.
-constexpr std::chrono::milliseconds untoldPatience{1000};
 }
 
 ContentView::ContentView(const MainWindowServices &services, QWidget *parent)
@@ -331,11 +329,11 @@ void ContentView::tellWhatCameWhileAway()
     if (!m_untold)
         return;
     // A reader that takes the window's activation drops what started showing before it: said once
-    // the window is active (changeEvent), or when it has not become active within the patience.
+    // the window is active (event), or when it has not become active within the patience.
     if (window()->isActiveWindow())
         QTimer::singleShot(0, this, &ContentView::sayUntold);
     else
-        QTimer::singleShot(untoldPatience, this, &ContentView::sayUntold);
+        QTimer::singleShot(m_services.untoldPatience, this, &ContentView::sayUntold);
 }
 
 void ContentView::sayUntold()
@@ -390,11 +388,14 @@ void ContentView::showEvent(QShowEvent *event)
     }
 }
 
-void ContentView::changeEvent(QEvent *event)
+bool ContentView::event(QEvent *event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && m_untold && isVisible() && window()->isActiveWindow())
+    const bool handled = QWidget::event(event);
+    // The window's activation reaches the widgets inside it as WindowActivate; ActivationChange
+    // goes to the window alone.
+    if (event->type() == QEvent::WindowActivate && m_untold && isVisible())
         QTimer::singleShot(0, this, &ContentView::sayUntold);
+    return handled;
 }
 
 void ContentView::hideEvent(QHideEvent *event)

@@ -34,6 +34,7 @@ MainWindowServices MainWindowServices::from(AppServices &app)
     services.systemEvents = environment.platform.systemEvents;
     services.history = PromptHistoryWindowServices::from(app);
     services.clock = [&environment] { return environment.now(); };
+    services.untoldPatience = environment.intervals.untoldPatience;
     services.makeModelManager = [billing = app.content().billing()](QObject *parent) { return new ModelManager(billing, parent); };
     services.makeSettingsSheet = [&app](QWidget *parent) { return new ModernSettingsView(SettingsServices::from(app), parent); };
     services.makeUsageLogSheet = [&app](const Shortcut &shortcut, QWidget *parent) {

@@ -64,6 +64,9 @@ struct MainWindowServices {
     std::chrono::milliseconds captureTick{100};
     std::chrono::milliseconds captureLimit{10000};
     std::chrono::milliseconds closeAfterSave{2000};
+    // The longest a failure that came while the window was hidden waits for the window to be
+    // active before it is said.
+    std::chrono::milliseconds untoldPatience{1000};
 
     // The application's services, as the composition root made them.
     static MainWindowServices from(AppServices &app);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/result/TextOnSurfaceColors.h"
+#include "ui/design/TextOnSurfaceColors.h"
 
 #include <QPlainTextEdit>
 

@@ -8,7 +8,7 @@
 #include "ui/design/Spinner.h"
 #include "ui/design/TokenLabel.h"
 #include "ui/design/TypeScale.h"
-#include "ui/result/MessageText.h"
+#include "ui/design/MessageText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -49,10 +49,8 @@ TranscriptEntry::TranscriptEntry(Kind kind, const QString &role, const QString &
         bubble->setContentsMargins(0, 0, 0, 0);
         m_text->setPadding(padding);
         bubble->addWidget(m_text, 1);
-        // Each message is a stop of the window's Tab order, read where the focus lands: who
-        // speaks, then the text by line, word and character as the arrows move in it. An empty
-        // one too: it is drawn, and a reader hears that the message holds nothing.
-        m_text->setFocusPolicy(Qt::StrongFocus);
+        // Each message is a stop of the window's Tab order (MessageText), read where the focus
+        // lands: who speaks, then the text by line, word and character as the arrows move in it.
         FocusRing::attach(m_text, bubbleRadius, FocusRing::Shown::UnlessClicked);
     }
 

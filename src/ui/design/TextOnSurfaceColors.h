@@ -4,7 +4,7 @@ class QWidget;
 
 namespace vantrel {
 
-// The colours of a text widget drawn straight on the result window's surface: no base of its own,
+// The colours of a text widget drawn straight on the surface around it: no base of its own,
 // and the theme's text colours read from its surroundings' palette, which follows the desktop's
 // theme. Applied when the widget is made and again at each of its palette changes.
 class TextOnSurfaceColors

@@ -1,9 +1,9 @@
-#include "ui/result/MessageText.h"
+#include "ui/design/MessageText.h"
 
 #include "ui/UrlOpener.h"
 #include "ui/design/Palette.h"
 #include "ui/design/TypeScale.h"
-#include "ui/result/MessageTextAccessible.h"
+#include "ui/design/MessageTextAccessible.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -36,6 +36,10 @@ MessageText::MessageText(const QString &text, const QString &speaker, QWidget *p
     setAccessibleName(speaker);
     setPlainText(text);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A stop of its window's Tab order, read where the focus lands; an empty one too: it is
+    // drawn, and a reader hears that it holds nothing. (After the interaction flags, which set
+    // a policy of their own.)
+    setFocusPolicy(Qt::StrongFocus);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

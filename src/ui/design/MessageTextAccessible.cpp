@@ -1,6 +1,7 @@
-#include "ui/result/MessageTextAccessible.h"
+#include "ui/design/MessageTextAccessible.h"
 
-#include "ui/result/MessageText.h"
+#include "ui/design/MessageText.h"
+#include "ui/design/TextUnitOffset.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>
@@ -101,7 +102,8 @@ public:
                          int *endOffset) const override
     {
         if (boundary != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
+            return QAccessibleTextInterface::textAtOffset(
+                TextUnitOffset::forUnitAt(text(0, characterCount()), offset, boundary), boundary, startOffset, endOffset);
         if (!lineAround(offset, startOffset, endOffset))
             return QString();
         return text(*startOffset, *endOffset);

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "ui/result/TextOnSurfaceColors.h"
+#include "ui/design/TextOnSurfaceColors.h"
 
 #include <QTextBrowser>
 
 namespace vantrel {
 
-// The text of one message of the result window's transcript: read-only, wrapped, as tall as its
-// width needs, selectable with the mouse and with the keys (the arrows move a caret, Shift
-// selects), and always plain unless it is our own notice. A screen reader gets it as read-only
-// text with its caret and selection (MessageTextAccessible), so an answer of thousands of
-// characters is read by line, word and character where the caret goes, not in one breath; its
-// name is who speaks.
+// The text of one message: an answer or a follow-up in the result window's transcript, a run's
+// input or output in the history window. Read-only, wrapped, as tall as its width needs, a Tab
+// stop, selectable with the mouse and with the keys (the arrows move a caret, Shift selects), and
+// always plain unless it is our own notice. A screen reader gets it as read-only text with its
+// caret and selection (MessageTextAccessible), so an answer of thousands of characters is read
+// by line, word and character where the caret goes, not in one breath; its name is who speaks,
+// or which text it is.
 class MessageText : public QTextBrowser
 {
     Q_OBJECT

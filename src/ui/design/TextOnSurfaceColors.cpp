@@ -1,4 +1,4 @@
-#include "ui/result/TextOnSurfaceColors.h"
+#include "ui/design/TextOnSurfaceColors.h"
 
 #include "ui/design/Palette.h"
 

@@ -1,0 +1,332 @@
+// What a screen reader gets of the application's texts, on the desktop's accessibility bus as Orca
+// asks for it: a filled text field read by character, word, sentence and line at its caret (at the
+// end of its text, where typing leaves it), and a past run's input and output in the history
+// window, reached with Tab and read as the result window's messages are.
+
+#include "AccessibilityBusListener.h"
+#include "MainWindowTesting.h"
+#include "StandInHistory.h"
+#include "TestEnvironment.h"
+
+#include "app/AppServices.h"
+#include "core/IsoDate.h"
+#include "ui/account/CredentialField.h"
+#include "ui/account/EmailPasswordAuthView.h"
+#include "ui/design/SearchField.h"
+#include "ui/design/MessageText.h"
+#include "ui/history/PromptHistoryDetailView.h"
+#include "ui/history/PromptHistoryFilterBar.h"
+#include "ui/history/PromptHistoryTableModel.h"
+#include "ui/history/PromptHistoryTableView.h"
+#include "ui/history/PromptHistoryViewV2.h"
+#include "ui/main/AddShortcutView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QLineEdit>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <chrono>
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
+
+// AT-SPI's boundaries, in its order.
+const QStringList boundaries{"character", "word start", "word end", "sentence start", "sentence end", "line start", "line end"};
+
+struct Piece {
+    bool answered = false;
+    QString text;
+    int start = -1;
+    int end = -1;
+};
+
+// The field, typed into, in the window the application shows it in.
+struct Place {
+    std::unique_ptr<MainWindowFixture> main;
+    std::unique_ptr<TestEnvironment> world;
+    std::unique_ptr<EmailPasswordAuthView> signIn;
+    QWidget *field = nullptr;
+};
+
+Place open(const QString &where, const QString &text)
+{
+    Place place;
+    if (where.startsWith(QLatin1String("sign-in"))) {
+        place.world = std::make_unique<TestEnvironment>();
+        place.signIn = std::make_unique<EmailPasswordAuthView>(EmailPasswordAuthView::Services{
+            place.world->services().account().auth(), place.world->env().endpoints.loginPage, std::chrono::milliseconds(3000)});
+        place.signIn->resize(760, 900);
+        place.signIn->show();
+        CredentialField *field = where.endsWith(QLatin1String("password")) ? place.signIn->passwordField() : place.signIn->emailField();
+        place.field = field->edit();
+        QTest::keyClicks(place.field, text);
+        return place;
+    }
+    place.main = std::make_unique<MainWindowFixture>();
+    ContentView *view = place.main->open(0, MainWindowFixture::Host::MainWindow);
+    if (!view)
+        return place;
+    if (where == QLatin1String("history search") || where == QLatin1String("history date")) {
+        view->openPromptHistoryWindow();
+        QWidget *window = view->historyController() ? view->historyController()->window() : nullptr;
+        auto *history = window ? qobject_cast<PromptHistoryViewV2 *>(window) : nullptr;
+        if (window && !history)
+            history = window->findChild<PromptHistoryViewV2 *>();
+        if (!history)
+            return place;
+        if (where == QLatin1String("history date")) {
+            history->filterBar()->fromEdit()->setDate(QDate(2026, 12, 17));
+            place.field = history->filterBar()->fromEdit();
+            return place;
+        }
+        QLineEdit *search = history->filterBar()->searchField()->lineEdit();
+        place.field = search;
+        QTest::keyClicks(place.field, text);
+        return place;
+    }
+    view->addShortcut();
+    AddShortcutView *editor = view->editor();
+    if (!editor || !waitUntil([&] { return editor->isVisible(); }))
+        return place;
+    if (where == QLatin1String("shortcut prompt"))
+        place.field = editor->promptField();
+    else
+        place.field = editor->nameField();
+    QTest::keyClicks(place.field, text);
+    return place;
+}
+
+} // namespace
+
+// The history window of a signed-in user with one past run, opened from the main window.
+PromptHistoryViewV2 *openHistory(MainWindowFixture &main, const QJsonObject &run)
+{
+    QJsonObject fields = run;
+    fields.insert(QStringLiteral("createdAt"), IsoDate::formatWithMilliseconds(main.world.env().now().addSecs(-600)));
+    main.world.backend().module<StandInHistory>().add(main.user, fields);
+    ContentView *view = main.open(0, MainWindowFixture::Host::MainWindow);
+    if (!view)
+        return nullptr;
+    view->openPromptHistoryWindow();
+    QWidget *window = view->historyController() ? view->historyController()->window() : nullptr;
+    auto *history = window ? qobject_cast<PromptHistoryViewV2 *>(window) : nullptr;
+    if (window && !history)
+        history = window->findChild<PromptHistoryViewV2 *>();
+    return history;
+}
+
+class TextReaderTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init() { m_listener.clear(); }
+    void aFilledFieldReadsAtItsEnd_data();
+    void aFilledFieldReadsAtItsEnd();
+    void aRunReadsAsText_data();
+    void aRunReadsAsText();
+
+private:
+    Piece ask(const AccessibilityBusEvent &source, const QString &method, int offset, int boundary);
+
+    AccessibilityBusListener m_listener;
+};
+
+void TextReaderTest::initTestCase()
+{
+    const QString failure = m_listener.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+Piece TextReaderTest::ask(const AccessibilityBusEvent &source, const QString &method, int offset, int boundary)
+{
+    const QDBusMessage answer = m_listener.call(source, textInterface, method, {offset, quint32(boundary)});
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().size() < 3)
+        return {};
+    return {true, answer.arguments().at(0).toString(), answer.arguments().at(1).toInt(), answer.arguments().at(2).toInt()};
+}
+
+void TextReaderTest::aFilledFieldReadsAtItsEnd_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lastWord"); // the word a reader gets at the end
+    QTest::addColumn<bool>("shown");       // the field offers its text (not a password)
+
+    QTest::newRow("sign-in e-mail") << "sign-in e-mail" << "demo@vantrel.test" << "test" << true;
+    QTest::newRow("shortcut name") << "shortcut name" << "Fix Grammar" << "Grammar" << true;
+    QTest::newRow("history search") << "history search" << "meeting notes" << "notes" << true;
+    // The date as the field shows it, in the desktop's short format: its last word, the year.
+    QTest::newRow("history date") << "history date" << "" << "" << true;
+    QTest::newRow("shortcut prompt") << "shortcut prompt" << "Fix the grammar of this text" << "text" << true;
+    // Answered, with nothing of the password.
+    QTest::newRow("sign-in password") << "sign-in password" << "Jh4Tn8Ry" << "" << false;
+}
+
+// Every question at the caret is answered: the character there (none at the end), the last word
+// and sentence, the line (the whole text), and what comes before and after; and every character
+// lies in the run of attributes asked for at it, which is how a reader puts the line together.
+void TextReaderTest::aFilledFieldReadsAtItsEnd()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, text);
+    QFETCH(QString, lastWord);
+    QFETCH(bool, shown);
+
+    Place place = open(where, text);
+    QVERIFY2(place.field, "the field is not on show");
+    QWidget *window = place.field->window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    // A form opens with its first field focused: the reader comes to it again with Tab.
+    place.field->clearFocus();
+    m_listener.settle();
+    m_listener.clear();
+    place.field->setFocus(Qt::TabFocusReason);
+    const QString name = QAccessible::queryAccessibleInterface(place.field)->text(QAccessible::Name);
+    const auto focused = m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+        return event.kind == QLatin1String("object:state-changed:focused") && event.detail1 == 1 && event.name == name;
+    });
+    QVERIFY2(focused.has_value(), qPrintable(QStringLiteral("the focus on \"%1\" was not heard:\n%2").arg(name, m_listener.describe())));
+    const AccessibilityBusEvent source = *focused;
+    QAccessibleTextInterface *own = QAccessible::queryAccessibleInterface(place.field)->textInterface();
+    if (text.isEmpty()) {
+        text = own->text(0, own->characterCount());
+        lastWord = text.section(QRegularExpression(QStringLiteral("\\D")), -1);
+        QVERIFY2(!lastWord.isEmpty(), qPrintable(text));
+    }
+    const int end = int(text.size());
+    // Where typing leaves the caret.
+    own->setCursorPosition(end);
+
+    // Where the reader asks: the caret, at the end.
+    const QDBusMessage caret = m_listener.call(source, textInterface, QStringLiteral("GetCaretOffset"));
+    QCOMPARE(caret.type(), QDBusMessage::ReplyMessage);
+    const QVariant at = caret.arguments().value(0);
+    QCOMPARE(at.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(at).variant().toInt() : at.toInt(), end);
+
+    // A reader says the line as the runs of attributes cover it: every character is in the run
+    // it asks about.
+    for (int offset = 0; offset < end; ++offset) {
+        const QDBusMessage run = m_listener.call(source, textInterface, QStringLiteral("GetAttributes"), {offset});
+        QCOMPARE(run.type(), QDBusMessage::ReplyMessage);
+        const int from = run.arguments().value(1).toInt();
+        const int to = run.arguments().value(2).toInt();
+        QVERIFY2(from <= offset && offset < to, qPrintable(QStringLiteral("the run at %1 is %2..%3").arg(offset).arg(from).arg(to)));
+    }
+    for (int boundary = 0; boundary < boundaries.size(); ++boundary) {
+        for (const QString &method : {QStringLiteral("GetTextAtOffset"), QStringLiteral("GetTextBeforeOffset"),
+                                      QStringLiteral("GetTextAfterOffset")}) {
+            const Piece piece = ask(source, method, end, boundary);
+            QVERIFY2(piece.answered, qPrintable(QStringLiteral("%1 at the end, %2: no answer").arg(method, boundaries.at(boundary))));
+            if (!shown)
+                QCOMPARE(piece.text, QString());
+        }
+    }
+    if (!shown)
+        return;
+    QCOMPARE(ask(source, QStringLiteral("GetTextAtOffset"), end, 0).text, QString());
+    for (int wordBoundary : {1, 2}) {
+        const Piece word = ask(source, QStringLiteral("GetTextAtOffset"), end, wordBoundary);
+        QCOMPARE(word.text.trimmed(), lastWord);
+        QCOMPARE(word.end, end);
+    }
+    const Piece line = ask(source, QStringLiteral("GetTextAtOffset"), end, 5);
+    QCOMPARE(line.text, text);
+    QCOMPARE(line.start, 0);
+    QCOMPARE(line.end, end);
+    const Piece sentence = ask(source, QStringLiteral("GetTextAtOffset"), end, 3);
+    QCOMPARE(sentence.text, text);
+}
+
+void TextReaderTest::aRunReadsAsText_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("a run") << "their going to the meeting tomorow"
+                           << "They're going to the meeting tomorrow.\n\nChanges:\n- \"their\" → \"they're\"\n- \"tomorow\" → \"tomorrow\"";
+    // An empty text is still reached, and says what it lacks.
+    QTest::newRow("no output") << "Rewrite this" << "";
+}
+
+// With the run's details open, its input and output are each named for what they hold and read
+// as text: all of it, line by line, and by word at its end.
+void TextReaderTest::aRunReadsAsText()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+
+    MainWindowFixture main;
+    PromptHistoryViewV2 *history = openHistory(main, {{"shortcutName", "Fix grammar"}, {"inputText", input}, {"outputText", output}});
+    QVERIFY2(history, "the history window did not open");
+    QVERIFY(waitUntil([&] { return history->tableModel()->recordCount() == 1; }, 10000));
+    QWidget *window = history->window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    PromptHistoryTableView *table = history->table();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(history->tableModel()->index(0, PromptHistoryTableModel::InputColumn)).center());
+    PromptHistoryDetailView *detail = history->detailView();
+    QVERIFY(detail);
+    QVERIFY(waitUntil([&] { return detail->isContentReady(); }));
+
+    // Where Tab lands on each (the history window's own test walks there with Tab).
+    QList<AccessibilityBusEvent> stops;
+    for (QWidget *text : {detail->inputText(), detail->outputText()}) {
+        QVERIFY(text);
+        QVERIFY(m_listener.catchUp());
+        m_listener.clear();
+        text->setFocus(Qt::TabFocusReason);
+        const QString name = QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name);
+        const auto heard = m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+            return event.kind == QLatin1String("object:state-changed:focused") && event.detail1 == 1 && event.name == name;
+        });
+        QVERIFY2(heard.has_value(), "the focus on the text was not heard");
+        stops << *heard;
+    }
+    QCOMPARE(stops.at(0).name, QStringLiteral("Input"));
+    QCOMPARE(stops.at(1).name, QStringLiteral("Output"));
+
+    for (const auto &[stop, text] : {std::pair{stops.at(0), input}, std::pair{stops.at(1), output}}) {
+        QCOMPARE(stop.role, QStringLiteral("text"));
+        const QDBusMessage whole = m_listener.call(stop, textInterface, QStringLiteral("GetText"), {0, -1});
+        QCOMPARE(whole.arguments().value(0).toString(), text);
+        // Line after line, the whole text.
+        QString lines;
+        for (int offset = 0; offset < text.size();) {
+            const Piece line = ask(stop, QStringLiteral("GetTextAtOffset"), offset, 5);
+            QVERIFY2(line.start == offset && line.end > offset, qPrintable(QStringLiteral("line at %1: %2..%3").arg(offset).arg(line.start).arg(line.end)));
+            lines += line.text;
+            offset = line.end;
+        }
+        QCOMPARE(lines, text);
+        if (text.isEmpty()) {
+            QCOMPARE(stop.description, QStringLiteral("No output generated"));
+            continue;
+        }
+        const Piece last = ask(stop, QStringLiteral("GetTextAtOffset"), int(text.size()), 1);
+        QVERIFY2(!last.text.isEmpty() && text.endsWith(last.text.trimmed()), qPrintable(last.text));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    // Qt's bridge serves the bus only while its status says a reader is on; Orca turns that on,
+    // and without one the test does.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QApplication app(argc, argv);
+    TextReaderTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_x11_text_reader.moc"
