@@ -646,12 +646,14 @@ bool addThroughEditor(MainWindowFixture &w, const QString &name)
     return waitUntil([&] { return editor.isNull(); });
 }
 
-// The window of the account signed in now, made anew as the application makes it after a sign-in.
-void openWindowAnew(MainWindowFixture &w)
+// The list of the account signed in now, which the main window's root view makes anew after a
+// sign-in; false when it never comes.
+bool followTheNewList(MainWindowFixture &w)
 {
-    w.view = std::make_unique<ContentView>(w.services);
-    w.view->resize(1200, 820);
-    w.view->show();
+    return waitUntil([&] {
+        w.view = w.window->findChild<ContentView *>();
+        return !w.view.isNull();
+    });
 }
 } // namespace
 
@@ -677,7 +679,7 @@ void MainWindowTest::aRefusalStaysWithItsOwnAccount()
     RunningApplication app(w);
     w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
     w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
-    QVERIFY(w.open(2));
+    QVERIFY(w.open(2, MainWindowFixture::Host::MainWindow));
     QVERIFY(w.settle());
     StandInBackend &backend = w.world.backend();
     const QByteArray method = edit ? "PUT" : "DELETE";
@@ -687,12 +689,14 @@ void MainWindowTest::aRefusalStaysWithItsOwnAccount()
     QVERIFY(waitUntil([&] { return backend.heldAnswers() == 1; }));
 
     // The window goes with the sign-out, and comes anew with the next sign-in.
-    w.view.reset();
     await(w.world.account().auth()->signOut());
+    // The root view lets the list go on a later turn; a test's nested loop never reaches it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.view.isNull());
     const QString bea = signInWithoutShortcuts(w.world, QStringLiteral("bea@example.com")).userId;
     backend.module<StandInShortcuts>().add(bea, QStringLiteral("Bea's"), QStringLiteral("⌘+5"));
     NotificationWatch watch;
-    openWindowAnew(w);
+    QVERIFY(followTheNewList(w));
     // Well before a read would stop waiting for the requests under way (10 s in tests).
     QVERIFY(waitUntil([&] { return w.shownNames() == QStringList{"Bea's"} && !w.store()->isLoading(); }, 7000));
     QCOMPARE(backend.heldAnswers(), 1);
