@@ -8,6 +8,7 @@
 #include "platform/x11/X11SelectionOwner.h"
 #include "platform/x11/X11SelectionReader.h"
 #include "AppProcess.h"
+#include "AtSpiKeyListening.h"
 #include "MessageCapture.h"
 #include "TestEnvironment.h"
 #include "X11Desktop.h"
@@ -46,6 +47,8 @@
 #include <unistd.h>
 
 using namespace vantrel;
+using testing::ListenedKey;
+using testing::ListenerMode;
 
 namespace {
 
@@ -401,53 +404,8 @@ bool setAccessibilityStatus(const QString &property, bool value)
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-// A key a keystroke listener asks for (a(iisi)), and how it listens ((bbb)), as the accessibility
-// bus's key controller takes them.
-struct ListenedKey {
-    int code = 0;
-    int symbol = 0;
-    QString text;
-    int kind = 0;
-};
-struct ListenerMode {
-    bool synchronous = false;
-    bool preemptive = false;
-    bool global = false;
-};
-
-QDBusArgument &operator<<(QDBusArgument &argument, const ListenedKey &key)
-{
-    argument.beginStructure();
-    argument << key.code << key.symbol << key.text << key.kind;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument &operator>>(const QDBusArgument &argument, ListenedKey &key)
-{
-    argument.beginStructure();
-    argument >> key.code >> key.symbol >> key.text >> key.kind;
-    argument.endStructure();
-    return argument;
-}
-QDBusArgument &operator<<(QDBusArgument &argument, const ListenerMode &mode)
-{
-    argument.beginStructure();
-    argument << mode.synchronous << mode.preemptive << mode.global;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument &operator>>(const QDBusArgument &argument, ListenerMode &mode)
-{
-    argument.beginStructure();
-    argument >> mode.synchronous >> mode.preemptive >> mode.global;
-    argument.endStructure();
-    return argument;
-}
-
 } // namespace
 
-Q_DECLARE_METATYPE(ListenedKey)
-Q_DECLARE_METATYPE(ListenerMode)
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "core/platform/ScreenReaderPresence.h"
 #include "platform/AtSpiScreenReaderPresence.h"
+#include "AtSpiKeyListening.h"
 #include "WaitUntil.h"
 
 #include <QDBusArgument>
@@ -26,6 +27,7 @@
 
 using namespace vantrel;
 using namespace std::chrono_literals;
+using testing::ListenedKey;
 using platform::ScreenReader;
 
 namespace {
@@ -47,30 +49,6 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, Listener &listene
 {
     argument.beginStructure();
     argument >> listener.bus >> listener.event;
-    argument.endStructure();
-    return argument;
-}
-
-// A key a keystroke listener names (iisi).
-struct ListenedKey {
-    int code = 0;
-    int symbol = 0;
-    QString text;
-    int kind = 0;
-};
-
-QDBusArgument &operator<<(QDBusArgument &argument, const ListenedKey &key)
-{
-    argument.beginStructure();
-    argument << key.code << key.symbol << key.text << key.kind;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, ListenedKey &key)
-{
-    argument.beginStructure();
-    argument >> key.code >> key.symbol >> key.text >> key.kind;
     argument.endStructure();
     return argument;
 }
@@ -105,7 +83,6 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, KeystrokeListener
 } // namespace
 
 Q_DECLARE_METATYPE(Listener)
-Q_DECLARE_METATYPE(ListenedKey)
 Q_DECLARE_METATYPE(KeystrokeListener)
 
 namespace {

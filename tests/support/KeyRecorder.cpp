@@ -1,6 +1,7 @@
 #include "KeyRecorder.h"
 
 #include "WaitUntil.h"
+#include "X11TextOwner.h"
 
 #include <QMutexLocker>
 
@@ -66,20 +67,16 @@ void KeyRecorder::run(const QString &text)
     XMapWindow(d, window);
 
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    const Atom targets = XInternAtom(d, "TARGETS", False);
-    const Atom timestamp = XInternAtom(d, "TIMESTAMP", False);
-    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
     const Atom stamp = XInternAtom(d, "_RECORDER_STAMP", False);
     const KeyCode insert = XKeysymToKeycode(d, XK_Insert);
-    const QByteArray bytes = text.toUtf8();
-    Time ownedSince = CurrentTime;
+    X11TextOwner owner(d, text.toUtf8());
 
     bool mapped = false;
     bool stampAsked = false;
     const auto own = [&](Time time) {
         XSetSelectionOwner(d, clipboard, window, time);
         if (XGetSelectionOwner(d, clipboard) == window)
-            ownedSince = time;
+            owner.ownedSince(time);
     };
     pollfd fd{ConnectionNumber(d), POLLIN, 0};
     while (!m_stop) {
@@ -108,7 +105,7 @@ void KeyRecorder::run(const QString &text)
                 int revert = 0;
                 XGetInputFocus(d, &focus, &revert);
                 m_window = window;
-                if (focus == window && ownedSince != CurrentTime)
+                if (focus == window && owner.ownedSince() != CurrentTime)
                     m_ready = true;
                 else
                     m_failed = true;
@@ -125,34 +122,9 @@ void KeyRecorder::run(const QString &text)
             }
             break;
         }
-        case SelectionRequest: {
-            const XSelectionRequestEvent &request = event.xselectionrequest;
-            XSelectionEvent answer{};
-            answer.type = SelectionNotify;
-            answer.display = d;
-            answer.requestor = request.requestor;
-            answer.selection = request.selection;
-            answer.target = request.target;
-            answer.time = request.time;
-            answer.property = request.property == None ? request.target : request.property;
-            if (request.target == targets) {
-                const Atom offered[] = {targets, timestamp, utf8};
-                XChangeProperty(d, request.requestor, answer.property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char *>(offered), 3);
-            } else if (request.target == timestamp) {
-                const long time = long(ownedSince);
-                XChangeProperty(d, request.requestor, answer.property, XA_INTEGER, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char *>(&time), 1);
-            } else if (request.target == utf8) {
-                XChangeProperty(d, request.requestor, answer.property, utf8, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()));
-            } else {
-                answer.property = None;
-            }
-            XSendEvent(d, request.requestor, False, NoEventMask, reinterpret_cast<XEvent *>(&answer));
-            XFlush(d);
+        case SelectionRequest:
+            owner.answer(event.xselectionrequest);
             break;
-        }
         default:
             break;
         }

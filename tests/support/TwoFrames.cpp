@@ -1,6 +1,7 @@
 #include "TwoFrames.h"
 
 #include "WaitUntil.h"
+#include "X11TextOwner.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -57,12 +58,8 @@ void TwoFrames::run(Owner owner, const QString &text)
     XMapWindow(d, front);
 
     const Atom primary = XA_PRIMARY;
-    const Atom targets = XInternAtom(d, "TARGETS", False);
-    const Atom timestamp = XInternAtom(d, "TIMESTAMP", False);
-    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
     const Atom stamp = XInternAtom(d, "_TWO_FRAMES_STAMP", False);
-    const QByteArray bytes = text.toUtf8();
-    Time ownedSince = CurrentTime;
+    X11TextOwner selection(d, text.toUtf8());
     bool stampAsked = false;
     pollfd fd{ConnectionNumber(d), POLLIN, 0};
     while (!m_stop) {
@@ -75,7 +72,7 @@ void TwoFrames::run(Owner owner, const QString &text)
         XNextEvent(d, &event);
         switch (event.type) {
         case MapNotify:
-            if (event.xmap.window == front && !stampAsked && ownedSince == CurrentTime) {
+            if (event.xmap.window == front && !stampAsked && selection.ownedSince() == CurrentTime) {
                 XSetInputFocus(d, front, RevertToParent, CurrentTime);
                 // A server time to own the selection with: the time of a property change.
                 XChangeProperty(d, front, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
@@ -90,41 +87,16 @@ void TwoFrames::run(Owner owner, const QString &text)
                 int revert = 0;
                 XGetInputFocus(d, &focus, &revert);
                 if (XGetSelectionOwner(d, primary) == selectionWindow && focus == front) {
-                    ownedSince = event.xproperty.time;
+                    selection.ownedSince(event.xproperty.time);
                     m_ready = true;
                 } else {
                     m_failed = true;
                 }
             }
             break;
-        case SelectionRequest: {
-            const XSelectionRequestEvent &request = event.xselectionrequest;
-            XSelectionEvent answer{};
-            answer.type = SelectionNotify;
-            answer.display = d;
-            answer.requestor = request.requestor;
-            answer.selection = request.selection;
-            answer.target = request.target;
-            answer.time = request.time;
-            answer.property = request.property == None ? request.target : request.property;
-            if (request.target == targets) {
-                const Atom offered[] = {targets, timestamp, utf8};
-                XChangeProperty(d, request.requestor, answer.property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char *>(offered), 3);
-            } else if (request.target == timestamp) {
-                const long time = long(ownedSince);
-                XChangeProperty(d, request.requestor, answer.property, XA_INTEGER, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char *>(&time), 1);
-            } else if (request.target == utf8) {
-                XChangeProperty(d, request.requestor, answer.property, utf8, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()));
-            } else {
-                answer.property = None;
-            }
-            XSendEvent(d, request.requestor, False, NoEventMask, reinterpret_cast<XEvent *>(&answer));
-            XFlush(d);
+        case SelectionRequest:
+            selection.answer(event.xselectionrequest);
             break;
-        }
         default:
             break;
         }
