@@ -235,18 +235,30 @@ QString accessibilityBus()
     return address.arguments().value(0).toString();
 }
 
+// What the reader's side reads of the application's focused control, the application on the bus
+// and embedded in the registry; nothing when either step failed.
+std::optional<SelectionReading> readFrom(StandInApplication &application)
+{
+    platform::AtSpiScreenReaderPresence presence;
+    if (!testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000)) {
+        qWarning("the accessibility bus was not joined");
+        return std::nullopt;
+    }
+    if (!application.embed(accessibilityBus()))
+        return std::nullopt;
+    platform::AtSpiSelectedText selected(&presence);
+    return testing::await(selected.selectedText(QCoreApplication::applicationPid(), 2000ms));
+}
+
 // What the front application's focused control says of its selection.
 void AccessibleSelectionTest::whatTheFocusedControlTells()
 {
     QFETCH(Tree, tree);
     QFETCH(SelectionReading, reading);
-    platform::AtSpiScreenReaderPresence presence;
-    QVERIFY2(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000),
-             "the accessibility bus was not joined");
     StandInApplication application(tree);
-    QVERIFY(application.embed(accessibilityBus()));
-    platform::AtSpiSelectedText selected(&presence);
-    const SelectionReading read = testing::await(selected.selectedText(QCoreApplication::applicationPid(), 2000ms));
+    const std::optional<SelectionReading> got = readFrom(application);
+    QVERIFY(got);
+    const SelectionReading &read = *got;
     QCOMPARE(int(read.kind), int(reading.kind));
     QCOMPARE(read.text, reading.text);
 }
@@ -265,13 +277,10 @@ void AccessibleSelectionTest::theActiveWindowIsSearchedFirst()
     tree.insert(path("toolbox"), Control{kFrame, {kShowing}, buttons, {}, {}});
     tree.insert(path("editor"), Control{kFrame, {kActive, kShowing}, {path("field")}, {}, {}});
     tree.insert(path("field"), Control{kEntry, {kFocused, kShowing, kEditable}, {}, "words in the editor", std::pair{0, 5}});
-    platform::AtSpiScreenReaderPresence presence;
-    QVERIFY2(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000),
-             "the accessibility bus was not joined");
     StandInApplication application(tree);
-    QVERIFY(application.embed(accessibilityBus()));
-    platform::AtSpiSelectedText selected(&presence);
-    const SelectionReading read = testing::await(selected.selectedText(QCoreApplication::applicationPid(), 2000ms));
+    const std::optional<SelectionReading> got = readFrom(application);
+    QVERIFY(got);
+    const SelectionReading &read = *got;
     QCOMPARE(int(read.kind), int(Kind::Selected));
     QCOMPARE(read.text, QString("words"));
     // The other window's controls were not walked.
