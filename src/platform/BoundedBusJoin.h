@@ -8,13 +8,16 @@
 namespace vantrel::platform {
 
 // Joins a D-Bus bus by its address (QDBusConnection::connectToBus) without making the application
-// wait on a bus that does not answer. Qt's connectToBus blocks its caller, and holds Qt's own D-Bus
+// wait on a bus that does not answer. The address may be a list: each is tried in turn, and the
+// first that answers is joined. Qt's connectToBus blocks its caller, and holds Qt's own D-Bus
 // thread (every connection of the process, the session bus too) until libdbus gives up on the
 // bus's greeting; a bus daemon that hung once froze the whole application for minutes. So the bus
 // is first asked, off the application's thread and with a deadline, the question every client
 // starts with (its authentication); only a bus that answered is handed to Qt, from that thread
-// too. A bus that does not answer is asked again a bounded number of times, then given up on
-// until join() is called anew.
+// too. Each address of a list (a unix socket or tcp) has the same deadline to answer; one that
+// cannot be asked first (a transport that starts a program) is passed over. A list none of whose
+// buses answers is asked again a bounded number of times, then given up on until join() is called
+// anew.
 class BoundedBusJoin : public QObject
 {
     Q_OBJECT
@@ -49,7 +52,8 @@ private:
     struct Outcome {
         QString name;
         bool connected = false;
-        bool answered = false; // the bus answered our first question
+        bool answered = false; // a bus of the list answered our first question
+        bool askAgain = false; // none answered, and one may yet
         QString why;
     };
     void attempt(const QString &address, int number);

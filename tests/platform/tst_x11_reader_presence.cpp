@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 using namespace vantrel;
 using namespace std::chrono_literals;
@@ -191,20 +194,33 @@ private:
     StandInObject m_keyController;
 };
 
-// A bus daemon that hung: its socket takes every connection and never says a word.
+// A bus daemon that hung: its socket (a unix one, or tcp on this machine) takes every connection
+// and never says a word.
 class SilentBus
 {
 public:
-    SilentBus()
-        : m_socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    enum class Transport { Unix, Tcp };
+    explicit SilentBus(Transport transport)
+        : m_socket(::socket(transport == Transport::Unix ? AF_UNIX : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
-        sockaddr_un where{};
-        where.sun_family = AF_UNIX;
-        const QByteArray path = QFile::encodeName(m_dir.filePath("bus"));
-        std::memcpy(where.sun_path, path.constData(), std::size_t(path.size()) + 1);
-        if (::bind(m_socket, reinterpret_cast<const sockaddr *>(&where), sizeof(where)) != 0 || ::listen(m_socket, 16) != 0)
-            return;
-        m_address = QStringLiteral("unix:path=") + QString::fromLocal8Bit(path);
+        if (transport == Transport::Unix) {
+            sockaddr_un where{};
+            where.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(m_dir.filePath("bus"));
+            std::memcpy(where.sun_path, path.constData(), std::size_t(path.size()) + 1);
+            if (::bind(m_socket, reinterpret_cast<const sockaddr *>(&where), sizeof(where)) != 0 || ::listen(m_socket, 16) != 0)
+                return;
+            m_address = QStringLiteral("unix:path=") + QString::fromLocal8Bit(path);
+        } else {
+            sockaddr_in where{};
+            where.sin_family = AF_INET;
+            where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof(where);
+            if (::bind(m_socket, reinterpret_cast<const sockaddr *>(&where), length) != 0 || ::listen(m_socket, 16) != 0
+                || ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&where), &length) != 0)
+                return;
+            m_address = QStringLiteral("tcp:host=127.0.0.1,port=%1").arg(ntohs(where.sin_port));
+        }
         m_taker = std::make_unique<QSocketNotifier>(m_socket, QSocketNotifier::Read);
         QObject::connect(m_taker.get(), &QSocketNotifier::activated, [this] {
             const int taken = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
@@ -231,6 +247,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(SilentBus::Transport)
+
 class ReaderPresenceTest : public QObject
 {
     Q_OBJECT
@@ -249,7 +267,10 @@ private Q_SLOTS:
     void aLauncherSlowToAnswerIsAskedAgain();
     void aClientThatIsNoReaderChangesNothing_data();
     void aClientThatIsNoReaderChangesNothing();
+    void aHungBusNeverHoldsTheApplication_data();
     void aHungBusNeverHoldsTheApplication();
+    void aDeadAddressGivesWayToTheNext_data();
+    void aDeadAddressGivesWayToTheNext();
 };
 
 void ReaderPresenceTest::aLauncherSlowToAnswerIsAskedAgain_data()
@@ -328,9 +349,17 @@ void ReaderPresenceTest::aClientThatIsNoReaderChangesNothing()
 // A bus daemon that takes connections and never answers holds neither the application's thread
 // nor Qt's D-Bus thread (every other connection of the process): the event loop keeps turning,
 // the session bus keeps answering, and the bus is tried a few times, then left.
+void ReaderPresenceTest::aHungBusNeverHoldsTheApplication_data()
+{
+    QTest::addColumn<SilentBus::Transport>("transport");
+    QTest::newRow("unix socket") << SilentBus::Transport::Unix;
+    QTest::newRow("tcp") << SilentBus::Transport::Tcp;
+}
+
 void ReaderPresenceTest::aHungBusNeverHoldsTheApplication()
 {
-    SilentBus hung;
+    QFETCH(SilentBus::Transport, transport);
+    SilentBus hung{transport};
     QVERIFY(!hung.address().isEmpty());
     StandInDesktop desktop{0ms, hung.address()};
     platform::AtSpiScreenReaderPresence presence;
@@ -370,6 +399,39 @@ void ReaderPresenceTest::aHungBusNeverHoldsTheApplication()
              qPrintable(QStringLiteral("%1 attempts, then %2").arg(attempts).arg(hung.connections())));
     QCOMPARE(presence.current(), ScreenReader::Absent);
     QVERIFY(presence.busConnectionName().isEmpty());
+}
+
+void ReaderPresenceTest::aDeadAddressGivesWayToTheNext_data()
+{
+    QTest::addColumn<QString>("dead"); // the address before the live bus: "unix" or "tcp" for a hung one
+    QTest::newRow("a hung unix socket") << "unix";
+    QTest::newRow("a hung tcp socket") << "tcp";
+    QTest::newRow("no socket at the path") << "unix:path=/nonexistent/vantrel-test-bus";
+    QTest::newRow("nothing listening on the port") << "tcp:host=127.0.0.1,port=1";
+    QTest::newRow("a transport that starts a program") << "unixexec:path=/bin/false";
+}
+
+// A list of bus addresses whose first is dead or cannot be asked is joined at the next: the reader
+// on that bus is seen, soon after each address before it had its time to answer.
+void ReaderPresenceTest::aDeadAddressGivesWayToTheNext()
+{
+    QFETCH(QString, dead);
+    std::optional<SilentBus> hung;
+    if (dead == "unix" || dead == "tcp") {
+        hung.emplace(dead == "unix" ? SilentBus::Transport::Unix : SilentBus::Transport::Tcp);
+        dead = hung->address();
+        QVERIFY(!dead.isEmpty());
+    }
+    StandInDesktop desktop{0ms, dead + ';' + qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")};
+    desktop.takesKeysAsAReader();
+    desktop.readerListens("object:state-changed:focused");
+    platform::AtSpiScreenReaderPresence presence;
+    // One address's time to answer, and the reader's listeners read once joined.
+    QVERIFY2(testing::waitUntil([&] { return presence.current() == ScreenReader::Running; }, 6000),
+             "the reader on the second bus was not seen");
+    QVERIFY(!presence.busConnectionName().isEmpty());
+    if (hung)
+        QCOMPARE(hung->connections(), 1);
 }
 
 QTEST_GUILESS_MAIN(ReaderPresenceTest)
