@@ -1,4 +1,5 @@
 #include "ui/design/PasswordTextEvents.h"
+#include "ui/design/UnshownTextEvents.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -54,6 +55,8 @@ void sendOn(QAccessibleEvent *event)
 
 void maskThenSend(QAccessibleEvent *event)
 {
+    if (UnshownTextEvents::withheld(event))
+        return;
     if (const std::unique_ptr<QAccessibleEvent> masked = PasswordTextEvents::masked(event))
         sendOn(masked.get());
     else
