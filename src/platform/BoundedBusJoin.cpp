@@ -8,11 +8,10 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-
-#include <QFile>
 
 #include <cerrno>
 #include <cstddef>
