@@ -104,13 +104,14 @@ public:
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
-        const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const qreal origin = caret.x() - line.cursorToX(edit->cursorPosition());
+        // The caret's rectangle may be drawn wider than the caret: its middle is where it stands.
+        const QRectF caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+        const qreal origin = caret.center().x() - line.cursorToX(edit->cursorPosition());
         const qreal from = line.cursorToX(character.start);
         const qreal to = line.cursorToX(character.end);
         const int left = int(std::floor(origin + std::min(from, to)));
         const int right = int(std::ceil(origin + std::max(from, to)));
-        return QRect(edit->mapToGlobal(QPoint(left, caret.y())), QSize(std::max(1, right - left), caret.height()));
+        return QRect(edit->mapToGlobal(QPoint(left, int(caret.top()))), QSize(std::max(1, right - left), int(std::ceil(caret.height()))));
     }
     int offsetAtPoint(const QPoint &point) const override
     {
