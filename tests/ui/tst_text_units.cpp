@@ -152,11 +152,15 @@ void TextUnitsTest::piecesAreAsReadersSayThem_data()
     // As a GTK entry gives them: a word with what follows it up to the next word.
     QTest::newRow("first word") << "Fix Grammar" << int(QAccessible::WordBoundary) << 0 << "Fix ";
     QTest::newRow("last word at the end") << "Fix Grammar" << int(QAccessible::WordBoundary) << 11 << "Grammar";
-    QTest::newRow("before the first word") << "(draft) notes" << int(QAccessible::WordBoundary) << 0 << "(";
-    QTest::newRow("after an opening mark") << "(draft) notes" << int(QAccessible::WordBoundary) << 1 << "draft) ";
+    // What comes before the first word is read with it.
+    QTest::newRow("before the first word") << "(draft) notes" << int(QAccessible::WordBoundary) << 0 << "(draft) ";
+    QTest::newRow("after an opening mark") << "(draft) notes" << int(QAccessible::WordBoundary) << 1 << "(draft) ";
+    QTest::newRow("after the first word") << "(draft) notes" << int(QAccessible::WordBoundary) << 8 << "notes";
     QTest::newRow("address, its middle") << "demo@vantrel.test" << int(QAccessible::WordBoundary) << 7 << "vantrel.";
     QTest::newRow("address, its start") << "demo@vantrel.test" << int(QAccessible::WordBoundary) << 4 << "demo@";
-    QTest::newRow("a quote") << "“Quoted,” she said." << int(QAccessible::WordBoundary) << 0 << "“";
+    QTest::newRow("a quote") << "“Quoted,” she said." << int(QAccessible::WordBoundary) << 0 << "“Quoted,” ";
+    QTest::newRow("a leading space") << " leading space" << int(QAccessible::WordBoundary) << 0 << " leading ";
+    QTest::newRow("an emoji first") << "😀 smile" << int(QAccessible::WordBoundary) << 0 << "😀 smile";
     QTest::newRow("punctuation alone") << "?" << int(QAccessible::WordBoundary) << 0 << "?";
     QTest::newRow("an ideograph") << "中文" << int(QAccessible::WordBoundary) << 1 << "文";
     QTest::newRow("a flag") << "🇫🇷हिन्दी" << int(QAccessible::CharBoundary) << 0 << "🇫🇷";

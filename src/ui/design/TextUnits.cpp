@@ -173,20 +173,25 @@ QList<int> TextUnits::finderStarts(QAccessible::TextBoundaryType boundary) const
     const int length = int(m_text.size());
     const bool words = boundary == QAccessible::WordBoundary;
     QTextBoundaryFinder finder(words ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Sentence, m_text);
+    // A word starts where one begins by the finder's rules, and at each ideograph (which the
+    // finder parts from its neighbours without calling it a word's start).
+    const auto startsWord = [&](int position) {
+        finder.setPosition(position);
+        return finder.isAtBoundary()
+            && (finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem) || QChar::isLetterOrNumber(codePointAt(m_text, position)));
+    };
     QList<int> starts{0};
     for (const int position : characterStarts()) {
         if (position == 0 || position >= length)
             continue;
         finder.setPosition(position);
-        if (!finder.isAtBoundary())
-            continue;
-        // A word starts where one begins by the finder's rules, and at each ideograph (which
-        // the finder parts from its neighbours without calling it a word's start).
-        if (words && !finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem)
-            && !QChar::isLetterOrNumber(codePointAt(m_text, position)))
-            continue;
-        starts << position;
+        if (finder.isAtBoundary() && (!words || startsWord(position)))
+            starts << position;
     }
+    // What comes before the first word is read with it: "(draft) " is the first word of
+    // "(draft) notes", so a reader moving by words from the text's start hears that word.
+    if (words && starts.size() > 1 && !startsWord(0))
+        starts.removeAt(1);
     return starts;
 }
 

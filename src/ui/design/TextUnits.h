@@ -28,8 +28,8 @@ struct TextUnit {
 // The pieces follow one another and cover the text:
 // - a character is what the user sees as one (a grapheme cluster);
 // - a word runs from the start of a word to the start of the next, with the spaces and marks
-//   after it ("Fix " in "Fix Grammar"); what comes before the first word is a piece of its own
-//   ("(" in "(draft) notes"); every ideograph starts a word, as it does for a GTK entry;
+//   after it ("Fix " in "Fix Grammar"); what comes before the first word is part of it
+//   ("(draft) " in "(draft) notes"); every ideograph starts a word, as it does for a GTK entry;
 // - a sentence runs to the start of the next, with its spaces;
 // - a paragraph runs to its line break, the break included; after a final break comes an empty
 //   last one;
