@@ -199,6 +199,8 @@ private:
     {
         if (boundary != QAccessible::LineBoundary)
             return TextUnits(whole());
+        // Laid out whole, at the width it is drawn at, if it was not yet.
+        document()->size();
         QList<int> lineStarts;
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
             const QTextLayout *layout = block.layout();

@@ -53,10 +53,10 @@ MessageText::MessageText(const QString &text, const QString &speaker, QWidget *p
         if (value != 0)
             verticalScrollBar()->setValue(0);
     });
-    // The page follows the caret the user moves; a caret set while the text is made or left
-    // elsewhere moves nothing on screen.
+    // The page follows the caret the keys move; a caret set while the text is made, or placed
+    // with the mouse where the user looks, moves nothing on screen.
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
-        if (hasFocus())
+        if (hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton)
             showCaret();
     });
 }
