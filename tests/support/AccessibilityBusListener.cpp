@@ -1,5 +1,6 @@
 #include "AccessibilityBusListener.h"
 
+#include "AnswerDeadline.h"
 #include "WaitUntil.h"
 
 #include <QCoreApplication>
@@ -11,49 +12,10 @@
 #include <QTimer>
 #include <QUuid>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 namespace vantrel::testing {
 
 namespace {
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
-
-// A question this very process never answers stops it for good: its one thread goes round and
-// round inside Qt, the listener's wait with it. From another thread, this ends the program with
-// the question once the answer is late by far.
-class AnswerDeadline
-{
-public:
-    AnswerDeadline(const QString &question, std::chrono::milliseconds limit)
-        : m_question(question.toUtf8())
-        , m_guard([this, limit] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_done.wait_for(lock, limit, [this] { return m_answered; }))
-                qFatal("%s: no answer in %lld ms; the program no longer runs", m_question.constData(), qlonglong(limit.count()));
-        })
-    {
-    }
-    ~AnswerDeadline()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_answered = true;
-        }
-        m_done.notify_one();
-        m_guard.join();
-    }
-    AnswerDeadline(const AnswerDeadline &) = delete;
-    AnswerDeadline &operator=(const AnswerDeadline &) = delete;
-
-private:
-    QByteArray m_question;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_answered = false;
-    std::thread m_guard;
-};
 
 // "StateChanged" → "state-changed", as AT-SPI's event names spell a signal.
 QString eventWord(const QString &member)

@@ -2,8 +2,14 @@
 
 #include "ui/design/Palette.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QScrollArea>
+#include <QStringList>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace vantrel::testing {
@@ -37,6 +43,43 @@ inline bool near(const QColor &a, const QColor &b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+// A text of many lines, one sentence a line, to move a caret through.
+inline QString manyLines(int count)
+{
+    QStringList lines;
+    for (int line = 1; line <= count; ++line)
+        lines << QStringLiteral("Sentence %1 of a long text.").arg(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Whether the caret of a text drawn whole inside a scrolling page is where the page shows it.
+inline bool caretInSight(QTextEdit *text)
+{
+    QWidget *above = text->parentWidget();
+    while (above && !qobject_cast<QScrollArea *>(above))
+        above = above->parentWidget();
+    auto *page = qobject_cast<QScrollArea *>(above);
+    if (!page)
+        return false;
+    const QRect caret = text->cursorRect();
+    const QRect onPage(text->viewport()->mapTo(page->viewport(), caret.topLeft()), caret.size());
+    return page->viewport()->rect().contains(onPage);
+}
+
+// Moves the caret of a focused text of one-line paragraphs down to the start of paragraph `line`
+// (from 0), with the Down key or as a screen reader puts it; false when it did not get there.
+inline bool moveCaretToLine(QTextEdit *text, int line, bool byReader)
+{
+    if (byReader) {
+        const int offset = text->document()->findBlockByNumber(line).position();
+        QAccessible::queryAccessibleInterface(text)->textInterface()->setCursorPosition(offset);
+    } else {
+        for (int presses = line - text->textCursor().blockNumber(); presses > 0; --presses)
+            QTest::keyClick(text, Qt::Key_Down);
+    }
+    return text->textCursor().blockNumber() == line;
 }
 
 } // namespace vantrel::testing

@@ -1,7 +1,9 @@
 #include "AccountTesting.h"
 #include "StandInHistory.h"
 #include "TestEnvironment.h"
+#include "UiTesting.h"
 
+#include "ui/design/MessageText.h"
 #include "ui/design/ScreenFit.h"
 #include "ui/history/CopyConfirmationToast.h"
 #include "ui/history/EmptyStateView.h"
@@ -174,6 +176,8 @@ private Q_SLOTS:
     void detailsOpenAndEscapeClosesThem();
     void tabReadsTheRunsTexts_data();
     void tabReadsTheRunsTexts();
+    void theDetailsFollowTheCaret_data();
+    void theDetailsFollowTheCaret();
     void copyWritesAndConfirmsOnlyWhatTook();
     void hidingActsOnTheRunShownInTheRow();
     void keysActOnTheCurrentRun_data();
@@ -480,6 +484,38 @@ void HistoryWindowTest::tabReadsTheRunsTexts()
     }
     QCOMPARE(names, stops);
     QCOMPARE(texts, (QStringList{input, output}));
+}
+
+void HistoryWindowTest::theDetailsFollowTheCaret_data()
+{
+    QTest::addColumn<bool>("output");
+    QTest::addColumn<bool>("byReader");
+    QTest::newRow("input, arrow keys") << false << false;
+    QTest::newRow("output, arrow keys") << true << false;
+    QTest::newRow("output, screen reader") << true << true;
+}
+
+// A long input or output is read where its caret goes: the details scroll to keep the caret in
+// sight, whether the keys move it or a screen reader puts it there.
+void HistoryWindowTest::theDetailsFollowTheCaret()
+{
+    QFETCH(bool, output);
+    QFETCH(bool, byReader);
+    Fixture f;
+    f.add(1, {{"inputText", manyLines(90)}, {"outputText", manyLines(90)}});
+    f.open();
+    QVERIFY(f.waitRows(1));
+    f.clickRow(0);
+    PromptHistoryDetailView *detail = f.view->detailView();
+    QVERIFY(detail);
+    QVERIFY(waitUntil([&] { return detail->isContentReady(); }));
+    detail->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(detail->window()));
+    MessageText *text = output ? detail->outputText() : detail->inputText();
+    text->setFocus(Qt::TabFocusReason);
+    QVERIFY(caretInSight(text));
+    QVERIFY(moveCaretToLine(text, 60, byReader));
+    QVERIFY(caretInSight(text));
 }
 
 void HistoryWindowTest::detailsOpenAndEscapeClosesThem()

@@ -19,6 +19,7 @@
 #include "StandInBilling.h"
 #include "StandInGeneration.h"
 #include "TestEnvironment.h"
+#include "UiTesting.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -118,6 +119,8 @@ private Q_SLOTS:
     void firstAnswer();
     void textsAreNeverMarkup();
     void anEmptyMessageIsStillATabStop();
+    void theTranscriptFollowsTheCaret_data();
+    void theTranscriptFollowsTheCaret();
     void eachArrivalIsAnnouncedOnce_data();
     void eachArrivalIsAnnouncedOnce();
     void followUpCarriesTheConversation();
@@ -386,6 +389,39 @@ void ResultWindowTest::anEmptyMessageIsStillATabStop()
     QCOMPARE(QApplication::focusWidget(), emptyText);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), answerText);
+}
+
+void ResultWindowTest::theTranscriptFollowsTheCaret_data()
+{
+    QTest::addColumn<bool>("byReader");
+    QTest::newRow("arrow keys") << false;
+    QTest::newRow("screen reader") << true;
+}
+
+// A long answer is read where its caret goes: the transcript scrolls to keep the caret in sight,
+// whether the keys move it or a screen reader puts it there.
+void ResultWindowTest::theTranscriptFollowsTheCaret()
+{
+    QFETCH(bool, byReader);
+    Fixture f;
+    AIResultWindow *window = f.open();
+    const QString answer = manyLines(90);
+    f.answer(answer);
+    MessageText *text = nullptr;
+    for (MessageText *each : window->findChildren<MessageText *>())
+        if (each->text() == answer)
+            text = each;
+    QVERIFY(text);
+    window->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window->window()));
+    // Once the transcript has laid the answer out whole, as it is by the time anyone reads it.
+    QVERIFY(waitUntil([&] { return text->height() == text->heightForWidth(text->width()); }));
+    text->setFocus(Qt::TabFocusReason);
+    QVERIFY(caretInSight(text));
+    QVERIFY(moveCaretToLine(text, 60, byReader));
+    QVERIFY(caretInSight(text));
+    QVERIFY(moveCaretToLine(text, 89, byReader));
+    QVERIFY(caretInSight(text));
 }
 
 void ResultWindowTest::eachArrivalIsAnnouncedOnce_data()

@@ -28,6 +28,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -387,7 +389,7 @@ void ResultWindowReaderTest::aMessageReadsAsText_data()
     QTest::addColumn<QString>("speaker");    // its name
     QTest::addColumn<QString>("text");       // all it offers
     QTest::addColumn<QString>("selected");   // Ctrl+Shift+Right from its start selects this
-    QTest::addColumn<QString>("firstWord");  // the word read at its start
+    QTest::addColumn<QString>("firstWord");  // the word read at its start (with what follows it up to the next word)
     QTest::addColumn<QStringList>("lines");  // its lines as drawn, or empty: wrapped, at least three
 
     QTest::newRow("long answer, wrapped") << kLong << 0 << QString() << 0 << "AI Response" << kLong << "They" << "They're"
@@ -501,7 +503,11 @@ void ResultWindowReaderTest::aMessageReadsAsText()
     const int from = selection.arguments().value(0).toInt();
     const int to = selection.arguments().value(1).toInt();
     QCOMPARE(text.mid(from, to - from), selected);
-    QCOMPARE(pieceAt(m_listener, source, 0, wordStart).text, firstWord);
+    // A word runs to the next one's start, as in a GTK entry: the word, then no letter or digit.
+    const QString wordAtStart = pieceAt(m_listener, source, 0, wordStart).text;
+    QVERIFY2(wordAtStart.startsWith(firstWord)
+                 && std::none_of(wordAtStart.begin() + firstWord.size(), wordAtStart.end(), [](QChar c) { return c.isLetterOrNumber(); }),
+             qPrintable(wordAtStart));
     // At its end, where Ctrl+End puts the caret, the last word and sentence.
     const Piece lastWord = pieceAt(m_listener, source, int(text.size()), wordStart);
     QVERIFY2(lastWord.end == text.size() && !lastWord.text.isEmpty() && text.endsWith(lastWord.text),

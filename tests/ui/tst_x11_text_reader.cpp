@@ -4,6 +4,7 @@
 // window, reached with Tab and read as the result window's messages are.
 
 #include "AccessibilityBusListener.h"
+#include "WholeCharacters.h"
 #include "MainWindowTesting.h"
 #include "StandInHistory.h"
 #include "TestEnvironment.h"
@@ -14,6 +15,7 @@
 #include "ui/account/EmailPasswordAuthView.h"
 #include "ui/design/SearchField.h"
 #include "ui/design/MessageText.h"
+#include "ui/design/TextUnits.h"
 #include "ui/history/PromptHistoryDetailView.h"
 #include "ui/history/PromptHistoryFilterBar.h"
 #include "ui/history/PromptHistoryTableModel.h"
@@ -27,6 +29,7 @@
 #include <QDBusVariant>
 #include <QLineEdit>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -135,9 +138,13 @@ private Q_SLOTS:
     void aFilledFieldReadsAtItsEnd();
     void aRunReadsAsText_data();
     void aRunReadsAsText();
+    void everyQuestionIsAnswered_data();
+    void everyQuestionIsAnswered();
 
 private:
     Piece ask(const AccessibilityBusEvent &source, const QString &method, int offset, int boundary);
+    // The control as a reader finds it on the bus: where the focus lands on it.
+    std::optional<AccessibilityBusEvent> reach(QWidget *control);
 
     AccessibilityBusListener m_listener;
 };
@@ -146,6 +153,23 @@ void TextReaderTest::initTestCase()
 {
     const QString failure = m_listener.join();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+std::optional<AccessibilityBusEvent> TextReaderTest::reach(QWidget *control)
+{
+    QWidget *window = control->window();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return std::nullopt;
+    control->clearFocus();
+    if (!m_listener.catchUp())
+        return std::nullopt;
+    m_listener.clear();
+    control->setFocus(Qt::TabFocusReason);
+    const QString name = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+    return m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+        return event.kind == QLatin1String("object:state-changed:focused") && event.detail1 == 1 && event.name == name;
+    });
 }
 
 Piece TextReaderTest::ask(const AccessibilityBusEvent &source, const QString &method, int offset, int boundary)
@@ -169,7 +193,7 @@ void TextReaderTest::aFilledFieldReadsAtItsEnd_data()
     // The date as the field shows it, in the desktop's short format: its last word, the year.
     QTest::newRow("history date") << "history date" << "" << "" << true;
     QTest::newRow("shortcut prompt") << "shortcut prompt" << "Fix the grammar of this text" << "text" << true;
-    // Answered, with nothing of the password.
+    // Answered with its mask, nothing of the password.
     QTest::newRow("sign-in password") << "sign-in password" << "Jh4Tn8Ry" << "" << false;
 }
 
@@ -229,8 +253,9 @@ void TextReaderTest::aFilledFieldReadsAtItsEnd()
                                       QStringLiteral("GetTextAfterOffset")}) {
             const Piece piece = ask(source, method, end, boundary);
             QVERIFY2(piece.answered, qPrintable(QStringLiteral("%1 at the end, %2: no answer").arg(method, boundaries.at(boundary))));
+            // A password field's mask, never a character of the password.
             if (!shown)
-                QCOMPARE(piece.text, QString());
+                QCOMPARE(piece.text, TextUnits::masked(piece.text.size()));
         }
     }
     if (!shown)
@@ -317,6 +342,99 @@ void TextReaderTest::aRunReadsAsText()
         }
         const Piece last = ask(stop, QStringLiteral("GetTextAtOffset"), int(text.size()), 1);
         QVERIFY2(!last.text.isEmpty() && text.endsWith(last.text.trimmed()), qPrintable(last.text));
+    }
+}
+
+void TextReaderTest::everyQuestionIsAnswered_data()
+{
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("line edit") << "sign-in e-mail";
+    QTest::newRow("password") << "sign-in password";
+    QTest::newRow("date field") << "history date";
+    QTest::newRow("editable text of several lines") << "shortcut prompt";
+    QTest::newRow("message text") << "history output";
+}
+
+// Each kind of text control, holding texts that begin with what starts no word, that are one
+// character or none, or that are made of characters of several code units: every question a
+// reader asks on the bus, at, before and after every offset, by every boundary, is answered at
+// once with whole characters of what the control offers (a password field: its mask only).
+void TextReaderTest::everyQuestionIsAnswered()
+{
+    QFETCH(QString, where);
+    const QStringList texts{QString(),
+                            QStringLiteral("?"),
+                            QStringLiteral("(draft) notes"),
+                            QStringLiteral("中文"),
+                            QStringLiteral("“Quoted,” she said."),
+                            QStringLiteral(" leading space"),
+                            QStringLiteral("😀 smile"),
+                            QStringLiteral("🇫🇷हिन्दी"),
+                            QStringLiteral("👩‍👩‍👧 e\u0301te\u0301"),
+                            QStringLiteral("שלום עולם")};
+
+    MainWindowFixture main;
+    Place place;
+    QWidget *control = nullptr;
+    if (where == QLatin1String("history output")) {
+        PromptHistoryViewV2 *history = openHistory(main, {{"shortcutName", "Fix grammar"}, {"inputText", "In"}, {"outputText", "Out"}});
+        QVERIFY2(history, "the history window did not open");
+        QVERIFY(waitUntil([&] { return history->tableModel()->recordCount() == 1; }, 10000));
+        history->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(history->window()));
+        PromptHistoryTableView *table = history->table();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(history->tableModel()->index(0, PromptHistoryTableModel::InputColumn)).center());
+        QVERIFY(waitUntil([&] { return history->detailView()->isContentReady(); }));
+        control = history->detailView()->outputText();
+    } else {
+        place = open(where, QString());
+        control = place.field;
+    }
+    QVERIFY2(control, "the control is not on show");
+    const auto source = reach(control);
+    QVERIFY2(source.has_value(), qPrintable(QStringLiteral("the focus on the control was not heard:\n%1").arg(m_listener.describe())));
+    QAccessibleTextInterface *own = QAccessible::queryAccessibleInterface(control)->textInterface();
+    QVERIFY(own);
+    const bool password = where.endsWith(QLatin1String("password"));
+
+    // A date field holds a date: it is asked about the one it shows.
+    for (const QString &typed : where == QLatin1String("history date") ? QStringList{QString()} : texts) {
+        if (auto *edit = qobject_cast<QLineEdit *>(control))
+            edit->setText(typed);
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(control))
+            plain->setPlainText(typed);
+        else if (auto *message = qobject_cast<MessageText *>(control))
+            message->setPlainText(typed);
+        const QString shown = where == QLatin1String("history date") ? own->text(0, own->characterCount())
+                              : password                             ? TextUnits::masked(typed.size())
+                                                                     : typed;
+        QCOMPARE(own->text(0, own->characterCount()), shown);
+        const int length = int(shown.size());
+        for (int boundary = 0; boundary < boundaries.size(); ++boundary) {
+            for (const QString &method : {QStringLiteral("GetTextAtOffset"), QStringLiteral("GetTextBeforeOffset"),
+                                          QStringLiteral("GetTextAfterOffset")}) {
+                for (int offset = -1; offset <= length + 1; ++offset) {
+                    const QString question = QStringLiteral("%1(%2, %3) of \"%4\"").arg(method).arg(offset).arg(boundaries.at(boundary), shown);
+                    QElapsedTimer took;
+                    took.start();
+                    const Piece piece = ask(*source, method, offset, boundary);
+                    QVERIFY2(piece.answered, qPrintable(question + QStringLiteral(": no answer")));
+                    QVERIFY2(took.elapsed() < 1000, qPrintable(question + QStringLiteral(": %1 ms").arg(took.elapsed())));
+                    if (piece.start < 0) {
+                        QVERIFY2(piece.text.isEmpty(), qPrintable(question + QStringLiteral(": ") + piece.text));
+                        continue;
+                    }
+                    const QString said = QStringLiteral("%1: \"%2\" %3..%4").arg(question, piece.text).arg(piece.start).arg(piece.end);
+                    QVERIFY2(piece.start <= piece.end && piece.end <= length, qPrintable(said));
+                    QVERIFY2(piece.text == shown.mid(piece.start, piece.end - piece.start), qPrintable(said));
+                    QVERIFY2(isCharacterEdge(shown, piece.start) && isCharacterEdge(shown, piece.end), qPrintable(said + QStringLiteral(": not whole characters")));
+                    if (method == QLatin1String("GetTextAtOffset") && offset >= 0 && offset < length)
+                        QVERIFY2(piece.start <= offset && offset < piece.end, qPrintable(said));
+                }
+            }
+        }
     }
 }
 

@@ -1,26 +1,28 @@
 #include "ui/design/LineEditAccessible.h"
 
-#include "ui/design/TextUnitOffset.h"
+#include "ui/design/TextUnits.h"
 
-#include <QAbstractSpinBox>
 #include <QAccessibleWidget>
 #include <QDateEdit>
-#include <QFontMetrics>
 #include <QLineEdit>
-#include <QValidator>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vantrel {
 
 namespace {
 
-class LineEditInterface : public QAccessibleWidget, public QAccessibleTextInterface, public QAccessibleEditableTextInterface
+// The text of one line edit as a reader gets it, for the field itself and for a date field whose
+// text is its line edit's. A field that hides what is typed offers its mask, never its text: the
+// same count of characters, so that the caret, the selection and every offset keep their places.
+class FieldText : public QAccessibleWidget, public QAccessibleTextInterface, public QAccessibleEditableTextInterface
 {
 public:
-    explicit LineEditInterface(QLineEdit *edit)
-        : QAccessibleWidget(edit, QAccessible::EditableText)
+    FieldText(QWidget *widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
     {
-        addControllingSignal(QStringLiteral("textChanged(const QString&)"));
-        addControllingSignal(QStringLiteral("returnPressed()"));
     }
 
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -32,117 +34,104 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
-    // A hidden text's value is one mark a character, as the field draws it (none without echo).
-    QString text(QAccessible::Text t) const override
-    {
-        QString value;
-        if (t == QAccessible::Value) {
-            if (shows())
-                value = edit()->text();
-            else if (edit()->echoMode() != QLineEdit::NoEcho)
-                value = QString(edit()->text().size(), QLatin1Char('*'));
-        }
-        if (value.isEmpty())
-            value = QAccessibleWidget::text(t);
-        if (value.isEmpty() && t == QAccessible::Description)
-            value = edit()->placeholderText();
-        return value;
-    }
-    void setText(QAccessible::Text t, const QString &text) override
-    {
-        if (t != QAccessible::Value) {
-            QAccessibleWidget::setText(t, text);
-            return;
-        }
-        QString value = text;
-        int position = 0;
-        if (edit()->validator() && edit()->validator()->validate(value, position) != QValidator::Acceptable)
-            return;
-        edit()->setText(value);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.editable = true;
-        state.readOnly = edit()->isReadOnly();
-        state.passwordEdit = !shows();
-        state.selectableText = true;
-        return state;
-    }
-
     // Text ---------------------------------------------------------------------------------
     QString text(int startOffset, int endOffset) const override
     {
-        if (startOffset > endOffset || !shows())
-            return QString();
-        return edit()->text().mid(startOffset, endOffset - startOffset);
+        const QString whole = offered();
+        const int length = int(whole.size());
+        if (endOffset == -1)
+            endOffset = length;
+        startOffset = std::clamp(startOffset, 0, length);
+        endOffset = std::clamp(endOffset, startOffset, length);
+        return whole.mid(startOffset, endOffset - startOffset);
     }
-    int characterCount() const override { return int(edit()->text().size()); }
-    int cursorPosition() const override { return edit()->cursorPosition(); }
-    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
-    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
-    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    int characterCount() const override { return int(offered().size()); }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        *startOffset = *endOffset = 0;
-        if (selectionIndex != 0 || !edit()->hasSelectedText())
-            return;
-        *startOffset = edit()->selectionStart();
-        *endOffset = edit()->selectionEnd();
+        return TextUnits::reply(TextUnits(offered()).at(offset, boundary), startOffset, endOffset);
     }
-    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
-    void removeSelection(int selectionIndex) override
-    {
-        if (selectionIndex == 0)
-            edit()->deselect();
-    }
-    void setSelection(int selectionIndex, int startOffset, int endOffset) override
-    {
-        if (selectionIndex == 0)
-            edit()->setSelection(startOffset, endOffset - startOffset);
-    }
-
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        if (!shows())
-            return nothing(startOffset, endOffset);
-        return QAccessibleTextInterface::textBeforeOffset(atCaret(offset), boundary, startOffset, endOffset);
+        return TextUnits::reply(TextUnits(offered()).before(offset, boundary), startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        if (!shows())
-            return nothing(startOffset, endOffset);
-        return QAccessibleTextInterface::textAfterOffset(atCaret(offset), boundary, startOffset, endOffset);
-    }
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
-    {
-        if (!shows())
-            return nothing(startOffset, endOffset);
-        const int asked = TextUnitOffset::forUnitAt(edit()->text(), atCaret(offset), boundary);
-        return QAccessibleTextInterface::textAtOffset(asked, boundary, startOffset, endOffset);
+        return TextUnits::reply(TextUnits(offered()).after(offset, boundary), startOffset, endOffset);
     }
 
-    // Where the character is drawn, on the screen, for a magnifier or a reader's mouse review.
+    int cursorPosition() const override { return field() ? field()->cursorPosition() : 0; }
+    void setCursorPosition(int position) override
+    {
+        if (QLineEdit *edit = field())
+            edit->setCursorPosition(clamped(position));
+    }
+    int selectionCount() const override { return field() && field()->hasSelectedText() ? 1 : 0; }
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && selectionCount() == 1) {
+            *startOffset = field()->selectionStart();
+            *endOffset = field()->selectionEnd();
+        }
+    }
+    // A line edit has one selection: adding one replaces it.
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0 && field())
+            field()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex != 0 || !field())
+            return;
+        const int start = clamped(startOffset);
+        field()->setSelection(start, clamped(endOffset) - start);
+    }
+
+    // Where the character is drawn on the screen, for a magnifier or a reader's mouse review:
+    // measured along the drawn line, from where the field shows its caret.
     QRect characterRect(int offset) const override
     {
-        const QString character = text(offset, offset + 1);
-        if (character.isEmpty())
+        QLineEdit *edit = field();
+        const TextUnit character = TextUnits(offered()).at(offset, QAccessible::CharBoundary);
+        if (!edit || character.text.isEmpty())
             return QRect();
-        const QFontMetrics metrics(edit()->font());
-        const QMargins margins = edit()->textMargins();
-        QRect rect(margins.left() + metrics.horizontalAdvance(edit()->text().left(offset)), margins.top(),
-                   metrics.horizontalAdvance(character), metrics.height());
-        rect.moveTo(edit()->mapToGlobal(rect.topLeft()));
-        return rect;
+        QString drawn = edit->displayText();
+        if (drawn.size() != characterCount())
+            drawn = offered();
+        QTextLayout layout(drawn, edit->font());
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        // The caret's rectangle may be drawn wider than the caret: its middle is where it stands.
+        const QRectF caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+        const qreal origin = caret.center().x() - line.cursorToX(edit->cursorPosition());
+        const qreal from = line.cursorToX(character.start);
+        const qreal to = line.cursorToX(character.end);
+        const int left = int(std::floor(origin + std::min(from, to)));
+        const int right = int(std::ceil(origin + std::max(from, to)));
+        return QRect(edit->mapToGlobal(QPoint(left, int(caret.top()))), QSize(std::max(1, right - left), int(std::ceil(caret.height()))));
     }
-    int offsetAtPoint(const QPoint &point) const override { return edit()->cursorPositionAt(edit()->mapFromGlobal(point)); }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        QLineEdit *edit = field();
+        if (!edit)
+            return -1;
+        const QPoint local = edit->mapFromGlobal(point);
+        return edit->rect().contains(local) ? edit->cursorPositionAt(local) : -1;
+    }
+    // The line scrolls only to show the caret: the caret goes to the end, then the start.
     void scrollToSubstring(int startIndex, int endIndex) override
     {
-        edit()->setCursorPosition(endIndex);
-        edit()->setCursorPosition(startIndex);
+        if (QLineEdit *edit = field()) {
+            edit->setCursorPosition(clamped(endIndex));
+            edit->setCursorPosition(clamped(startIndex));
+        }
     }
-    // A line edit's text is all in one style: one run of no attributes, the whole text. (Qt's
-    // own answer, an empty run at the offset, has a reader put the line together from runs that
-    // stop short of the last character: "Fix Gramma".)
+    // A field's text is all in one style: one run, the whole text, with no attributes. (A run that
+    // stops at the offset asked about has a reader put the line together without its last
+    // character: "Fix Gramma".)
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
         Q_UNUSED(offset);
@@ -151,159 +140,121 @@ public:
         return QString();
     }
 
-    // Editable text ------------------------------------------------------------------------
-    void deleteText(int startOffset, int endOffset) override
+    // Editable text: the user's own editing, as if typed, so the field's validator, its length
+    // and its read-only state hold for a reader's edits too.
+    void deleteText(int startOffset, int endOffset) override { edit(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString &text) override { edit(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString &text) override { edit(startOffset, endOffset, text); }
+
+protected:
+    virtual QLineEdit *field() const = 0;
+
+    // What the field offers a reader as its text.
+    QString offered() const
     {
-        edit()->setText(edit()->text().remove(startOffset, endOffset - startOffset));
+        const QLineEdit *edit = field();
+        if (!edit)
+            return QString();
+        return edit->echoMode() == QLineEdit::Normal ? edit->text() : TextUnits::masked(edit->text().size());
     }
-    void insertText(int offset, const QString &text) override { edit()->setText(edit()->text().insert(offset, text)); }
-    void replaceText(int startOffset, int endOffset, const QString &text) override
+    bool hidesText() const { return field() && field()->echoMode() != QLineEdit::Normal; }
+    // The whole text replaced, as a reader's new value.
+    void replaceAll(const QString &text)
     {
-        edit()->setText(edit()->text().replace(startOffset, endOffset - startOffset, text));
+        edit(0, int(field() ? field()->text().size() : 0), text);
     }
 
 private:
-    QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
-    bool shows() const { return edit()->echoMode() == QLineEdit::Normal; }
-    // Qt's way of asking at the caret.
-    int atCaret(int offset) const { return offset == -2 ? cursorPosition() : offset; }
-    static QString nothing(int *startOffset, int *endOffset)
+    int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
+    void edit(int startOffset, int endOffset, const QString &text)
     {
-        *startOffset = *endOffset = -1;
-        return QString();
+        QLineEdit *edit = field();
+        if (!edit || edit->isReadOnly())
+            return;
+        const int start = clamped(startOffset);
+        const int end = std::max(start, clamped(endOffset));
+        edit->setSelection(start, end - start);
+        if (text.isEmpty() && end > start)
+            edit->del();
+        else
+            edit->insert(text);
     }
 };
 
-// A spin box (a date field) as Qt shows it, its value and the text of its line edit, whose
-// questions the line edit's own interface answers (Qt's would ask one of its own making, which
-// never answers at the end).
-class SpinBoxInterface : public QAccessibleWidget,
-                         public QAccessibleValueInterface,
-                         public QAccessibleTextInterface,
-                         public QAccessibleEditableTextInterface
+// A one-line text field: editable text, named by its label, described by its placeholder when it
+// has no description of its own.
+class LineEditInterface : public FieldText
 {
 public:
-    explicit SpinBoxInterface(QAbstractSpinBox *box)
-        : QAccessibleWidget(box, QAccessible::SpinBox)
+    explicit LineEditInterface(QLineEdit *edit)
+        : FieldText(edit, QAccessible::EditableText)
     {
     }
 
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface *>(this);
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        if (type == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return box()->text();
+            return offered();
+        QString text = QAccessibleWidget::text(t);
+        if (text.isEmpty() && t == QAccessible::Description)
+            text = field()->placeholderText();
+        return text;
+    }
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (t == QAccessible::Value)
+            replaceAll(text);
+        else
+            QAccessibleWidget::setText(t, text);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = field()->isReadOnly();
+        state.editable = !state.readOnly;
+        state.passwordEdit = hidesText();
+        state.selectableText = true;
+        return state;
+    }
+
+protected:
+    QLineEdit *field() const override { return static_cast<QLineEdit *>(widget()); }
+};
+
+// A date field: a spin box whose value is the date its text shows. Its text, caret and selection
+// are its line edit's. It offers no numeric value: a date is not one, and a reader says the text.
+class DateEditInterface : public FieldText
+{
+public:
+    explicit DateEditInterface(QDateEdit *box)
+        : FieldText(box, QAccessible::SpinBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return offered();
         return QAccessibleWidget::text(t);
     }
-
-    // Value, as the box's own properties give it.
-    QVariant currentValue() const override { return box()->property("value"); }
-    void setCurrentValue(const QVariant &value) override { box()->setProperty("value", value); }
-    QVariant maximumValue() const override { return box()->property("maximum"); }
-    QVariant minimumValue() const override { return box()->property("minimum"); }
-    QVariant minimumStepSize() const override { return box()->property("stepSize"); }
-
-    // Text: the line edit's.
-    QString text(int startOffset, int endOffset) const override { return field() ? field()->text(startOffset, endOffset) : QString(); }
-    int characterCount() const override { return field() ? field()->characterCount() : 0; }
-    int cursorPosition() const override { return field() ? field()->cursorPosition() : 0; }
-    void setCursorPosition(int position) override
+    void setText(QAccessible::Text t, const QString &text) override
     {
-        if (field())
-            field()->setCursorPosition(position);
+        if (t == QAccessible::Value)
+            replaceAll(text);
+        else
+            QAccessibleWidget::setText(t, text);
     }
-    int selectionCount() const override { return field() ? field()->selectionCount() : 0; }
-    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    QAccessible::State state() const override
     {
-        *startOffset = *endOffset = 0;
-        if (field())
-            field()->selection(selectionIndex, startOffset, endOffset);
-    }
-    void addSelection(int startOffset, int endOffset) override
-    {
-        if (field())
-            field()->addSelection(startOffset, endOffset);
-    }
-    void removeSelection(int selectionIndex) override
-    {
-        if (field())
-            field()->removeSelection(selectionIndex);
-    }
-    void setSelection(int selectionIndex, int startOffset, int endOffset) override
-    {
-        if (field())
-            field()->setSelection(selectionIndex, startOffset, endOffset);
-    }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = -1;
-        return field() ? field()->textBeforeOffset(offset, boundary, startOffset, endOffset) : QString();
-    }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = -1;
-        return field() ? field()->textAfterOffset(offset, boundary, startOffset, endOffset) : QString();
-    }
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = -1;
-        return field() ? field()->textAtOffset(offset, boundary, startOffset, endOffset) : QString();
-    }
-    QRect characterRect(int offset) const override { return field() ? field()->characterRect(offset) : QRect(); }
-    int offsetAtPoint(const QPoint &point) const override { return field() ? field()->offsetAtPoint(point) : -1; }
-    void scrollToSubstring(int startIndex, int endIndex) override
-    {
-        if (field())
-            field()->scrollToSubstring(startIndex, endIndex);
-    }
-    QString attributes(int offset, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = offset;
-        return field() ? field()->attributes(offset, startOffset, endOffset) : QString();
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = static_cast<QDateEdit *>(widget())->isReadOnly();
+        state.editable = !state.readOnly;
+        state.selectableText = true;
+        return state;
     }
 
-    void deleteText(int startOffset, int endOffset) override
-    {
-        if (QAccessibleEditableTextInterface *edit = editable())
-            edit->deleteText(startOffset, endOffset);
-    }
-    void insertText(int offset, const QString &text) override
-    {
-        if (QAccessibleEditableTextInterface *edit = editable())
-            edit->insertText(offset, text);
-    }
-    void replaceText(int startOffset, int endOffset, const QString &text) override
-    {
-        if (QAccessibleEditableTextInterface *edit = editable())
-            edit->replaceText(startOffset, endOffset, text);
-    }
-
-private:
-    QAbstractSpinBox *box() const { return static_cast<QAbstractSpinBox *>(widget()); }
-    QAccessibleInterface *lineEdit() const
-    {
-        auto *edit = box()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
-        return edit ? QAccessible::queryAccessibleInterface(edit) : nullptr;
-    }
-    QAccessibleTextInterface *field() const
-    {
-        QAccessibleInterface *edit = lineEdit();
-        return edit ? edit->textInterface() : nullptr;
-    }
-    QAccessibleEditableTextInterface *editable() const
-    {
-        QAccessibleInterface *edit = lineEdit();
-        return edit ? edit->editableTextInterface() : nullptr;
-    }
+protected:
+    QLineEdit *field() const override { return widget()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly); }
 };
 
 QAccessibleInterface *lineEditFactory(const QString &key, QObject *object)
@@ -313,7 +264,7 @@ QAccessibleInterface *lineEditFactory(const QString &key, QObject *object)
             return new LineEditInterface(edit);
     } else if (key == QLatin1String("QDateEdit")) {
         if (auto *box = qobject_cast<QDateEdit *>(object))
-            return new SpinBoxInterface(box);
+            return new DateEditInterface(box);
     }
     return nullptr;
 }

@@ -6,18 +6,18 @@ class QWidget;
 
 namespace vantrel {
 
-// What screen readers see of every one-line text field (QLineEdit): Qt's own account of it (its
-// text, placeholder, password state, caret, selection and editing), read by words and sentences
-// where Qt 6.4's own would never answer at the text's end (TextUnitOffset), and its text in one
-// run of attributes, where Qt's runs leave the last character out of what a reader says. A
-// password field offers none of its text, as Qt's does. A date field (QDateEdit) is read the same
-// way: its text is its line edit's.
+// What screen readers see of every one-line text field (QLineEdit) and date field (QDateEdit):
+// the field's text, caret and selection, its label as its name and its placeholder as its
+// description, read by characters, words, sentences and lines as every text of ours is
+// (TextUnits), and edited from the bus as if typed. A field that hides what is typed offers one
+// mask character for each of its characters, never its text. A date field's text is its line
+// edit's.
 class LineEditAccessible
 {
 public:
     LineEditAccessible() = delete;
     // Idempotent; needs the application object (Qt's own answer for line edits comes first
-    // otherwise), and goes before the first line edit a reader may ask about.
+    // otherwise), and goes before the first field a reader may ask about.
     static void installFactory();
     // A line edit read this way: every view makes its text fields here.
     static QLineEdit *newLineEdit(QWidget *parent = nullptr);

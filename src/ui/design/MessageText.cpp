@@ -1,9 +1,10 @@
 #include "ui/design/MessageText.h"
 
 #include "ui/UrlOpener.h"
+#include "ui/design/DocumentTextAccessible.h"
+#include "ui/design/PageScrollArea.h"
 #include "ui/design/Palette.h"
 #include "ui/design/TypeScale.h"
-#include "ui/design/MessageTextAccessible.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -20,7 +21,7 @@ MessageText::MessageText(const QString &text, const QString &speaker, QWidget *p
     : QTextBrowser(parent)
     , m_source(text)
 {
-    MessageTextAccessible::installFactory();
+    DocumentTextAccessible::installFactory();
     setFrameShape(QFrame::NoFrame);
     setFont(TypeScale::body());
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -52,6 +53,22 @@ MessageText::MessageText(const QString &text, const QString &speaker, QWidget *p
         if (value != 0)
             verticalScrollBar()->setValue(0);
     });
+    // The page follows the caret the keys move; a caret set while the text is made, or placed
+    // with the mouse where the user looks, moves nothing on screen.
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton)
+            showCaret();
+    });
+}
+
+void MessageText::showCaret()
+{
+    for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
+        if (auto *page = qobject_cast<PageScrollArea *>(above)) {
+            page->reveal(viewport(), cursorRect());
+            return;
+        }
+    }
 }
 
 void MessageText::setNoticeMarkdown(const QString &markdown)

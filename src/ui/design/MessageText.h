@@ -10,7 +10,7 @@ namespace vantrel {
 // input or output in the history window. Read-only, wrapped, as tall as its width needs, a Tab
 // stop, selectable with the mouse and with the keys (the arrows move a caret, Shift selects), and
 // always plain unless it is our own notice. A screen reader gets it as read-only text with its
-// caret and selection (MessageTextAccessible), so an answer of thousands of characters is read
+// caret and selection (DocumentTextAccessible), so an answer of thousands of characters is read
 // by line, word and character where the caret goes, not in one breath; its name is who speaks,
 // or which text it is.
 class MessageText : public QTextBrowser
@@ -28,6 +28,9 @@ public:
     // Room between the text and the widget's edge, inside the area that takes clicks and shows
     // the focus.
     void setPadding(const QMargins &padding);
+    // Scrolls the page that holds the text (its whole height is always drawn) to where the caret
+    // is: as the keys move it, and where a reader puts it.
+    void showCaret();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -42,9 +42,15 @@ void PageScrollArea::focusMoved(QWidget *now)
 
 void PageScrollArea::reveal(QWidget *target)
 {
+    if (target)
+        reveal(target, target->rect());
+}
+
+void PageScrollArea::reveal(QWidget *target, const QRect &part)
+{
     if (!target || !widget() || !widget()->isAncestorOf(target))
         return;
-    const QRect box(target->mapTo(widget(), QPoint(0, 0)), target->size());
+    const QRect box(target->mapTo(widget(), part.topLeft()), part.size());
     const QRect shown(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), viewport()->size());
     auto scrollTo = [](QScrollBar *bar, int begin, int end, int first, int length) {
         // Taller than the view: its start is what is read first.

@@ -20,6 +20,8 @@ public:
 
     // Scrolls `widget` (a control inside the area) into view, as much of it as the area can show.
     void reveal(QWidget *widget);
+    // Scrolls `part` (in `widget`'s own coordinates) into view.
+    void reveal(QWidget *widget, const QRect &part);
 
 private:
     void focusMoved(QWidget *now);

@@ -9,6 +9,7 @@
 #include "ui/design/DesignButton.h"
 #include "ui/design/EditorButton.h"
 #include "ui/design/IconRegistry.h"
+#include "ui/design/DocumentTextAccessible.h"
 #include "ui/design/LineEditAccessible.h"
 #include "ui/design/Palette.h"
 #include "ui/design/ScreenFit.h"
@@ -280,7 +281,7 @@ QWidget *AddShortcutView::buildPromptTemplate()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(fieldTitle(tr("Prompt"), tr("Describe what you want the AI to do with your selected text"), content));
-    m_prompt = new QPlainTextEdit;
+    m_prompt = DocumentTextAccessible::newPlainTextEdit();
     m_prompt->setFrameShape(QFrame::NoFrame);
     m_prompt->setFont(TypeScale::system(15));
     m_prompt->setPlaceholderText(tr("For example: Rewrite the text in a friendly, concise tone."));

@@ -1,5 +1,6 @@
 #include "ui/result/FocusableTextField.h"
 
+#include "ui/design/DocumentTextAccessible.h"
 #include "ui/design/Palette.h"
 #include "ui/design/RoundedShape.h"
 #include "ui/design/TypeScale.h"
@@ -20,6 +21,7 @@ namespace vantrel {
 FocusableTextField::FocusableTextField(QWidget *parent)
     : QPlainTextEdit(parent)
 {
+    DocumentTextAccessible::installFactory();
     setFrameShape(QFrame::NoFrame);
     setFont(TypeScale::body());
     setTabChangesFocus(true);

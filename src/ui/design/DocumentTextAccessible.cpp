@@ -1,0 +1,262 @@
+#include "ui/design/DocumentTextAccessible.h"
+
+#include "ui/design/MessageText.h"
+#include "ui/design/TextUnits.h"
+
+#include <QAccessibleWidget>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+// Where a reader moved the caret, the text shows it: a message's text inside the page around
+// it, a field inside its own scrolling.
+void showCaret(QTextEdit *edit)
+{
+    if (auto *message = qobject_cast<MessageText *>(edit))
+        message->showCaret();
+    else
+        edit->ensureCursorVisible();
+}
+
+void showCaret(QPlainTextEdit *edit)
+{
+    edit->ensureCursorVisible();
+}
+
+// One text of several lines, as either of Qt's multi-line editors holds it.
+template <typename Edit>
+class DocumentText : public QAccessibleWidget, public QAccessibleTextInterface, public QAccessibleEditableTextInterface
+{
+public:
+    // `editable`: whether the bus may change the text (still never while the text is read-only).
+    DocumentText(Edit *edit, bool editable)
+        : QAccessibleWidget(edit, QAccessible::EditableText)
+        , m_editable(editable)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface && m_editable)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = !m_editable || edit()->isReadOnly();
+        state.editable = !state.readOnly;
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return whole();
+        QString text = QAccessibleWidget::text(t);
+        if (text.isEmpty() && t == QAccessible::Description)
+            text = edit()->placeholderText();
+        return text;
+    }
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (t == QAccessible::Value)
+            change(0, characterCount(), text);
+        else
+            QAccessibleWidget::setText(t, text);
+    }
+
+    // Text ---------------------------------------------------------------------------------
+    QString text(int startOffset, int endOffset) const override
+    {
+        if (endOffset == -1)
+            endOffset = characterCount();
+        QTextCursor cursor(document());
+        cursor.setPosition(clamped(startOffset));
+        cursor.setPosition(std::max(clamped(startOffset), clamped(endOffset)), QTextCursor::KeepAnchor);
+        // The document's paragraph and line separators are line breaks to everyone else.
+        QString text = cursor.selectedText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        return text;
+    }
+    int characterCount() const override { return document()->characterCount() - 1; }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
+    {
+        return TextUnits::reply(units(boundary).at(offset, boundary), startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
+    {
+        return TextUnits::reply(units(boundary).before(offset, boundary), startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
+    {
+        return TextUnits::reply(units(boundary).after(offset, boundary), startOffset, endOffset);
+    }
+
+    // The caret and the selection are the widget's own: what the reader sets shows on screen.
+    int cursorPosition() const override { return edit()->textCursor().position(); }
+    void setCursorPosition(int position) override
+    {
+        QTextCursor cursor = edit()->textCursor();
+        cursor.setPosition(clamped(position));
+        edit()->setTextCursor(cursor);
+        showCaret(edit());
+    }
+    int selectionCount() const override { return edit()->textCursor().hasSelection() ? 1 : 0; }
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        const QTextCursor cursor = edit()->textCursor();
+        if (selectionIndex != 0 || !cursor.hasSelection())
+            return;
+        *startOffset = cursor.selectionStart();
+        *endOffset = cursor.selectionEnd();
+    }
+    // One selection: adding one replaces it.
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex != 0)
+            return;
+        QTextCursor cursor = edit()->textCursor();
+        cursor.clearSelection();
+        edit()->setTextCursor(cursor);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex != 0)
+            return;
+        QTextCursor cursor = edit()->textCursor();
+        cursor.setPosition(clamped(startOffset));
+        cursor.setPosition(clamped(endOffset), QTextCursor::KeepAnchor);
+        edit()->setTextCursor(cursor);
+        showCaret(edit());
+    }
+
+    QRect characterRect(int offset) const override
+    {
+        const TextUnit character = TextUnits(whole()).at(offset, QAccessible::CharBoundary);
+        if (!character.exists())
+            return QRect();
+        QTextCursor cursor(document());
+        cursor.setPosition(character.start);
+        QRect rect = edit()->cursorRect(cursor);
+        if (!character.text.isEmpty() && character.text != QLatin1String("\n"))
+            rect.setWidth(QFontMetrics(edit()->font()).horizontalAdvance(character.text));
+        rect.moveTopLeft(edit()->viewport()->mapToGlobal(rect.topLeft()));
+        return rect;
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint local = edit()->viewport()->mapFromGlobal(point);
+        if (!edit()->viewport()->rect().contains(local))
+            return -1;
+        return edit()->cursorForPosition(local).position();
+    }
+    // Shown by the caret, as a reader's caret moves show it: its end, then its start.
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        setCursorPosition(endIndex);
+        setCursorPosition(startIndex);
+    }
+    // All in one style: one run, the whole text, with no attributes.
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        Q_UNUSED(offset);
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return QString();
+    }
+
+    // Editable text ------------------------------------------------------------------------
+    void deleteText(int startOffset, int endOffset) override { change(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString &text) override { change(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString &text) override { change(startOffset, endOffset, text); }
+
+private:
+    Edit *edit() const { return static_cast<Edit *>(widget()); }
+    QTextDocument *document() const { return edit()->document(); }
+    int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
+    QString whole() const { return text(0, characterCount()); }
+
+    // The text's units; its lines are the drawn ones where its paragraphs are laid out.
+    TextUnits units(QAccessible::TextBoundaryType boundary) const
+    {
+        if (boundary != QAccessible::LineBoundary)
+            return TextUnits(whole());
+        // Laid out whole, at the width it is drawn at, if it was not yet.
+        document()->size();
+        QList<int> lineStarts;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            const int lines = layout ? layout->lineCount() : 0;
+            if (lines == 0)
+                lineStarts << block.position();
+            for (int line = 0; line < lines; ++line)
+                lineStarts << block.position() + layout->lineAt(line).textStart();
+        }
+        return TextUnits(whole(), lineStarts);
+    }
+
+    void change(int startOffset, int endOffset, const QString &text)
+    {
+        if (!m_editable || edit()->isReadOnly())
+            return;
+        QTextCursor cursor = edit()->textCursor();
+        cursor.setPosition(clamped(startOffset));
+        cursor.setPosition(clamped(endOffset), QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+        edit()->setTextCursor(cursor);
+    }
+
+    bool m_editable;
+};
+
+QAccessibleInterface *documentTextFactory(const QString &key, QObject *object)
+{
+    if (key == QLatin1String("vantrel::MessageText")) {
+        if (auto *message = qobject_cast<MessageText *>(object))
+            return new DocumentText<QTextEdit>(message, false);
+    } else if (key == QLatin1String("QPlainTextEdit")) {
+        if (auto *edit = qobject_cast<QPlainTextEdit *>(object))
+            return new DocumentText<QPlainTextEdit>(edit, true);
+    } else if (key == QLatin1String("QTextEdit")) {
+        if (auto *edit = qobject_cast<QTextEdit *>(object))
+            return new DocumentText<QTextEdit>(edit, true);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void DocumentTextAccessible::installFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&documentTextFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QPlainTextEdit *DocumentTextAccessible::newPlainTextEdit(QWidget *parent)
+{
+    installFactory();
+    return new QPlainTextEdit(parent);
+}
+
+} // namespace vantrel

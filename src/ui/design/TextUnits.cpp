@@ -1,0 +1,209 @@
+#include "ui/design/TextUnits.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <utility>
+
+namespace vantrel {
+
+namespace {
+
+bool isRegionalIndicator(char32_t codePoint)
+{
+    return codePoint >= 0x1F1E6 && codePoint <= 0x1F1FF;
+}
+
+// The code point that starts at `position` (a lone surrogate stands for itself).
+char32_t codePointAt(const QString &text, int position)
+{
+    const QChar first = text.at(position);
+    if (first.isHighSurrogate() && position + 1 < text.size() && text.at(position + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(first, text.at(position + 1));
+    return first.unicode();
+}
+
+// The code point that ends just before `position`.
+char32_t codePointBefore(const QString &text, int position)
+{
+    const QChar last = text.at(position - 1);
+    if (last.isLowSurrogate() && position >= 2 && text.at(position - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(position - 2), last);
+    return last.unicode();
+}
+
+bool isLineBreak(const QString &text, int position)
+{
+    switch (text.at(position).unicode()) {
+    case u'\n':
+    case QChar::LineSeparator:
+    case QChar::ParagraphSeparator:
+        return true;
+    case u'\r': // "\r\n" is one break, which ends at its "\n"
+        return position + 1 >= text.size() || text.at(position + 1) != u'\n';
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TextUnits::TextUnits(QString text, QList<int> lineStarts)
+    : m_text(std::move(text))
+    , m_lineStarts(std::move(lineStarts))
+{
+}
+
+TextUnit TextUnits::at(int offset, QAccessible::TextBoundaryType boundary) const
+{
+    return answer(offset, boundary, Side::At);
+}
+
+TextUnit TextUnits::before(int offset, QAccessible::TextBoundaryType boundary) const
+{
+    return answer(offset, boundary, Side::Before);
+}
+
+TextUnit TextUnits::after(int offset, QAccessible::TextBoundaryType boundary) const
+{
+    return answer(offset, boundary, Side::After);
+}
+
+QString TextUnits::reply(const TextUnit &unit, int *startOffset, int *endOffset)
+{
+    *startOffset = unit.start;
+    *endOffset = unit.end;
+    return unit.text;
+}
+
+QString TextUnits::masked(qsizetype length)
+{
+    return QString(std::max<qsizetype>(length, 0), maskCharacter);
+}
+
+TextUnit TextUnits::answer(int offset, QAccessible::TextBoundaryType boundary, Side side) const
+{
+    const int length = int(m_text.size());
+    if (offset == -1)
+        offset = length;
+    if (offset < 0 || offset > length)
+        return {};
+    const QList<int> pieceStarts = starts(boundary);
+    if (pieceStarts.isEmpty()) // an empty text: nothing but its end
+        return side == Side::At ? piece(0, 0) : TextUnit{};
+
+    // The piece that holds the offset; at the end, the last piece, but no character: none
+    // follows the caret there (an index one past the last stands for that empty place).
+    int index = int(std::upper_bound(pieceStarts.begin(), pieceStarts.end(), offset) - pieceStarts.begin()) - 1;
+    if (offset == length && boundary == QAccessible::CharBoundary && pieceStarts.last() != length)
+        index = int(pieceStarts.size());
+    if (side == Side::Before)
+        --index;
+    else if (side == Side::After)
+        ++index;
+    if (index < 0 || index >= pieceStarts.size() + (side == Side::At ? 1 : 0))
+        return {};
+    if (index == pieceStarts.size())
+        return piece(length, length);
+    return piece(pieceStarts.at(index), index + 1 < pieceStarts.size() ? pieceStarts.at(index + 1) : length);
+}
+
+TextUnit TextUnits::piece(int start, int end) const
+{
+    return {m_text.mid(start, end - start), start, end};
+}
+
+QList<int> TextUnits::starts(QAccessible::TextBoundaryType boundary) const
+{
+    if (m_text.isEmpty())
+        return {};
+    switch (boundary) {
+    case QAccessible::CharBoundary:
+        return characterStarts();
+    case QAccessible::WordBoundary:
+    case QAccessible::SentenceBoundary:
+        return finderStarts(boundary);
+    case QAccessible::ParagraphBoundary:
+        return paragraphStarts();
+    case QAccessible::LineBoundary: {
+        if (m_lineStarts.isEmpty())
+            return paragraphStarts();
+        // The drawn lines, as far as they are whole characters of this text.
+        const QList<int> characters = characterStarts();
+        const int length = int(m_text.size());
+        QList<int> lines{0};
+        for (const int start : m_lineStarts) {
+            if (start <= lines.last() || start > length)
+                continue;
+            if (start == length || std::binary_search(characters.begin(), characters.end(), start))
+                lines << start;
+        }
+        return lines;
+    }
+    case QAccessible::NoBoundary:
+        break;
+    }
+    return {0};
+}
+
+QList<int> TextUnits::characterStarts() const
+{
+    const int length = int(m_text.size());
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, m_text);
+    QList<int> starts{0};
+    int regionalIndicators = 0; // how many flag letters run up to the position
+    for (int position = 1; position < length; ++position) {
+        // Never between the halves of a surrogate pair, whatever the finder says.
+        if (m_text.at(position).isLowSurrogate() && m_text.at(position - 1).isHighSurrogate())
+            continue;
+        const bool afterFlagLetter = isRegionalIndicator(codePointBefore(m_text, position));
+        regionalIndicators = afterFlagLetter ? regionalIndicators + 1 : 0;
+        // Two flag letters make one flag: a pair is one character.
+        if (afterFlagLetter && isRegionalIndicator(codePointAt(m_text, position)) && regionalIndicators % 2 == 1)
+            continue;
+        graphemes.setPosition(position);
+        if (graphemes.isAtBoundary() || (afterFlagLetter && isRegionalIndicator(codePointAt(m_text, position))))
+            starts << position;
+    }
+    return starts;
+}
+
+QList<int> TextUnits::finderStarts(QAccessible::TextBoundaryType boundary) const
+{
+    const int length = int(m_text.size());
+    const bool words = boundary == QAccessible::WordBoundary;
+    QTextBoundaryFinder finder(words ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Sentence, m_text);
+    // A word starts where one begins by the finder's rules, and at each ideograph (which the
+    // finder parts from its neighbours without calling it a word's start).
+    const auto startsWord = [&](int position) {
+        finder.setPosition(position);
+        return finder.isAtBoundary()
+            && (finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem) || QChar::isLetterOrNumber(codePointAt(m_text, position)));
+    };
+    QList<int> starts{0};
+    for (const int position : characterStarts()) {
+        if (position == 0 || position >= length)
+            continue;
+        finder.setPosition(position);
+        if (finder.isAtBoundary() && (!words || startsWord(position)))
+            starts << position;
+    }
+    // What comes before the first word is read with it: "(draft) " is the first word of
+    // "(draft) notes", so a reader moving by words from the text's start hears that word.
+    if (words && starts.size() > 1 && !startsWord(0))
+        starts.removeAt(1);
+    return starts;
+}
+
+QList<int> TextUnits::paragraphStarts() const
+{
+    const int length = int(m_text.size());
+    QList<int> starts{0};
+    for (int position = 0; position < length; ++position) {
+        if (isLineBreak(m_text, position))
+            starts << position + 1;
+    }
+    return starts;
+}
+
+} // namespace vantrel
