@@ -429,10 +429,19 @@ QCoro::Task<CloudShortcutStoreV2::ReadEnd> CloudShortcutStoreV2::performRefresh(
     // Additions the backend has not received yet stay in the list until it has, or until the
     // user deletes them.
     const QList<Shortcut> waiting = m_pending->of(*email);
+    QSet<QString> claimed;
     for (const Shortcut &p : std::as_const(waiting)) {
         const bool known = std::any_of(converted.cbegin(), converted.cend(), [&](const Shortcut &s) { return s.id == p.id; });
-        if (!known)
-            converted.append(p);
+        if (known)
+            continue;
+        // One whose creation another read is sending may be carried out already: the backend's
+        // record stands for it (one record for one addition), and the list shows it once.
+        const auto record = std::find_if(list.cbegin(), list.cend(), [&](const ShortcutV2 &r) { return !claimed.contains(r.id) && r.hasSameContentAs(p); });
+        if (record != list.cend()) {
+            claimed.insert(record->id);
+            continue;
+        }
+        converted.append(p);
     }
     setShortcuts(converted);
     setLastSyncTime(m_clock());
