@@ -75,8 +75,9 @@ QString errorTypeName(const std::exception_ptr &error)
     return QStringLiteral("Unknown");
 }
 
-// Whether an error answer's body is the backend's own: a JSON object in its error form (an "error"
-// code) or one stating a refusal. A proxy's or a captive portal's page is neither.
+// Whether an error answer's body is the backend's own: a JSON object in its error form (with an
+// "error" code) or one stating a refusal. A proxy's or a captive portal's page is neither, nor a
+// gateway's bare {"message": …}.
 bool isBackendErrorBody(const QByteArray &body)
 {
     QJsonParseError parseError;
@@ -86,7 +87,7 @@ bool isBackendErrorBody(const QByteArray &body)
     const QJsonObject object = document.object();
     if (const auto stated = SuccessEnvelope::read(object); stated && !stated->success)
         return true;
-    return SuccessEnvelope::refusal(object).error.has_value();
+    return object.contains(QLatin1String("error"));
 }
 
 // Runs an awaitable operation and hands its outcome to a completion, exactly once. A failure

@@ -1183,6 +1183,9 @@ void MainWindowTest::syncIndicatorStates()
     QCOMPARE(SyncIndicator::textsFor(State::NeverSynced, std::nullopt, std::nullopt).toolTip, QStringLiteral("Cloud sync"));
     QCOMPARE(SyncIndicator::textsFor(State::Synced, std::nullopt, when).toolTip,
              QStringLiteral("Last synced: ") + QLocale().toString(QTime(14, 5), QLocale::ShortFormat));
+    // A press sends again what a failure on show refused, also while the ring turns over it.
+    QCOMPARE(SyncIndicator::textsFor(State::Loading, QStringLiteral("x"), when).description, QStringLiteral("Tries the sync again"));
+    QCOMPARE(SyncIndicator::textsFor(State::Loading, std::nullopt, when).description, QStringLiteral("Refreshes the shortcuts from the cloud"));
 }
 
 namespace {
