@@ -74,6 +74,7 @@ private Q_SLOTS:
     void anAdditionWhoseAnswerWasLostIsNotSentTwice_data();
     void anAdditionWhoseAnswerWasLostIsNotSentTwice();
     void aRefusedEditOfAShortcutDeletedElsewhereIsToldDropped();
+    void everyRefusedChangeIsSentAgain();
     void aRefusedAdditionSentAgainWhileTwoReadsRun_data();
     void aRefusedAdditionSentAgainWhileTwoReadsRun();
     void syncIndicatorStates();
@@ -1099,6 +1100,39 @@ void MainWindowTest::aRefusedEditOfAShortcutDeletedElsewhereIsToldDropped()
     QVERIFY(!strip->isVisible());
     QCOMPARE(backend.countOf("PUT", "/v2/shortcuts/"), 1);
     QCOMPARE(backendHolds(w), QStringList{"Two: Fix this: Two"});
+}
+
+// Two changes refused one after the other: the second refusal takes the banner, and the first
+// still waits to be sent. One Retry sends both.
+void MainWindowTest::everyRefusedChangeIsSentAgain()
+{
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    w.add(QStringLiteral("Three"), QStringLiteral("⌘+3"));
+    QVERIFY(w.open(3, MainWindowFixture::Host::MainWindow));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    backend.overrideRoute("PUT", "/v2/shortcuts/:id", {.status = 500, .body = databaseDown, .times = 1});
+    backend.overrideRoute("DELETE", "/v2/shortcuts/:id", {.status = 500, .body = databaseDown, .times = 1});
+    QVERIFY(editPrompt(w, 0, QStringLiteral("Changed prompt")));
+    QVERIFY(w.settle());
+    w.clickRowButton(2, Button::Delete);
+    QVERIFY(w.settle());
+    SyncErrorBanner *strip = w.view->syncBanner();
+    QCOMPARE(strip->text(), refusalText(false));
+    QCOMPARE(shown(w), (QStringList{"One: Fix this: One", "Two: Fix this: Two", "Three: Fix this: Three"}));
+
+    QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
+    QVERIFY(w.settle());
+    QCOMPARE(backend.countOf("PUT", "/v2/shortcuts/"), 2);
+    QCOMPARE(backend.countOf("DELETE", "/v2/shortcuts/"), 2);
+    const QStringList changed{"One: Changed prompt", "Two: Fix this: Two"};
+    QCOMPARE(backendHolds(w), changed);
+    QCOMPARE(shown(w), changed);
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
 }
 
 void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun_data()
