@@ -24,6 +24,9 @@ const QString CloudShortcutStoreV2::sessionExpiredText = ShortcutLoadFailure::se
 
 namespace {
 
+const QString keptLocallyText = QStringLiteral("Shortcut saved locally. Cloud sync failed: ");
+const QString notKeptText = QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: ");
+
 void storeDebug(const QString &line)
 {
     qCDebug(Log::storage()).noquote() << line;
@@ -49,14 +52,14 @@ QString describe(const std::exception_ptr &e)
     return errorText(e);
 }
 
-// The backend has no such shortcut: what a deletion asked for holds, whoever removed it (a Retry
-// pressed twice, another device).
+// The backend says it has no such shortcut: what a deletion asked for holds, whoever removed it
+// (another device, a deletion whose answer was lost). Only the backend's own 404 says so.
 bool nothingLeftToDelete(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const ShortcutsV2Error &error) {
-        return error.kind() == ShortcutsV2Error::Kind::ServerError && error.status() == 404;
+        return error.isBackendNotFound();
     } catch (...) {
     }
     return false;
@@ -153,8 +156,10 @@ std::optional<QString> CloudShortcutStoreV2::syncError() const
 
 void CloudShortcutStoreV2::setFailure(const std::optional<FailureOnShow> &failure)
 {
-    if (failure)
-        m_failure = failure->numbered(++m_failuresShown);
+    // A refused change still waiting is not synced: it shows whenever nothing else does.
+    const std::optional<FailureOnShow> shown = failure || m_refused.isEmpty() ? failure : std::optional(m_refused.constLast());
+    if (shown)
+        m_failure = shown->numbered(++m_failuresShown);
     else
         m_failure.reset();
     Q_EMIT changed();
@@ -193,6 +198,7 @@ void CloudShortcutStoreV2::onAuthenticationAssigned(bool value)
     // session's reads do not wait for them.
     if (!value) {
         ++m_sessionEpoch;
+        m_refused.clear();
         if (std::exchange(m_listOperationsInFlight, 0) > 0)
             Q_EMIT listOperationsSettled();
     }
@@ -300,18 +306,21 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
     }
 }
 
-QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QCoro::Task<void> job)
+QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QString id, QCoro::Task<void> job)
 {
     QPointer<CloudShortcutStoreV2> self(this);
     const quint64 epoch = m_sessionEpoch;
     ++m_listOperationsInFlight;
     ++m_listOperationsStarted;
+    ++m_changesInFlight[id];
     std::exception_ptr failure;
     try {
         co_await job;
     } catch (...) {
         failure = std::current_exception();
     }
+    if (self && --self->m_changesInFlight[id] <= 0)
+        self->m_changesInFlight.remove(id);
     // A sign-out in between has let it go already.
     if (self && self->m_sessionEpoch == epoch && --self->m_listOperationsInFlight == 0)
         Q_EMIT self->listOperationsSettled();
@@ -411,19 +420,28 @@ QCoro::Task<CloudShortcutStoreV2::ReadEnd> CloudShortcutStoreV2::performRefresh(
     // An addition another read is sending may be refused again: only that read can tell.
     const bool additionsRetried = !pending.skippedInFlight || !retryFailure.isEmpty();
     const bool failureAnswered = !m_failure || m_failure->givesWayToList(reload, failuresAtPress, additionsRetried);
+    // Kept for this run only: the text says so, as the addition's did.
+    const QString additionText = m_pending->isWritten(*email) ? keptLocallyText : notKeptText;
 
     m_refreshShown = refresh;
     m_cloudShortcuts = list;
     QList<Shortcut> converted = toLegacyShortcuts(list);
-    // Additions the backend has not received yet stay in the list until it has; one kept nowhere
-    // else, for as long as its failure is on show.
-    QList<Shortcut> waiting = m_pending->of(*email);
-    if (!failureAnswered && m_failure->source() == FailureOnShow::Source::UnkeptAddition && m_failure->resend())
-        waiting.append(m_failure->resend()->shortcut);
+    // Additions the backend has not received yet stay in the list until it has, or until the
+    // user deletes them.
+    const QList<Shortcut> waiting = m_pending->of(*email);
+    QSet<QString> claimed;
     for (const Shortcut &p : std::as_const(waiting)) {
         const bool known = std::any_of(converted.cbegin(), converted.cend(), [&](const Shortcut &s) { return s.id == p.id; });
-        if (!known)
-            converted.append(p);
+        if (known)
+            continue;
+        // One whose creation another read is sending may be carried out already: the backend's
+        // record stands for it (one record for one addition), and the list shows it once.
+        const auto record = std::find_if(list.cbegin(), list.cend(), [&](const ShortcutV2 &r) { return !claimed.contains(r.id) && r.hasSameContentAs(p); });
+        if (record != list.cend()) {
+            claimed.insert(record->id);
+            continue;
+        }
+        converted.append(p);
     }
     setShortcuts(converted);
     setLastSyncTime(m_clock());
@@ -434,10 +452,11 @@ QCoro::Task<CloudShortcutStoreV2::ReadEnd> CloudShortcutStoreV2::performRefresh(
     // The additions still waiting for the backend are not synced: say so, as the addition did.
     if (failureAnswered) {
         if (!retryFailure.isEmpty())
-            publishFailure(FailureOnShow::ofAddition(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + retryFailure), reload);
+            publishFailure(FailureOnShow::ofAddition(additionText + retryFailure), reload);
         else
             publishFailure(std::nullopt, reload); // also what an older read's failure put there meanwhile
     }
+    dropChangesOfGoneShortcuts(list, reload);
 
     co_await refreshActionsToday();
     co_return ReadEnd::Applied;
@@ -461,6 +480,10 @@ void CloudShortcutStoreV2::publishFailure(const std::optional<FailureOnShow> &fa
 
 void CloudShortcutStoreV2::showOperationFailure(const FailureOnShow &failure)
 {
+    if (const std::optional<QString> id = failure.shortcutId()) {
+        m_refused.removeIf([&](const FailureOnShow &f) { return f.shortcutId() == id; });
+        m_refused.append(failure);
+    }
     setFailure(failure);
     // Only the user's own presses add, change or delete shortcuts.
     Q_EMIT userRequestFailed(failure.text());
@@ -471,12 +494,36 @@ void CloudShortcutStoreV2::changeStarts()
     m_failuresBeforeChange = m_failuresShown;
 }
 
-bool CloudShortcutStoreV2::isUnkeptAddition(const QString &id) const
+void CloudShortcutStoreV2::changeSettled(const QString &id)
 {
-    if (!m_failure || m_failure->source() != FailureOnShow::Source::UnkeptAddition)
-        return false;
-    const std::optional<FailureOnShow::Change> addition = m_failure->resend();
-    return addition && addition->shortcut.id == id;
+    m_refused.removeIf([&](const FailureOnShow &f) { return f.shortcutId() == id; });
+    if (m_failure && m_failure->shortcutId() == id)
+        setFailure(std::nullopt);
+}
+
+void CloudShortcutStoreV2::dropChangesOfGoneShortcuts(const QList<ShortcutV2> &list, Reload reload)
+{
+    QStringList droppedEdits;
+    m_refused.removeIf([&](const FailureOnShow &f) {
+        const QString id = *f.shortcutId();
+        if (std::any_of(list.cbegin(), list.cend(), [&](const ShortcutV2 &s) { return s.id == id; }))
+            return false;
+        if (f.source() == FailureOnShow::Source::Edit)
+            droppedEdits.append(f.resend()->shortcut.name);
+        return true;
+    });
+    if (!droppedEdits.isEmpty()) {
+        info(QStringLiteral("Dropped %1 refused edit(s) of shortcuts the backend no longer has").arg(droppedEdits.size()));
+        const QString names = QLatin1Char('"') + droppedEdits.join(QLatin1String("\", \"")) + QLatin1Char('"');
+        publishFailure(FailureOnShow::ofDroppedChange(
+                           QStringLiteral("Your change to %1 was not saved: the shortcut no longer exists in the cloud.").arg(names)),
+                       reload);
+        return;
+    }
+    // A refused deletion the backend has carried out since: nothing is left to say about it.
+    if (m_failure && m_failure->shortcutId()
+        && std::none_of(m_refused.cbegin(), m_refused.cend(), [&](const FailureOnShow &f) { return f.shortcutId() == m_failure->shortcutId(); }))
+        setFailure(std::nullopt);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::retry()
@@ -485,21 +532,31 @@ QCoro::Task<void> CloudShortcutStoreV2::retry()
     // downstream starts Retry again: a refusal is only shown and told, and a read refused for the
     // session goes to the session supervisor (signInRequired), which restores at most once per
     // token; the reload that a restoration brings is a shown one, which never resends.
-    const std::optional<FailureOnShow::Change> change = m_failure ? m_failure->resend() : std::nullopt;
-    if (!change) {
+    QList<FailureOnShow::Change> toSend;
+    bool underWay = false;
+    for (const FailureOnShow &refused : std::as_const(m_refused)) {
+        const FailureOnShow::Change change = *refused.resend();
+        if (m_changesInFlight.contains(change.shortcut.id))
+            underWay = true;
+        else
+            toSend.append(change);
+    }
+    if (toSend.isEmpty()) {
+        // What this press asks for is under way already; its outcome shows when it comes.
+        if (underWay)
+            co_return;
         co_await refreshShortcuts(Reload::Asked);
         co_return;
     }
-    switch (change->kind) {
-    case FailureOnShow::Change::Kind::Addition:
-        addShortcut(change->shortcut);
-        break;
-    case FailureOnShow::Change::Kind::Edit:
-        updateShortcut(change->shortcut);
-        break;
-    case FailureOnShow::Change::Kind::Deletion:
-        removeShortcut(change->shortcut);
-        break;
+    for (const FailureOnShow::Change &change : std::as_const(toSend)) {
+        switch (change.kind) {
+        case FailureOnShow::Change::Kind::Edit:
+            updateShortcut(change.shortcut);
+            break;
+        case FailureOnShow::Change::Kind::Deletion:
+            removeShortcut(change.shortcut);
+            break;
+        }
     }
     co_await refreshShortcuts(Reload::AfterChange);
 }
@@ -513,7 +570,7 @@ void CloudShortcutStoreV2::addShortcut(const Shortcut &shortcut)
     storeDebug(QStringLiteral("Auth status: %1").arg(boolText(auth->isAuthenticated())));
     storeDebug(QStringLiteral("User email: %1").arg(Log::priv(auth->currentUserEmail().value_or(QStringLiteral("nil")))));
     changeStarts();
-    launch(trackListOperation(addJob(shortcut)), this);
+    launch(trackListOperation(shortcut.id, addJob(shortcut)), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
@@ -544,11 +601,8 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
         info(QStringLiteral("Successfully created shortcut: %1").arg(Log::priv(created->name)));
         if (ended)
             co_return;
-        // Sent again by Retry, it takes the place of the entry kept on show, and its failure is over.
         setShortcuts(withShortcut(m_shortcuts, shortcut.id, created->toLegacyShortcut()));
         m_cloudShortcuts.append(*created);
-        if (isUnkeptAddition(shortcut.id))
-            setFailure(std::nullopt);
         setLastSyncTime(m_clock());
         storeDebug(QStringLiteral("Updated local store, total shortcuts: %1").arg(m_shortcuts.size()));
         m_localCopy.save(m_shortcuts);
@@ -556,7 +610,8 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     }
 
     storeError(QStringLiteral("Error creating shortcut: %1").arg(describe(failure)));
-    // Kept for the account it was made under, so the next refresh keeps it and retries it.
+    // Kept for the account it was made under, so the next refresh keeps it and retries it (for
+    // this run only when the settings cannot take it).
     const bool pendingKept = !email || m_pending->add(*email, shortcut);
     if (ended)
         co_return;
@@ -564,24 +619,19 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     setLastSyncTime(m_clock());
     const bool listKept = m_localCopy.save(m_shortcuts);
     if (!pendingKept || !listKept) {
-        // On show for this run only: the next start would not have it, nor send it.
+        // Kept for this run only: the next start would not have it, nor send it.
         storeError(QStringLiteral("Could not save shortcut locally either, total shortcuts: %1").arg(m_shortcuts.size()));
-        showOperationFailure(FailureOnShow::ofUnkeptAddition(
-            QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: ") + describe(failure),
-            shortcut));
+        showOperationFailure(FailureOnShow::ofAddition(notKeptText + describe(failure)));
         co_return;
     }
     storeError(QStringLiteral("Saved shortcut locally as fallback, total shortcuts: %1").arg(m_shortcuts.size()));
-    showOperationFailure(FailureOnShow::ofAddition(QStringLiteral("Shortcut saved locally. Cloud sync failed: ") + describe(failure)));
+    showOperationFailure(FailureOnShow::ofAddition(keptLocallyText + describe(failure)));
 }
 
 void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
 {
-    // An edit of the addition that could not be kept is no answer to that failure: the addition
-    // stays on show with it, as edited.
-    if (!isUnkeptAddition(shortcut.id))
-        changeStarts();
-    launch(trackListOperation(updateJob(shortcut)), this);
+    changeStarts();
+    launch(trackListOperation(shortcut.id, updateJob(shortcut)), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
@@ -589,12 +639,8 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
     QPointer<CloudShortcutStoreV2> self(this);
     const std::optional<QString> email = m_auth->currentUserEmail();
     const quint64 epoch = m_sessionEpoch;
-    // The backend never received it: the change stays local until the creation goes out (Retry
-    // sends an addition that could not be kept as it is now).
-    const bool unkept = isUnkeptAddition(shortcut.id);
-    if (unkept)
-        m_failure = FailureOnShow::ofUnkeptAddition(m_failure->text(), shortcut).numbered(m_failure->number());
-    if (unkept || (email && m_pending->replace(*email, shortcut))) {
+    // The backend never received it: the change stays local until the creation goes out.
+    if (email && m_pending->replace(*email, shortcut)) {
         QList<Shortcut> list = m_shortcuts;
         const auto it = std::find_if(list.begin(), list.end(), [&](const Shortcut &s) { return s.id == shortcut.id; });
         if (it != list.end()) {
@@ -636,12 +682,13 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
     if (cloud != m_cloudShortcuts.end())
         *cloud = *updated;
     setLastSyncTime(m_clock());
+    changeSettled(shortcut.id);
 }
 
 void CloudShortcutStoreV2::removeShortcut(const Shortcut &shortcut)
 {
     changeStarts();
-    launch(trackListOperation(removeJob(shortcut)), this);
+    launch(trackListOperation(shortcut.id, removeJob(shortcut)), this);
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
@@ -650,11 +697,9 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
     const QString id = shortcut.id;
     const std::optional<QString> email = m_auth->currentUserEmail();
     const quint64 epoch = m_sessionEpoch;
+    // The backend never received it: nothing to send, and no later read may send it.
     const bool localOnly = email && m_pending->contains(*email, id);
-    if (isUnkeptAddition(id)) {
-        // It never left this run: nothing to send, and its failure has nothing left to say.
-        setFailure(std::nullopt);
-    } else if (localOnly) {
+    if (localOnly) {
         m_pending->remove(*email, id);
     } else {
         std::exception_ptr failure;
@@ -683,6 +728,7 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
     setShortcuts(list);
     m_cloudShortcuts.removeIf([&](const ShortcutV2 &s) { return s.id == id; });
     setLastSyncTime(m_clock());
+    changeSettled(id);
 }
 
 void CloudShortcutStoreV2::deleteAt(const QList<int> &positions)
@@ -695,7 +741,7 @@ void CloudShortcutStoreV2::deleteAt(const QList<int> &positions)
     const QList<Shortcut> list = m_shortcuts;
     for (int position : sorted)
         if (position >= 0 && position < list.size())
-            launch(trackListOperation(removeJob(list.at(position))), this);
+            launch(trackListOperation(list.at(position).id, removeJob(list.at(position))), this);
 }
 
 // Migration ------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "shortcuts/ShortcutsClientV2.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -116,10 +117,13 @@ public:
     // additions, changes and deletions under way, and reads again when one started during its
     // read: an older list would bring a deleted shortcut (and its hot key) back.
     QCoro::Task<void> refreshShortcuts(Reload reload = Reload::Shown);
-    // The user's Retry under the failure on show. A refused edit or deletion, or an addition that
-    // could not be kept, is sent again, once, then the list is read; under any other failure the
-    // list is read. Bound: one resend for each press, whatever the backend answers; a refusal
-    // again is told again and waits for the next.
+    // What the user's Retry and the sync mark ask for: every refused edit and deletion still
+    // waiting is sent again, then the list is read; with none, the list is read (an addition
+    // waiting for the backend is sent by the read, once it has matched it against the backend's
+    // list). A change whose request is under way is not sent again: a press meanwhile sends
+    // nothing more, and when every refused change is under way it reads nothing either.
+    // Bound: one request per refused change for each press, whatever the backend answers; a
+    // refusal again is told again and waits for the next press.
     QCoro::Task<void> retry();
     // Uploads the shortcuts an older version kept locally; never fails.
     QCoro::Task<void> startMigration();
@@ -166,8 +170,9 @@ private:
     // one overtook is not applied. failuresAtPress: the number of the last failure on show when
     // the reload was asked for.
     QCoro::Task<ReadEnd> performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresAtPress);
-    // Counts the job among the list operations a read waits for, for as long as its session lasts.
-    QCoro::Task<void> trackListOperation(QCoro::Task<void> job);
+    // Counts the job among the list operations a read waits for, for as long as its session lasts,
+    // and as under way for the shortcut it changes.
+    QCoro::Task<void> trackListOperation(QString id, QCoro::Task<void> job);
     // Whether the session an answer was asked for in (its epoch and account) is over: what it
     // brings belongs to no one on show now. A sign-out moves the epoch.
     bool sessionEnded(quint64 epoch, const std::optional<QString> &email) const;
@@ -179,12 +184,17 @@ private:
     void setLastSyncTime(const QDateTime &value);
     // Publishes it; a failure that comes on show takes the next number.
     void setFailure(const std::optional<FailureOnShow> &failure);
-    // The failure of the user's own addition, change or deletion: shown and told.
+    // The failure of the user's own addition, change or deletion: shown and told. A refused edit
+    // or deletion is kept to be sent again, in place of an older one of the same shortcut.
     void showOperationFailure(const FailureOnShow &failure);
+    // The shortcut's latest change reached the backend (or has nothing left to send): a refusal
+    // of an earlier change of it is over.
+    void changeSettled(const QString &id);
+    // Refused changes of shortcuts the backend no longer holds: a deletion is done; an edit is
+    // dropped, and the user told so.
+    void dropChangesOfGoneShortcuts(const QList<ShortcutV2> &list, Reload reload);
     // The user starts a change: the reload that follows it answers what is on show now.
     void changeStarts();
-    // Whether the shortcut is an addition kept nowhere but on show, under its failure.
-    bool isUnkeptAddition(const QString &id) const;
     void setMigrationStatus(const MigrationStatus &value);
     void setMigrationProgress(const MigrationProgress &value);
     // What a reload found. A quiet reload assigns only a text that differs from the one shown.
@@ -200,6 +210,11 @@ private:
     bool m_isLoading = false;
     std::optional<QDateTime> m_lastSyncTime;
     std::optional<FailureOnShow> m_failure;
+    // Refused edits and deletions waiting to be sent again, one per shortcut, oldest first. While
+    // any waits, the failure on show is never taken away: the latest of them shows in its place.
+    QList<FailureOnShow> m_refused;
+    // Requests under way per shortcut (additions, changes, deletions): a press sends no second.
+    QHash<QString, int> m_changesInFlight;
     quint64 m_failuresShown = 0;        // the number of the last failure that came on show
     quint64 m_failuresBeforeChange = 0; // that number when the user's latest change started
     MigrationStatus m_migrationStatus;

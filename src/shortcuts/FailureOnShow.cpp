@@ -2,13 +2,6 @@
 
 namespace vantrel {
 
-FailureOnShow FailureOnShow::ofUnkeptAddition(const QString &text, const Shortcut &added)
-{
-    FailureOnShow failure(Source::UnkeptAddition, text);
-    failure.m_resend = Change{Change::Kind::Addition, added};
-    return failure;
-}
-
 FailureOnShow FailureOnShow::ofEdit(const QString &text, const Shortcut &saved)
 {
     FailureOnShow failure(Source::Edit, text);
@@ -30,6 +23,13 @@ FailureOnShow FailureOnShow::numbered(quint64 number) const
     return copy;
 }
 
+std::optional<QString> FailureOnShow::shortcutId() const
+{
+    if (!m_resend)
+        return std::nullopt;
+    return m_resend->shortcut.id;
+}
+
 bool FailureOnShow::answeredBy(ListReload reload, quint64 failuresAtPress) const
 {
     // A failure that came on show after the press (while the read waited for the operations under
@@ -41,15 +41,33 @@ bool FailureOnShow::endsAsReadStarts(ListReload reload, quint64 failuresAtPress)
 {
     // An addition still waiting stays until the read has retried it: no flicker for a reload the
     // user did not ask for.
-    if (m_source == Source::Read)
+    switch (m_source) {
+    case Source::Read:
         return reload != ListReload::Quiet;
-    return answeredBy(reload, failuresAtPress);
+    case Source::Addition:
+    case Source::DroppedChange:
+        return answeredBy(reload, failuresAtPress);
+    case Source::Edit:
+    case Source::Deletion:
+        break;
+    }
+    return false;
 }
 
 bool FailureOnShow::givesWayToFailedRead(ListReload reload, quint64 failuresAtPress) const
 {
     // A failed read settles nothing of an addition still waiting, nor of a refused change.
-    return m_source == Source::Read || answeredBy(reload, failuresAtPress);
+    switch (m_source) {
+    case Source::Read:
+        return true;
+    case Source::Addition:
+    case Source::DroppedChange:
+        return answeredBy(reload, failuresAtPress);
+    case Source::Edit:
+    case Source::Deletion:
+        break;
+    }
+    return false;
 }
 
 bool FailureOnShow::givesWayToList(ListReload reload, quint64 failuresAtPress, bool additionsRetried) const
@@ -59,12 +77,13 @@ bool FailureOnShow::givesWayToList(ListReload reload, quint64 failuresAtPress, b
         return true;
     case Source::Addition: // the read has retried it, whenever it came
         return additionsRetried;
-    case Source::UnkeptAddition:
+    case Source::DroppedChange:
+        return answeredBy(reload, failuresAtPress);
     case Source::Edit:
     case Source::Deletion:
         break;
     }
-    return answeredBy(reload, failuresAtPress);
+    return false;
 }
 
 bool FailureOnShow::toldBy(ListReload reload)

@@ -30,20 +30,22 @@ enum class ListReload {
 // A read's failure says the list may be out of date: any later read settles it. An addition's
 // failure holds while the addition waits for the backend; each read retries it and shows the
 // outcome, unless another read was sending it at that moment: only the read that sent it knows.
-// A refused edit or deletion (or an addition that could not even be kept) says that the user's
-// change did not reach the backend, and nothing retries it by itself: it stays until the user
-// answers it with a press made after it came on show (Retry, the refresh control, the sync mark,
-// another change) or signs out. A window shown again, an application made active or a reload that
-// ran by itself is no answer: the user may not have seen it yet.
+// A refused edit or deletion says that the user's change did not reach the backend. No read
+// settles it, whoever asks for the read: the list it brings shows the backend's old state, and
+// taking the failure away would show the change as synced. It stays until the change is sent
+// (Retry, the sync mark), the user changes that shortcut again, the backend no longer has the
+// shortcut (the user is then told that the change was dropped), or the user signs out. What
+// tells that a change was dropped stays until the user answers it with a press made after it came
+// on show (Retry, the refresh control, the sync mark, another change): a window shown again, an
+// application made active or a reload that ran by itself is no answer.
 class FailureOnShow
 {
 public:
-    enum class Source { Read, Addition, UnkeptAddition, Edit, Deletion };
+    enum class Source { Read, Addition, Edit, Deletion, DroppedChange };
 
-    // What Retry sends again: the addition that could not be kept, the edit as the user saved it,
-    // or the deletion.
+    // What Retry sends again: the edit as the user saved it, or the deletion.
     struct Change {
-        enum class Kind { Addition, Edit, Deletion };
+        enum class Kind { Edit, Deletion };
         Kind kind;
         Shortcut shortcut;
         bool operator==(const Change &) const = default;
@@ -51,10 +53,11 @@ public:
 
     static FailureOnShow ofRead(const QString &text) { return {Source::Read, text}; }
     static FailureOnShow ofAddition(const QString &text) { return {Source::Addition, text}; }
-    // The addition is nowhere but on show: Retry sends it, and the list keeps it while this is on show.
-    static FailureOnShow ofUnkeptAddition(const QString &text, const Shortcut &added);
     static FailureOnShow ofEdit(const QString &text, const Shortcut &saved);
     static FailureOnShow ofDeletion(const QString &text, const Shortcut &deleted);
+    // A refused edit that can no longer be sent (the backend has no such shortcut any more): the
+    // user is told so, and it stays until the user answers it with a press made after it came.
+    static FailureOnShow ofDroppedChange(const QString &text) { return {Source::DroppedChange, text}; }
 
     Source source() const { return m_source; }
     QString text() const { return m_text; }
@@ -64,6 +67,9 @@ public:
     // Failures are numbered as they come on show; a press knows the number of the last one then.
     quint64 number() const { return m_number; }
     FailureOnShow numbered(quint64 number) const;
+
+    // The shortcut whose refused change this is; none for the other failures.
+    std::optional<QString> shortcutId() const;
 
     // Whether the read takes it off show as it starts (its spinner in its place).
     // failuresAtPress: the number of the last failure on show when the read was asked for.

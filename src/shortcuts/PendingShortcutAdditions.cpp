@@ -78,6 +78,8 @@ PendingShortcutAdditions::PendingShortcutAdditions(ShortcutsClientV2 *client, QS
 
 QList<Shortcut> PendingShortcutAdditions::of(const QString &email) const
 {
+    if (const auto unwritten = m_unwritten.constFind(email); unwritten != m_unwritten.cend())
+        return *unwritten;
     const std::optional<QJsonObject> all = readAll(*m_settings);
     return all ? entriesOf(*all, email).readable : QList<Shortcut>();
 }
@@ -92,7 +94,7 @@ bool PendingShortcutAdditions::add(const QString &email, const Shortcut &shortcu
 {
     QList<Shortcut> pending = of(email);
     pending.removeIf([&](const Shortcut &s) { return s.id == shortcut.id; });
-    return store(email, pending + QList<Shortcut>{shortcut});
+    return write(email, pending + QList<Shortcut>{shortcut});
 }
 
 bool PendingShortcutAdditions::replace(const QString &email, const Shortcut &shortcut)
@@ -106,7 +108,7 @@ bool PendingShortcutAdditions::replace(const QString &email, const Shortcut &sho
         }
     }
     if (found)
-        store(email, pending);
+        write(email, pending);
     return found;
 }
 
@@ -114,7 +116,20 @@ void PendingShortcutAdditions::remove(const QString &email, const QString &id)
 {
     QList<Shortcut> pending = of(email);
     if (pending.removeIf([&](const Shortcut &s) { return s.id == id; }) > 0)
-        store(email, pending);
+        write(email, pending);
+}
+
+bool PendingShortcutAdditions::write(const QString &email, const QList<Shortcut> &pending)
+{
+    if (store(email, pending)) {
+        m_unwritten.remove(email);
+        return true;
+    }
+    // A deletion the settings did not take must not let the next settling send what they still
+    // hold, nor an addition they did not take go unsent.
+    Console::line(QStringLiteral("PendingShortcutAdditions: the settings did not take the additions; kept for this run"));
+    m_unwritten.insert(email, pending);
+    return false;
 }
 
 bool PendingShortcutAdditions::store(const QString &email, const QList<Shortcut> &pending)
@@ -161,7 +176,7 @@ void PendingShortcutAdditions::adoptLost(const QString &email, const QList<Short
         return false;
     });
     if (pending.size() != before)
-        store(email, pending);
+        write(email, pending);
 }
 
 QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(QString email, QList<ShortcutV2> loaded,

@@ -4,6 +4,7 @@
 #include "shortcuts/ShortcutV2.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -22,7 +23,9 @@ class ShortcutsClientV2;
 
 // Additions the backend never confirmed, kept per account e-mail in the settings
 // ("pending_shortcuts") and settled on each refresh of that account's list, until the
-// backend holds them.
+// backend holds them or the user deletes them. When the settings cannot take an account's
+// additions, they are kept for this run instead, and go on being settled the same way: an
+// addition is never dropped because it could not be written.
 class PendingShortcutAdditions : public QObject
 {
     Q_OBJECT
@@ -42,6 +45,9 @@ public:
     // The pending entry with the shortcut's id becomes the shortcut; false when there is none.
     bool replace(const QString &email, const Shortcut &shortcut);
     void remove(const QString &email, const QString &id);
+    // Whether the account's additions are all in the settings; false while some last for this
+    // run only.
+    bool isWritten(const QString &email) const { return !m_unwritten.contains(email); }
 
     struct Outcome {
         QList<ShortcutV2> created; // records made by the additions sent now
@@ -56,6 +62,9 @@ public:
     QCoro::Task<Outcome> settle(QString email, QList<ShortcutV2> loaded, std::function<bool()> sessionEnded);
 
 private:
+    // The account's additions become the list: in the settings, or for this run when they cannot
+    // take it. False in the second case.
+    bool write(const QString &email, const QList<Shortcut> &pending);
     bool store(const QString &email, const QList<Shortcut> &pending);
     void adoptLost(const QString &email, const QList<ShortcutV2> &loaded);
 
@@ -63,6 +72,9 @@ private:
     QSettings *m_settings;
     Clock m_clock;
     QSet<QString> m_inFlight; // additions whose creation is under way
+    // Per account, its additions as they stood when the settings could not take them: for this
+    // run they are the account's additions, in place of what the settings hold.
+    QHash<QString, QList<Shortcut>> m_unwritten;
 };
 
 } // namespace vantrel

@@ -14,6 +14,8 @@
 #include "core/UserFacingText.h"
 #include "core/Utf8Text.h"
 
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QPointer>
 
 #include <QCoroTimer>
@@ -71,6 +73,21 @@ QString errorTypeName(const std::exception_ptr &error)
     } catch (...) {
     }
     return QStringLiteral("Unknown");
+}
+
+// Whether an error answer's body is the backend's own: a JSON object in its error form (with an
+// "error" code) or one stating a refusal. A proxy's or a captive portal's page is neither, nor a
+// gateway's bare {"message": …}.
+bool isBackendErrorBody(const QByteArray &body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    if (const auto stated = SuccessEnvelope::read(object); stated && !stated->success)
+        return true;
+    return object.contains(QLatin1String("error"));
 }
 
 // Runs an awaitable operation and hands its outcome to a completion, exactly once. A failure
@@ -158,7 +175,7 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
             if (const auto stated = SuccessEnvelope::read(answer); stated && !stated->success) {
                 const QString reason = stated->reason() ? UserFacingText::backendText(*stated->reason()).value_or(QString()) : QString();
                 logLine(QStringLiteral("makeAuthenticatedRequest - refused: ") + (reason.isEmpty() ? QStringLiteral("no reason given") : Log::priv(reason)));
-                throw ShortcutsV2Error::serverError(status, reason);
+                throw ShortcutsV2Error::serverError(status, reason, true);
             }
             co_return Response::fromJson(answer);
         }
@@ -180,7 +197,7 @@ QCoro::Task<Response> ShortcutsClientV2::makeAuthenticatedRequest(QString endpoi
         // HTML page, plain text) leaves the status alone.
         const QString message = UserFacingText::serverMessage(response.body).value_or(QString());
         logLine(QStringLiteral("makeAuthenticatedRequest - error: ") + (text ? Log::priv(*text) : QStringLiteral("Unknown error")));
-        throw ShortcutsV2Error::serverError(status, message);
+        throw ShortcutsV2Error::serverError(status, message, isBackendErrorBody(response.body));
     }
 }
 

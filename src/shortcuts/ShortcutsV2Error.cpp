@@ -9,9 +9,9 @@ ShortcutsV2Error ShortcutsV2Error::networkError(const QString &underlyingDescrip
     return ShortcutsV2Error(Kind::NetworkError, 0, underlyingDescription);
 }
 
-ShortcutsV2Error ShortcutsV2Error::serverError(qint64 status, const QString &message)
+ShortcutsV2Error ShortcutsV2Error::serverError(qint64 status, const QString &message, bool backendSaid)
 {
-    return ShortcutsV2Error(Kind::ServerError, status, message);
+    return ShortcutsV2Error(Kind::ServerError, status, message, backendSaid);
 }
 
 ShortcutsV2Error ShortcutsV2Error::migrationFailed(const QString &message)

@@ -112,6 +112,7 @@ private Q_SLOTS:
     void failedAdditionIsKeptAndRetried();
     void additionWhoseAnswerWasLostIsNotSentAgain_data();
     void additionWhoseAnswerWasLostIsNotSentAgain();
+    void pendingEntriesActLocally_data();
     void pendingEntriesActLocally();
     void unreadablePendingEntriesAreNeverWrittenOver_data();
     void unreadablePendingEntriesAreNeverWrittenOver();
@@ -391,9 +392,22 @@ void CloudShortcutStoreTest::additionWhoseAnswerWasLostIsNotSentAgain()
     QVERIFY(!world.env().settings()->contains("pending_shortcuts"));
 }
 
+void CloudShortcutStoreTest::pendingEntriesActLocally_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("kept in the settings") << true;
+    // What is stored cannot be read, and is never written over: they last for this run, and act
+    // the same.
+    QTest::newRow("the settings cannot take them") << false;
+}
+
 void CloudShortcutStoreTest::pendingEntriesActLocally()
 {
+    QFETCH(bool, writable);
     TestEnvironment world;
+    const QByteArray unreadable("{\"ann@example.com\": [");
+    if (!writable)
+        world.env().settings()->setValue("pending_shortcuts", unreadable);
     Store *store = loadedStore(world);
     world.backend().overrideRoute("POST", "/v2/shortcuts", {500, QByteArray()});
     store->addShortcut(newShortcut("First"));
@@ -407,11 +421,18 @@ void CloudShortcutStoreTest::pendingEntriesActLocally()
     QVERIFY(waitUntil([&] { return store->shortcuts().size() == 1 && store->shortcuts().at(0).name == "First, edited"; }));
     QCOMPARE(world.backend().countOf("PUT", "/v2/shortcuts"), 0);
     QCOMPARE(world.backend().countOf("DELETE", "/v2/shortcuts"), 0);
+    // A read while the backend still refuses keeps what waits, and sends no deleted one.
+    await(store->refreshShortcuts());
+    QCOMPARE(names(store->shortcuts()), QStringList({"First, edited"}));
 
     world.backend().clearOverrides();
+    const int posts = world.backend().countOf("POST", "/v2/shortcuts");
     await(store->refreshShortcuts());
     QCOMPARE(backendNames(world, "u1"), QStringList({"First, edited"}));
     QCOMPARE(names(store->shortcuts()), QStringList({"First, edited"}));
+    QCOMPARE(world.backend().countOf("POST", "/v2/shortcuts"), posts + 1);
+    if (!writable)
+        QCOMPARE(world.env().settings()->value("pending_shortcuts").toByteArray(), unreadable);
 }
 
 void CloudShortcutStoreTest::unreadablePendingEntriesAreNeverWrittenOver_data()
@@ -448,7 +469,18 @@ void CloudShortcutStoreTest::unreadablePendingEntriesAreNeverWrittenOver()
     QVERIFY(waitUntil([&] { return store->syncError().has_value(); }));
     QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
     if (!writable) {
-        QVERIFY2(store->syncError()->startsWith("Shortcut could not be saved"), qPrintable(*store->syncError()));
+        const QString notKept = QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: Server error 503: down");
+        QCOMPARE(*store->syncError(), notKept);
+        QCOMPARE(storedNow(), stored);
+        // Kept for the run: each read sends it, and says again that it is not kept.
+        await(store->refreshShortcuts());
+        QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
+        QCOMPARE(*store->syncError(), notKept);
+        world.backend().clearOverrides();
+        await(store->refreshShortcuts());
+        QCOMPARE(backendNames(world, "u1"), QStringList({"Mine"}));
+        QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
+        QVERIFY(!store->syncError());
         QCOMPARE(storedNow(), stored);
         return;
     }

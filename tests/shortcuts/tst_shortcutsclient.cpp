@@ -103,6 +103,8 @@ private Q_SLOTS:
     void unauthorizedThenSuccess();
     void recoveryGivesUpAfterTwoEmptyTokens();
     void droppedConnectionIsATransportFailure();
+    void onlyTheBackendSaysARecordIsGone_data();
+    void onlyTheBackendSaysARecordIsGone();
     void idsAreOnePathSegment_data();
     void idsAreOnePathSegment();
     void seedingAndMigration();
@@ -327,6 +329,38 @@ void ShortcutsClientTest::serverErrors()
     QVERIFY(e);
     QCOMPARE(e->kind(), ShortcutsV2Error::Kind::ServerError);
     QTEST(e->errorDescription(), "description");
+}
+
+void ShortcutsClientTest::onlyTheBackendSaysARecordIsGone_data()
+{
+    QTest::addColumn<QByteArray>("body"); // with a 404 to a deletion
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("the backend's error body") << QByteArray(R"({"error":"not_found","message":"Shortcut not found","requestId":"r1"})") << true;
+    QTest::newRow("its code alone") << QByteArray(R"({"error":"not_found"})") << true;
+    QTest::newRow("a nested error") << QByteArray(R"({"error":{"code":404,"message":"Shortcut not found"}})") << true;
+    QTest::newRow("a stated refusal") << QByteArray(R"({"success":false,"message":"Shortcut not found"})") << true;
+    QTest::newRow("a proxy's page") << QByteArray("<html><body><h1>404 Not Found</h1></body></html>") << false;
+    QTest::newRow("a gateway's message") << QByteArray(R"({"message":"Not Found"})") << false;
+    QTest::newRow("other JSON") << QByteArray(R"({"status":404,"detail":"Not Found"})") << false;
+    QTest::newRow("a JSON list") << QByteArray(R"([{"error":"not_found"}])") << false;
+    QTest::newRow("plain text") << QByteArray("Not Found") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+// What answers a 404 is not always the backend: a proxy or a captive portal says nothing about
+// the record, and a deletion it answers is not done.
+void ShortcutsClientTest::onlyTheBackendSaysARecordIsGone()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, gone);
+    TestEnvironment world;
+    signIn(world, "u1", "ann@example.com");
+    world.backend().overrideRoute("DELETE", "/v2/shortcuts/:id", {.status = 404, .body = body});
+    const auto outcome = waitFor<ShortcutsClientV2::Done>([&](auto done) { world.content().shortcutsClient()->deleteShortcut("s1", done); });
+    const auto e = failureOf<ShortcutsV2Error>(outcome);
+    QVERIFY(e);
+    QCOMPARE(e->status(), 404);
+    QCOMPARE(e->isBackendNotFound(), gone);
 }
 
 void ShortcutsClientTest::noTokenSendsNothing()

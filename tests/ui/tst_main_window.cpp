@@ -65,8 +65,16 @@ private Q_SLOTS:
     void aRefusalStaysWithItsOwnAccount();
     void aDeletionTheBackendNoLongerHasIsDone_data();
     void aDeletionTheBackendNoLongerHasIsDone();
-    void retrySendsAnAdditionThatCouldNotBeKept_data();
-    void retrySendsAnAdditionThatCouldNotBeKept();
+    void anAdditionThatCouldNotBeKeptStays_data();
+    void anAdditionThatCouldNotBeKeptStays();
+    void theSyncMarkSendsARefusedChangeAgain_data();
+    void theSyncMarkSendsARefusedChangeAgain();
+    void aPressWhileAChangeIsUnderWaySendsNothingMore_data();
+    void aPressWhileAChangeIsUnderWaySendsNothingMore();
+    void anAdditionWhoseAnswerWasLostIsNotSentTwice_data();
+    void anAdditionWhoseAnswerWasLostIsNotSentTwice();
+    void aRefusedEditOfAShortcutDeletedElsewhereIsToldDropped();
+    void everyRefusedChangeIsSentAgain();
     void aRefusedAdditionSentAgainWhileTwoReadsRun_data();
     void aRefusedAdditionSentAgainWhileTwoReadsRun();
     void syncIndicatorStates();
@@ -261,6 +269,11 @@ void MainWindowTest::aRefusedChangeStaysOnShow_data()
     QTest::newRow("edit: 200, success false") << "edit" << notDone << "Failed to update shortcut: Server error 200: Shortcut is locked";
     QTest::newRow("delete: 500") << "delete" << failed << "Failed to delete shortcut: Server error 500: Database unavailable";
     QTest::newRow("delete: 200, success false") << "delete" << notDone << "Failed to delete shortcut: Server error 200: Shortcut is locked";
+    // Only the backend's own 404 says the shortcut is gone; a proxy's or a portal's says nothing of it.
+    const RouteOverride proxyPage{.status = 404, .body = QByteArray("<html><body><h1>404 Not Found</h1></body></html>")};
+    const RouteOverride otherJson{.status = 404, .body = QByteArray(R"({"status":404,"detail":"Not Found"})")};
+    QTest::newRow("delete: 404, a proxy's page") << "delete" << proxyPage << "Failed to delete shortcut: Server error 404";
+    QTest::newRow("delete: 404, JSON not the backend's") << "delete" << otherJson << "Failed to delete shortcut: Server error 404";
     QTest::newRow("edit accepted") << "edit" << RouteOverride{} << "";
     QTest::newRow("delete accepted") << "delete" << RouteOverride{} << "";
 }
@@ -303,12 +316,13 @@ void MainWindowTest::whatTakesAFailureAway_data()
     QTest::addColumn<QString>("failure"); // "edit": a refused change; "read": a failed reload
     QTest::addColumn<QString>("then");    // what comes next, the backend answering again
     QTest::addColumn<bool>("clears");
-    // What the user does after seeing it.
+    // What the user does after seeing it. Only what sends the refused change again answers it: a
+    // read would show the backend's old state as synced.
     QTest::newRow("refused edit, Retry") << "edit" << "retry" << true;
-    QTest::newRow("refused edit, refresh control") << "edit" << "refresh" << true;
+    QTest::newRow("refused edit, refresh control") << "edit" << "refresh" << false;
     QTest::newRow("refused edit, sync mark") << "edit" << "mark" << true;
-    QTest::newRow("refused edit, another change") << "edit" << "change" << true;
-    // What runs by itself: the user may not have seen the failure yet.
+    QTest::newRow("refused edit, another change") << "edit" << "change" << false;
+    // What runs by itself.
     QTest::newRow("refused edit, window shown again") << "edit" << "show" << false;
     QTest::newRow("refused edit, application activated") << "edit" << "activate" << false;
     QTest::newRow("refused edit, periodic sync") << "edit" << "sync" << false;
@@ -366,6 +380,9 @@ void MainWindowTest::whatTakesAFailureAway()
         QCOMPARE(strip->text(), text);
     QCOMPARE(w.view->header()->syncIndicator()->state(), clears ? SyncIndicator::State::Synced : SyncIndicator::State::Error);
     QCOMPARE(shown(w), backendHolds(w));
+    // A refused edit goes off show only once the backend has it.
+    if (failure == QLatin1String("edit"))
+        QCOMPARE(backendHolds(w).first() == QLatin1String("One: Changed prompt"), clears);
 }
 
 void MainWindowTest::aFailureAfterAPressIsSaidOnce_data()
@@ -631,7 +648,7 @@ struct RunningApplication {
 };
 
 // A new shortcut saved from the editor; false when the editor did not open or close.
-bool addThroughEditor(MainWindowFixture &w, const QString &name)
+bool addThroughEditor(MainWindowFixture &w, const QString &name, int keyCode = 20, const QString &keys = QStringLiteral("⌘+3"))
 {
     QTest::mouseClick(w.view->header()->addButton(), Qt::LeftButton);
     QPointer<AddShortcutView> editor = w.view->editor();
@@ -639,7 +656,7 @@ bool addThroughEditor(MainWindowFixture &w, const QString &name)
         return false;
     editor->state()->setName(name);
     editor->state()->setPrompt(QStringLiteral("Fix this:"));
-    editor->state()->setCapturedKeys(20, 256, QStringLiteral("⌘+3"));
+    editor->state()->setCapturedKeys(keyCode, 256, keys);
     if (!waitUntil([&] { return editor->state()->canSave(); }))
         return false;
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
@@ -715,7 +732,8 @@ void MainWindowTest::aDeletionTheBackendNoLongerHasIsDone_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("deletions"); // requests the backend receives, another device's included
-    QTest::newRow("refused, then Retry pressed twice") << "retry twice" << 3;
+    // The second press comes while the first one's deletion is under way: it sends nothing more.
+    QTest::newRow("refused, then Retry pressed twice") << "retry twice" << 2;
     QTest::newRow("refused, deleted on another device, then Retry") << "elsewhere, retry" << 3;
     QTest::newRow("deleted on another device before the deletion") << "elsewhere first" << 2;
 }
@@ -763,82 +781,358 @@ void MainWindowTest::aDeletionTheBackendNoLongerHasIsDone()
     QCOMPARE(watch->said, QStringList{});
 }
 
-void MainWindowTest::retrySendsAnAdditionThatCouldNotBeKept_data()
+namespace {
+const QString notKeptText = QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: ");
+const QByteArray unavailable(R"({"error":"unavailable","message":"down"})");
+
+// What is stored of the additions not yet sent cannot be read, and is never written over: an
+// addition refused now is kept for this run only.
+void makeAdditionsUnwritable(MainWindowFixture &w)
 {
-    QTest::addColumn<QString>("then"); // what the user does under the failure
-    QTest::addColumn<bool>("accepted"); // the backend's answer to the addition sent again
-    QTest::newRow("Retry, accepted now") << "retry" << true;
-    QTest::newRow("Retry, refused again") << "retry" << false;
-    QTest::newRow("edited, then Retry") << "edit, retry" << true;
-    QTest::newRow("deleted") << "delete" << true;
+    w.world.env().settings()->setValue(QStringLiteral("pending_shortcuts"), QByteArray("{\"someone@example.com\": ["));
 }
 
-// An addition the backend refused and the settings could not keep is only on show: it stays
-// there with its failure, changes to it stay there, and Retry sends it again rather than reading
-// it away.
-void MainWindowTest::retrySendsAnAdditionThatCouldNotBeKept()
+// The window the list is in made the one the user works in: the sync mark answers under a
+// failure only then.
+bool activate(MainWindowFixture &w)
+{
+    w.window->activateWindow();
+    return QTest::qWaitForWindowActive(w.window.get());
+}
+
+// The sync mark pressed with the mouse, or with Space once Tab has brought the focus to it.
+void pressSyncMark(MainWindowFixture &w, bool keyboard)
+{
+    SyncIndicator *mark = w.view->header()->syncIndicator();
+    if (!keyboard) {
+        QTest::mouseClick(mark, Qt::LeftButton);
+        return;
+    }
+    mark->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(mark, Qt::Key_Space);
+}
+} // namespace
+
+void MainWindowTest::anAdditionThatCouldNotBeKeptStays_data()
+{
+    QTest::addColumn<QString>("then"); // what the user does while the backend still refuses additions
+    QTest::newRow("refresh control") << "refresh";
+    QTest::newRow("an edit of another row") << "edit";
+    QTest::newRow("another addition refused") << "add";
+    QTest::newRow("the window shown again") << "show";
+    QTest::newRow("deleted") << "delete";
+}
+
+// An addition the backend refused and the settings could not take is kept for the run: listed
+// with its failure whatever reads the list and whatever else the user changes, and sent once the
+// backend takes additions again. Deleted, it is never sent.
+void MainWindowTest::anAdditionThatCouldNotBeKeptStays()
 {
     QFETCH(QString, then);
-    QFETCH(bool, accepted);
     MainWindowFixture w;
     RunningApplication app(w);
     w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
-    QVERIFY(w.open(1));
+    QVERIFY(w.open(1, MainWindowFixture::Host::MainWindow));
     QVERIFY(w.settle());
     StandInBackend &backend = w.world.backend();
-    // What is stored of the additions not yet sent cannot be read, and is never written over.
-    w.world.env().settings()->setValue(QStringLiteral("pending_shortcuts"), QByteArray("{\"someone@example.com\": ["));
-    const RouteOverride down{.status = 503, .body = QByteArray(R"({"error":"unavailable","message":"down"})"), .times = accepted ? 1 : -1};
-    backend.overrideRoute("POST", "/v2/shortcuts", down);
-    const int posts = backend.countOf("POST", "/v2/shortcuts");
+    makeAdditionsUnwritable(w);
+    backend.overrideRoute("POST", "/v2/shortcuts", {.status = 503, .body = unavailable});
     QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
     QVERIFY(w.settle());
     SyncErrorBanner *strip = w.view->syncBanner();
-    const QString text = QStringLiteral("Shortcut could not be saved: the settings file cannot be written. Cloud sync failed: Server error 503: down");
+    const QString text = notKeptText + QStringLiteral("Server error 503: down");
     QVERIFY(strip->isVisible());
     QCOMPARE(strip->text(), text);
-    QCOMPARE(shown(w), (QStringList{"One: Fix this: One", "Three: Fix this:"}));
-    QCOMPARE(backend.countOf("POST", "/v2/shortcuts"), posts + 1);
+    QStringList expected{"One: Fix this: One", "Three: Fix this:"};
+    QCOMPARE(shown(w), expected);
+
+    if (then == QLatin1String("refresh")) {
+        QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+    } else if (then == QLatin1String("edit")) {
+        QVERIFY(editPrompt(w, 0, QStringLiteral("Changed prompt")));
+        expected[0] = QStringLiteral("One: Changed prompt");
+    } else if (then == QLatin1String("add")) {
+        QVERIFY(addThroughEditor(w, QStringLiteral("Four"), 21, QStringLiteral("⌘+4")));
+        expected.append(QStringLiteral("Four: Fix this:"));
+    } else if (then == QLatin1String("show")) {
+        w.window->hide();
+        w.window->show();
+    } else {
+        w.clickRowButton(1, Button::Delete);
+        expected.removeLast();
+    }
+    QVERIFY(w.settle());
+    QCOMPARE(shown(w), expected);
+    const bool waiting = then != QLatin1String("delete");
+    QCOMPARE(strip->isVisible(), waiting);
+    if (waiting)
+        QCOMPARE(strip->text(), text);
+
+    // The backend takes additions again: what waits is sent, each once; a deleted one never.
+    backend.clearOverride("POST", "/v2/shortcuts");
+    const int posts = int(backend.requestsMatching("POST", "/v2/shortcuts").size());
+    QTest::mouseClick(waiting ? static_cast<QWidget *>(strip->retryButton()) : w.view->toolbar()->refreshButton(), Qt::LeftButton);
+    QVERIFY(w.settle());
+    QCOMPARE(backendHolds(w), expected);
+    QCOMPARE(shown(w), expected);
+    QCOMPARE(int(backend.requestsMatching("POST", "/v2/shortcuts").size()), posts + int(expected.size()) - 1);
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+}
+
+void MainWindowTest::theSyncMarkSendsARefusedChangeAgain_data()
+{
+    QTest::addColumn<bool>("edit");     // else a deletion
+    QTest::addColumn<bool>("keyboard"); // Space on the mark; else a click
+    QTest::addColumn<bool>("refreshFirst"); // the refresh control pressed before the mark
+    QTest::newRow("edit, click") << true << false << false;
+    QTest::newRow("edit, Space") << true << true << false;
+    QTest::newRow("edit, refresh control, then Space") << true << true << true;
+    QTest::newRow("deletion, click") << false << false << false;
+    QTest::newRow("deletion, refresh control, then click") << false << false << true;
+}
+
+// The mark under a refused change says it tries the sync again: it sends the change again, as
+// Retry does. No read the user asks for meanwhile shows the change as synced.
+void MainWindowTest::theSyncMarkSendsARefusedChangeAgain()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, keyboard);
+    QFETCH(bool, refreshFirst);
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2, MainWindowFixture::Host::MainWindow));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    const QByteArray method = edit ? "PUT" : "DELETE";
+    backend.overrideRoute(method, "/v2/shortcuts/:id", {.status = 500, .body = databaseDown, .times = 1});
+    const QStringList before = backendHolds(w);
+    QVERIFY(changeFirstRow(w, edit));
+    QVERIFY(w.settle());
+    SyncErrorBanner *strip = w.view->syncBanner();
+    SyncIndicator *mark = w.view->header()->syncIndicator();
+    QVERIFY(strip->isVisible());
+    QCOMPARE(strip->text(), refusalText(edit));
+    QCOMPARE(mark->accessibleDescription(), QStringLiteral("Tries the sync again"));
+
+    if (refreshFirst) {
+        QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+        QVERIFY(w.settle());
+        QCOMPARE(shown(w), before);
+        QVERIFY(strip->isVisible());
+        QCOMPARE(strip->text(), refusalText(edit));
+        QCOMPARE(mark->state(), SyncIndicator::State::Error);
+    }
+    const int sent = backend.countOf(method, "/v2/shortcuts/");
+    QVERIFY(activate(w));
+    pressSyncMark(w, keyboard);
+    QVERIFY(w.settle());
+    QCOMPARE(backend.countOf(method, "/v2/shortcuts/"), sent + 1);
+    const QStringList changed = edit ? QStringList{"One: Changed prompt", "Two: Fix this: Two"} : QStringList{"Two: Fix this: Two"};
+    QCOMPARE(backendHolds(w), changed);
+    QCOMPARE(shown(w), changed);
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(mark->state(), SyncIndicator::State::Synced);
+}
+
+void MainWindowTest::aPressWhileAChangeIsUnderWaySendsNothingMore_data()
+{
+    QTest::addColumn<QString>("change");  // "edit", "delete", or "add": an addition the settings could not keep
+    QTest::addColumn<QString>("presses"); // "retry twice", "double-click" (on Retry) or "retry, mark"
+    for (const char *change : {"edit", "delete", "add"})
+        for (const char *presses : {"retry twice", "double-click", "retry, mark"})
+            QTest::addRow("%s, %s", change, presses) << QString::fromLatin1(change) << QString::fromLatin1(presses);
+}
+
+// The backend refused a change and is back, but slow. A second press (Retry again, a
+// double-click, the sync mark) while the change's request is under way sends nothing more: the
+// backend gets the change once, and the list shows it once.
+void MainWindowTest::aPressWhileAChangeIsUnderWaySendsNothingMore()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, presses);
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2, MainWindowFixture::Host::MainWindow));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    const bool add = change == QLatin1String("add");
+    const QByteArray method = add ? "POST" : change == QLatin1String("edit") ? "PUT" : "DELETE";
+    const QString route = add ? QStringLiteral("/v2/shortcuts") : QStringLiteral("/v2/shortcuts/:id");
+    QStringList expected{"One: Fix this: One", "Two: Fix this: Two"};
+    backend.overrideRoute(method, route, {.status = 500, .body = databaseDown});
+    if (add) {
+        makeAdditionsUnwritable(w);
+        QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
+        expected.append(QStringLiteral("Three: Fix this:"));
+    } else {
+        QVERIFY(changeFirstRow(w, change == QLatin1String("edit")));
+        if (change == QLatin1String("edit"))
+            expected[0] = QStringLiteral("One: Changed prompt");
+        else
+            expected.removeFirst();
+    }
+    QVERIFY(w.settle());
+    SyncErrorBanner *strip = w.view->syncBanner();
+    QVERIFY(strip->isVisible());
+
+    backend.overrideRoute(method, route, {.delayMs = 800});
+    const qsizetype sent = backend.requestsMatching(method, route).size();
+    QVERIFY(activate(w));
+    QWidget *retry = strip->retryButton();
+    const QPoint at = w.window->mapFromGlobal(retry->mapToGlobal(retry->rect().center()));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    if (presses == QLatin1String("double-click")) {
+        // The second press of a double-click lands where the first did, on whatever is there now.
+        if (QWidget *there = w.window->childAt(at))
+            QTest::mouseClick(there, Qt::LeftButton, {}, there->mapFrom(w.window.get(), at));
+    } else {
+        QTest::qWait(100);
+        if (presses == QLatin1String("retry, mark"))
+            pressSyncMark(w, false);
+        else if (strip->isVisible()) // pressed again only where it still stands
+            QTest::mouseClick(retry, Qt::LeftButton);
+    }
+    // The slow answer comes after the requests have gone quiet.
+    QVERIFY(waitUntil([&] { return !strip->isVisible() && w.view->header()->syncIndicator()->state() == SyncIndicator::State::Synced; }, 10000));
+    QVERIFY(w.settle());
+    QCOMPARE(backend.requestsMatching(method, route).size(), sent + 1);
+    QCOMPARE(backendHolds(w), expected);
+    QCOMPARE(shown(w), expected);
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+}
+
+void MainWindowTest::anAdditionWhoseAnswerWasLostIsNotSentTwice_data()
+{
+    QTest::addColumn<bool>("kept");   // the settings take the addition; else they cannot
+    QTest::addColumn<bool>("resend"); // the answer lost is that of the addition sent again; else of the addition itself
+    QTest::newRow("not kept, its own answer lost") << false << false;
+    QTest::newRow("not kept, the answer to its resend lost") << false << true;
+    QTest::newRow("kept, its own answer lost") << true << false;
+    QTest::newRow("kept, the answer to its resend lost") << true << true;
+}
+
+// The backend created the shortcut, but its answer never came (the connection reset after the
+// work). The addition is matched against the backend's list before it is sent again: one copy in
+// the backend and in the list, whatever the user presses next.
+void MainWindowTest::anAdditionWhoseAnswerWasLostIsNotSentTwice()
+{
+    QFETCH(bool, kept);
+    QFETCH(bool, resend);
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    QVERIFY(w.open(1, MainWindowFixture::Host::MainWindow));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    if (!kept)
+        makeAdditionsUnwritable(w);
+    SyncErrorBanner *strip = w.view->syncBanner();
+    const RouteOverride lost{.times = 1, .resetAfterHandling = true};
+    qsizetype posts = backend.requestsMatching("POST", "/v2/shortcuts").size();
+    if (resend) {
+        backend.overrideRoute("POST", "/v2/shortcuts", {.status = 503, .body = unavailable});
+        QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
+        QVERIFY(w.settle());
+        QVERIFY(strip->isVisible());
+        backend.overrideRoute("POST", "/v2/shortcuts", lost);
+        posts = backend.requestsMatching("POST", "/v2/shortcuts").size();
+        QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
+    } else {
+        backend.overrideRoute("POST", "/v2/shortcuts", lost);
+        QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
+    }
+    QVERIFY(w.settle());
+    const QStringList expected{"One: Fix this: One", "Three: Fix this:"};
+    QCOMPARE(backendHolds(w), expected);
+    QCOMPARE(shown(w), expected);
+
+    // What the user may press next reads the list, or sends what still waits: nothing is sent again.
+    if (strip->isVisible())
+        QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
+    QVERIFY(w.settle());
+    QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+    QVERIFY(w.settle());
+    QCOMPARE(backend.requestsMatching("POST", "/v2/shortcuts").size(), posts + 1);
+    QCOMPARE(backendHolds(w), expected);
+    QCOMPARE(shown(w), expected);
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+}
+
+// A refused edit waits to be sent; once the backend no longer has the shortcut (deleted on another
+// device), there is nothing left to send it to. The user is told that the change was not saved,
+// rather than shown a list that looks synced, and the next press answers it.
+void MainWindowTest::aRefusedEditOfAShortcutDeletedElsewhereIsToldDropped()
+{
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2, MainWindowFixture::Host::MainWindow));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    backend.overrideRoute("PUT", "/v2/shortcuts/:id", {.status = 500, .body = databaseDown, .times = 1});
+    const QString first = w.model()->shortcutAt(0).id;
+    QVERIFY(editPrompt(w, 0, QStringLiteral("Changed prompt")));
+    QVERIFY(w.settle());
+    SyncErrorBanner *strip = w.view->syncBanner();
+    QCOMPARE(strip->text(), refusalText(true));
+    await(w.store()->shortcutsClient()->deleteShortcut(first));
 
     NotificationWatch watch;
-    QString three = QStringLiteral("Three: Fix this:");
-    if (then.startsWith(QLatin1String("edit"))) {
-        QVERIFY(editPrompt(w, 1, QStringLiteral("Edited prompt")));
-        QVERIFY(w.settle());
-        three = QStringLiteral("Three: Edited prompt");
-        QCOMPARE(shown(w), (QStringList{"One: Fix this: One", three}));
-        QCOMPARE(strip->text(), text);
-        QCOMPARE(backend.countOf("PUT", "/v2/shortcuts/"), 0);
-    }
-    if (then == QLatin1String("delete")) {
-        w.clickRowButton(1, Button::Delete);
-        QVERIFY(w.settle());
-        QCOMPARE(backend.countOf("DELETE", "/v2/shortcuts/"), 0);
-        QCOMPARE(backend.countOf("POST", "/v2/shortcuts"), posts + 1);
-        QCOMPARE(shown(w), QStringList{"One: Fix this: One"});
-        QVERIFY(!strip->isVisible());
-        QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
-        QCOMPARE(watch.said, QStringList{});
-        return;
-    }
+    QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+    QVERIFY(w.settle());
+    const QString dropped = QStringLiteral("Your change to \"One\" was not saved: the shortcut no longer exists in the cloud.");
+    QCOMPARE(shown(w), QStringList{"Two: Fix this: Two"});
+    QVERIFY(strip->isVisible());
+    QCOMPARE(strip->text(), dropped);
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
+    QCOMPARE(watch.said, QStringList{dropped});
 
     QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
     QVERIFY(w.settle());
-    QCOMPARE(backend.countOf("POST", "/v2/shortcuts"), posts + 2);
-    if (accepted) {
-        QCOMPARE(backendHolds(w), (QStringList{"One: Fix this: One", three}));
-        QCOMPARE(shown(w), backendHolds(w));
-        QVERIFY(!strip->isVisible());
-        QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
-        QCOMPARE(watch.said, QStringList{});
-    } else {
-        QCOMPARE(backendHolds(w), QStringList{"One: Fix this: One"});
-        QCOMPARE(shown(w), (QStringList{"One: Fix this: One", three}));
-        QVERIFY(strip->isVisible());
-        QCOMPARE(strip->text(), text);
-        QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
-        QCOMPARE(watch.said, QStringList{text});
-    }
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(backend.countOf("PUT", "/v2/shortcuts/"), 1);
+    QCOMPARE(backendHolds(w), QStringList{"Two: Fix this: Two"});
+}
+
+// Two changes refused one after the other: the second refusal takes the banner, and the first
+// still waits to be sent. One Retry sends both.
+void MainWindowTest::everyRefusedChangeIsSentAgain()
+{
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    w.add(QStringLiteral("Three"), QStringLiteral("⌘+3"));
+    QVERIFY(w.open(3, MainWindowFixture::Host::MainWindow));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    backend.overrideRoute("PUT", "/v2/shortcuts/:id", {.status = 500, .body = databaseDown, .times = 1});
+    backend.overrideRoute("DELETE", "/v2/shortcuts/:id", {.status = 500, .body = databaseDown, .times = 1});
+    QVERIFY(editPrompt(w, 0, QStringLiteral("Changed prompt")));
+    QVERIFY(w.settle());
+    w.clickRowButton(2, Button::Delete);
+    QVERIFY(w.settle());
+    SyncErrorBanner *strip = w.view->syncBanner();
+    QCOMPARE(strip->text(), refusalText(false));
+    QCOMPARE(shown(w), (QStringList{"One: Fix this: One", "Two: Fix this: Two", "Three: Fix this: Three"}));
+
+    QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
+    QVERIFY(w.settle());
+    QCOMPARE(backend.countOf("PUT", "/v2/shortcuts/"), 2);
+    QCOMPARE(backend.countOf("DELETE", "/v2/shortcuts/"), 2);
+    const QStringList changed{"One: Changed prompt", "Two: Fix this: Two"};
+    QCOMPARE(backendHolds(w), changed);
+    QCOMPARE(shown(w), changed);
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
 }
 
 void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun_data()
@@ -923,6 +1217,9 @@ void MainWindowTest::syncIndicatorStates()
     QCOMPARE(SyncIndicator::textsFor(State::NeverSynced, std::nullopt, std::nullopt).toolTip, QStringLiteral("Cloud sync"));
     QCOMPARE(SyncIndicator::textsFor(State::Synced, std::nullopt, when).toolTip,
              QStringLiteral("Last synced: ") + QLocale().toString(QTime(14, 5), QLocale::ShortFormat));
+    // A press sends again what a failure on show refused, also while the ring turns over it.
+    QCOMPARE(SyncIndicator::textsFor(State::Loading, QStringLiteral("x"), when).description, QStringLiteral("Tries the sync again"));
+    QCOMPARE(SyncIndicator::textsFor(State::Loading, std::nullopt, when).description, QStringLiteral("Refreshes the shortcuts from the cloud"));
 }
 
 namespace {

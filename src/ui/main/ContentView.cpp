@@ -104,6 +104,8 @@ void ContentView::buildLayout()
     new ListInPage(m_table, m_table->view(), tableMinimumHeight);
     responsivePadding(this, 20, 10);
 
+    // The mark says it tries the sync again: it asks the store for what Retry asks for, so a
+    // refused change is sent again rather than read away.
     connect(m_header->syncIndicator(), &SyncIndicator::clicked, this, [this] {
         if (m_header->syncIndicator()->state() == SyncIndicator::State::Error) {
             // Only while the application holds a window the user works in.
@@ -112,7 +114,7 @@ void ContentView::buildLayout()
         } else {
             Console::line(QStringLiteral("🔄 [ContentView] Manual refresh triggered by user"));
         }
-        refreshShortcuts();
+        retry();
     });
     connect(m_header->settingsButton(), &IconButton::clicked, this, &ContentView::openSettings);
     connect(m_header->addButton(), &PrimaryButton::clicked, this, &ContentView::addShortcut);

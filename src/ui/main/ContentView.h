@@ -50,9 +50,10 @@ public:
     void showLogs(const Shortcut &shortcut);
     void openSettings();
     void openPromptHistoryWindow();
-    // The refresh control and the sync mark: a reload the user asked for.
+    // The refresh control: a reload the user asked for.
     void refreshShortcuts();
-    // The banner's Retry: what the store's retry() does for the failure on show.
+    // The banner's Retry and the sync mark: what the store's retry() does for what waits to be
+    // sent (and a reload when nothing does).
     void retry();
     void registerAllHotkeys();
     QCoro::Task<void> loadExecutionStats();

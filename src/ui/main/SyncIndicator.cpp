@@ -45,12 +45,14 @@ SyncIndicator::Texts SyncIndicator::textsFor(State state, const std::optional<QS
                                              const std::optional<QDateTime> &lastSync)
 {
     const QString refreshes = tr("Refreshes the shortcuts from the cloud");
+    const QString triesAgain = tr("Tries the sync again");
     switch (state) {
     case State::Loading:
-        return {QString(), tr("Syncing shortcuts"), refreshes};
+        // A press while a failure waits under the ring sends again what it refused.
+        return {QString(), tr("Syncing shortcuts"), error ? triesAgain : refreshes};
     case State::Error: {
         const QString shown = tr("Sync error: %1").arg(error.value_or(QString()));
-        return {shown, shown, tr("Tries the sync again")};
+        return {shown, shown, triesAgain};
     }
     case State::NeverSynced:
         return {tr("Cloud sync"), tr("Cloud sync"), refreshes};

@@ -11,7 +11,8 @@ class Spinner;
 
 // The header's cloud-sync mark: a turning ring while the list loads, an orange warning after
 // a failed sync, a blue cloud before the first sync and a green check mark after one. Its
-// tooltip tells the error or the time of the last sync. A click asks for a refresh.
+// tooltip tells the error or the time of the last sync. A press asks the store to sync again:
+// what it refused is sent again, else the list is read.
 class SyncIndicator : public QAbstractButton
 {
     Q_OBJECT
