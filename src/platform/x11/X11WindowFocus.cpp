@@ -179,32 +179,40 @@ bool X11WindowFocus::focusedWindowOwnsPrimary() const
     return owns;
 }
 
-QCoro::Task<bool> X11WindowFocus::primaryStillShown(std::chrono::milliseconds deadline)
+QCoro::Task<WindowFocus::PrimaryAge> X11WindowFocus::primaryAge(std::chrono::milliseconds deadline)
 {
+    using Verdict = PrimaryAge::Verdict;
     // Every click made before the shortcut was pressed has reached us after this.
     m_clicks->catchUp();
-    if (!m_lastClick)
-        co_return true;
-    const std::uint32_t lastClick = *m_lastClick;
+    const std::optional<std::uint32_t> lastClick = m_lastClick;
     QPointer<X11WindowFocus> self(this);
     if (!m_primary)
         m_primary = std::make_unique<X11SelectionReader>(QByteArrayLiteral("PRIMARY"));
+    const auto asked = std::chrono::steady_clock::now();
     const X11SelectionReader::Ownership taken = co_await m_primary->ownedSince(deadline);
     if (!self)
-        co_return false;
+        co_return PrimaryAge{Verdict::Unanswered, std::nullopt};
     switch (taken.age) {
-    case X11SelectionReader::Ownership::Age::Told:
-        // A selection is taken when its button is released, after that button's press. Server
-        // times wrap around after 49 days: the difference tells which came first.
-        co_return std::int32_t(taken.since - lastClick) >= 0;
+    case X11SelectionReader::Ownership::Age::Told: {
+        PrimaryAge age;
+        // Server times count milliseconds and wrap around after 49 days: the difference tells
+        // which came first, and how long before the question the selection was taken.
+        if (taken.askedAt != 0) {
+            const std::int32_t before = std::int32_t(taken.askedAt - taken.since);
+            age.takenAt = asked - std::chrono::milliseconds(std::max<std::int32_t>(0, before));
+        }
+        // A selection is taken when its button is released, after that button's press.
+        age.verdict = !lastClick || std::int32_t(taken.since - *lastClick) >= 0 ? Verdict::Shown : Verdict::OlderThanClick;
+        co_return age;
+    }
     case X11SelectionReader::Ownership::Age::Untold:
         // Tk and Java do not know when they took it. Tk hands over only what is highlighted
         // now, whoever owns; the window in front owns it: it counts as shown.
-        co_return true;
+        co_return PrimaryAge{Verdict::Shown, std::nullopt};
     case X11SelectionReader::Ownership::Age::Unanswered:
         break;
     }
-    co_return false;
+    co_return PrimaryAge{Verdict::Unanswered, std::nullopt};
 }
 
 } // namespace vantrel::platform

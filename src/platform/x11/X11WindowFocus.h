@@ -25,7 +25,7 @@ public:
     quint64 focusedWindow() const override;
     std::optional<qint64> focusedProcess() const override;
     bool focusedWindowOwnsPrimary() const override;
-    QCoro::Task<bool> primaryStillShown(std::chrono::milliseconds deadline) override;
+    QCoro::Task<PrimaryAge> primaryAge(std::chrono::milliseconds deadline) override;
 
     // The focused window's top-level window (with WM_CLASS), or the focus window itself; 0 when
     // none. Toolkits move the focus between windows inside their top-level one (GTK to a
