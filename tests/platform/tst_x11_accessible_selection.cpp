@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QHash>
 #include <QTest>
@@ -68,11 +69,24 @@ struct Control;
 using Tree = QHash<QString, Control>;
 
 struct Control {
+    Control() = default;
+    Control(uint role, QList<int> states, QStringList children, std::optional<QString> text,
+            std::optional<std::pair<int, int>> selection, std::optional<int> caret = std::nullopt)
+        : role(role)
+        , states(std::move(states))
+        , children(std::move(children))
+        , text(std::move(text))
+        , selection(selection)
+        , caret(caret)
+    {
+    }
+
     uint role = 0;
     QList<int> states;
     QStringList children;               // paths
     std::optional<QString> text;        // offers Text
     std::optional<std::pair<int, int>> selection;
+    std::optional<int> caret;           // tells where its caret is
 };
 
 // An application on the accessibility bus as a toolkit serves one, with the tree a test gives:
@@ -108,6 +122,16 @@ public:
         return reply.type() == QDBusMessage::ReplyMessage;
     }
     int asked() const { return m_asked; }
+    // How often the control's role was asked for.
+    int rolesAsked(const QString &control) const { return m_rolesAsked.value(control); }
+
+    // The control gained the focus: told as a toolkit tells it to whoever listens.
+    bool tellFocus(const QString &control)
+    {
+        QDBusMessage event = QDBusMessage::createSignal(control, "org.a11y.atspi.Event.Object", "StateChanged");
+        event << QStringLiteral("focused") << 1 << 0 << QVariant::fromValue(QDBusVariant(0)) << QVariantMap();
+        return QDBusConnection(kConnection).send(event);
+    }
 
     QString introspect(const QString &) const override { return {}; }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
@@ -135,8 +159,13 @@ public:
                     words[state / 32] |= 1u << (state % 32);
                 answer << QVariant::fromValue(words);
             } else if (member == QLatin1String("GetRole")) {
+                ++m_rolesAsked[message.path()];
                 answer << control->role;
             }
+        } else if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && control->text
+                   && control->caret && message.arguments().value(0) == QLatin1String("org.a11y.atspi.Text")
+                   && message.arguments().value(1) == QLatin1String("CaretOffset")) {
+            answer << QVariant::fromValue(QDBusVariant(*control->caret));
         } else if (message.interface() == QLatin1String("org.a11y.atspi.Text") && control->text) {
             if (member == QLatin1String("GetNSelections")) {
                 answer << (control->selection ? 1 : 0);
@@ -158,6 +187,7 @@ private:
     QHash<QString, Control> m_tree;
     bool m_connected = false;
     int m_asked = 0;
+    QHash<QString, int> m_rolesAsked;
 };
 
 QString path(const QString &name)
@@ -194,6 +224,8 @@ private Q_SLOTS:
     void whatTheFocusedControlTells_data();
     void whatTheFocusedControlTells();
     void theActiveWindowIsSearchedFirst();
+    void theControlThatHadTheFocus_data();
+    void theControlThatHadTheFocus();
 };
 
 void AccessibleSelectionTest::whatTheFocusedControlTells_data()
@@ -209,6 +241,20 @@ void AccessibleSelectionTest::whatTheFocusedControlTells_data()
                       {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, {}}},
                       {"p2", Control{kParagraph, {kShowing}, {}, paragraphText, {}}}})
         << SelectionReading{};
+    // The caret moved after Ctrl+A (a reader's browse mode, Escape, a click): the page tells where
+    // its caret is, and its selection that follows the mouse is an older one.
+    QTest::newRow("page whose selection was cleared")
+        << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1"), path("p2")}, embedded + embedded, {}, 0}},
+                      {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, {}, 12}},
+                      {"p2", Control{kParagraph, {kShowing}, {}, paragraphText, {}, -1}}})
+        << SelectionReading{Kind::NothingSelected, {}};
+    QTest::newRow("page selected whole, no caret anywhere")
+        << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1")}, embedded, {}, -1}},
+                      {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, {}, -1}}})
+        << SelectionReading{};
+    // A button, a terminal's drawing: no text of its own tells what is selected around it.
+    QTest::newRow("a control without text") << oneWindow({{"button", Control{kPushButton, {kFocused, kShowing}, {}, {}, {}}}})
+                                            << SelectionReading{};
     QTest::newRow("a word in a paragraph of the page")
         << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1")}, embedded, {}}},
                       {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{4, 13}}}})
@@ -285,6 +331,56 @@ void AccessibleSelectionTest::theActiveWindowIsSearchedFirst()
     QCOMPARE(read.text, QString("words"));
     // The other window's controls were not walked.
     QVERIFY2(application.asked() < 20, qPrintable(QString::number(application.asked())));
+}
+
+void AccessibleSelectionTest::theControlThatHadTheFocus_data()
+{
+    QTest::addColumn<QStringList>("focusGains"); // told in this order
+    QTest::addColumn<SelectionReading>("reading");
+    QTest::addColumn<int>("passwordSpans");      // how many spans in a password field the reading holds
+    QTest::addColumn<bool>("lastSpanOpen");      // the password field has the focus still
+    QTest::newRow("a text field") << QStringList{"field"} << SelectionReading{Kind::Selected, "words"} << 0 << false;
+    QTest::newRow("a password field") << QStringList{"password"} << SelectionReading{Kind::Withheld, {}} << 1 << true;
+    QTest::newRow("a text field after the password field")
+        << QStringList{"password", "field"} << SelectionReading{Kind::Selected, "words"} << 1 << false;
+    // Told last: the field with the focus before the keys took it, not the one before that.
+    QTest::newRow("the password field after a text field")
+        << QStringList{"field", "password"} << SelectionReading{Kind::Withheld, {}} << 1 << true;
+}
+
+// While the shortcut's keys hold the keyboard, GTK takes the focus off its control (and its window
+// is no longer active): the control the application told last is read, and every password field
+// that had the focus goes with the reading.
+void AccessibleSelectionTest::theControlThatHadTheFocus()
+{
+    QFETCH(QStringList, focusGains);
+    QFETCH(SelectionReading, reading);
+    QFETCH(int, passwordSpans);
+    QFETCH(bool, lastSpanOpen);
+    QHash<QString, Control> tree;
+    tree.insert(StandInApplication::kRoot, Control{0, {}, {path("window")}, {}, {}});
+    tree.insert(path("window"), Control{kFrame, {kShowing}, {path("field"), path("password")}, {}, {}});
+    tree.insert(path("field"), Control{kEntry, {kShowing, kEditable}, {}, "words in the field", std::pair{0, 5}});
+    tree.insert(path("password"), Control{kPasswordText, {kShowing, kEditable}, {}, QString(9, QChar(0x25CF)), std::pair{0, 9}});
+    StandInApplication application(tree);
+    platform::AtSpiScreenReaderPresence presence;
+    QVERIFY(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000));
+    QVERIFY(application.embed(accessibilityBus()));
+    platform::AtSpiSelectedText selected(&presence);
+    // The role of each control that gains the focus is asked at once: the gain has been heard.
+    for (const QString &control : focusGains) {
+        const int before = application.rolesAsked(path(control));
+        QVERIFY(application.tellFocus(path(control)));
+        QVERIFY(testing::waitUntil([&] { return application.rolesAsked(path(control)) > before; }, 10000));
+    }
+    const SelectionReading got = testing::await(selected.selectedText(QCoreApplication::applicationPid(), 2000ms));
+    QCOMPARE(int(got.kind), int(reading.kind));
+    QCOMPARE(got.text, reading.text);
+    QCOMPARE(got.passwordFocus.size(), passwordSpans);
+    if (passwordSpans > 0) {
+        QVERIFY(got.passwordFocus.constLast().first <= std::chrono::steady_clock::now());
+        QCOMPARE(got.passwordFocus.constLast().second == SelectionReading::Moment::max(), lastSpanOpen);
+    }
 }
 
 QTEST_GUILESS_MAIN(AccessibleSelectionTest)
