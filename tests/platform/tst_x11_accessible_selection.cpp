@@ -1,17 +1,11 @@
 #include "core/platform/AccessibleSelection.h"
 #include "platform/AtSpiScreenReaderPresence.h"
 #include "platform/AtSpiSelectedText.h"
+#include "AccessibleStandIn.h"
 #include "TestEnvironment.h"
 #include "WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QHash>
 #include <QTest>
 
@@ -23,184 +17,24 @@ using namespace std::chrono_literals;
 using platform::SelectionReading;
 using Kind = SelectionReading::Kind;
 
-namespace {
-
-// A control as the bus names it: (bus name, object path).
-struct ObjectReference {
-    QString bus;
-    QDBusObjectPath path;
-};
-
-QDBusArgument &operator<<(QDBusArgument &argument, const ObjectReference &reference)
-{
-    argument.beginStructure();
-    argument << reference.bus << reference.path;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, ObjectReference &reference)
-{
-    argument.beginStructure();
-    argument >> reference.bus >> reference.path;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(ObjectReference)
+using testing::AccessibleStandIn;
+using Control = testing::AccessibleControl;
+using Tree = testing::AccessibleTree;
+using namespace testing::atspi;
 
 namespace {
-
-// Roles and state bits as the bus numbers them.
-constexpr uint kFrame = 23;
-constexpr uint kPasswordText = 40;
-constexpr uint kParagraph = 73;
-constexpr uint kEntry = 79;
-constexpr uint kPushButton = 43;
-constexpr uint kDocumentWeb = 95;
-constexpr int kActive = 1;
-constexpr int kEditable = 7;
-constexpr int kFocused = 12;
-constexpr int kShowing = 25;
-
-struct Control;
-using Tree = QHash<QString, Control>;
-
-struct Control {
-    Control() = default;
-    Control(uint role, QList<int> states, QStringList children, std::optional<QString> text,
-            std::optional<std::pair<int, int>> selection, std::optional<int> caret = std::nullopt)
-        : role(role)
-        , states(std::move(states))
-        , children(std::move(children))
-        , text(std::move(text))
-        , selection(selection)
-        , caret(caret)
-    {
-    }
-
-    uint role = 0;
-    QList<int> states;
-    QStringList children;               // paths
-    std::optional<QString> text;        // offers Text
-    std::optional<std::pair<int, int>> selection;
-    std::optional<int> caret;           // tells where its caret is
-};
-
-// An application on the accessibility bus as a toolkit serves one, with the tree a test gives:
-// it embeds itself in the registry and answers what a screen reader asks of its controls.
-class StandInApplication : public QDBusVirtualObject
-{
-public:
-    static constexpr const char *kRoot = "/org/a11y/atspi/accessible/root";
-
-    explicit StandInApplication(QHash<QString, Control> tree)
-        : m_tree(std::move(tree))
-    {
-    }
-    ~StandInApplication() override
-    {
-        if (m_connected)
-            QDBusConnection::disconnectFromBus(kConnection);
-    }
-
-    bool embed(const QString &address)
-    {
-        QDBusConnection bus = QDBusConnection::connectToBus(address, kConnection);
-        if (!bus.isConnected()
-            || !bus.registerVirtualObject("/org/a11y/atspi/accessible", this, QDBusConnection::SubPath))
-            return false;
-        m_connected = true;
-        QDBusMessage embed = QDBusMessage::createMethodCall("org.a11y.atspi.Registry", kRoot, "org.a11y.atspi.Socket",
-                                                            "Embed");
-        embed << QVariant::fromValue(ObjectReference{bus.baseService(), QDBusObjectPath(kRoot)});
-        const QDBusMessage reply = bus.call(embed, QDBus::Block, 10000);
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            qWarning("the registry refused the application: %s", qPrintable(reply.errorMessage()));
-        return reply.type() == QDBusMessage::ReplyMessage;
-    }
-    int asked() const { return m_asked; }
-    // How often the control's role was asked for.
-    int rolesAsked(const QString &control) const { return m_rolesAsked.value(control); }
-
-    // The control gained the focus: told as a toolkit tells it to whoever listens.
-    bool tellFocus(const QString &control)
-    {
-        QDBusMessage event = QDBusMessage::createSignal(control, "org.a11y.atspi.Event.Object", "StateChanged");
-        event << QStringLiteral("focused") << 1 << 0 << QVariant::fromValue(QDBusVariant(0)) << QVariantMap();
-        return QDBusConnection(kConnection).send(event);
-    }
-
-    QString introspect(const QString &) const override { return {}; }
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        if (message.type() != QDBusMessage::MethodCallMessage)
-            return false;
-        ++m_asked;
-        const auto control = m_tree.constFind(message.path());
-        QDBusConnection bus(connection);
-        if (control == m_tree.constEnd()) {
-            bus.send(message.createErrorReply(QDBusError::UnknownObject, message.path()));
-            return true;
-        }
-        const QString member = message.member();
-        QVariantList answer;
-        if (message.interface() == QLatin1String("org.a11y.atspi.Accessible")) {
-            if (member == QLatin1String("GetChildren")) {
-                QList<ObjectReference> children;
-                for (const QString &child : control->children)
-                    children.append({bus.baseService(), QDBusObjectPath(child)});
-                answer << QVariant::fromValue(children);
-            } else if (member == QLatin1String("GetState")) {
-                QList<uint> words{0, 0};
-                for (int state : control->states)
-                    words[state / 32] |= 1u << (state % 32);
-                answer << QVariant::fromValue(words);
-            } else if (member == QLatin1String("GetRole")) {
-                ++m_rolesAsked[message.path()];
-                answer << control->role;
-            }
-        } else if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && control->text
-                   && control->caret && message.arguments().value(0) == QLatin1String("org.a11y.atspi.Text")
-                   && message.arguments().value(1) == QLatin1String("CaretOffset")) {
-            answer << QVariant::fromValue(QDBusVariant(*control->caret));
-        } else if (message.interface() == QLatin1String("org.a11y.atspi.Text") && control->text) {
-            if (member == QLatin1String("GetNSelections")) {
-                answer << (control->selection ? 1 : 0);
-            } else if (member == QLatin1String("GetSelection") && control->selection) {
-                answer << control->selection->first << control->selection->second;
-            } else if (member == QLatin1String("GetText")) {
-                const int from = message.arguments().value(0).toInt();
-                const int to = message.arguments().value(1).toInt();
-                answer << control->text->mid(from, to - from);
-            }
-        }
-        bus.send(answer.isEmpty() ? message.createErrorReply(QDBusError::UnknownMethod, member)
-                                  : message.createReply(answer));
-        return true;
-    }
-
-private:
-    static constexpr const char *kConnection = "stand-in application";
-    QHash<QString, Control> m_tree;
-    bool m_connected = false;
-    int m_asked = 0;
-    QHash<QString, int> m_rolesAsked;
-};
 
 QString path(const QString &name)
 {
-    return QStringLiteral("/org/a11y/atspi/accessible/") + name;
+    return AccessibleStandIn::path(name);
 }
 
 // An application with one window holding the given controls under its root; the first named
 // control holds the others.
-QHash<QString, Control> oneWindow(const QList<std::pair<QString, Control>> &controls)
+Tree oneWindow(const QList<std::pair<QString, Control>> &controls)
 {
-    QHash<QString, Control> tree;
-    tree.insert(StandInApplication::kRoot, Control{0, {}, {path("window")}, {}, {}});
+    Tree tree;
+    tree.insert(AccessibleStandIn::kRoot, Control{0, {}, {path("window")}, {}, {}});
     tree.insert(path("window"), Control{kFrame, {kActive, kShowing}, {path(controls.constFirst().first)}, {}, {}});
     for (const auto &[name, control] : controls)
         tree.insert(path(name), control);
@@ -216,11 +50,6 @@ class AccessibleSelectionTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qDBusRegisterMetaType<ObjectReference>();
-        qDBusRegisterMetaType<QList<ObjectReference>>();
-    }
     void whatTheFocusedControlTells_data();
     void whatTheFocusedControlTells();
     void theActiveWindowIsSearchedFirst();
@@ -273,24 +102,16 @@ void AccessibleSelectionTest::whatTheFocusedControlTells_data()
         << SelectionReading{Kind::Withheld, {}};
 }
 
-// The address of the session's accessibility bus, from its launcher.
-QString accessibilityBus()
-{
-    QDBusMessage ask = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-    const QDBusMessage address = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
-    return address.arguments().value(0).toString();
-}
-
 // What the reader's side reads of the application's focused control, the application on the bus
 // and embedded in the registry; nothing when either step failed.
-std::optional<SelectionReading> readFrom(StandInApplication &application)
+std::optional<SelectionReading> readFrom(AccessibleStandIn &application)
 {
     platform::AtSpiScreenReaderPresence presence;
     if (!testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000)) {
         qWarning("the accessibility bus was not joined");
         return std::nullopt;
     }
-    if (!application.embed(accessibilityBus()))
+    if (!application.embed(AccessibleStandIn::busAddress()))
         return std::nullopt;
     platform::AtSpiSelectedText selected(&presence);
     return testing::await(selected.selectedText(QCoreApplication::applicationPid(), 2000ms));
@@ -301,7 +122,7 @@ void AccessibleSelectionTest::whatTheFocusedControlTells()
 {
     QFETCH(Tree, tree);
     QFETCH(SelectionReading, reading);
-    StandInApplication application(tree);
+    AccessibleStandIn application(tree);
     const std::optional<SelectionReading> got = readFrom(application);
     QVERIFY(got);
     const SelectionReading &read = *got;
@@ -313,8 +134,8 @@ void AccessibleSelectionTest::whatTheFocusedControlTells()
 // controls and first in its tree, does not spend the search before it.
 void AccessibleSelectionTest::theActiveWindowIsSearchedFirst()
 {
-    QHash<QString, Control> tree;
-    tree.insert(StandInApplication::kRoot, Control{0, {}, {path("toolbox"), path("editor")}, {}, {}});
+    Tree tree;
+    tree.insert(AccessibleStandIn::kRoot, Control{0, {}, {path("toolbox"), path("editor")}, {}, {}});
     QStringList buttons;
     for (int i = 0; i < 500; ++i) {
         buttons.append(path(QStringLiteral("button%1").arg(i)));
@@ -323,7 +144,7 @@ void AccessibleSelectionTest::theActiveWindowIsSearchedFirst()
     tree.insert(path("toolbox"), Control{kFrame, {kShowing}, buttons, {}, {}});
     tree.insert(path("editor"), Control{kFrame, {kActive, kShowing}, {path("field")}, {}, {}});
     tree.insert(path("field"), Control{kEntry, {kFocused, kShowing, kEditable}, {}, "words in the editor", std::pair{0, 5}});
-    StandInApplication application(tree);
+    AccessibleStandIn application(tree);
     const std::optional<SelectionReading> got = readFrom(application);
     QVERIFY(got);
     const SelectionReading &read = *got;
@@ -357,15 +178,15 @@ void AccessibleSelectionTest::theControlThatHadTheFocus()
     QFETCH(SelectionReading, reading);
     QFETCH(int, passwordSpans);
     QFETCH(bool, lastSpanOpen);
-    QHash<QString, Control> tree;
-    tree.insert(StandInApplication::kRoot, Control{0, {}, {path("window")}, {}, {}});
+    Tree tree;
+    tree.insert(AccessibleStandIn::kRoot, Control{0, {}, {path("window")}, {}, {}});
     tree.insert(path("window"), Control{kFrame, {kShowing}, {path("field"), path("password")}, {}, {}});
     tree.insert(path("field"), Control{kEntry, {kShowing, kEditable}, {}, "words in the field", std::pair{0, 5}});
     tree.insert(path("password"), Control{kPasswordText, {kShowing, kEditable}, {}, QString(9, QChar(0x25CF)), std::pair{0, 9}});
-    StandInApplication application(tree);
+    AccessibleStandIn application(tree);
     platform::AtSpiScreenReaderPresence presence;
     QVERIFY(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000));
-    QVERIFY(application.embed(accessibilityBus()));
+    QVERIFY(application.embed(AccessibleStandIn::busAddress()));
     platform::AtSpiSelectedText selected(&presence);
     // The role of each control that gains the focus is asked at once: the gain has been heard.
     for (const QString &control : focusGains) {
