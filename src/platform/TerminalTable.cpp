@@ -12,7 +12,7 @@ struct Terminal {
     CopyMethod method;
 };
 
-// Each entry: what copies there. Class names as the programs set them on X11.
+// Each entry: what copies there. Class names as the terminals set them on X11.
 constexpr std::array kTerminals{
     // No copy key: selecting copies to PRIMARY, Ctrl+Insert arrives as ESC [2;5~.
     Terminal{u"XTerm", CopyMethod::PrimarySelection},            // xterm
@@ -20,9 +20,6 @@ constexpr std::array kTerminals{
     Terminal{u"URxvt", CopyMethod::PrimarySelection},            // rxvt-unicode, urxvtc
     Terminal{u"Rxvt", CopyMethod::PrimarySelection},             // rxvt
     Terminal{u"Pterm", CopyMethod::PrimarySelection},            // PuTTY's pterm: a drag selects
-    // Not a terminal, but no copy key either: Visual mode selects into PRIMARY, and Ctrl+Insert
-    // is an editing key there.
-    Terminal{u"Gvim", CopyMethod::PrimarySelection},             // gvim
     // VTE-based (GTK): Ctrl+Shift+C.
     Terminal{u"Gnome-terminal", CopyMethod::TerminalKeystroke},  // GNOME Terminal
     Terminal{u"gnome-terminal-server", CopyMethod::TerminalKeystroke},

@@ -264,14 +264,11 @@ void SelectionServiceTest::copyWayPerWindow_data()
                            << "in the window" << offersNone << kFront;
     QTest::newRow("rxvt, PRIMARY elsewhere") << std::optional(WindowClass{"rxvt", "Rxvt"}) << false << absent
                                              << primary << "" << offersNone << kFront;
-    // A drag in PuTTY's pterm and Visual mode in gvim select into PRIMARY; Ctrl+Insert copies
-    // nothing there.
+    // A drag in PuTTY's pterm selects into PRIMARY; Ctrl+Insert copies nothing there.
     QTest::newRow("pterm owning PRIMARY") << std::optional(WindowClass{"pterm", "Pterm"}) << true << absent << primary
                                           << "in the window" << offersNone << kFront;
-    QTest::newRow("gvim owning PRIMARY") << std::optional(WindowClass{"gvim", "Gvim"}) << true << absent << primary
-                                         << "in the window" << offersNone << kFront;
-    QTest::newRow("gvim, PRIMARY elsewhere") << std::optional(WindowClass{"gvim", "Gvim"}) << false << running
-                                             << primary << "" << offersNone << kFront;
+    QTest::newRow("pterm, PRIMARY elsewhere") << std::optional(WindowClass{"pterm", "Pterm"}) << false << running
+                                              << primary << "" << offersNone << kFront;
     // Terminals with a copy key get it, whoever owns PRIMARY.
     QTest::newRow("GNOME Terminal") << gnomeTerminal << true << absent << terminalKey << "copied" << offersNone << kFront;
     QTest::newRow("Xfce Terminal") << std::optional(WindowClass{"xfce4-terminal", "Xfce4-terminal"}) << false
