@@ -156,7 +156,8 @@ int runQtEditor(int argc, char **argv)
 // whose selection was cleared), a text field with a word selected, and a password field. While
 // the shortcut's keys hold the keyboard, no control of it has the focus, as in GTK. Lines on
 // stdin: "focus NAME", answered "heard" once the control's role was asked (the focus was heard),
-// and "primary TEXT", answered "owned".
+// and "primary TEXT", answered "owned". With "untold" after the caret, it stands for a Java
+// window instead: not on the bus, and it does not tell when it took its selection.
 int runAccessiblePage(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -173,8 +174,9 @@ int runAccessiblePage(int argc, char **argv)
     tree.insert(path("field"), Control{kEntry, {kShowing, kEditable}, {}, QStringLiteral("selected in the field"), std::pair{0, 8}});
     tree.insert(path("password"), Control{kPasswordText, {kShowing, kEditable}, {}, QString(14, QChar(0x25CF)), {}});
     AccessibleStandIn page(tree);
+    const bool untold = argc >= 4 && qstrcmp(argv[3], "untold") == 0;
     Display *display = XOpenDisplay(nullptr);
-    if (!display || !page.embed(AccessibleStandIn::busAddress()))
+    if (!display || (!untold && !page.embed(AccessibleStandIn::busAddress())))
         return 1;
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 40, 400, 200, 0, 0, 0xffffff);
     XClassHint hint{const_cast<char *>("page"), const_cast<char *>("StandInPage")};
@@ -187,6 +189,7 @@ int runAccessiblePage(int argc, char **argv)
     XFlush(display);
     const Atom stamp = XInternAtom(display, "_PAGE_STAMP", False);
     std::optional<desktop::X11TextOwner> selection;
+    bool taking = false;
     const auto answer = [](const char *line) {
         std::puts(line);
         std::fflush(stdout);
@@ -196,10 +199,11 @@ int runAccessiblePage(int argc, char **argv)
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == PropertyNotify && event.xproperty.atom == stamp && selection
-                && selection->ownedSince() == CurrentTime) {
+            if (event.type == PropertyNotify && event.xproperty.atom == stamp && selection && taking) {
+                taking = false;
                 XSetSelectionOwner(display, XA_PRIMARY, window, event.xproperty.time);
-                selection->ownedSince(event.xproperty.time);
+                if (!untold)
+                    selection->ownedSince(event.xproperty.time);
                 answer(XGetSelectionOwner(display, XA_PRIMARY) == window ? "owned" : "refused");
             } else if (event.type == SelectionRequest && selection) {
                 selection->answer(event.xselectionrequest);
@@ -232,6 +236,7 @@ int runAccessiblePage(int argc, char **argv)
                 answer(testing::waitUntil([&] { return page.rolesAsked(control) > before; }, 10000) ? "heard" : "unheard");
             } else if (line.startsWith("primary ")) {
                 selection.emplace(display, line.mid(8));
+                taking = true;
                 // A server time to own the selection with: the time of a property change.
                 XChangeProperty(display, window, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
                 pump();
@@ -531,10 +536,12 @@ private:
 class AccessiblePage
 {
 public:
-    explicit AccessiblePage(int caret)
-        : m_app(QCoreApplication::applicationFilePath(), {"--accessible-page", QString::number(caret)})
+    explicit AccessiblePage(int caret, bool untold = false)
+        : m_app(QCoreApplication::applicationFilePath(),
+                QStringList{"--accessible-page", QString::number(caret)} + (untold ? QStringList{"untold"} : QStringList{}))
     {
     }
+    unsigned long window() const { return m_app.window(); }
     bool start() { return m_app.waitForWindow("StandInPage") && m_app.waitForFocus(); }
     // A step, answered as it should be.
     bool step(const QByteArray &line)
@@ -682,6 +689,7 @@ private Q_SLOTS:
     void whatAPageTellsAReader_data();
     void whatAPageTellsAReader();
     void gtkPasswordFieldWithAReader();
+    void untoldSelectionClickedAway();
 
 private:
     // The desktop layers and the capture shortcut, as the application starts them.
@@ -1892,6 +1900,31 @@ void X11CaptureTest::gtkPasswordFieldWithAReader()
     QCOMPARE(m_captures.at(0).text, QString());
     QVERIFY2(messages.lines().join('\n').contains("the focused control is a password field"),
              qPrintable(messages.lines().join('\n')));
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+}
+
+// Java keeps owning a selection a click cleared, and does not tell when it took it: the click
+// that came after it was taken takes it away, and a selection taken after the click is the one.
+void X11CaptureTest::untoldSelectionClickedAway()
+{
+    const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
+    StandInReader reader;
+    QVERIFY(reader.running());
+    QVERIFY(setAccessibilityStatus("IsEnabled", true));
+    startWorld();
+    QVERIFY(testing::waitUntil(
+        [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; }));
+    AccessiblePage java(-1, true);
+    QVERIFY(java.start());
+    QVERIFY(java.step("primary selected in a Java window"));
+    QVERIFY(pressShortcut(1));
+    QCOMPARE(m_captures.at(0).text, QString("selected in a Java window"));
+    QVERIFY(desktop::click(java.window(), 200, 100));
+    QVERIFY(pressShortcut(2));
+    QCOMPARE(m_captures.at(1).text, QString());
+    QVERIFY(java.step("primary selected again"));
+    QVERIFY(pressShortcut(3));
+    QCOMPARE(m_captures.at(2).text, QString("selected again"));
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
 }
 
