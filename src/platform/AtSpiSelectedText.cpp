@@ -351,17 +351,26 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(qint64 processId, 
     };
 
     // The control that had the focus before the shortcut's keys took the keyboard: the one the
-    // application told last, while it is still shown.
+    // application told last, when it still has the focus; else the one that has it (an
+    // application may move the focus without telling, as a browser does from its address bar
+    // to the page it opens); else, while the keys hold the keyboard and the toolkit has taken
+    // the focus off its control, the one told last, while it is still shown; else the one that
+    // has the focus once the keys are let go.
     std::optional<FocusedControl> focused;
+    std::optional<FocusedControl> told;
     if (const std::optional<FocusGain> last = lastFocusOf(application->bus)) {
         const AtSpiObject control{last->bus, last->path};
         const auto state = co_await askObject(bus, control, kAtSpiAccessible, kGetState, QVariantList(), deadline);
-        if (state && hasState(*state, kStateShowing))
-            focused = FocusedControl{control, hasState(*state, kStateEditable)};
+        if (state && hasState(*state, kStateShowing)) {
+            told = FocusedControl{control, hasState(*state, kStateEditable)};
+            if (hasState(*state, kStateFocused))
+                focused = told;
+        }
     }
-    // Else the one with the focus, which a toolkit may give back only once the keys are let go.
     while (!focused) {
         focused = co_await searchFocus(bus, *application, deadline);
+        if (!focused && told)
+            focused = told;
         if (focused || deadline.remainingTime() <= kFocusLookPause.count() * 2)
             break;
         co_await pause(kFocusLookPause);

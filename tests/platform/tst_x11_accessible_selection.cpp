@@ -160,13 +160,19 @@ void AccessibleSelectionTest::theControlThatHadTheFocus_data()
     QTest::addColumn<SelectionReading>("reading");
     QTest::addColumn<int>("passwordSpans");      // how many spans in a password field the reading holds
     QTest::addColumn<bool>("lastSpanOpen");      // the password field has the focus still
-    QTest::newRow("a text field") << QStringList{"field"} << SelectionReading{Kind::Selected, "words"} << 0 << false;
-    QTest::newRow("a password field") << QStringList{"password"} << SelectionReading{Kind::Withheld, {}} << 1 << true;
+    QTest::addColumn<QString>("focusedNow");     // a control with the focus now, though not told
+    QTest::newRow("a text field") << QStringList{"field"} << SelectionReading{Kind::Selected, "words"} << 0 << false
+                                  << QString();
+    QTest::newRow("a password field") << QStringList{"password"} << SelectionReading{Kind::Withheld, {}} << 1 << true
+                                      << QString();
     QTest::newRow("a text field after the password field")
-        << QStringList{"password", "field"} << SelectionReading{Kind::Selected, "words"} << 1 << false;
+        << QStringList{"password", "field"} << SelectionReading{Kind::Selected, "words"} << 1 << false << QString();
     // Told last: the field with the focus before the keys took it, not the one before that.
     QTest::newRow("the password field after a text field")
-        << QStringList{"field", "password"} << SelectionReading{Kind::Withheld, {}} << 1 << true;
+        << QStringList{"field", "password"} << SelectionReading{Kind::Withheld, {}} << 1 << true << QString();
+    // A browser moves the focus from its address bar to the page it opens without telling.
+    QTest::newRow("another control has the focus now")
+        << QStringList{"field"} << SelectionReading{Kind::Selected, "another"} << 0 << false << QString("other");
 }
 
 // While the shortcut's keys hold the keyboard, GTK takes the focus off its control (and its window
@@ -178,11 +184,15 @@ void AccessibleSelectionTest::theControlThatHadTheFocus()
     QFETCH(SelectionReading, reading);
     QFETCH(int, passwordSpans);
     QFETCH(bool, lastSpanOpen);
+    QFETCH(QString, focusedNow);
     Tree tree;
     tree.insert(AccessibleStandIn::kRoot, Control{0, {}, {path("window")}, {}, {}});
-    tree.insert(path("window"), Control{kFrame, {kShowing}, {path("field"), path("password")}, {}, {}});
+    tree.insert(path("window"), Control{kFrame, {kShowing}, {path("field"), path("password"), path("other")}, {}, {}});
+    tree.insert(path("other"), Control{kEntry, {kShowing, kEditable}, {}, "another field", std::pair{0, 7}});
     tree.insert(path("field"), Control{kEntry, {kShowing, kEditable}, {}, "words in the field", std::pair{0, 5}});
     tree.insert(path("password"), Control{kPasswordText, {kShowing, kEditable}, {}, QString(9, QChar(0x25CF)), std::pair{0, 9}});
+    if (!focusedNow.isEmpty())
+        tree[path(focusedNow)].states.append(kFocused);
     AccessibleStandIn application(tree);
     platform::AtSpiScreenReaderPresence presence;
     QVERIFY(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000));
