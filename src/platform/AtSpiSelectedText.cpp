@@ -248,11 +248,13 @@ AtSpiSelectedText::AtSpiSelectedText(AtSpiScreenReaderPresence *bus, QObject *pa
 
 void AtSpiSelectedText::followFocus()
 {
+    // Each join is a new connection, under the same name as the one before it.
     const QString connection = m_bus ? m_bus->busConnectionName() : QString();
-    if (connection.isEmpty() || connection == m_following)
+    if (connection.isEmpty())
         return;
     // What was told on an earlier connection is of applications that may have gone.
     m_focus.clear();
+    m_following.clear();
     // Every application tells the focus while a reader listens for it; nothing is asked of them.
     // Matched by interface and member alone: a match on a sender's name would cost a blocking
     // round trip for its owner.

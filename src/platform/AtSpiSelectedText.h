@@ -57,7 +57,7 @@ private:
     QList<SelectionReading::Span> passwordFocusOf(const QString &bus) const;
 
     QPointer<AtSpiScreenReaderPresence> m_bus;
-    QString m_following; // the connection whose focus events are followed
+    QString m_following; // the connection whose focus events are followed; empty while none
     QList<FocusGain> m_focus; // oldest first
     quint64 m_serial = 0;
 };
