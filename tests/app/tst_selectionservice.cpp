@@ -462,6 +462,9 @@ void SelectionServiceTest::aPasswordFieldsSelectionIsNeverTaken_data()
         << passwordThenPage << "words on the next page" << 10 << "words on the next page";
     QTest::newRow("PRIMARY taken before the password field had the focus")
         << passwordThenPage << "words on the sign-in page" << 90 << "words on the sign-in page";
+    // The bus's news and the X server's time may each be late by some milliseconds.
+    QTest::newRow("PRIMARY taken just as the password field was left")
+        << SelectionReading{Kind::Untold, {}, {{ago(60), now - 10ms}}} << "Old-Secret-Zz9" << 0 << "";
     QTest::newRow("PRIMARY taken in the password field that still has the focus")
         << SelectionReading{Kind::Untold, {}, {{ago(60), SelectionReading::Moment::max()}}} << "Old-Secret-Zz9" << 5 << "";
     // GTK puts the mask there; Tk and Java would not tell when they took it.

@@ -1,6 +1,7 @@
 #include "app/HotkeyManager.h"
 #include "app/SelectionService.h"
 #include "ClipboardManager.h"
+#include "core/platform/AccessibleSelection.h"
 #include "core/platform/ScreenReaderPresence.h"
 #include "core/platform/KeyPoster.h"
 #include "platform/QtAccessibilitySwitch.h"
@@ -1830,7 +1831,7 @@ void X11CaptureTest::selectionThatFollowsTheMouseOnly()
 void X11CaptureTest::whatAPageTellsAReader_data()
 {
     QTest::addColumn<int>("caret");           // where the page's caret is: -1 nowhere
-    QTest::addColumn<QByteArrayList>("steps"); // what the user did, in order
+    QTest::addColumn<QByteArrayList>("steps"); // what the user did, in order ("pause": a moment)
     QTest::addColumn<QString>("captured");
     // Selected, then cleared by a caret move: the browser keeps the selection that follows the
     // mouse, and the page reports no selection.
@@ -1844,7 +1845,7 @@ void X11CaptureTest::whatAPageTellsAReader_data()
     QTest::newRow("PRIMARY filled in the password field")
         << -1 << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page"} << "";
     QTest::newRow("PRIMARY filled on the page after the password field")
-        << -1 << QByteArrayList{"focus password", "focus page", "primary the whole page"} << "the whole page";
+        << -1 << QByteArrayList{"focus password", "focus page", "pause", "primary the whole page"} << "the whole page";
     // The window owns an older selection; the field that had the focus before the shortcut's keys
     // took the keyboard has its own.
     QTest::newRow("the field that had the focus") << -1 << QByteArrayList{"primary stale text", "focus field"}
@@ -1868,8 +1869,13 @@ void X11CaptureTest::whatAPageTellsAReader()
         [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; }));
     AccessiblePage page(caret);
     QVERIFY(page.start());
-    for (const QByteArray &step : std::as_const(steps))
-        QVERIFY2(page.step(step), step.constData());
+    for (const QByteArray &step : std::as_const(steps)) {
+        // As a user takes a moment from one control to a selection in another.
+        if (step == "pause")
+            QTest::qWait(int(2 * platform::SelectionReading::passwordFocusMargin.count()));
+        else
+            QVERIFY2(page.step(step), step.constData());
+    }
     QVERIFY(pressShortcut(1));
     QCOMPARE(m_captures.at(0).text, captured);
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);

@@ -41,10 +41,16 @@ struct SelectionReading {
     // the mouse meanwhile is that field's.
     QList<Span> passwordFocus;
 
+    // The moment is the X server's word, the spans the bus's news as it reached us: either may
+    // be late by some milliseconds. A moment this close to a span counts as in it; no user
+    // selects elsewhere that soon after leaving a password field, or before reaching it.
+    static constexpr std::chrono::milliseconds passwordFocusMargin{500};
+
     bool passwordFocusedAt(Moment moment) const
     {
         for (const auto &[from, until] : passwordFocus) {
-            if (from <= moment && moment < until)
+            const bool open = until == Moment::max();
+            if (from - passwordFocusMargin <= moment && (open || moment < until + passwordFocusMargin))
                 return true;
         }
         return false;
