@@ -15,6 +15,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 namespace vantrel {
@@ -85,6 +87,16 @@ platform::KeyPoster::CopyKey copyKeyOf(CopyMethod method)
     return platform::KeyPoster::CopyKey::ControlInsert;
 }
 
+// A password field that puts its selection anywhere puts its mask there: one mask character per
+// character it holds. A text made of nothing else tells nothing an action could use.
+bool isPasswordMask(const QString &text)
+{
+    static constexpr std::array<char16_t, 5> kMasks{u'\u25CF', u'\u2022', u'\u2731', u'\u2217', u'*'};
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return std::find(kMasks.cbegin(), kMasks.cend(), c.unicode()) != kMasks.cend();
+    });
+}
+
 QString textOf(const std::optional<PasteboardContents> &contents)
 {
     return contents ? SelectionService::normalizedLineEnds(contents->text().value_or(QString())) : QString();
@@ -147,20 +159,25 @@ QCoro::Task<QString> SelectionService::currentSelection()
         windowClass, screenReader ? screenReader->current() : platform::ScreenReader::Absent);
     if (method == CopyMethod::PrimarySelection || method == CopyMethod::ReaderSelection) {
         // Without a keystroke nothing lands to wait for: the reads together keep to the time one
-        // copy is given.
+        // copy is given, and the selection that follows the mouse always has a moment of its own.
         const QDeadlineTimer deadline(timing.copyDeadline);
         const auto left = [&deadline] { return milliseconds(std::max<qint64>(0, deadline.remainingTime())); };
+        platform::SelectionReading reading;
         if (method == CopyMethod::ReaderSelection) {
             // Only the application in front at the press is asked: its process, as its window tells it.
             QPointer<platform::AccessibleSelection> accessible =
                 PlatformLayers::required(m_layers.accessibleSelection, "accessible selection");
             if (process) {
                 using Kind = platform::SelectionReading::Kind;
-                const platform::SelectionReading reading = co_await accessible->selectedText(*process, left());
+                reading = co_await accessible->selectedText(*process, left());
                 if (!self || !focus)
                     co_return QString();
                 switch (reading.kind) {
                 case Kind::Selected:
+                    if (isPasswordMask(reading.text)) {
+                        qCInfo(Log::app) << "SelectionService: the selection is a password field's mask; nothing is taken";
+                        co_return QString();
+                    }
                     co_return normalizedLineEnds(reading.text);
                 case Kind::NothingSelected:
                     // The application tells what is selected now: an older selection it still
@@ -179,15 +196,42 @@ QCoro::Task<QString> SelectionService::currentSelection()
         // it is this window's selection only while this window owns it.
         if (!primary || !focus->focusedWindowOwnsPrimary())
             co_return QString();
-        // A highlight the user clicked away is no selection, though the window may still own it.
-        if (!co_await focus->primaryStillShown(left()) || !primary) {
+        const QDeadlineTimer primaryDeadline(std::max(left(), primaryReadFloor));
+        const auto primaryLeft = [&primaryDeadline] {
+            return milliseconds(std::max<qint64>(0, primaryDeadline.remainingTime()));
+        };
+        const platform::WindowFocus::PrimaryAge age = co_await focus->primaryAge(primaryLeft());
+        if (!self || !primary)
+            co_return QString();
+        using Verdict = platform::WindowFocus::PrimaryAge::Verdict;
+        switch (age.verdict) {
+        case Verdict::Shown:
+            break;
+        case Verdict::OlderThanClick:
+            // A highlight the user clicked away is no selection, though the window may still own it.
             qCInfo(Log::app) << "SelectionService: the window's selection is older than the last click; nothing is taken";
             co_return QString();
+        case Verdict::Unanswered:
+            qCInfo(Log::app) << "SelectionService: the window did not tell in time when it took its selection; nothing is taken";
+            co_return QString();
         }
-        const std::optional<PasteboardContents> selection = co_await primary->readTextContents(left());
-        if (!selection)
+        // A password field the user selected in fills the selection that follows the mouse with
+        // what it holds, and the application keeps it there after the field is left.
+        if (age.takenAt && reading.passwordFocusedAt(*age.takenAt)) {
+            qCInfo(Log::app) << "SelectionService: the window's selection was taken in a password field; nothing is taken";
+            co_return QString();
+        }
+        const std::optional<PasteboardContents> selection = co_await primary->readTextContents(primaryLeft());
+        if (!selection) {
             qCInfo(Log::app) << "SelectionService: the window did not hand over its selection in time";
-        co_return textOf(selection);
+            co_return QString();
+        }
+        const QString text = textOf(selection);
+        if (isPasswordMask(text)) {
+            qCInfo(Log::app) << "SelectionService: the window's selection is a password field's mask; nothing is taken";
+            co_return QString();
+        }
+        co_return text;
     }
 
     // An owner that cannot hand over the user's clipboard now could not take it back either:

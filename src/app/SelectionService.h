@@ -23,7 +23,8 @@ class WindowFocus;
 // user's clipboard put back whole. In a terminal without a copy key the selection that follows
 // the mouse is read instead, when that terminal holds it. While a screen reader runs, no other
 // window gets a keystroke either: the focused control's selection is read as the reader reads it,
-// or else the selection that follows the mouse.
+// or, where the application tells none, the selection that follows the mouse. A password field's
+// text or mask is never taken, whichever way it would come.
 class SelectionService : public QObject
 {
     Q_OBJECT
@@ -49,6 +50,10 @@ public:
         // The longest a capture waits for the one before it.
         std::chrono::milliseconds turnWait;
     };
+
+    // However long the accessibility bus took, the selection that follows the mouse is given this
+    // much to tell its age and hand itself over: an owner answers in a round trip or two.
+    static constexpr std::chrono::milliseconds primaryReadFloor{250};
 
     SelectionService(Layers layers, Timing timing, QObject *parent = nullptr);
     ~SelectionService() override;

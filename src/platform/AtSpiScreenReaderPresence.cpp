@@ -208,6 +208,7 @@ void AtSpiScreenReaderPresence::onJoined()
             });
     m_keyChecksLeft = kKeyChecks;
     readListeners();
+    Q_EMIT busJoined();
 }
 
 void AtSpiScreenReaderPresence::leave()

@@ -40,6 +40,10 @@ public:
     // The name of our connection to the accessibility bus (QDBusConnection's); empty while none.
     QString busConnectionName() const;
 
+Q_SIGNALS:
+    // The accessibility bus was joined: busConnectionName() names the new connection.
+    void busJoined();
+
 private Q_SLOTS:
     // A listener came or went: the registry is read again rather than the notice believed, so a
     // notice from anyone but the registry costs one read and changes nothing.

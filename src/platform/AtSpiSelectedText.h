@@ -2,20 +2,32 @@
 
 #include "core/platform/AccessibleSelection.h"
 
+#include <QList>
 #include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QDBusMessage;
 
 namespace vantrel::platform {
 
 class AtSpiScreenReaderPresence;
 
-// The focused control's selection, read over the accessibility bus the way a screen reader reads
-// it (org.a11y.atspi: the application's tree, each control's state, its Text interface). Only the
-// application that runs as the given process is asked: text never comes from another one. The
-// focused control is searched in the application's active window first, then in its other shown
-// windows; in a document the selection may sit in a part inside the focused one, which is
-// searched too. A password field is never read. Every call is asynchronous and the whole read
-// keeps to the deadline and to a bounded number of controls, however large the application's
-// tree.
+// The selection of the control that had the focus, read over the accessibility bus the way a
+// screen reader reads it (org.a11y.atspi: the application's tree, each control's state, its Text
+// interface). Only the application that runs as the given process is asked: text never comes
+// from another one.
+//
+// The shortcut's keys take the keyboard while they are held, and a toolkit takes the focus off
+// its control meanwhile (GTK): the control is the one the application last told the bus it
+// focused (a reader has every application tell that), else the one with the focus, searched in
+// the application's active window first, then in its other shown windows, until the keys are
+// let go or the deadline passes. In a document the selection may sit in a part inside the
+// focused control, which is searched too. A password field is never read, and every password
+// field that had the focus is remembered for the reading. Every call is asynchronous and the
+// whole read keeps to the deadline and to a bounded number of controls, however large the
+// application's tree.
 class AtSpiSelectedText : public AccessibleSelection
 {
     Q_OBJECT
@@ -25,8 +37,29 @@ public:
 
     QCoro::Task<SelectionReading> selectedText(qint64 processId, std::chrono::milliseconds deadline) override;
 
+private Q_SLOTS:
+    void onStateChanged(const QDBusMessage &event);
+
 private:
+    // A control that gained the focus, as its application told the bus.
+    struct FocusGain {
+        SelectionReading::Moment at;
+        QString bus;
+        QString path;
+        std::optional<uint> role; // none until the application told it
+        quint64 serial = 0;
+    };
+
+    void followFocus();
+    std::optional<FocusGain> lastFocusOf(const QString &bus) const;
+    // The spans in which a password field of that application had the focus. A control whose
+    // role is not known (yet) counts as one.
+    QList<SelectionReading::Span> passwordFocusOf(const QString &bus) const;
+
     QPointer<AtSpiScreenReaderPresence> m_bus;
+    QString m_following; // the connection whose focus events are followed; empty while none
+    QList<FocusGain> m_focus; // oldest first
+    quint64 m_serial = 0;
 };
 
 } // namespace vantrel::platform

@@ -19,6 +19,7 @@ constexpr std::array kTerminals{
     Terminal{u"UXTerm", CopyMethod::PrimarySelection},           // xterm in UTF-8 mode
     Terminal{u"URxvt", CopyMethod::PrimarySelection},            // rxvt-unicode, urxvtc
     Terminal{u"Rxvt", CopyMethod::PrimarySelection},             // rxvt
+    Terminal{u"Pterm", CopyMethod::PrimarySelection},            // PuTTY's pterm: a drag selects
     // VTE-based (GTK): Ctrl+Shift+C.
     Terminal{u"Gnome-terminal", CopyMethod::TerminalKeystroke},  // GNOME Terminal
     Terminal{u"gnome-terminal-server", CopyMethod::TerminalKeystroke},

@@ -5,6 +5,7 @@
 #include "platform/fake/FakeScreenReaderPresence.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWindowFocus.h"
+#include "MessageCapture.h"
 #include "TestEnvironment.h"
 
 #include <QTest>
@@ -62,6 +63,11 @@ private Q_SLOTS:
     void readerStartedOrStoppedWhileRunning();
     void whatTheFocusedControlTells_data();
     void whatTheFocusedControlTells();
+    void theSelectionsAgeDecides_data();
+    void theSelectionsAgeDecides();
+    void aPasswordFieldsSelectionIsNeverTaken_data();
+    void aPasswordFieldsSelectionIsNeverTaken();
+    void primaryHasTimeAfterASlowBus();
 };
 
 void SelectionServiceTest::selectionIsCopiedAndClipboardRestored_data()
@@ -246,7 +252,7 @@ void SelectionServiceTest::copyWayPerWindow_data()
     const std::optional gtkEntry(WindowClass{"zenity", "Zenity"});
     const std::optional qtEditor(WindowClass{"kate", "kate"});
     const std::optional browser(WindowClass{"Navigator", "firefox-esr"});
-    const std::optional unknownTerminal(WindowClass{"pterm", "Pterm"});
+    const std::optional unknownTerminal(WindowClass{"mlterm", "mlterm"});
     const std::optional emacs(WindowClass{"emacs", "Emacs"});
     // The terminal's own selection, or nothing when the selection that follows the mouse is
     // another window's (selected earlier somewhere else: stale).
@@ -258,6 +264,11 @@ void SelectionServiceTest::copyWayPerWindow_data()
                            << "in the window" << offersNone << kFront;
     QTest::newRow("rxvt, PRIMARY elsewhere") << std::optional(WindowClass{"rxvt", "Rxvt"}) << false << absent
                                              << primary << "" << offersNone << kFront;
+    // A drag in PuTTY's pterm selects into PRIMARY; Ctrl+Insert copies nothing there.
+    QTest::newRow("pterm owning PRIMARY") << std::optional(WindowClass{"pterm", "Pterm"}) << true << absent << primary
+                                          << "in the window" << offersNone << kFront;
+    QTest::newRow("pterm, PRIMARY elsewhere") << std::optional(WindowClass{"pterm", "Pterm"}) << false << running
+                                              << primary << "" << offersNone << kFront;
     // Terminals with a copy key get it, whoever owns PRIMARY.
     QTest::newRow("GNOME Terminal") << gnomeTerminal << true << absent << terminalKey << "copied" << offersNone << kFront;
     QTest::newRow("Xfce Terminal") << std::optional(WindowClass{"xfce4-terminal", "Xfce4-terminal"}) << false
@@ -398,6 +409,112 @@ void SelectionServiceTest::whatTheFocusedControlTells()
     QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), selection);
     QCOMPARE(desk.primary->reads(), readsPrimary ? 1 : 0);
     QVERIFY(desk.poster->keys().isEmpty());
+}
+
+using Verdict = platform::WindowFocus::PrimaryAge::Verdict;
+Q_DECLARE_METATYPE(Verdict)
+
+void SelectionServiceTest::theSelectionsAgeDecides_data()
+{
+    QTest::addColumn<Verdict>("verdict");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("taken after the last click") << Verdict::Shown << "in the window" << "";
+    QTest::newRow("taken before the last click") << Verdict::OlderThanClick << "" << "older than the last click";
+    // An owner that is slow to tell is not one whose selection was clicked away.
+    QTest::newRow("no answer in time") << Verdict::Unanswered << "" << "did not tell in time";
+}
+
+// The window in front owns the selection that follows the mouse: how old it is decides, and the
+// log tells which way it went.
+void SelectionServiceTest::theSelectionsAgeDecides()
+{
+    QFETCH(Verdict, verdict);
+    QFETCH(QString, selection);
+    QFETCH(QString, logged);
+    Desk desk;
+    desk.focus->setFocused(WindowClass{"xterm", "XTerm"}, true);
+    desk.focus->setPrimaryAge({verdict, std::nullopt});
+    desk.primary->setText("in the window");
+    testing::MessageCapture messages;
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), selection);
+    QCOMPARE(desk.primary->reads(), selection.isEmpty() ? 0 : 1);
+    if (!logged.isEmpty())
+        QVERIFY2(messages.lines().join('\n').contains(logged), qPrintable(messages.lines().join('\n')));
+}
+
+void SelectionServiceTest::aPasswordFieldsSelectionIsNeverTaken_data()
+{
+    using platform::SelectionReading;
+    using Kind = SelectionReading::Kind;
+    QTest::addColumn<SelectionReading>("reading");
+    QTest::addColumn<QString>("primary");
+    QTest::addColumn<int>("takenSecondsAgo"); // when the window took PRIMARY; negative: it does not tell
+    QTest::addColumn<QString>("selection");
+    const auto now = std::chrono::steady_clock::now();
+    const auto ago = [now](int seconds) { return now - std::chrono::seconds(seconds); };
+    const SelectionReading passwordThenPage{Kind::Untold, {}, {{ago(60), ago(30)}}};
+    // The user selected the old password (Ctrl+A) in the field, typed a new one over it, went on
+    // to the next page: the browser keeps the old one in PRIMARY, and the page tells nothing.
+    QTest::newRow("PRIMARY taken while a password field had the focus")
+        << passwordThenPage << "Old-Secret-Zz9" << 45 << "";
+    QTest::newRow("PRIMARY taken after the password field was left")
+        << passwordThenPage << "words on the next page" << 10 << "words on the next page";
+    QTest::newRow("PRIMARY taken before the password field had the focus")
+        << passwordThenPage << "words on the sign-in page" << 90 << "words on the sign-in page";
+    // The bus's news and the X server's time may each be late by some milliseconds.
+    QTest::newRow("PRIMARY taken just as the password field was left")
+        << SelectionReading{Kind::Untold, {}, {{ago(60), now - 10ms}}} << "Old-Secret-Zz9" << 0 << "";
+    QTest::newRow("PRIMARY taken in the password field that still has the focus")
+        << SelectionReading{Kind::Untold, {}, {{ago(60), SelectionReading::Moment::max()}}} << "Old-Secret-Zz9" << 5 << "";
+    // GTK puts the mask there; Tk and Java would not tell when they took it.
+    QTest::newRow("a mask in PRIMARY") << SelectionReading{} << QString(18, QChar(0x25CF)) << -1 << "";
+    QTest::newRow("a mask of bullets in PRIMARY") << SelectionReading{} << QString(6, QChar(0x2022)) << 3 << "";
+    QTest::newRow("a mask read as the selection")
+        << SelectionReading{Kind::Selected, QString(8, QChar(0x25CF))} << "in the window" << 3 << "";
+    QTest::newRow("a text holding a mask character") << SelectionReading{} << QString("a \u25CF bullet") << 3
+                                                     << QString("a \u25CF bullet");
+}
+
+// While a reader runs, a password field's text or mask is never taken, however it reached the
+// selection that follows the mouse.
+void SelectionServiceTest::aPasswordFieldsSelectionIsNeverTaken()
+{
+    QFETCH(platform::SelectionReading, reading);
+    QFETCH(QString, primary);
+    QFETCH(int, takenSecondsAgo);
+    QFETCH(QString, selection);
+    Desk desk;
+    desk.focus->setFocused(WindowClass{"chromium", "Chromium"}, true);
+    desk.focus->setFocusedProcess(kFront);
+    desk.world.accessibleSelection()->describe(kFront, reading);
+    desk.world.screenReader()->set(ScreenReader::Running);
+    desk.focus->setPrimaryAge({Verdict::Shown, takenSecondsAgo < 0 ? std::nullopt
+                                                                   : std::optional(std::chrono::steady_clock::now()
+                                                                                   - std::chrono::seconds(takenSecondsAgo))});
+    desk.primary->setText(primary);
+    desk.board->setContents(richContents);
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), selection);
+    QVERIFY(desk.poster->keys().isEmpty());
+    QCOMPARE(desk.board->contents(), richContents);
+}
+
+// The bus spent the whole time one copy is given: the selection that follows the mouse still
+// has the time its owner needs to tell its age and hand it over.
+void SelectionServiceTest::primaryHasTimeAfterASlowBus()
+{
+    Desk desk;
+    desk.world.env().intervals.selectionCopyDeadline = 100ms;
+    desk.focus->setFocused(WindowClass{"emacs", "Emacs"}, true);
+    desk.focus->setFocusedProcess(kFront);
+    desk.world.accessibleSelection()->setSlow(true);
+    desk.world.screenReader()->set(ScreenReader::Running);
+    desk.primary->setText("in the window");
+    desk.primary->setAnswerDelay(30ms);
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), "in the window");
+    QCOMPARE(desk.world.accessibleSelection()->reads(), 1);
+    QCOMPARE(desk.focus->primaryAgeAsks(), 1);
+    QVERIFY(desk.focus->primaryAgeDeadlines().constFirst() >= SelectionService::primaryReadFloor - 50ms);
 }
 
 QTEST_MAIN(SelectionServiceTest)

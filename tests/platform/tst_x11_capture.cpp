@@ -1,12 +1,14 @@
 #include "app/HotkeyManager.h"
 #include "app/SelectionService.h"
 #include "ClipboardManager.h"
+#include "core/platform/AccessibleSelection.h"
 #include "core/platform/ScreenReaderPresence.h"
 #include "core/platform/KeyPoster.h"
 #include "platform/QtAccessibilitySwitch.h"
 #include "platform/x11/X11RawInput.h"
 #include "platform/x11/X11SelectionOwner.h"
 #include "platform/x11/X11SelectionReader.h"
+#include "AccessibleStandIn.h"
 #include "AppProcess.h"
 #include "AtSpiKeyListening.h"
 #include "MessageCapture.h"
@@ -14,6 +16,7 @@
 #include "X11Desktop.h"
 #include "X11Keyboard.h"
 #include "X11TestClient.h"
+#include "X11TextOwner.h"
 #include "TwoFrames.h"
 
 #include <functional>
@@ -45,6 +48,9 @@
 #include <termios.h>
 #include <xcb/xcb.h>
 #include <unistd.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace vantrel;
 using testing::ListenedKey;
@@ -145,6 +151,105 @@ int runQtEditor(int argc, char **argv)
     return app.exec();
 }
 
+// A browser's page as a screen reader and X see it: a window that owns the selection that follows
+// the mouse when told to, and on the accessibility bus a document that reports no selection (its
+// caret where the argument puts it: -1 nowhere, as on a page selected whole, 0 or more on a page
+// whose selection was cleared), a text field with a word selected, and a password field. While
+// the shortcut's keys hold the keyboard, no control of it has the focus, as in GTK. Lines on
+// stdin: "focus NAME", answered "heard" once the control's role was asked (the focus was heard),
+// and "primary TEXT", answered "owned". With "untold" after the caret, it stands for a Java
+// window instead: not on the bus, and it does not tell when it took its selection.
+int runAccessiblePage(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    using namespace testing::atspi;
+    using testing::AccessibleStandIn;
+    using Control = testing::AccessibleControl;
+    const auto path = [](const char *name) { return AccessibleStandIn::path(QString::fromLatin1(name)); };
+    testing::AccessibleTree tree;
+    tree.insert(AccessibleStandIn::kRoot, Control{0, {}, {path("window")}, {}, {}});
+    tree.insert(path("window"), Control{kFrame, {kShowing}, {path("page"), path("field"), path("password")}, {}, {}});
+    tree.insert(path("page"), Control{kDocumentWeb, {kShowing}, {path("paragraph")}, QString(QChar(0xFFFC)), {},
+                                      QByteArray(argv[2]).toInt()});
+    tree.insert(path("paragraph"), Control{kParagraph, {kShowing}, {}, QStringLiteral("words on the page"), {}, -1});
+    tree.insert(path("field"), Control{kEntry, {kShowing, kEditable}, {}, QStringLiteral("selected in the field"), std::pair{0, 8}});
+    tree.insert(path("password"), Control{kPasswordText, {kShowing, kEditable}, {}, QString(14, QChar(0x25CF)), {}});
+    AccessibleStandIn page(tree);
+    const bool untold = argc >= 4 && qstrcmp(argv[3], "untold") == 0;
+    Display *display = XOpenDisplay(nullptr);
+    if (!display || (!untold && !page.embed(AccessibleStandIn::busAddress())))
+        return 1;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 40, 400, 200, 0, 0, 0xffffff);
+    XClassHint hint{const_cast<char *>("page"), const_cast<char *>("StandInPage")};
+    XSetClassHint(display, window, &hint);
+    const long pid = long(::getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&pid), 1);
+    XSelectInput(display, window, PropertyChangeMask);
+    XMapWindow(display, window);
+    XFlush(display);
+    const Atom stamp = XInternAtom(display, "_PAGE_STAMP", False);
+    std::optional<desktop::X11TextOwner> selection;
+    bool taking = false;
+    const auto answer = [](const char *line) {
+        std::puts(line);
+        std::fflush(stdout);
+    };
+    // Xlib reads events into its queue during any round trip, where the socket does not show them.
+    const auto pump = [&] {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.atom == stamp && selection && taking) {
+                taking = false;
+                XSetSelectionOwner(display, XA_PRIMARY, window, event.xproperty.time);
+                if (!untold)
+                    selection->ownedSince(event.xproperty.time);
+                answer(XGetSelectionOwner(display, XA_PRIMARY) == window ? "owned" : "refused");
+            } else if (event.type == SelectionRequest && selection) {
+                selection->answer(event.xselectionrequest);
+            }
+        }
+        XFlush(display);
+    };
+    QSocketNotifier events(ConnectionNumber(display), QSocketNotifier::Read);
+    QObject::connect(&events, &QSocketNotifier::activated, pump);
+    QTimer sweep;
+    QObject::connect(&sweep, &QTimer::timeout, pump);
+    sweep.start(20);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const auto n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        pending += QByteArray(buffer, n);
+        while (pending.contains('\n')) {
+            const QByteArray line = pending.left(pending.indexOf('\n'));
+            pending.remove(0, line.size() + 1);
+            if (line.startsWith("focus ")) {
+                const QString control = AccessibleStandIn::path(QString::fromUtf8(line.mid(6)));
+                const int before = page.rolesAsked(control);
+                page.tellFocus(control);
+                answer(testing::waitUntil([&] { return page.rolesAsked(control) > before; }, 10000) ? "heard" : "unheard");
+            } else if (line.startsWith("primary ")) {
+                selection.emplace(display, line.mid(8));
+                taking = true;
+                // A server time to own the selection with: the time of a property change.
+                XChangeProperty(display, window, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+                pump();
+            }
+        }
+    });
+    const int status = app.exec();
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return status;
+}
+
 // About 1 MB of text over many lines, with non-ASCII characters in every line.
 QString largeText()
 {
@@ -229,7 +334,8 @@ public:
 };
 
 // xterm, whose program records what it reads. Its text is selected with the mouse. Named
-// otherwise, it stands for a terminal we do not know (PuTTY's pterm), where Ctrl+C ends the job.
+// otherwise, it stands for a terminal we do not know (mlterm), where Ctrl+C ends the job. PuTTY's
+// pterm selects the same way, and takes the same options.
 class XTerm : public Application
 {
 public:
@@ -239,12 +345,20 @@ public:
         , m_instance(std::move(instance))
     {
     }
+    static std::unique_ptr<XTerm> pterm(ClipboardOwner &owner)
+    {
+        auto terminal = std::make_unique<XTerm>(owner, "Pterm", "pterm");
+        terminal->m_program = "pterm";
+        return terminal;
+    }
     bool start(const QString &text) override
     {
         m_received = m_dir.filePath("received");
-        m_app = std::make_unique<desktop::ForeignApp>(
-            "xterm", QStringList{"-class", m_className, "-name", m_instance, "-geometry", "60x6+40+40", "-e",
-                                 QCoreApplication::applicationFilePath(), "--terminal-program", m_received, text});
+        QStringList arguments{"-geometry", "60x6+40+40", "-e", QCoreApplication::applicationFilePath(),
+                              "--terminal-program", m_received, text};
+        if (m_program == "xterm")
+            arguments = QStringList{"-class", m_className, "-name", m_instance} + arguments;
+        m_app = std::make_unique<desktop::ForeignApp>(m_program, arguments);
         // The program has written its line once the file is there; the terminal shows it a little
         // later. The first cells are left out of the look: the cursor alone is drawn there.
         if (!m_app->waitForWindow(m_className) || !m_app->waitForFocus()
@@ -295,10 +409,44 @@ public:
 
 private:
     ClipboardOwner &m_owner;
+    QString m_program = "xterm";
     QString m_className;
     QString m_instance;
     QTemporaryDir m_dir;
     QString m_received;
+};
+
+// gvim with a file's text, its line selected in Visual mode, which takes PRIMARY.
+class GVim : public Application
+{
+public:
+    bool start(const QString &text) override
+    {
+        QFile file(m_dir.filePath("text"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8() + '\n') != text.toUtf8().size() + 1)
+            return false;
+        file.close();
+        m_app = std::make_unique<desktop::ForeignApp>(
+            "gvim", QStringList{"-f", "-u", "NONE", "-U", "NONE", "--noplugin", "-geometry", "60x6+40+40", file.fileName()});
+        if (!m_app->waitForWindow("Gvim") || !m_app->waitForFocus())
+            return false;
+        // Visual mode once the window shows the text; the line to its end.
+        QTest::qWait(300);
+        const unsigned long primary = desktop::selectionOwner("PRIMARY");
+        keyboard::chord({}, "v");
+        keyboard::chord({}, "End");
+        return desktop::waitForOwnerChange("PRIMARY", primary);
+    }
+    bool selectNothing() override
+    {
+        keyboard::chord({}, "Escape");
+        return true;
+    }
+    QByteArray received() override { return {}; }
+    QByteArray untouched(const QString &) const override { return {}; }
+
+private:
+    QTemporaryDir m_dir;
 };
 
 // A Qt text editor, its line selected from the keyboard (Shift+Home), as a screen reader's user
@@ -383,6 +531,35 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// The stand-in page above, in a process of its own.
+class AccessiblePage
+{
+public:
+    explicit AccessiblePage(int caret, bool untold = false)
+        : m_app(QCoreApplication::applicationFilePath(),
+                QStringList{"--accessible-page", QString::number(caret)} + (untold ? QStringList{"untold"} : QStringList{}))
+    {
+    }
+    unsigned long window() const { return m_app.window(); }
+    bool start() { return m_app.waitForWindow("StandInPage") && m_app.waitForFocus(); }
+    // A step, answered as it should be.
+    bool step(const QByteArray &line)
+    {
+        QProcess &process = m_app.process();
+        process.write(line + '\n');
+        const QByteArray expected = line.startsWith("focus ") ? "heard" : "owned";
+        if (!testing::waitUntil([&] { return process.canReadLine(); }, 10000))
+            return false;
+        const QByteArray got = process.readLine().trimmed();
+        if (got != expected)
+            qWarning("\"%s\" was answered \"%s\"", line.constData(), got.constData());
+        return got == expected;
+    }
+
+private:
+    desktop::ForeignApp m_app;
 };
 
 struct Capture {
@@ -508,6 +685,12 @@ private Q_SLOTS:
     void aSelectionClearedFromTheKeyboard();
     void anotherWindowOfTheSameProgram_data();
     void anotherWindowOfTheSameProgram();
+    void selectionThatFollowsTheMouseOnly_data();
+    void selectionThatFollowsTheMouseOnly();
+    void whatAPageTellsAReader_data();
+    void whatAPageTellsAReader();
+    void gtkPasswordFieldWithAReader();
+    void untoldSelectionClickedAway();
 
 private:
     // The desktop layers and the capture shortcut, as the application starts them.
@@ -583,8 +766,12 @@ std::unique_ptr<Application> X11CaptureTest::application()
     QFETCH(QString, application);
     if (application == "gtk")
         return std::make_unique<GtkEntry>();
+    if (application == "unknown terminal")
+        return std::make_unique<XTerm>(*m_owner, "Mlterm", "mlterm");
     if (application == "pterm")
-        return std::make_unique<XTerm>(*m_owner, "Pterm", "pterm");
+        return XTerm::pterm(*m_owner);
+    if (application == "gvim")
+        return std::make_unique<GVim>();
     if (application == "qt")
         return std::make_unique<QtEditor>(*m_owner);
     if (application == "tk")
@@ -1455,8 +1642,10 @@ void X11CaptureTest::screenReaderTakesItsModifierKey_data()
     QTest::newRow("GTK 3 entry, reader started while running") << "gtk" << "IsEnabled" << false;
     QTest::newRow("GTK 3 entry, screen reader switched on before the start") << "gtk" << "ScreenReaderEnabled" << true;
     QTest::newRow("xterm, reader started while running") << "xterm" << "IsEnabled" << false;
-    QTest::newRow("terminal outside the table, reader started while running") << "pterm" << "IsEnabled" << false;
-    QTest::newRow("terminal outside the table, reader started before") << "pterm" << "IsEnabled" << true;
+    QTest::newRow("terminal outside the table, reader started while running") << "unknown terminal" << "IsEnabled" << false;
+    QTest::newRow("terminal outside the table, reader started before") << "unknown terminal" << "IsEnabled" << true;
+    QTest::newRow("pterm, reader started before") << "pterm" << "IsEnabled" << true;
+    QTest::newRow("gvim, reader started before") << "gvim" << "IsEnabled" << true;
     // Read from the editor as the reader reads it: nothing of it is in the selection that follows
     // the mouse. A Qt application joins the bus when it starts with a reader running.
     QTest::newRow("Qt editor, selected from the keyboard, reader started before") << "qt" << "IsEnabled" << true;
@@ -1519,7 +1708,7 @@ void X11CaptureTest::flagLeftOnWithoutAReader_data()
     QTest::newRow("xterm, ScreenReaderEnabled") << "xterm" << "ScreenReaderEnabled" << true << QByteArray();
     // Ctrl+Insert is no copy key there: the terminal sends its code to the program, which ignores
     // it, and nothing is captured. Ctrl+C would have ended the job.
-    QTest::newRow("terminal outside the table, IsEnabled") << "pterm" << "IsEnabled" << false
+    QTest::newRow("terminal outside the table, IsEnabled") << "unknown terminal" << "IsEnabled" << false
                                                             << QByteArray("\x1b[2;5~");
 }
 
@@ -1611,8 +1800,144 @@ void X11CaptureTest::anotherWindowOfTheSameProgram()
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
 }
 
+void X11CaptureTest::selectionThatFollowsTheMouseOnly_data()
+{
+    QTest::addColumn<QString>("application");
+    QTest::addColumn<bool>("served");
+    QTest::newRow("pterm") << "pterm" << true;
+    // gvim keeps its Visual selection in PRIMARY after Escape, and takes it again, unchanged and
+    // as of that moment, when clicked: a cleared one would be taken. It is not read.
+    QTest::newRow("gvim") << "gvim" << false;
+}
+
+// Ctrl+Insert copies nothing in pterm or gvim. pterm's selection that follows the mouse is read,
+// as xterm's, and a click takes it away.
+void X11CaptureTest::selectionThatFollowsTheMouseOnly()
+{
+    QFETCH(bool, served);
+    const QString text = "words selected without a copy key";
+    auto app = application();
+    QVERIFY(app->start(text));
+    QVERIFY(pressShortcut(1));
+    QCOMPARE(m_captures.at(0).text, served ? app->selection(text) : QString());
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+    QTest::qWait(400); // after a terminal's multiple-click time
+    QVERIFY(desktop::click(app->app().window(), 200, 60));
+    QVERIFY(pressShortcut(2));
+    QCOMPARE(m_captures.at(1).text, QString());
+    QCOMPARE(app->received(), app->untouched(text));
+}
+
+void X11CaptureTest::whatAPageTellsAReader_data()
+{
+    QTest::addColumn<int>("caret");           // where the page's caret is: -1 nowhere
+    QTest::addColumn<QByteArrayList>("steps"); // what the user did, in order ("pause": a moment)
+    QTest::addColumn<QString>("captured");
+    // Selected, then cleared by a caret move: the browser keeps the selection that follows the
+    // mouse, and the page reports no selection.
+    QTest::newRow("page whose selection was cleared")
+        << 0 << QByteArrayList{"focus page", "primary words selected on the page before"} << "";
+    // Ctrl+A on a page: no part of it reports the selection, and its caret is nowhere.
+    QTest::newRow("page selected whole") << -1 << QByteArrayList{"focus page", "primary the whole page"}
+                                         << "the whole page";
+    // The old password selected (Ctrl+A) in its field, a new one typed over it, and on to the
+    // next page: the browser keeps the old one in PRIMARY.
+    QTest::newRow("PRIMARY filled in the password field")
+        << -1 << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page"} << "";
+    QTest::newRow("PRIMARY filled on the page after the password field")
+        << -1 << QByteArrayList{"focus password", "focus page", "pause", "primary the whole page"} << "the whole page";
+    // The window owns an older selection; the field that had the focus before the shortcut's keys
+    // took the keyboard has its own.
+    QTest::newRow("the field that had the focus") << -1 << QByteArrayList{"primary stale text", "focus field"}
+                                                  << "selected";
+}
+
+// While a reader runs, what the application on the bus tells decides: the selection that follows
+// the mouse counts only where the page selected through its parts cannot tell it, and never when
+// a password field filled it.
+void X11CaptureTest::whatAPageTellsAReader()
+{
+    QFETCH(int, caret);
+    QFETCH(QByteArrayList, steps);
+    QFETCH(QString, captured);
+    const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
+    StandInReader reader;
+    QVERIFY(reader.running());
+    QVERIFY(setAccessibilityStatus("IsEnabled", true));
+    startWorld();
+    QVERIFY(testing::waitUntil(
+        [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; }));
+    AccessiblePage page(caret);
+    QVERIFY(page.start());
+    for (const QByteArray &step : std::as_const(steps)) {
+        // As a user takes a moment from one control to a selection in another.
+        if (step == "pause")
+            QTest::qWait(int(2 * platform::SelectionReading::passwordFocusMargin.count()));
+        else
+            QVERIFY2(page.step(step), step.constData());
+    }
+    QVERIFY(pressShortcut(1));
+    QCOMPARE(m_captures.at(0).text, captured);
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+}
+
+// GTK keeps a password field's mask in PRIMARY, and takes the focus off the field while the
+// shortcut's keys hold the keyboard: the field that had the focus is found, and nothing is taken.
+void X11CaptureTest::gtkPasswordFieldWithAReader()
+{
+    const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
+    StandInReader reader;
+    QVERIFY(reader.running());
+    QVERIFY(setAccessibilityStatus("IsEnabled", true));
+    startWorld();
+    QVERIFY(testing::waitUntil(
+        [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; }));
+    desktop::ForeignApp zenity("zenity", {"--password", "--title=password"}, desktop::ForeignApp::Bridge::On);
+    QVERIFY(zenity.waitForWindow("Zenity"));
+    QVERIFY(zenity.waitForFocus());
+    for (int i = 0; i < 18; ++i)
+        keyboard::chord({}, "x");
+    const unsigned long primary = desktop::selectionOwner("PRIMARY");
+    keyboard::chord({"Control_L"}, "a");
+    QVERIFY(desktop::waitForOwnerChange("PRIMARY", primary));
+    QCOMPARE(QString::fromUtf8(desktop::selectionTargets("primary").value("UTF8_STRING")), QString(18, QChar(0x25CF)));
+    testing::MessageCapture messages;
+    QVERIFY(pressShortcut(1));
+    QCOMPARE(m_captures.at(0).text, QString());
+    QVERIFY2(messages.lines().join('\n').contains("the focused control is a password field"),
+             qPrintable(messages.lines().join('\n')));
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+}
+
+// Java keeps owning a selection a click cleared, and does not tell when it took it: the click
+// that came after it was taken takes it away, and a selection taken after the click is the one.
+void X11CaptureTest::untoldSelectionClickedAway()
+{
+    const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
+    StandInReader reader;
+    QVERIFY(reader.running());
+    QVERIFY(setAccessibilityStatus("IsEnabled", true));
+    startWorld();
+    QVERIFY(testing::waitUntil(
+        [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; }));
+    AccessiblePage java(-1, true);
+    QVERIFY(java.start());
+    QVERIFY(java.step("primary selected in a Java window"));
+    QVERIFY(pressShortcut(1));
+    QCOMPARE(m_captures.at(0).text, QString("selected in a Java window"));
+    QVERIFY(desktop::click(java.window(), 200, 100));
+    QVERIFY(pressShortcut(2));
+    QCOMPARE(m_captures.at(1).text, QString());
+    QVERIFY(java.step("primary selected again"));
+    QVERIFY(pressShortcut(3));
+    QCOMPARE(m_captures.at(2).text, QString("selected again"));
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+}
+
 int main(int argc, char **argv)
 {
+    if (argc >= 3 && qstrcmp(argv[1], "--accessible-page") == 0)
+        return runAccessiblePage(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "--qt-editor") == 0)
         return runQtEditor(argc, argv);
     if (argc >= 2 && qstrcmp(argv[1], "--clipboard-owner") == 0)

@@ -197,12 +197,15 @@ unsigned long TrayHost::embeddedIcon(qint64 pid) const
     return icon;
 }
 
-ForeignApp::ForeignApp(const QString &program, const QStringList &arguments)
+ForeignApp::ForeignApp(const QString &program, const QStringList &arguments, Bridge bridge)
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     // Without the accessibility bus a GTK application starts faster and leaves no daemon behind.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    if (bridge == Bridge::Off)
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    else
+        environment.remove(QStringLiteral("NO_AT_BRIDGE"));
     m_process.setProcessEnvironment(environment);
     m_process.start(program, arguments);
 }

@@ -49,7 +49,10 @@ private:
 class ForeignApp
 {
 public:
-    ForeignApp(const QString &program, const QStringList &arguments);
+    // Whether a GTK application joins the accessibility bus, as it does on a desktop where a screen
+    // reader may run.
+    enum class Bridge { Off, On };
+    ForeignApp(const QString &program, const QStringList &arguments, Bridge bridge = Bridge::Off);
     ~ForeignApp();
 
     // Waits for its top-level window of that WM_CLASS class to be mapped; 0 when none came.

@@ -34,12 +34,20 @@ public:
     // program, but not another window of it that the user has) owns the selection that follows the mouse (PRIMARY): only then is that selection
     // what the user sees selected there.
     virtual bool focusedWindowOwnsPrimary() const = 0;
-    // Whether what that window owns in PRIMARY is still what it shows selected. Terminals
-    // keep owning their selection after a click took the highlight away: a selection older
-    // than the user's last click counts as gone, and so does one older than our start (clicks
-    // before it were not seen) or one whose owner does not answer within the deadline. An owner
-    // that does not know when it took it (Tk, Java) is taken at its word.
-    virtual QCoro::Task<bool> primaryStillShown(std::chrono::milliseconds) { co_return true; }
+    // How what the focused window owns in PRIMARY stands, asked of its owner within the deadline.
+    struct PrimaryAge {
+        enum class Verdict {
+            Shown,          // taken after the user's last click, or by an owner that does not know when
+            OlderThanClick, // taken before the user's last click, or before our start (clicks before
+                            // it were not seen): terminals keep owning a selection a click took away
+            Unanswered,     // the owner did not tell within the deadline
+        };
+        Verdict verdict = Verdict::Shown;
+        // When the owner took it, on this machine's steady clock; none where it does not tell.
+        std::optional<std::chrono::steady_clock::time_point> takenAt;
+    };
+    // An owner that does not know when it took its selection (Tk, Java) is taken at its word.
+    virtual QCoro::Task<PrimaryAge> primaryAge(std::chrono::milliseconds) { co_return PrimaryAge{}; }
 };
 
 } // namespace vantrel::platform

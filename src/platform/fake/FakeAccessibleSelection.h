@@ -3,6 +3,10 @@
 #include "core/platform/AccessibleSelection.h"
 
 #include <QHash>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoroTimer>
 
 namespace vantrel::platform {
 
@@ -14,11 +18,22 @@ class FakeAccessibleSelection : public AccessibleSelection
 public:
     using AccessibleSelection::AccessibleSelection;
 
-    QCoro::Task<SelectionReading> selectedText(qint64 processId, std::chrono::milliseconds) override
+    QCoro::Task<SelectionReading> selectedText(qint64 processId, std::chrono::milliseconds deadline) override
     {
         ++m_reads;
+        if (m_slow) {
+            QPointer<FakeAccessibleSelection> self(this);
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(deadline);
+            co_await timer;
+            if (!self)
+                co_return SelectionReading{};
+        }
         co_return m_readings.value(processId);
     }
+    // Each answer comes as the deadline runs out, as from a large tree on a busy bus.
+    void setSlow(bool slow) { m_slow = slow; }
 
     // The control's selection; the empty text is a control with nothing selected.
     void offer(qint64 processId, const QString &selection)
@@ -32,6 +47,7 @@ public:
 private:
     QHash<qint64, SelectionReading> m_readings;
     int m_reads = 0;
+    bool m_slow = false;
 };
 
 } // namespace vantrel::platform

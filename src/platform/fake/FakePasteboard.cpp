@@ -1,5 +1,6 @@
 #include "platform/fake/FakePasteboard.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <QCoroTimer>
@@ -28,13 +29,17 @@ void FakePasteboard::setContents(const PasteboardContents &contents)
 QCoro::Task<std::optional<PasteboardContents>> FakePasteboard::readContents(std::chrono::milliseconds deadline)
 {
     ++m_reads;
-    if (m_answering)
+    const bool answers = m_answering && m_answerDelay <= deadline;
+    if (answers && m_answerDelay.count() == 0)
         co_return PasteboardContents(m_contents); // a copy: co_return would move the member away
+    QPointer<FakePasteboard> self(this);
     QTimer timer;
     timer.setSingleShot(true);
-    timer.start(deadline);
+    timer.start(answers ? m_answerDelay : deadline);
     co_await timer;
-    co_return std::nullopt;
+    if (!answers || !self)
+        co_return std::nullopt;
+    co_return PasteboardContents(m_contents);
 }
 
 } // namespace vantrel::platform

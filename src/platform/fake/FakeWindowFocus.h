@@ -2,6 +2,8 @@
 
 #include "core/platform/WindowFocus.h"
 
+#include <QList>
+
 namespace vantrel::platform {
 
 // A focused window that tests describe.
@@ -23,6 +25,18 @@ public:
         m_ownsPrimary = ownsPrimary;
     }
 
+    QCoro::Task<PrimaryAge> primaryAge(std::chrono::milliseconds deadline) override
+    {
+        ++m_ageAsks;
+        m_ageDeadlines.append(deadline);
+        co_return m_primaryAge;
+    }
+    // How the owner of the selection that follows the mouse answers when asked its age.
+    void setPrimaryAge(PrimaryAge age) { m_primaryAge = age; }
+    int primaryAgeAsks() const { return m_ageAsks; }
+    // The time each ask was given.
+    QList<std::chrono::milliseconds> primaryAgeDeadlines() const { return m_ageDeadlines; }
+
     // Another window takes the focus, as a click of the user's does.
     void setFocusedWindow(quint64 window) { m_window = window; }
 
@@ -31,6 +45,9 @@ private:
     std::optional<WindowClass> m_class;
     bool m_ownsPrimary = false;
     std::optional<qint64> m_process;
+    PrimaryAge m_primaryAge;
+    int m_ageAsks = 0;
+    QList<std::chrono::milliseconds> m_ageDeadlines;
 };
 
 } // namespace vantrel::platform

@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace vantrel::platform {
 
@@ -165,6 +166,25 @@ void X11RawInput::catchUp()
     readEvents();
 }
 
+bool X11RawInput::watchSelectionTakes(const char *selection)
+{
+    if (!m_display || m_ioError)
+        return false;
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    // The extension answers nothing before its version was asked.
+    if (!XFixesQueryExtension(m_display, &eventBase, &errorBase) || !XFixesQueryVersion(m_display, &major, &minor)
+        || major < 1)
+        return false;
+    XFixesSelectSelectionInput(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, selection, False),
+                               XFixesSetSelectionOwnerNotifyMask);
+    XSync(m_display, False);
+    m_fixesEventBase = eventBase;
+    return true;
+}
+
 void X11RawInput::readEvents()
 {
     if (!m_display)
@@ -176,6 +196,11 @@ void X11RawInput::readEvents()
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
             Q_EMIT mappingChanged();
+            continue;
+        }
+        if (m_fixesEventBase >= 0 && event.type == m_fixesEventBase + XFixesSelectionNotify) {
+            // The server's time of the change, whatever time the program gave.
+            Q_EMIT selectionTaken(reinterpret_cast<const XFixesSelectionNotifyEvent &>(event).timestamp);
             continue;
         }
         if (event.type != GenericEvent || event.xcookie.extension != m_xiOpcode)
@@ -209,6 +234,7 @@ void X11RawInput::teardown(bool lost)
     XCloseDisplay(m_display);
     m_display = nullptr;
     m_selected = false;
+    m_fixesEventBase = -1;
     if (lost)
         Q_EMIT interrupted();
 }

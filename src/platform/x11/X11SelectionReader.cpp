@@ -464,6 +464,7 @@ QCoro::Task<X11SelectionReader::Ownership> X11SelectionReader::ownedSince(millis
     });
     m_ownerGone = false;
     m_time = serverTime();
+    const std::uint32_t asked = m_time;
     request({atom("TIMESTAMP")});
     const bool settled = co_await settle(deadline, QDeadlineTimer(deadline));
     if (!self)
@@ -473,14 +474,14 @@ QCoro::Task<X11SelectionReader::Ownership> X11SelectionReader::ownedSince(millis
     if (!settled)
         co_return Ownership{};
     if (answer.state == Request::State::Refused)
-        co_return Ownership{Age::Untold, 0};
+        co_return Ownership{Age::Untold, 0, asked};
     if (answer.state != Request::State::Done || answer.value.format != 32 || answer.value.bytes.size() < 4)
         co_return Ownership{};
     const auto since = qFromUnaligned<std::uint32_t>(answer.value.bytes.constData());
     // CurrentTime (0) is what a program that took the selection without an event's time holds.
     if (since == 0)
-        co_return Ownership{Age::Untold, 0};
-    co_return Ownership{Age::Told, since};
+        co_return Ownership{Age::Untold, 0, asked};
+    co_return Ownership{Age::Told, since, asked};
 }
 
 QCoro::Task<> X11SelectionReader::readInto(std::shared_ptr<std::optional<PasteboardContents>> slot, milliseconds silence)

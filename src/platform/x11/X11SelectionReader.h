@@ -66,6 +66,8 @@ public:
         };
         Age age = Age::Unanswered;
         std::uint32_t since = 0;
+        // The server's time when it was asked; 0 when the server did not tell.
+        std::uint32_t askedAt = 0;
     };
     QCoro::Task<Ownership> ownedSince(std::chrono::milliseconds deadline);
 

@@ -64,10 +64,15 @@ X11WindowFocus::X11WindowFocus(QObject *parent)
         if (button == Button1 || button == Button3)
             m_lastClick = std::uint32_t(time);
     });
+    connect(m_clicks, &X11RawInput::selectionTaken, this, [this](unsigned long time) {
+        m_primaryTaken = std::uint32_t(time);
+        m_primaryTakenHere = std::chrono::steady_clock::now();
+    });
     // A selection made before we watched may have been clicked away already, unseen: it counts
     // as older than a click.
     if (m_clicks->start() && m_clicks->startTime())
         m_lastClick = std::uint32_t(m_clicks->startTime());
+    m_watchingTakes = m_clicks->watchSelectionTakes("PRIMARY");
 }
 
 X11WindowFocus::~X11WindowFocus() = default;
@@ -179,32 +184,49 @@ bool X11WindowFocus::focusedWindowOwnsPrimary() const
     return owns;
 }
 
-QCoro::Task<bool> X11WindowFocus::primaryStillShown(std::chrono::milliseconds deadline)
+QCoro::Task<WindowFocus::PrimaryAge> X11WindowFocus::primaryAge(std::chrono::milliseconds deadline)
 {
-    // Every click made before the shortcut was pressed has reached us after this.
+    using Verdict = PrimaryAge::Verdict;
+    // Every click made, and every selection taken, before the shortcut was pressed has reached us
+    // after this.
     m_clicks->catchUp();
-    if (!m_lastClick)
-        co_return true;
-    const std::uint32_t lastClick = *m_lastClick;
+    const std::optional<std::uint32_t> lastClick = m_lastClick;
+    const std::optional<std::uint32_t> primaryTaken = m_primaryTaken;
+    const auto primaryTakenHere = m_primaryTakenHere;
+    const bool watchingTakes = m_watchingTakes;
     QPointer<X11WindowFocus> self(this);
     if (!m_primary)
         m_primary = std::make_unique<X11SelectionReader>(QByteArrayLiteral("PRIMARY"));
+    const auto asked = std::chrono::steady_clock::now();
     const X11SelectionReader::Ownership taken = co_await m_primary->ownedSince(deadline);
     if (!self)
-        co_return false;
+        co_return PrimaryAge{Verdict::Unanswered, std::nullopt};
     switch (taken.age) {
-    case X11SelectionReader::Ownership::Age::Told:
-        // A selection is taken when its button is released, after that button's press. Server
-        // times wrap around after 49 days: the difference tells which came first.
-        co_return std::int32_t(taken.since - lastClick) >= 0;
+    case X11SelectionReader::Ownership::Age::Told: {
+        PrimaryAge age;
+        // Server times count milliseconds and wrap around after 49 days: the difference tells
+        // which came first, and how long before the question the selection was taken.
+        if (taken.askedAt != 0) {
+            const std::int32_t before = std::int32_t(taken.askedAt - taken.since);
+            age.takenAt = asked - std::chrono::milliseconds(std::max<std::int32_t>(0, before));
+        }
+        // A selection is taken when its button is released, after that button's press.
+        age.verdict = !lastClick || std::int32_t(taken.since - *lastClick) >= 0 ? Verdict::Shown : Verdict::OlderThanClick;
+        co_return age;
+    }
     case X11SelectionReader::Ownership::Age::Untold:
-        // Tk and Java do not know when they took it. Tk hands over only what is highlighted
-        // now, whoever owns; the window in front owns it: it counts as shown.
-        co_return true;
+        // Tk and Java do not know when they took it; we saw it taken. Java keeps owning a
+        // selection a click cleared. One taken before we watched may have been clicked away unseen.
+        if (!watchingTakes || !lastClick)
+            co_return PrimaryAge{Verdict::Shown, std::nullopt};
+        if (!primaryTaken)
+            co_return PrimaryAge{Verdict::OlderThanClick, std::nullopt};
+        co_return PrimaryAge{std::int32_t(*primaryTaken - *lastClick) >= 0 ? Verdict::Shown : Verdict::OlderThanClick,
+                             primaryTakenHere};
     case X11SelectionReader::Ownership::Age::Unanswered:
         break;
     }
-    co_return false;
+    co_return PrimaryAge{Verdict::Unanswered, std::nullopt};
 }
 
 } // namespace vantrel::platform

@@ -25,7 +25,7 @@ public:
     quint64 focusedWindow() const override;
     std::optional<qint64> focusedProcess() const override;
     bool focusedWindowOwnsPrimary() const override;
-    QCoro::Task<bool> primaryStillShown(std::chrono::milliseconds deadline) override;
+    QCoro::Task<PrimaryAge> primaryAge(std::chrono::milliseconds deadline) override;
 
     // The focused window's top-level window (with WM_CLASS), or the focus window itself; 0 when
     // none. Toolkits move the focus between windows inside their top-level one (GTK to a
@@ -36,6 +36,11 @@ private:
     // Presses of the buttons that select or clear a selection, from every pointer.
     X11RawInput *m_clicks = nullptr;
     std::optional<std::uint32_t> m_lastClick; // server time
+    // When a program last took PRIMARY, seen since we started watching: the server's time, and
+    // ours. Only programs that do not tell it themselves need it.
+    bool m_watchingTakes = false;
+    std::optional<std::uint32_t> m_primaryTaken;
+    std::chrono::steady_clock::time_point m_primaryTakenHere;
     // On a connection of its own, opened at first use rather than with the application.
     std::unique_ptr<X11SelectionReader> m_primary;
 };

@@ -1,0 +1,135 @@
+#include "AccessibleStandIn.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+namespace {
+
+// A control as the bus names it: (bus name, object path).
+struct ObjectReference {
+    QString bus;
+    QDBusObjectPath path;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ObjectReference &reference)
+{
+    argument.beginStructure();
+    argument << reference.bus << reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, ObjectReference &reference)
+{
+    argument.beginStructure();
+    argument >> reference.bus >> reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+const char *const kConnection = "accessible stand-in application";
+
+} // namespace
+
+Q_DECLARE_METATYPE(ObjectReference)
+
+namespace vantrel::testing {
+
+AccessibleStandIn::AccessibleStandIn(AccessibleTree tree)
+    : m_tree(std::move(tree))
+{
+    qDBusRegisterMetaType<ObjectReference>();
+    qDBusRegisterMetaType<QList<ObjectReference>>();
+}
+
+AccessibleStandIn::~AccessibleStandIn()
+{
+    if (m_connected)
+        QDBusConnection::disconnectFromBus(kConnection);
+}
+
+QString AccessibleStandIn::path(const QString &name)
+{
+    return QStringLiteral("/org/a11y/atspi/accessible/") + name;
+}
+
+QString AccessibleStandIn::busAddress()
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+    const QDBusMessage address = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
+    return address.arguments().value(0).toString();
+}
+
+bool AccessibleStandIn::embed(const QString &address)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(address, kConnection);
+    if (!bus.isConnected() || !bus.registerVirtualObject("/org/a11y/atspi/accessible", this, QDBusConnection::SubPath))
+        return false;
+    m_connected = true;
+    QDBusMessage embed = QDBusMessage::createMethodCall("org.a11y.atspi.Registry", kRoot, "org.a11y.atspi.Socket", "Embed");
+    embed << QVariant::fromValue(ObjectReference{bus.baseService(), QDBusObjectPath(kRoot)});
+    const QDBusMessage reply = bus.call(embed, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        qWarning("the registry refused the application: %s", qPrintable(reply.errorMessage()));
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool AccessibleStandIn::tellFocus(const QString &control)
+{
+    QDBusMessage event = QDBusMessage::createSignal(control, "org.a11y.atspi.Event.Object", "StateChanged");
+    event << QStringLiteral("focused") << 1 << 0 << QVariant::fromValue(QDBusVariant(0)) << QVariantMap();
+    return QDBusConnection(kConnection).send(event);
+}
+
+bool AccessibleStandIn::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
+{
+    if (message.type() != QDBusMessage::MethodCallMessage)
+        return false;
+    ++m_asked;
+    const auto control = m_tree.constFind(message.path());
+    QDBusConnection bus(connection);
+    if (control == m_tree.constEnd()) {
+        bus.send(message.createErrorReply(QDBusError::UnknownObject, message.path()));
+        return true;
+    }
+    const QString member = message.member();
+    QVariantList answer;
+    if (message.interface() == QLatin1String("org.a11y.atspi.Accessible")) {
+        if (member == QLatin1String("GetChildren")) {
+            QList<ObjectReference> children;
+            for (const QString &child : control->children)
+                children.append({bus.baseService(), QDBusObjectPath(child)});
+            answer << QVariant::fromValue(children);
+        } else if (member == QLatin1String("GetState")) {
+            QList<uint> words{0, 0};
+            for (int state : control->states)
+                words[state / 32] |= 1u << (state % 32);
+            answer << QVariant::fromValue(words);
+        } else if (member == QLatin1String("GetRole")) {
+            ++m_rolesAsked[message.path()];
+            answer << control->role;
+        }
+    } else if (message.interface() == QLatin1String("org.a11y.atspi.Text") && control->text) {
+        if (member == QLatin1String("GetNSelections")) {
+            answer << (control->selection ? 1 : 0);
+        } else if (member == QLatin1String("GetSelection") && control->selection) {
+            answer << control->selection->first << control->selection->second;
+        } else if (member == QLatin1String("GetText")) {
+            const int from = message.arguments().value(0).toInt();
+            const int to = message.arguments().value(1).toInt();
+            answer << control->text->mid(from, to - from);
+        }
+    } else if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && control->text
+               && control->caret && message.arguments().value(0) == QLatin1String("org.a11y.atspi.Text")
+               && message.arguments().value(1) == QLatin1String("CaretOffset")) {
+        answer << QVariant::fromValue(QDBusVariant(*control->caret));
+    }
+    bus.send(answer.isEmpty() ? message.createErrorReply(QDBusError::UnknownMethod, member) : message.createReply(answer));
+    return true;
+}
+
+} // namespace vantrel::testing

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDBusVirtualObject>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+namespace vantrel::testing {
+
+// Roles and state bits as the accessibility bus numbers them.
+namespace atspi {
+constexpr uint kFrame = 23;
+constexpr uint kPasswordText = 40;
+constexpr uint kPushButton = 43;
+constexpr uint kParagraph = 73;
+constexpr uint kEntry = 79;
+constexpr uint kDocumentWeb = 95;
+constexpr int kActive = 1;
+constexpr int kEditable = 7;
+constexpr int kFocused = 12;
+constexpr int kShowing = 25;
+} // namespace atspi
+
+// One control of a stand-in application's tree.
+struct AccessibleControl {
+    AccessibleControl() = default;
+    AccessibleControl(uint role, QList<int> states, QStringList children, std::optional<QString> text,
+                      std::optional<std::pair<int, int>> selection, std::optional<int> caret = std::nullopt)
+        : role(role)
+        , states(std::move(states))
+        , children(std::move(children))
+        , text(std::move(text))
+        , selection(selection)
+        , caret(caret)
+    {
+    }
+
+    uint role = 0;
+    QList<int> states;
+    QStringList children;                         // paths
+    std::optional<QString> text;                  // offers Text
+    std::optional<std::pair<int, int>> selection; // its one selection
+    std::optional<int> caret;                     // tells where its caret is
+};
+using AccessibleTree = QHash<QString, AccessibleControl>; // by path
+
+// An application on the accessibility bus as a toolkit serves one, with the tree a test gives:
+// it embeds itself in the registry, answers what a screen reader asks of its controls, and tells
+// the focus as a toolkit does while a reader listens.
+class AccessibleStandIn : public QDBusVirtualObject
+{
+public:
+    static constexpr const char *kRoot = "/org/a11y/atspi/accessible/root";
+
+    explicit AccessibleStandIn(AccessibleTree tree);
+    ~AccessibleStandIn() override;
+    AccessibleStandIn(const AccessibleStandIn &) = delete;
+    AccessibleStandIn &operator=(const AccessibleStandIn &) = delete;
+
+    // Joins the bus at that address and embeds the application in its registry.
+    bool embed(const QString &address);
+    // Every question asked so far.
+    int asked() const { return m_asked; }
+    // How often the control's role was asked for.
+    int rolesAsked(const QString &control) const { return m_rolesAsked.value(control); }
+    // The control gained the focus.
+    bool tellFocus(const QString &control);
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
+
+    // The path of a control by its name.
+    static QString path(const QString &name);
+    // The address of the session's accessibility bus, from its launcher; empty when none.
+    static QString busAddress();
+
+private:
+    AccessibleTree m_tree;
+    bool m_connected = false;
+    int m_asked = 0;
+    QHash<QString, int> m_rolesAsked;
+};
+
+} // namespace vantrel::testing
