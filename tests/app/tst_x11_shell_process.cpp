@@ -34,6 +34,20 @@ bool pressInMainWindow(const QString &window, const QString &key)
     return xdotool({"windowfocus", "--sync", window}) && xdotool({"key", "--clearmodifiers", key});
 }
 
+// What the desktop and the application showed when a step about the main window failed: a
+// failure seen once under load is found from this, not from a rerun.
+QByteArray desktopState(const AppProcess &app)
+{
+    QProcess focus;
+    focus.start(QStringLiteral("xdotool"), {"getwindowfocus"});
+    focus.waitForFinished(5000);
+    const QString windows = visibleMainWindow().replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return (QStringLiteral("windows titled Vantrel: [") + windows + QStringLiteral("], X focus: ")
+            + QString::fromUtf8(focus.readAllStandardOutput()).trimmed() + QStringLiteral("\nthe application's lines:\n")
+            + app.lines().join(QLatin1Char('\n')))
+        .toUtf8();
+}
+
 // It ended by itself with exit code 0; otherwise its last words go to the test's log (a
 // sanitizer report, say, ends the error stream).
 bool exitedCleanly(AppProcess &app)
@@ -112,7 +126,8 @@ void ShellProcessTest::startsRestoresAndAnswersASecondLaunch()
 
     // Closed, the window goes; the application stays.
     QVERIFY(pressInMainWindow(window, "ctrl+w"));
-    QVERIFY(waitUntil([] { return visibleMainWindow().isEmpty(); }));
+    const bool closed = waitUntil([] { return visibleMainWindow().isEmpty(); });
+    QVERIFY2(closed, closed ? "" : desktopState(app).constData());
 
     // A second launch shows the running application's window and leaves.
     QProcess second;
@@ -146,7 +161,8 @@ void ShellProcessTest::launchesAtOnceMakeOneApplication()
     QVERIFY(!running.hasLine(stepsAside));
     QString windows;
     QVERIFY(waitUntil([&] { return !(windows = visibleMainWindow()).isEmpty(); }));
-    QCOMPARE(windows.split(QLatin1Char('\n')).size(), 1);
+    const bool one = windows.split(QLatin1Char('\n')).size() == 1;
+    QVERIFY2(one, one ? "" : desktopState(running).constData());
     running.terminate();
     QVERIFY(exitedCleanly(running));
 }
@@ -161,7 +177,8 @@ void ShellProcessTest::quitsFromTheMenu()
     // The menus come with the window's content, right after the window is shown.
     QVERIFY(app.waitForLine("AppDelegate: Setting up window management"));
     QVERIFY(pressInMainWindow(window, "ctrl+q"));
-    QVERIFY(exitedCleanly(app));
+    const bool quit = exitedCleanly(app);
+    QVERIFY2(quit, quit ? "" : desktopState(app).constData());
     QVERIFY(app.hasLine("AppDelegate: Application will terminate"));
 }
 
