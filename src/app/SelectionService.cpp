@@ -221,6 +221,12 @@ QCoro::Task<QString> SelectionService::currentSelection()
             qCInfo(Log::app) << "SelectionService: the window's selection was taken in a password field; nothing is taken";
             co_return QString();
         }
+        // A page that tells nothing of its selection took the focus after this was selected: it
+        // was selected on the page before (a link followed from the keyboard).
+        if (reading.olderThanUntoldDocument(age.takenAt)) {
+            qCInfo(Log::app) << "SelectionService: the window's selection is older than the page that has the focus; nothing is taken";
+            co_return QString();
+        }
         const std::optional<PasteboardContents> selection = co_await primary->readTextContents(primaryLeft());
         if (!selection) {
             qCInfo(Log::app) << "SelectionService: the window did not hand over its selection in time";

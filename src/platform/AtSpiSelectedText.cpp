@@ -300,6 +300,15 @@ std::optional<AtSpiSelectedText::FocusGain> AtSpiSelectedText::lastFocusOf(const
     return std::nullopt;
 }
 
+std::optional<SelectionReading::Moment> AtSpiSelectedText::lastFocusGainOf(const QString &bus, const QString &path) const
+{
+    for (auto gain = m_focus.crbegin(); gain != m_focus.crend(); ++gain) {
+        if (gain->bus == bus && gain->path == path)
+            return gain->at;
+    }
+    return std::nullopt;
+}
+
 QList<SelectionReading::Span> AtSpiSelectedText::passwordFocusOf(const QString &bus) const
 {
     QList<SelectionReading::Span> spans;
@@ -444,7 +453,13 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(qint64 processId, 
     const std::optional<int> caret = co_await caretOf(bus, focused->control, deadline);
     if (!self)
         co_return SelectionReading{};
-    co_return reading(caret && *caret >= 0 ? Kind::NothingSelected : Kind::Untold);
+    if (caret && *caret >= 0)
+        co_return reading(Kind::NothingSelected);
+    // A page that puts its caret nowhere and reports nothing may also have nothing selected: a
+    // new page says the same, while its browser still holds what was selected on the one before.
+    SelectionReading untold = reading(Kind::Untold);
+    untold.untoldDocumentFocused = lastFocusGainOf(focused->control.bus, focused->control.path);
+    co_return untold;
 }
 
 } // namespace vantrel::platform

@@ -52,6 +52,8 @@ private:
 
     void followFocus();
     std::optional<FocusGain> lastFocusOf(const QString &bus) const;
+    // When that control last gained the focus, as its application told it; none when not told.
+    std::optional<SelectionReading::Moment> lastFocusGainOf(const QString &bus, const QString &path) const;
     // The spans in which a password field of that application had the focus. A control whose
     // role is not known (yet) counts as one.
     QList<SelectionReading::Span> passwordFocusOf(const QString &bus) const;

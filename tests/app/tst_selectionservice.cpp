@@ -67,6 +67,8 @@ private Q_SLOTS:
     void theSelectionsAgeDecides();
     void aPasswordFieldsSelectionIsNeverTaken_data();
     void aPasswordFieldsSelectionIsNeverTaken();
+    void aSelectionFromBeforeTheUntoldPage_data();
+    void aSelectionFromBeforeTheUntoldPage();
     void primaryHasTimeAfterASlowBus();
 };
 
@@ -476,14 +478,12 @@ void SelectionServiceTest::aPasswordFieldsSelectionIsNeverTaken_data()
                                                      << QString("a \u25CF bullet");
 }
 
-// While a reader runs, a password field's text or mask is never taken, however it reached the
-// selection that follows the mouse.
-void SelectionServiceTest::aPasswordFieldsSelectionIsNeverTaken()
+namespace {
+// A browser in front with a reader running: its window's selection that follows the mouse, read
+// after the reading on the bus, gives the expected text, and no key or clipboard is touched.
+void captureUnderAReader(const platform::SelectionReading &reading, const QString &primary, int takenSecondsAgo,
+                         const QString &expected)
 {
-    QFETCH(platform::SelectionReading, reading);
-    QFETCH(QString, primary);
-    QFETCH(int, takenSecondsAgo);
-    QFETCH(QString, selection);
     Desk desk;
     desk.focus->setFocused(WindowClass{"chromium", "Chromium"}, true);
     desk.focus->setFocusedProcess(kFront);
@@ -494,9 +494,52 @@ void SelectionServiceTest::aPasswordFieldsSelectionIsNeverTaken()
                                                                                    - std::chrono::seconds(takenSecondsAgo))});
     desk.primary->setText(primary);
     desk.board->setContents(richContents);
-    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), selection);
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), expected);
     QVERIFY(desk.poster->keys().isEmpty());
     QCOMPARE(desk.board->contents(), richContents);
+}
+} // namespace
+
+// While a reader runs, a password field's text or mask is never taken, however it reached the
+// selection that follows the mouse.
+void SelectionServiceTest::aPasswordFieldsSelectionIsNeverTaken()
+{
+    QFETCH(platform::SelectionReading, reading);
+    QFETCH(QString, primary);
+    QFETCH(int, takenSecondsAgo);
+    QFETCH(QString, selection);
+    captureUnderAReader(reading, primary, takenSecondsAgo, selection);
+}
+
+void SelectionServiceTest::aSelectionFromBeforeTheUntoldPage_data()
+{
+    using platform::SelectionReading;
+    using Kind = SelectionReading::Kind;
+    QTest::addColumn<SelectionReading>("reading");
+    QTest::addColumn<int>("takenSecondsAgo"); // when the window took PRIMARY; negative: it does not tell
+    QTest::addColumn<QString>("selection");
+    const auto now = std::chrono::steady_clock::now();
+    const SelectionReading pageFocused{Kind::Untold, {}, {}, now - std::chrono::seconds(10)};
+    // Selected with the keyboard on a page, then a link followed with Return: the next page puts
+    // its caret nowhere and reports nothing, and the browser still holds the old selection.
+    QTest::newRow("taken on the page before") << pageFocused << 20 << "";
+    QTest::newRow("taken on this page") << pageFocused << 5 << "words in the window";
+    // The news of the focus may reach us after the selection's moment.
+    QTest::newRow("taken as the page got the focus") << pageFocused << 10 << "words in the window";
+    QTest::newRow("an owner that does not tell when") << pageFocused << -1 << "";
+    // The page's focus was not told: nothing is known against it.
+    QTest::newRow("a page whose focus was not told")
+        << SelectionReading{Kind::Untold, {}, {}} << 20 << "words in the window";
+}
+
+// While a reader runs, a page that tells nothing of its selection does not take what its browser
+// selected before that page had the focus.
+void SelectionServiceTest::aSelectionFromBeforeTheUntoldPage()
+{
+    QFETCH(platform::SelectionReading, reading);
+    QFETCH(int, takenSecondsAgo);
+    QFETCH(QString, selection);
+    captureUnderAReader(reading, "words in the window", takenSecondsAgo, selection);
 }
 
 // The bus spent the whole time one copy is given: the selection that follows the mouse still

@@ -1840,6 +1840,13 @@ void X11CaptureTest::whatAPageTellsAReader_data()
     // Ctrl+A on a page: no part of it reports the selection, and its caret is nowhere.
     QTest::newRow("page selected whole") << -1 << QByteArrayList{"focus page", "primary the whole page"}
                                          << "the whole page";
+    // Selected with the keyboard, then a link followed with Return: the next page puts its caret
+    // nowhere and reports nothing, and the browser keeps the old selection in PRIMARY.
+    QTest::newRow("a new page after a selection on the one before")
+        << -1 << QByteArrayList{"focus page", "primary words selected on the page before", "pause", "focus page"} << "";
+    QTest::newRow("a new page selected whole")
+        << -1 << QByteArrayList{"primary words selected on the page before", "pause", "focus page", "primary the whole page"}
+        << "the whole page";
     // The old password selected (Ctrl+A) in its field, a new one typed over it, and on to the
     // next page: the browser keeps the old one in PRIMARY.
     QTest::newRow("PRIMARY filled in the password field")
@@ -1872,7 +1879,7 @@ void X11CaptureTest::whatAPageTellsAReader()
     for (const QByteArray &step : std::as_const(steps)) {
         // As a user takes a moment from one control to a selection in another.
         if (step == "pause")
-            QTest::qWait(int(2 * platform::SelectionReading::passwordFocusMargin.count()));
+            QTest::qWait(int(2 * platform::SelectionReading::focusNewsMargin.count()));
         else
             QVERIFY2(page.step(step), step.constData());
     }

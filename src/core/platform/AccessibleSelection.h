@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 namespace vantrel::platform {
@@ -27,10 +28,12 @@ struct SelectionReading {
     using Span = std::pair<Moment, Moment>;
 
     SelectionReading() = default;
-    SelectionReading(Kind kind, QString text = {}, QList<Span> passwordFocus = {})
+    SelectionReading(Kind kind, QString text = {}, QList<Span> passwordFocus = {},
+                     std::optional<Moment> untoldDocumentFocused = std::nullopt)
         : kind(kind)
         , text(std::move(text))
         , passwordFocus(std::move(passwordFocus))
+        , untoldDocumentFocused(untoldDocumentFocused)
     {
     }
 
@@ -40,20 +43,36 @@ struct SelectionReading {
     // (the far future while it has it). What the application put in the selection that follows
     // the mouse meanwhile is that field's.
     QList<Span> passwordFocus;
+    // Where a document that puts its caret nowhere and reports no selection was read (a page
+    // selected whole, or one that has nothing selected): when it last gained the focus, as the
+    // bus told it; none when it was not told. What the application put in the selection that
+    // follows the mouse before then was selected in what it showed before (the page a link left).
+    std::optional<Moment> untoldDocumentFocused;
 
-    // The moment is the X server's word, the spans the bus's news as it reached us: either may
-    // be late by some milliseconds. A moment this close to a span counts as in it; no user
-    // selects elsewhere that soon after leaving a password field, or before reaching it.
-    static constexpr std::chrono::milliseconds passwordFocusMargin{500};
+    // A moment of a selection is the X server's word, the focus gains the bus's news as it
+    // reached us: either may be late by some milliseconds.
+    static constexpr std::chrono::milliseconds focusNewsMargin{500};
 
+    // A moment this close to a span counts as in it; no user selects elsewhere that soon after
+    // leaving a password field, or before reaching it.
     bool passwordFocusedAt(Moment moment) const
     {
         for (const auto &[from, until] : passwordFocus) {
             const bool open = until == Moment::max();
-            if (from - passwordFocusMargin <= moment && (open || moment < until + passwordFocusMargin))
+            if (from - focusNewsMargin <= moment && (open || moment < until + focusNewsMargin))
                 return true;
         }
         return false;
+    }
+
+    // Whether a selection that follows the mouse, taken then (none: its owner does not tell when),
+    // is older than the document that told nothing. A live one is made after the document got the
+    // focus, but that news may reach us after the selection's moment: only one taken further back
+    // than the margin is older. No page loads and takes the focus that soon after a selection
+    // made in the one before it.
+    bool olderThanUntoldDocument(std::optional<Moment> taken) const
+    {
+        return untoldDocumentFocused && (!taken || *taken < *untoldDocumentFocused - focusNewsMargin);
     }
 
     friend bool operator==(const SelectionReading &, const SelectionReading &) = default;
