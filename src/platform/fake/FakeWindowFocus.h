@@ -29,7 +29,10 @@ public:
     {
         ++m_ageAsks;
         m_ageDeadlines.append(deadline);
-        co_return m_primaryAge;
+        // A copy: returning the member itself from a coroutine moves it out, and the next ask
+        // would find it emptied.
+        const PrimaryAge age = m_primaryAge;
+        co_return age;
     }
     // How the owner of the selection that follows the mouse answers when asked its age.
     void setPrimaryAge(PrimaryAge age) { m_primaryAge = age; }

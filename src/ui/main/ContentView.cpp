@@ -105,7 +105,9 @@ void ContentView::buildLayout()
     responsivePadding(this, 20, 10);
 
     // The mark says it tries the sync again: it asks the store for what Retry asks for, so a
-    // refused change is sent again rather than read away.
+    // refused change is sent again rather than read away. Bound: a press sends each refused
+    // change at most once and reads once (nothing while that change is under way), and nothing
+    // that reacts to the outcome (the banner, the mark, the session's restoration) presses again.
     connect(m_header->syncIndicator(), &SyncIndicator::clicked, this, [this] {
         if (m_header->syncIndicator()->state() == SyncIndicator::State::Error) {
             // Only while the application holds a window the user works in.
