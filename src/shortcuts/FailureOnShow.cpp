@@ -37,53 +37,44 @@ bool FailureOnShow::answeredBy(ListReload reload, quint64 failuresAtPress) const
     return (reload == ListReload::Asked || reload == ListReload::AfterChange) && m_number <= failuresAtPress;
 }
 
-bool FailureOnShow::endsAsReadStarts(ListReload reload, quint64 failuresAtPress) const
+bool FailureOnShow::endedByPress(ListReload reload, quint64 failuresAtPress) const
 {
-    // An addition still waiting stays until the read has retried it: no flicker for a reload the
-    // user did not ask for.
+    // A refused edit or deletion waits until it is sent or changed again, whatever reads the list;
+    // an addition still waiting and a dropped change's notice end with the press that answered them.
     switch (m_source) {
-    case Source::Read:
-        return reload != ListReload::Quiet;
     case Source::Addition:
     case Source::DroppedChange:
         return answeredBy(reload, failuresAtPress);
+    case Source::Read:
     case Source::Edit:
     case Source::Deletion:
         break;
     }
     return false;
+}
+
+bool FailureOnShow::endsAsReadStarts(ListReload reload, quint64 failuresAtPress) const
+{
+    // An addition still waiting stays until the read has retried it: no flicker for a reload the
+    // user did not ask for.
+    if (m_source == Source::Read)
+        return reload != ListReload::Quiet;
+    return endedByPress(reload, failuresAtPress);
 }
 
 bool FailureOnShow::givesWayToFailedRead(ListReload reload, quint64 failuresAtPress) const
 {
     // A failed read settles nothing of an addition still waiting, nor of a refused change.
-    switch (m_source) {
-    case Source::Read:
-        return true;
-    case Source::Addition:
-    case Source::DroppedChange:
-        return answeredBy(reload, failuresAtPress);
-    case Source::Edit:
-    case Source::Deletion:
-        break;
-    }
-    return false;
+    return m_source == Source::Read || endedByPress(reload, failuresAtPress);
 }
 
 bool FailureOnShow::givesWayToList(ListReload reload, quint64 failuresAtPress, bool additionsRetried) const
 {
-    switch (m_source) {
-    case Source::Read:
+    if (m_source == Source::Read)
         return true;
-    case Source::Addition: // the read has retried it, whenever it came
+    if (m_source == Source::Addition) // the read has retried it, whenever it came
         return additionsRetried;
-    case Source::DroppedChange:
-        return answeredBy(reload, failuresAtPress);
-    case Source::Edit:
-    case Source::Deletion:
-        break;
-    }
-    return false;
+    return endedByPress(reload, failuresAtPress);
 }
 
 bool FailureOnShow::toldBy(ListReload reload)

@@ -92,6 +92,7 @@ private:
     {
     }
     bool answeredBy(ListReload reload, quint64 failuresAtPress) const;
+    bool endedByPress(ListReload reload, quint64 failuresAtPress) const;
 
     Source m_source;
     QString m_text;
