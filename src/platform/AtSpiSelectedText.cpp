@@ -13,6 +13,8 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vantrel::platform {
 
 namespace {
@@ -46,13 +48,17 @@ constexpr uint kRoleDocumentPresentation = 93;
 constexpr uint kRoleDocumentText = 94;
 constexpr uint kRoleDocumentWeb = 95;
 constexpr uint kRoleDocumentEmail = 96;
-// A browser's page can hold thousands of controls: past this many the search gives up, and the
-// selection that follows the mouse is read instead.
+// A browser's page can hold thousands of controls: past this many the search gives up, and
+// nothing is taken.
 constexpr int kControlsAtMost = 400;
+// A page's words are read up to this many characters; a page longer than that tells nothing.
+constexpr qsizetype kPageCharactersAtMost = 1 << 20;
+// The applications on the bus, and the windows of each, looked at for the active one.
+constexpr int kApplicationsAsked = 64;
+constexpr int kWindowsAsked = 32;
+const QString kNameOwnerChanged = QStringLiteral("NameOwnerChanged");
 // Where the text holds a part of its own (a link, an image), it stands as this character.
 constexpr char16_t kEmbeddedObject = 0xFFFC;
-// The focus gains remembered, across every application.
-constexpr qsizetype kFocusGainsKept = 64;
 // A role asked of a control that just gained the focus.
 constexpr int kRoleAnswerMs = 2000;
 // While no control has the focus (the shortcut's keys hold the keyboard), it is looked for again
@@ -64,20 +70,43 @@ struct AtSpiObject {
     QString path;
 };
 
-// One call, within what is left of the deadline; none when it failed or came too late.
-QCoro::Task<std::optional<QDBusMessage>> askWithin(QDBusConnection bus, QDBusMessage call, QDeadlineTimer deadline)
+// One call sent, to be answered within what is left of the deadline; none when no time is left.
+std::optional<QDBusPendingCall> sendWithin(QDBusConnection bus, QDBusMessage call, QDeadlineTimer deadline)
 {
     const qint64 left = deadline.remainingTime();
     if (left <= 0)
-        co_return std::nullopt;
+        return std::nullopt;
     // Nothing is started for our question: an application that left is no application.
     call.setAutoStartService(false);
-    QDBusPendingCallWatcher answer(bus.asyncCall(call, int(left)));
+    return bus.asyncCall(call, int(left));
+}
+
+// The answer to a call sent; none when it failed or came too late.
+QCoro::Task<std::optional<QDBusMessage>> answerOf(std::optional<QDBusPendingCall> call, QDeadlineTimer deadline)
+{
+    if (!call)
+        co_return std::nullopt;
+    QDBusPendingCallWatcher answer(*call);
     if (!answer.isFinished())
-        co_await waitForSignal(&answer, &QDBusPendingCallWatcher::finished, std::chrono::milliseconds(left + 100));
+        co_await waitForSignal(&answer, &QDBusPendingCallWatcher::finished,
+                               std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()) + 100));
     if (!answer.isFinished() || answer.reply().type() != QDBusMessage::ReplyMessage)
         co_return std::nullopt;
     co_return answer.reply();
+}
+
+// One call, within what is left of the deadline; none when it failed or came too late.
+QCoro::Task<std::optional<QDBusMessage>> askWithin(QDBusConnection bus, QDBusMessage call, QDeadlineTimer deadline)
+{
+    co_return co_await answerOf(sendWithin(bus, std::move(call), deadline), deadline);
+}
+
+std::optional<QDBusPendingCall> sendTo(QDBusConnection bus, const AtSpiObject &object, const QString &interface,
+                                       const QString &method, const QVariantList &arguments, QDeadlineTimer deadline)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(object.bus, object.path, interface, method);
+    call.setArguments(arguments);
+    return sendWithin(bus, std::move(call), deadline);
 }
 
 QCoro::Task<std::optional<QDBusMessage>> askObject(QDBusConnection bus, const AtSpiObject &object,
@@ -234,6 +263,238 @@ QCoro::Task<> pause(std::chrono::milliseconds length)
     timer.start(length);
     co_await waitForSignal(&timer, &QTimer::timeout, length + std::chrono::milliseconds(100));
 }
+
+// The application in front: the one whose connection the window's process holds, as the bus
+// tells; else, where asked, the one application whose window the bus calls active. Two that call
+// a window active (one of them has not told that it lost the focus yet) name none.
+QCoro::Task<std::optional<AtSpiObject>> applicationInFront(QDBusConnection bus, AccessibleSelection::Front front,
+                                                           QDeadlineTimer deadline)
+{
+    const AtSpiObject registry{kAtSpiRegistry, kAtSpiRoot};
+    const auto listed = co_await askObject(bus, registry, kAtSpiAccessible, kGetChildren, QVariantList(), deadline);
+    if (!listed)
+        co_return std::nullopt;
+    QList<AtSpiObject> applications = objectsIn(*listed);
+    if (applications.size() > kApplicationsAsked)
+        applications.resize(kApplicationsAsked);
+    if (front.process) {
+        QList<std::optional<QDBusPendingCall>> processes;
+        for (const AtSpiObject &candidate : std::as_const(applications)) {
+            QDBusMessage ask = QDBusMessage::createMethodCall(kBusDaemon, kBusDaemonPath, kBusDaemon, kProcessOfConnection);
+            ask << candidate.bus;
+            processes.append(sendWithin(bus, ask, deadline));
+        }
+        for (qsizetype i = 0; i < applications.size(); ++i) {
+            const auto process = co_await answerOf(processes.at(i), deadline);
+            if (process && process->arguments().value(0).toLongLong() == *front.process)
+                co_return applications.at(i);
+        }
+    }
+    if (!front.byActiveWindow)
+        co_return std::nullopt;
+    QList<std::optional<QDBusPendingCall>> windowLists;
+    for (const AtSpiObject &candidate : std::as_const(applications))
+        windowLists.append(sendTo(bus, candidate, kAtSpiAccessible, kGetChildren, QVariantList(), deadline));
+    QList<std::pair<AtSpiObject, std::optional<QDBusPendingCall>>> windowStates;
+    for (qsizetype i = 0; i < applications.size(); ++i) {
+        const auto windows = co_await answerOf(windowLists.at(i), deadline);
+        if (!windows)
+            continue;
+        int asked = 0;
+        for (const AtSpiObject &window : objectsIn(*windows)) {
+            if (window.bus != applications.at(i).bus || ++asked > kWindowsAsked)
+                continue;
+            windowStates.append({applications.at(i), sendTo(bus, window, kAtSpiAccessible, kGetState, QVariantList(), deadline)});
+        }
+    }
+    std::optional<AtSpiObject> active;
+    for (const auto &[application, call] : std::as_const(windowStates)) {
+        const auto state = co_await answerOf(call, deadline);
+        if (!state || !hasState(*state, kStateActive) || (active && active->bus == application.bus))
+            continue;
+        if (active)
+            co_return std::nullopt;
+        active = application;
+    }
+    if (deadline.hasExpired())
+        co_return std::nullopt;
+    co_return active;
+}
+
+// A control met inside the focused one, with what it says of itself.
+struct Part {
+    QList<AtSpiObject> children;
+    std::optional<QString> text; // none: it offers no text, or its text is not read
+    bool passwordField = false;
+    bool field = false; // it holds what the user types
+};
+
+// What the walk inside the focused control found.
+struct Walk {
+    enum class End {
+        Selection,   // a part tells its selection: `selected`
+        Placeholders,// a selection was told only as placeholders of parts that did not tell theirs
+        Walked,      // no part tells a selection
+        PastBound,   // the deadline or the bound on controls came first
+    };
+    End end = End::Walked;
+    QString selected;
+    bool offersText = false; // the focused control itself offers text
+    QHash<QString, Part> parts; // by path, where the page's words are read
+    QStringList passwordFields; // met on the way
+};
+
+QVariantList wholeText()
+{
+    QVariantList offsets;
+    offsets << 0 << -1;
+    return offsets;
+}
+
+QVariantList firstSelection()
+{
+    QVariantList first;
+    first << 0;
+    return first;
+}
+
+// What is asked of each part, all at once.
+struct PartQuestions {
+    std::optional<QDBusPendingCall> selections;
+    std::optional<QDBusPendingCall> children;
+    std::optional<QDBusPendingCall> role;
+    std::optional<QDBusPendingCall> state;
+    std::optional<QDBusPendingCall> text;
+};
+
+// The text of each part read where it is, as a reader reads a page; its parts' words stand where
+// their placeholders do, and a field's content is left out.
+QString wordsOf(const Walk &walk, const QString &path, int depth = 0)
+{
+    const auto part = walk.parts.constFind(path);
+    if (part == walk.parts.cend() || part->field || part->passwordField || depth > kControlsAtMost)
+        return QString();
+    QString words;
+    qsizetype child = 0;
+    if (part->text) {
+        for (const QChar c : *part->text) {
+            if (c == QChar(kEmbeddedObject)) {
+                if (child < part->children.size())
+                    words += wordsOf(walk, part->children.at(child++).path, depth + 1);
+            } else {
+                words += c;
+            }
+        }
+    }
+    for (; child < part->children.size(); ++child)
+        words += QLatin1Char('\n') + wordsOf(walk, part->children.at(child).path, depth + 1);
+    return words;
+}
+
+// The selection inside the focused control, or the parts of a page that reports none. Each
+// generation of parts is asked at once; the first that tells a selection ends the walk. A
+// selection told as placeholders of parts is read where those parts tell theirs, when it stands
+// within one part at each step.
+QCoro::Task<Walk> walkInside(QDBusConnection bus, AtSpiObject focused, bool readWords, QDeadlineTimer deadline)
+{
+    Walk walk;
+    int visited = 0;
+    bool onePartEachStep = true;
+    bool placeholders = false;
+    QList<AtSpiObject> generation{focused};
+    while (!generation.isEmpty()) {
+        if (visited + generation.size() > kControlsAtMost) {
+            walk.end = Walk::End::PastBound;
+            co_return walk;
+        }
+        visited += int(generation.size());
+        QList<PartQuestions> asked;
+        for (const AtSpiObject &control : std::as_const(generation)) {
+            PartQuestions calls;
+            calls.selections = sendTo(bus, control, kAtSpiText, kGetNSelections, QVariantList(), deadline);
+            calls.children = sendTo(bus, control, kAtSpiAccessible, kGetChildren, QVariantList(), deadline);
+            calls.role = sendTo(bus, control, kAtSpiAccessible, kGetRole, QVariantList(), deadline);
+            if (readWords) {
+                calls.state = sendTo(bus, control, kAtSpiAccessible, kGetState, QVariantList(), deadline);
+                calls.text = sendTo(bus, control, kAtSpiText, kGetText, wholeText(), deadline);
+            }
+            asked.append(calls);
+        }
+        QList<AtSpiObject> next;
+        qsizetype characters = 0;
+        for (qsizetype i = 0; i < generation.size(); ++i) {
+            const AtSpiObject &control = generation.at(i);
+            const auto count = co_await answerOf(asked.at(i).selections, deadline);
+            const auto children = co_await answerOf(asked.at(i).children, deadline);
+            const std::optional<uint> role = roleOf(co_await answerOf(asked.at(i).role, deadline));
+            const auto state = co_await answerOf(asked.at(i).state, deadline);
+            const auto text = co_await answerOf(asked.at(i).text, deadline);
+            if (deadline.hasExpired()) {
+                walk.end = Walk::End::PastBound;
+                co_return walk;
+            }
+            Part part;
+            part.passwordField = role && *role == kRolePasswordText;
+            part.field = state && hasState(*state, kStateEditable) && control.path != focused.path;
+            if (part.passwordField)
+                walk.passwordFields.append(control.path);
+            if (children) {
+                for (const AtSpiObject &child : objectsIn(*children)) {
+                    // Parts served by another connection are another application's.
+                    if (child.bus == focused.bus)
+                        part.children.append(child);
+                }
+            }
+            if (text && !part.passwordField && !part.field) {
+                part.text = text->arguments().value(0).toString();
+                characters += part.text->size();
+            }
+            if (count && control.path == focused.path)
+                walk.offersText = true;
+            const bool tells = count && count->arguments().value(0).toInt() > 0 && !part.passwordField;
+            if (tells) {
+                const auto range = co_await askObject(bus, control, kAtSpiText, kGetSelection, firstSelection(), deadline);
+                if (!range || range->arguments().size() < 2) {
+                    walk.end = Walk::End::PastBound;
+                    co_return walk;
+                }
+                QVariantList offsets;
+                offsets << range->arguments().at(0) << range->arguments().at(1);
+                const auto selected = co_await askObject(bus, control, kAtSpiText, kGetText, offsets, deadline);
+                if (!selected) {
+                    walk.end = Walk::End::PastBound;
+                    co_return walk;
+                }
+                const QString words = selected->arguments().value(0).toString();
+                if (!words.contains(QChar(kEmbeddedObject))) {
+                    // A range that holds nothing is a caret, not a selection. A part inside a
+                    // selection told as its placeholder tells what of it is selected; where the
+                    // selection ran over several parts, one part's is not all of it.
+                    if (!placeholders || !words.isEmpty()) {
+                        walk.end = !placeholders || onePartEachStep ? Walk::End::Selection : Walk::End::Placeholders;
+                        if (walk.end == Walk::End::Selection)
+                            walk.selected = words;
+                        walk.parts.insert(control.path, part);
+                        co_return walk;
+                    }
+                } else {
+                    // Parts of their own stand as placeholders here; the parts may tell theirs.
+                    placeholders = true;
+                    onePartEachStep = onePartEachStep && words == QString(QChar(kEmbeddedObject));
+                }
+            }
+            walk.parts.insert(control.path, part);
+            next.append(part.children);
+        }
+        if (characters > kPageCharactersAtMost) {
+            walk.end = Walk::End::PastBound;
+            co_return walk;
+        }
+        generation = next;
+    }
+    walk.end = placeholders ? Walk::End::Placeholders : Walk::End::Walked;
+    co_return walk;
+}
 } // namespace
 
 AtSpiSelectedText::AtSpiSelectedText(AtSpiScreenReaderPresence *bus, QObject *parent)
@@ -253,15 +514,61 @@ void AtSpiSelectedText::followFocus()
     if (connection.isEmpty())
         return;
     // What was told on an earlier connection is of applications that may have gone.
-    m_focus.clear();
+    m_heard.clear();
     m_following.clear();
+    m_followedSince.reset();
     // Every application tells the focus while a reader listens for it; nothing is asked of them.
     // Matched by interface and member alone: a match on a sender's name would cost a blocking
     // round trip for its owner.
     QDBusConnection bus(connection);
     bus.disconnect(QString(), QString(), kEventObject, kStateChanged, this, SLOT(onStateChanged(QDBusMessage)));
-    if (bus.connect(QString(), QString(), kEventObject, kStateChanged, this, SLOT(onStateChanged(QDBusMessage))))
+    bus.disconnect(kBusDaemon, kBusDaemonPath, kBusDaemon, kNameOwnerChanged, this,
+                   SLOT(onNameOwnerChanged(QString, QString, QString)));
+    // An application that leaves takes what it told with it.
+    bus.connect(kBusDaemon, kBusDaemonPath, kBusDaemon, kNameOwnerChanged, this,
+                SLOT(onNameOwnerChanged(QString, QString, QString)));
+    if (bus.connect(QString(), QString(), kEventObject, kStateChanged, this, SLOT(onStateChanged(QDBusMessage)))) {
         m_following = connection;
+        m_followedSince = std::chrono::steady_clock::now();
+    }
+}
+
+void AtSpiSelectedText::onNameOwnerChanged(const QString &name, const QString &, const QString &newOwner)
+{
+    if (newOwner.isEmpty())
+        m_heard.remove(name);
+}
+
+AtSpiSelectedText::Heard &AtSpiSelectedText::heardOf(const QString &bus)
+{
+    if (!m_heard.contains(bus) && m_heard.size() >= kApplicationsKept) {
+        // The application told nothing for the longest goes; what it told last is the oldest.
+        auto quietest = m_heard.begin();
+        for (auto known = m_heard.begin(); known != m_heard.end(); ++known) {
+            if (known->lastTold < quietest->lastTold)
+                quietest = known;
+        }
+        m_heard.erase(quietest);
+    }
+    Heard &heard = m_heard[bus];
+    heard.lastTold = ++m_serial;
+    return heard;
+}
+
+void AtSpiSelectedText::rememberPasswordField(const QString &bus, const QString &path)
+{
+    QList<QString> &fields = heardOf(bus).passwordFields;
+    if (fields.contains(path))
+        return;
+    fields.append(path);
+    if (fields.size() > kPasswordFieldsKept)
+        fields.removeFirst();
+}
+
+bool AtSpiSelectedText::wasPasswordField(const QString &bus, const QString &path) const
+{
+    const auto heard = m_heard.constFind(bus);
+    return heard != m_heard.cend() && heard->passwordFields.contains(path);
 }
 
 void AtSpiSelectedText::onStateChanged(const QDBusMessage &event)
@@ -270,21 +577,24 @@ void AtSpiSelectedText::onStateChanged(const QDBusMessage &event)
     if (arguments.size() < 2 || arguments.at(0).toString() != QLatin1String("focused") || arguments.at(1).toInt() != 1
         || event.service().isEmpty())
         return;
-    FocusGain gain{std::chrono::steady_clock::now(), event.service(), event.path(), std::nullopt, ++m_serial};
-    m_focus.append(gain);
-    if (m_focus.size() > kFocusGainsKept)
-        m_focus.removeFirst();
+    const QString bus = event.service();
+    Heard &heard = heardOf(bus);
+    const quint64 serial = heard.lastTold;
+    heard.gains.append(FocusGain{std::chrono::steady_clock::now(), event.path(), std::nullopt, serial});
+    if (heard.gains.size() > kFocusGainsKept)
+        heard.gains.removeFirst();
     // Its role tells a password field; asked now, while the control is there.
-    const QString connection = m_following;
-    QDBusMessage ask = QDBusMessage::createMethodCall(gain.bus, gain.path, kAtSpiAccessible, kGetRole);
+    QDBusMessage ask = QDBusMessage::createMethodCall(bus, event.path(), kAtSpiAccessible, kGetRole);
     ask.setAutoStartService(false);
-    auto *answer = new QDBusPendingCallWatcher(QDBusConnection(connection).asyncCall(ask, kRoleAnswerMs), this);
-    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, serial = gain.serial](QDBusPendingCallWatcher *watcher) {
+    auto *answer = new QDBusPendingCallWatcher(QDBusConnection(m_following).asyncCall(ask, kRoleAnswerMs), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, bus, path = event.path(), serial](QDBusPendingCallWatcher *watcher) {
         watcher->deleteLater();
         const std::optional<uint> role = roleOf(watcher->reply());
-        if (!role)
+        if (!role || !m_heard.contains(bus))
             return;
-        for (FocusGain &known : m_focus) {
+        if (*role == kRolePasswordText)
+            rememberPasswordField(bus, path);
+        for (FocusGain &known : m_heard[bus].gains) {
             if (known.serial == serial)
                 known.role = role;
         }
@@ -293,17 +603,19 @@ void AtSpiSelectedText::onStateChanged(const QDBusMessage &event)
 
 std::optional<AtSpiSelectedText::FocusGain> AtSpiSelectedText::lastFocusOf(const QString &bus) const
 {
-    for (auto gain = m_focus.crbegin(); gain != m_focus.crend(); ++gain) {
-        if (gain->bus == bus)
-            return *gain;
-    }
-    return std::nullopt;
+    const auto heard = m_heard.constFind(bus);
+    if (heard == m_heard.cend() || heard->gains.isEmpty())
+        return std::nullopt;
+    return heard->gains.constLast();
 }
 
 std::optional<SelectionReading::Moment> AtSpiSelectedText::lastFocusGainOf(const QString &bus, const QString &path) const
 {
-    for (auto gain = m_focus.crbegin(); gain != m_focus.crend(); ++gain) {
-        if (gain->bus == bus && gain->path == path)
+    const auto heard = m_heard.constFind(bus);
+    if (heard == m_heard.cend())
+        return std::nullopt;
+    for (auto gain = heard->gains.crbegin(); gain != heard->gains.crend(); ++gain) {
+        if (gain->path == path)
             return gain->at;
     }
     return std::nullopt;
@@ -312,24 +624,22 @@ std::optional<SelectionReading::Moment> AtSpiSelectedText::lastFocusGainOf(const
 QList<SelectionReading::Span> AtSpiSelectedText::passwordFocusOf(const QString &bus) const
 {
     QList<SelectionReading::Span> spans;
-    for (qsizetype i = 0; i < m_focus.size(); ++i) {
-        const FocusGain &gain = m_focus.at(i);
-        if (gain.bus != bus || (gain.role && *gain.role != kRolePasswordText))
+    const auto heard = m_heard.constFind(bus);
+    if (heard == m_heard.cend())
+        return spans;
+    const QList<FocusGain> &gains = heard->gains;
+    for (qsizetype i = 0; i < gains.size(); ++i) {
+        const FocusGain &gain = gains.at(i);
+        if (gain.role && *gain.role != kRolePasswordText && !heard->passwordFields.contains(gain.path))
             continue;
         // Until the application's next control gained the focus.
-        auto until = SelectionReading::Moment::max();
-        for (qsizetype next = i + 1; next < m_focus.size(); ++next) {
-            if (m_focus.at(next).bus == bus) {
-                until = m_focus.at(next).at;
-                break;
-            }
-        }
+        const auto until = i + 1 < gains.size() ? gains.at(i + 1).at : SelectionReading::Moment::max();
         spans.append({gain.at, until});
     }
     return spans;
 }
 
-QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(qint64 processId, std::chrono::milliseconds deadlineIn)
+QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::chrono::milliseconds deadlineIn)
 {
     QPointer<AtSpiSelectedText> self(this);
     const QDeadlineTimer deadline(deadlineIn);
@@ -338,27 +648,17 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(qint64 processId, 
         co_return SelectionReading{};
     const QDBusConnection bus(connection);
 
-    // The application: the one whose connection to the bus the process holds, as the bus tells.
-    const AtSpiObject registry{kAtSpiRegistry, kAtSpiRoot};
-    const auto applications = co_await askObject(bus, registry, kAtSpiAccessible,
-                                                 kGetChildren, QVariantList(), deadline);
-    if (!applications)
+    const std::optional<AtSpiObject> application = co_await applicationInFront(bus, front, deadline);
+    if (!self)
         co_return SelectionReading{};
-    std::optional<AtSpiObject> application;
-    for (const AtSpiObject &candidate : objectsIn(*applications)) {
-        QDBusMessage ask = QDBusMessage::createMethodCall(kBusDaemon, kBusDaemonPath, kBusDaemon, kProcessOfConnection);
-        ask << candidate.bus;
-        const auto process = co_await askWithin(bus, ask, deadline);
-        if (process && process->arguments().value(0).toLongLong() == processId) {
-            application = candidate;
-            break;
-        }
-    }
-    if (!application || !self)
-        co_return SelectionReading{};
+    if (!application)
+        co_return SelectionReading{deadline.hasExpired() ? Kind::Untold : Kind::NotOnBus};
     // Whatever this reading finds, the password fields that had the focus go with it.
     const auto reading = [self, bus = application->bus](Kind kind, QString text = {}) {
-        return SelectionReading{kind, std::move(text), self ? self->passwordFocusOf(bus) : QList<SelectionReading::Span>()};
+        SelectionReading read{kind, std::move(text), self ? self->passwordFocusOf(bus) : QList<SelectionReading::Span>()};
+        if (self)
+            read.followedSince = self->m_followedSince;
+        return read;
     };
 
     // The control that had the focus before the shortcut's keys took the keyboard: the one the
@@ -370,7 +670,7 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(qint64 processId, 
     std::optional<FocusedControl> focused;
     std::optional<FocusedControl> told;
     if (const std::optional<FocusGain> last = lastFocusOf(application->bus)) {
-        const AtSpiObject control{last->bus, last->path};
+        const AtSpiObject control{application->bus, last->path};
         const auto state = co_await askObject(bus, control, kAtSpiAccessible, kGetState, QVariantList(), deadline);
         if (state && hasState(*state, kStateShowing)) {
             told = FocusedControl{control, hasState(*state, kStateEditable)};
@@ -393,72 +693,52 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(qint64 processId, 
     if (!role || !self)
         co_return reading(Kind::Untold);
     // A password field may tell its mask as text, or worse; either way it is not the user's
-    // selection to send.
+    // selection to send. One that a "show password" switch made a plain field still holds it.
     if (*role == kRolePasswordText)
+        rememberPasswordField(application->bus, focused->control.path);
+    if (wasPasswordField(application->bus, focused->control.path))
         co_return reading(Kind::Withheld);
 
     // Its selection, or one inside it: a page's selection sits in the paragraph, not the document.
-    int visited = 0;
-    bool offersText = false;
-    QList<AtSpiObject> pending{focused->control};
-    while (!pending.isEmpty() && visited < kControlsAtMost) {
-        const AtSpiObject control = pending.takeFirst();
-        ++visited;
-        const auto count = co_await askObject(bus, control, kAtSpiText, kGetNSelections, QVariantList(), deadline);
-        if (deadline.hasExpired() || !self)
-            co_return reading(Kind::Untold);
-        if (count && control.path == focused->control.path)
-            offersText = true;
-        if (count && count->arguments().value(0).toInt() > 0) {
-            QVariantList first;
-            first << 0;
-            const auto range = co_await askObject(bus, control, kAtSpiText, kGetSelection, first, deadline);
-            if (!self || !range || range->arguments().size() < 2)
-                co_return reading(Kind::Untold);
-            QVariantList offsets;
-            offsets << range->arguments().at(0) << range->arguments().at(1);
-            const auto text = co_await askObject(bus, control, kAtSpiText, kGetText, offsets, deadline);
-            if (!self || !text)
-                co_return reading(Kind::Untold);
-            const QString selected = text->arguments().value(0).toString();
-            // Parts of their own stand as placeholders here; the selection that follows the mouse
-            // has them as text.
-            if (selected.contains(QChar(kEmbeddedObject)))
-                co_return reading(Kind::Untold);
-            // A range that holds nothing is a caret, not a selection.
-            if (selected.isEmpty())
-                co_return reading(Kind::NothingSelected);
-            co_return reading(Kind::Selected, selected);
-        }
-        const auto children = co_await askObject(bus, control, kAtSpiAccessible, kGetChildren, QVariantList(), deadline);
-        if (!self)
-            co_return SelectionReading{};
-        if (children) {
-            for (const AtSpiObject &child : objectsIn(*children)) {
-                if (child.bus == application->bus)
-                    pending.append(child);
-            }
-        }
+    const bool page = isDocument(*role) && !focused->editable;
+    const Walk walk = co_await walkInside(bus, focused->control, page, deadline);
+    if (!self)
+        co_return SelectionReading{};
+    for (const QString &field : walk.passwordFields)
+        rememberPasswordField(application->bus, field);
+    switch (walk.end) {
+    case Walk::End::Selection:
+        // A range that holds nothing is a caret, not a selection.
+        co_return walk.selected.isEmpty() ? reading(Kind::NothingSelected) : reading(Kind::Selected, walk.selected);
+    case Walk::End::PastBound:
+        co_return reading(Kind::Untold);
+    case Walk::End::Placeholders:
+    case Walk::End::Walked:
+        break;
     }
     // A control without text of its own (a terminal's or an editor's drawing, a button) does not
     // tell what is selected around it.
-    if (!offersText || !pending.isEmpty())
-        co_return reading(Kind::Untold);
+    if (!walk.offersText)
+        co_return reading(Kind::NoTextOfItsOwn);
     // A text field or an editor tells its own selection.
-    if (!isDocument(*role) || focused->editable)
-        co_return reading(Kind::NothingSelected);
+    if (!page)
+        co_return walk.end == Walk::End::Placeholders ? reading(Kind::Untold) : reading(Kind::NothingSelected);
     // A page selected whole, or from one paragraph into the next, is reported by no part of it:
     // such a page puts its caret nowhere. A page whose caret is somewhere has had its selection
     // cleared (a caret move, a click, Escape) or has none yet.
-    const std::optional<int> caret = co_await caretOf(bus, focused->control, deadline);
-    if (!self)
-        co_return SelectionReading{};
-    if (caret && *caret >= 0)
-        co_return reading(Kind::NothingSelected);
+    if (walk.end == Walk::End::Walked) {
+        const std::optional<int> caret = co_await caretOf(bus, focused->control, deadline);
+        if (!self)
+            co_return SelectionReading{};
+        if (caret && *caret >= 0)
+            co_return reading(Kind::NothingSelected);
+    }
     // A page that puts its caret nowhere and reports nothing may also have nothing selected: a
     // new page says the same, while its browser still holds what was selected on the one before.
-    SelectionReading untold = reading(Kind::Untold);
+    // Its own words tell what of it may be selected.
+    SelectionReading untold = reading(Kind::PageUntold);
     untold.untoldDocumentFocused = lastFocusGainOf(focused->control.bus, focused->control.path);
+    untold.pageText = wordsOf(walk, focused->control.path);
     co_return untold;
 }
 

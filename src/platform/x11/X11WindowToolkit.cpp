@@ -1,0 +1,80 @@
+#include "platform/x11/X11WindowToolkit.h"
+
+#include "platform/x11/X11Display.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QList>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+namespace vantrel::platform {
+
+namespace {
+// The registry is a short list: a line for each Tk program on the display.
+constexpr long kRegistryWordsAtMost = 16384;
+
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+// The windows that Tk's registry names, one a line: "hexadecimal id name".
+QList<unsigned long> tkWindows(Display *display)
+{
+    QList<unsigned long> windows;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "InterpRegistry", True), 0,
+                           kRegistryWordsAtMost, False, XA_STRING, &type, &format, &count, &left, &data) == Success
+        && type == XA_STRING && format == 8 && data) {
+        const QByteArray registry(reinterpret_cast<const char *>(data), qsizetype(count));
+        for (const QByteArray &line : registry.split('\0')) {
+            bool ok = false;
+            const unsigned long id = line.left(line.indexOf(' ')).toULong(&ok, 16);
+            if (ok && id)
+                windows.append(id);
+        }
+    }
+    if (data)
+        XFree(data);
+    return windows;
+}
+} // namespace
+
+WindowFocus::Toolkit X11WindowToolkit::of(Display *display, std::uint64_t window, std::optional<qint64> process)
+{
+    if (!display || !window)
+        return WindowFocus::Toolkit::Unknown;
+    // Every window of a client carries the client's part of the server's resource ids: the
+    // registry's window and the one in front are one program's when those parts agree.
+    XSync(display, False);
+    auto *previous = XSetErrorHandler(ignoreErrors);
+    const QList<unsigned long> tk = XInternAtom(display, "InterpRegistry", True) != None ? tkWindows(display)
+                                                                                       : QList<unsigned long>();
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    // The server hands each client ids that differ only in the bits its mask covers.
+    xcb_connection_t *connection = x11::qtConnection();
+    const xcb_setup_t *setup = connection ? xcb_get_setup(connection) : nullptr;
+    const unsigned long mask = setup ? setup->resource_id_mask : 0;
+    for (const unsigned long id : tk) {
+        if (!mask)
+            break;
+        if ((id & ~mask) == (window & ~mask))
+            return WindowFocus::Toolkit::Tk;
+    }
+    if (process && *process > 0) {
+        const QFileInfo executable(QStringLiteral("/proc/%1/exe").arg(*process));
+        if (QFileInfo(executable.symLinkTarget()).fileName() == QLatin1String("java"))
+            return WindowFocus::Toolkit::Java;
+    }
+    return WindowFocus::Toolkit::Unknown;
+}
+
+} // namespace vantrel::platform
