@@ -3,7 +3,7 @@
 #include "platform/x11/X11Display.h"
 
 #include <QByteArray>
-#include <QFileInfo>
+#include <QFile>
 #include <QList>
 
 #include <X11/Xatom.h>
@@ -69,9 +69,10 @@ WindowFocus::Toolkit X11WindowToolkit::of(Display *display, std::uint64_t window
         if ((id & ~mask) == (window & ~mask))
             return WindowFocus::Toolkit::Tk;
     }
+    // The Java launcher's process calls itself so; the window names it.
     if (process && *process > 0) {
-        const QFileInfo executable(QStringLiteral("/proc/%1/exe").arg(*process));
-        if (QFileInfo(executable.symLinkTarget()).fileName() == QLatin1String("java"))
+        QFile name(QStringLiteral("/proc/%1/comm").arg(*process));
+        if (name.open(QIODevice::ReadOnly) && name.read(64).trimmed() == "java")
             return WindowFocus::Toolkit::Java;
     }
     return WindowFocus::Toolkit::Unknown;
