@@ -98,7 +98,9 @@ QCoro::Task<std::optional<QDBusMessage>> answerOf(std::optional<QDBusPendingCall
 // One call, within what is left of the deadline; none when it failed or came too late.
 QCoro::Task<std::optional<QDBusMessage>> askWithin(QDBusConnection bus, QDBusMessage call, QDeadlineTimer deadline)
 {
-    co_return co_await answerOf(sendWithin(bus, std::move(call), deadline), deadline);
+    // A named argument: g++ 12 destroys a temporary passed to a coroutine inside co_await twice.
+    const std::optional<QDBusPendingCall> sent = sendWithin(bus, std::move(call), deadline);
+    co_return co_await answerOf(sent, deadline);
 }
 
 std::optional<QDBusPendingCall> sendTo(QDBusConnection bus, const AtSpiObject &object, const QString &interface,
@@ -264,6 +266,38 @@ QCoro::Task<> pause(std::chrono::milliseconds length)
     co_await waitForSignal(&timer, &QTimer::timeout, length + std::chrono::milliseconds(100));
 }
 
+// The control that had the focus before the shortcut's keys took the keyboard: the one the
+// application told last, when it still has the focus; else the one that has it (an application
+// may move the focus without telling, as a browser does from its address bar to the page it
+// opens); else, while the keys hold the keyboard and the toolkit has taken the focus off its
+// control, the one told last, while it is still shown; else the one that has the focus once the
+// keys are let go.
+QCoro::Task<std::optional<FocusedControl>> controlThatHadTheFocus(QDBusConnection bus, AtSpiObject application,
+                                                                  std::optional<QString> toldLast,
+                                                                  QDeadlineTimer deadline)
+{
+    std::optional<FocusedControl> focused;
+    std::optional<FocusedControl> told;
+    if (toldLast) {
+        const AtSpiObject control{application.bus, *toldLast};
+        const auto state = co_await askObject(bus, control, kAtSpiAccessible, kGetState, QVariantList(), deadline);
+        if (state && hasState(*state, kStateShowing)) {
+            told = FocusedControl{control, hasState(*state, kStateEditable)};
+            if (hasState(*state, kStateFocused))
+                focused = told;
+        }
+    }
+    while (!focused) {
+        focused = co_await searchFocus(bus, application, deadline);
+        if (!focused && told)
+            focused = told;
+        if (focused || deadline.remainingTime() <= kFocusLookPause.count() * 2)
+            break;
+        co_await pause(kFocusLookPause);
+    }
+    co_return focused;
+}
+
 // The application in front: the one whose connection the window's process holds, as the bus
 // tells; else, where asked, the one application whose window the bus calls active. Two that call
 // a window active (one of them has not told that it lost the focus yet) name none.
@@ -391,6 +425,20 @@ QString wordsOf(const Walk &walk, const QString &path, int depth = 0)
     return words;
 }
 
+// The text of a control's first selection; none when it did not tell.
+QCoro::Task<std::optional<QString>> firstSelectionOf(QDBusConnection bus, AtSpiObject control, QDeadlineTimer deadline)
+{
+    const auto range = co_await askObject(bus, control, kAtSpiText, kGetSelection, firstSelection(), deadline);
+    if (!range || range->arguments().size() < 2)
+        co_return std::nullopt;
+    QVariantList offsets;
+    offsets << range->arguments().at(0) << range->arguments().at(1);
+    const auto selected = co_await askObject(bus, control, kAtSpiText, kGetText, offsets, deadline);
+    if (!selected)
+        co_return std::nullopt;
+    co_return selected->arguments().value(0).toString();
+}
+
 // The selection inside the focused control, or the parts of a page that reports none. Each
 // generation of parts is asked at once; the first that tells a selection ends the walk. A
 // selection told as placeholders of parts is read where those parts tell theirs, when it stands
@@ -453,19 +501,12 @@ QCoro::Task<Walk> walkInside(QDBusConnection bus, AtSpiObject focused, bool read
                 walk.offersText = true;
             const bool tells = count && count->arguments().value(0).toInt() > 0 && !part.passwordField;
             if (tells) {
-                const auto range = co_await askObject(bus, control, kAtSpiText, kGetSelection, firstSelection(), deadline);
-                if (!range || range->arguments().size() < 2) {
-                    walk.end = Walk::End::PastBound;
-                    co_return walk;
-                }
-                QVariantList offsets;
-                offsets << range->arguments().at(0) << range->arguments().at(1);
-                const auto selected = co_await askObject(bus, control, kAtSpiText, kGetText, offsets, deadline);
+                const std::optional<QString> selected = co_await firstSelectionOf(bus, control, deadline);
                 if (!selected) {
                     walk.end = Walk::End::PastBound;
                     co_return walk;
                 }
-                const QString words = selected->arguments().value(0).toString();
+                const QString &words = *selected;
                 if (!words.contains(QChar(kEmbeddedObject))) {
                     // A range that holds nothing is a caret, not a selection. A part inside a
                     // selection told as its placeholder tells what of it is selected; where the
@@ -661,31 +702,9 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::
         return read;
     };
 
-    // The control that had the focus before the shortcut's keys took the keyboard: the one the
-    // application told last, when it still has the focus; else the one that has it (an
-    // application may move the focus without telling, as a browser does from its address bar
-    // to the page it opens); else, while the keys hold the keyboard and the toolkit has taken
-    // the focus off its control, the one told last, while it is still shown; else the one that
-    // has the focus once the keys are let go.
-    std::optional<FocusedControl> focused;
-    std::optional<FocusedControl> told;
-    if (const std::optional<FocusGain> last = lastFocusOf(application->bus)) {
-        const AtSpiObject control{application->bus, last->path};
-        const auto state = co_await askObject(bus, control, kAtSpiAccessible, kGetState, QVariantList(), deadline);
-        if (state && hasState(*state, kStateShowing)) {
-            told = FocusedControl{control, hasState(*state, kStateEditable)};
-            if (hasState(*state, kStateFocused))
-                focused = told;
-        }
-    }
-    while (!focused) {
-        focused = co_await searchFocus(bus, *application, deadline);
-        if (!focused && told)
-            focused = told;
-        if (focused || deadline.remainingTime() <= kFocusLookPause.count() * 2)
-            break;
-        co_await pause(kFocusLookPause);
-    }
+    const std::optional<FocusGain> last = lastFocusOf(application->bus);
+    const std::optional<QString> toldLast = last ? std::optional(last->path) : std::nullopt;
+    const std::optional<FocusedControl> focused = co_await controlThatHadTheFocus(bus, *application, toldLast, deadline);
     if (!focused || !self)
         co_return reading(Kind::Untold);
     const std::optional<uint> role =

@@ -158,12 +158,13 @@ int runQtEditor(int argc, char **argv)
 // whose selection was cleared), a text field with a word selected, and a password field. While
 // the shortcut's keys hold the keyboard, no control of it has the focus, as in GTK. Lines on
 // stdin: "focus NAME", answered "heard" once the control's role was asked (the focus was heard);
-// "tell NAME", the same told where no reader listens, answered "told"; "primary TEXT", answered
+// "primary TEXT", answered
 // "owned"; "pid elsewhere", answered "changed": the window names a process that is not the one
 // on the bus, as a sandboxed browser's does. Options after the caret: "untold", a Java window
 // instead: not on the bus, its process the Java launcher's, and it does not tell when it took its
 // selection; "paragraphs=N", a page of N paragraphs more; "revealed", the password field shown by
-// a "show password" switch: a plain field, the password in it.
+// a "show password" switch: a plain field, the password in it; "page-focused", the page has the
+// focus (the shortcut's keys do not take it away).
 int runAccessiblePage(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -180,6 +181,8 @@ int runAccessiblePage(int argc, char **argv)
     // Its window is the active one: its X window has the focus.
     tree.insert(path("window"), Control{kFrame, {kActive, kShowing}, {path("page"), path("field"), path("password")}, {}, {}});
     Control document{kDocumentWeb, {kShowing}, {path("paragraph")}, QString(QChar(0xFFFC)), {}, QByteArray(argv[2]).toInt()};
+    if (options.contains("page-focused"))
+        document.states.append(kFocused);
     for (const QString &option : std::as_const(options)) {
         if (!option.startsWith("paragraphs="))
             continue;
@@ -259,8 +262,6 @@ int runAccessiblePage(int argc, char **argv)
                 const int before = page.rolesAsked(control);
                 page.tellFocus(control);
                 answer(testing::waitUntil([&] { return page.rolesAsked(control) > before; }, 10000) ? "heard" : "unheard");
-            } else if (line.startsWith("tell ")) {
-                answer(page.tellFocus(AccessibleStandIn::path(QString::fromUtf8(line.mid(5)))) ? "told" : "untold");
             } else if (line == "pid elsewhere") {
                 // A process of the sandbox's own process-id space.
                 const long elsewhere = 2;
@@ -342,14 +343,20 @@ protected:
 };
 
 // A GTK 3 text field: zenity's entry dialog. GTK selects the entry's text when it gets the focus.
+// On a desktop GTK joins the accessibility bus whenever it is there; the suite's session keeps
+// it off unless asked.
 class GtkEntry : public Application
 {
 public:
+    explicit GtkEntry(desktop::ForeignApp::Bridge bridge = desktop::ForeignApp::Bridge::Off)
+        : m_bridge(bridge)
+    {
+    }
     bool start(const QString &text) override
     {
         const unsigned long primary = desktop::selectionOwner("PRIMARY");
         m_app = std::make_unique<desktop::ForeignApp>(
-            "zenity", QStringList{"--entry", "--title=capture", "--text=Words", "--entry-text=" + text});
+            "zenity", QStringList{"--entry", "--title=capture", "--text=Words", "--entry-text=" + text}, m_bridge);
         // Selected text in GTK claims PRIMARY: that is the sign the entry is ready.
         return m_app->waitForWindow("Zenity") && m_app->waitForFocus()
             && desktop::waitForOwnerChange("PRIMARY", primary);
@@ -364,6 +371,9 @@ public:
         keyboard::chord({}, "Return");
         return m_app->finishedOutput().trimmed();
     }
+
+private:
+    desktop::ForeignApp::Bridge m_bridge;
 };
 
 // xterm, whose program records what it reads. Its text is selected with the mouse. Named
@@ -614,10 +624,7 @@ public:
     {
         QProcess &process = m_app.process();
         process.write(line + '\n');
-        const QByteArray expected = line.startsWith("focus ") ? "heard"
-            : line.startsWith("tell ")                        ? "told"
-            : line == "pid elsewhere"                         ? "changed"
-                                                              : "owned";
+        const QByteArray expected = line.startsWith("focus ") ? "heard" : line == "pid elsewhere" ? "changed" : "owned";
         if (!testing::waitUntil([&] { return process.canReadLine(); }, 10000))
             return false;
         const QByteArray got = process.readLine().trimmed();
@@ -774,8 +781,9 @@ private:
     void registerCaptureShortcut();
     void pressShortcutKey();
     bool waitForCaptures(int count);
-    // The whole shortcut pressed and let go again once capture number `count` is in.
-    bool pressShortcut(int count);
+    // The whole shortcut pressed and let go again once capture number `count` is in, or at once
+    // as a user lets go.
+    bool pressShortcut(int count, bool letGoAtOnce = false);
 
     std::unique_ptr<desktop::WindowManager> m_windowManager;
     std::unique_ptr<ClipboardOwner> m_owner;
@@ -873,11 +881,17 @@ bool X11CaptureTest::waitForCaptures(int count)
     return testing::waitUntil([&] { return m_captures.size() >= count && !m_world->desktop().selection()->isCapturing(); }, 10000);
 }
 
-bool X11CaptureTest::pressShortcut(int count)
+bool X11CaptureTest::pressShortcut(int count, bool letGoAtOnce)
 {
     keyboard::press("Super_L");
     keyboard::press("Shift_L");
     pressShortcutKey();
+    if (letGoAtOnce) {
+        keyboard::release("k");
+        keyboard::release("Shift_L");
+        keyboard::release("Super_L");
+        return waitForCaptures(count);
+    }
     const bool captured = waitForCaptures(count);
     keyboard::release("k");
     keyboard::release("Shift_L");
@@ -1758,14 +1772,18 @@ void X11CaptureTest::screenReaderTakesItsModifierKey()
         startWorld();
         QVERIFY(followed());
     }
-    auto app = application();
+    // GTK is on the bus, where the reader reads it.
+    QFETCH(QString, application);
+    auto app = application == "gtk" ? std::make_unique<GtkEntry>(desktop::ForeignApp::Bridge::On) : this->application();
     QVERIFY(app->start(text));
     if (!beforeTheStart) {
         QCOMPARE(m_world->env().platform.screenReader->current(), platform::ScreenReader::Absent);
         QVERIFY(startReader());
         QVERIFY(followed());
     }
-    QVERIFY(pressShortcut(1));
+    // GTK takes the focus off its control while the keys are held; a reader started after the
+    // focus moved there did not hear it move. The control is found once the keys are let go.
+    QVERIFY(pressShortcut(1, application == "gtk"));
     QCOMPARE(m_captures.at(0).text, captured ? app->selection(text) : QString());
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
     QCOMPARE(app->received(), app->untouched(text));
@@ -1967,11 +1985,16 @@ void X11CaptureTest::whatAPageTellsAReader_data()
         << -1 << plain << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page", "elsewhere 80"} << "";
     QTest::newRow("the password flow, then 64 focus moves elsewhere")
         << -1 << plain << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page", "elsewhere 64"} << "";
-    // The password selected and typed over before the reader started: no focus was told then.
+    // The password selected and typed over before the reader started: no application tells its
+    // focus while nothing listens for it. The page has the focus, whether or not the browser tells
+    // it once the reader starts.
+    const QStringList focusedPage{"page-focused"};
     QTest::newRow("PRIMARY filled before the reader joined")
-        << -1 << plain << QByteArrayList{"tell password", "primary Old-Secret-Zz9", "tell page", "reader"} << "";
+        << -1 << focusedPage << QByteArrayList{"primary Old-Secret-Zz9", "reader"} << "";
     QTest::newRow("PRIMARY filled before the reader joined, the page's focus told after")
-        << -1 << plain << QByteArrayList{"tell password", "primary Old-Secret-Zz9", "reader", "focus page"} << "";
+        << -1 << focusedPage << QByteArrayList{"primary Old-Secret-Zz9", "reader", "focus page"} << "";
+    QTest::newRow("the page selected whole after the reader joined")
+        << -1 << focusedPage << QByteArrayList{"reader", "primary words on the page"} << "words on the page";
 }
 
 // While a reader runs, what the application on the bus tells decides: the selection that follows

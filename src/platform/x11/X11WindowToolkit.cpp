@@ -21,10 +21,35 @@ int ignoreErrors(Display *, XErrorEvent *)
     return 0;
 }
 
-// The windows that Tk's registry names, one a line: "hexadecimal id name".
+// Whether a window holds that property, of that type, with that text.
+bool holds(Display *display, unsigned long window, Atom property, const QByteArray &text)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char *data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, window, property, 0, 256, False, XA_STRING, &type, &format, &count, &left, &data)
+            == Success
+        && type == XA_STRING && format == 8 && data) {
+        QByteArray value(reinterpret_cast<const char *>(data), qsizetype(count));
+        while (value.endsWith('\0'))
+            value.chop(1);
+        found = value == text;
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// The windows that Tk's registry names, one a line: "hexadecimal id name". A program that was
+// killed leaves its line behind, and the server gives its ids to the next client: only a window
+// that still names itself so (Tk 8.6 in "TK_APPLICATION") is a Tk program's.
 QList<unsigned long> tkWindows(Display *display)
 {
     QList<unsigned long> windows;
+    const Atom application = XInternAtom(display, "TK_APPLICATION", True);
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
@@ -35,9 +60,10 @@ QList<unsigned long> tkWindows(Display *display)
         && type == XA_STRING && format == 8 && data) {
         const QByteArray registry(reinterpret_cast<const char *>(data), qsizetype(count));
         for (const QByteArray &line : registry.split('\0')) {
+            const qsizetype space = line.indexOf(' ');
             bool ok = false;
-            const unsigned long id = line.left(line.indexOf(' ')).toULong(&ok, 16);
-            if (ok && id)
+            const unsigned long id = line.left(space).toULong(&ok, 16);
+            if (ok && id && space > 0 && application != None && holds(display, id, application, line.mid(space + 1)))
                 windows.append(id);
         }
     }
