@@ -162,7 +162,7 @@ const char *SelectionPolicy::reasonOf(Refusal refusal)
     case Refusal::NotFoundOnBus:
         return "no application on the accessibility bus shows the window in front";
     case Refusal::Untold:
-        return "the application did not tell its selection in time";
+        return "the application did not tell its selection in time, or not within the controls searched";
     case Refusal::PrimaryElsewhere:
         return "the window does not own the selection that follows the mouse";
     case Refusal::OlderThanClick:

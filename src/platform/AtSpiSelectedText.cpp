@@ -420,8 +420,12 @@ QString wordsOf(const Walk &walk, const QString &path, int depth = 0)
             }
         }
     }
-    for (; child < part->children.size(); ++child)
-        words += QLatin1Char('\n') + wordsOf(walk, part->children.at(child).path, depth + 1);
+    // A part with text of its own holds its parts' words where their placeholders stand; the
+    // parts left over repeat its text (a browser's text leaves). One without text is its parts.
+    if (!part->text) {
+        for (; child < part->children.size(); ++child)
+            words += QLatin1Char('\n') + wordsOf(walk, part->children.at(child).path, depth + 1);
+    }
     return words;
 }
 
@@ -499,7 +503,10 @@ QCoro::Task<Walk> walkInside(QDBusConnection bus, AtSpiObject focused, bool read
             }
             if (count && control.path == focused.path)
                 walk.offersText = true;
-            const bool tells = count && count->arguments().value(0).toInt() > 0 && !part.passwordField;
+            // Once a selection ran over several parts, no one part's is all of it: the page's
+            // words are read on, and what they hold decides.
+            const bool tells = count && count->arguments().value(0).toInt() > 0 && !part.passwordField
+                && (!placeholders || onePartEachStep);
             if (tells) {
                 const std::optional<QString> selected = co_await firstSelectionOf(bus, control, deadline);
                 if (!selected) {
@@ -512,10 +519,8 @@ QCoro::Task<Walk> walkInside(QDBusConnection bus, AtSpiObject focused, bool read
                     // selection told as its placeholder tells what of it is selected; where the
                     // selection ran over several parts, one part's is not all of it.
                     if (!placeholders || !words.isEmpty()) {
-                        walk.end = !placeholders || onePartEachStep ? Walk::End::Selection : Walk::End::Placeholders;
-                        if (walk.end == Walk::End::Selection)
-                            walk.selected = words;
-                        walk.parts.insert(control.path, part);
+                        walk.end = Walk::End::Selection;
+                        walk.selected = words;
                         co_return walk;
                     }
                 } else {

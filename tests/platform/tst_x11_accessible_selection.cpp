@@ -95,6 +95,16 @@ void AccessibleSelectionTest::whatTheFocusedControlTells_data()
                       {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{4, 29}}},
                       {"p2", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{0, 3}}}})
         << pageUntold << QString();
+    // Chromium after Ctrl+A: the document tells its selection as its parts' placeholders, each
+    // part tells its own, and each part's text stands again in a text leaf inside it.
+    QTest::newRow("page selected whole, as Chromium tells it")
+        << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("h"), path("p1")}, embedded + embedded,
+                                       std::pair{0, 2}, 2}},
+                      {"h", Control{kParagraph, {kShowing}, {path("hText")}, "Report", std::pair{0, 6}, -1}},
+                      {"hText", Control{kParagraph, {kShowing}, {}, "Report", std::pair{0, 6}, -1}},
+                      {"p1", Control{kParagraph, {kShowing}, {path("p1Text")}, paragraphText, std::pair{0, 29}, -1}},
+                      {"p1Text", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{0, 29}, -1}}})
+        << pageUntold << "Report" + paragraphText;
     // Past the bound on controls nothing is told, however the page was selected.
     Tree large = oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {}, QString(), {}, -1}}});
     for (int i = 0; i < 450; ++i) {
