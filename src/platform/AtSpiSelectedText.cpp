@@ -56,7 +56,6 @@ constexpr qsizetype kPageCharactersAtMost = 1 << 20;
 // The applications on the bus, and the windows of each, looked at for the active one.
 constexpr int kApplicationsAsked = 64;
 constexpr int kWindowsAsked = 32;
-const QString kNameOwnerChanged = QStringLiteral("NameOwnerChanged");
 // Where the text holds a part of its own (a link, an image), it stands as this character.
 constexpr char16_t kEmbeddedObject = 0xFFFC;
 // A role asked of a control that just gained the focus.
@@ -298,17 +297,24 @@ QCoro::Task<std::optional<FocusedControl>> controlThatHadTheFocus(QDBusConnectio
     co_return focused;
 }
 
+struct Applications {
+    std::optional<AtSpiObject> front;
+    QStringList onTheBus; // every application's connection, as the registry lists them; empty when not told
+};
+
 // The application in front: the one whose connection the window's process holds, as the bus
 // tells; else, where asked, the one application whose window the bus calls active. Two that call
 // a window active (one of them has not told that it lost the focus yet) name none.
-QCoro::Task<std::optional<AtSpiObject>> applicationInFront(QDBusConnection bus, AccessibleSelection::Front front,
-                                                           QDeadlineTimer deadline)
+QCoro::Task<Applications> applicationInFront(QDBusConnection bus, AccessibleSelection::Front front, QDeadlineTimer deadline)
 {
+    Applications found;
     const AtSpiObject registry{kAtSpiRegistry, kAtSpiRoot};
     const auto listed = co_await askObject(bus, registry, kAtSpiAccessible, kGetChildren, QVariantList(), deadline);
     if (!listed)
-        co_return std::nullopt;
+        co_return found;
     QList<AtSpiObject> applications = objectsIn(*listed);
+    for (const AtSpiObject &application : std::as_const(applications))
+        found.onTheBus.append(application.bus);
     if (applications.size() > kApplicationsAsked)
         applications.resize(kApplicationsAsked);
     if (front.process) {
@@ -320,12 +326,14 @@ QCoro::Task<std::optional<AtSpiObject>> applicationInFront(QDBusConnection bus, 
         }
         for (qsizetype i = 0; i < applications.size(); ++i) {
             const auto process = co_await answerOf(processes.at(i), deadline);
-            if (process && process->arguments().value(0).toLongLong() == *front.process)
-                co_return applications.at(i);
+            if (process && process->arguments().value(0).toLongLong() == *front.process) {
+                found.front = applications.at(i);
+                co_return found;
+            }
         }
     }
     if (!front.byActiveWindow)
-        co_return std::nullopt;
+        co_return found;
     QList<std::optional<QDBusPendingCall>> windowLists;
     for (const AtSpiObject &candidate : std::as_const(applications))
         windowLists.append(sendTo(bus, candidate, kAtSpiAccessible, kGetChildren, QVariantList(), deadline));
@@ -347,12 +355,12 @@ QCoro::Task<std::optional<AtSpiObject>> applicationInFront(QDBusConnection bus, 
         if (!state || !hasState(*state, kStateActive) || (active && active->bus == application.bus))
             continue;
         if (active)
-            co_return std::nullopt;
+            co_return found;
         active = application;
     }
-    if (deadline.hasExpired())
-        co_return std::nullopt;
-    co_return active;
+    if (!deadline.hasExpired())
+        found.front = active;
+    co_return found;
 }
 
 // A control met inside the focused one, with what it says of itself.
@@ -568,21 +576,22 @@ void AtSpiSelectedText::followFocus()
     // round trip for its owner.
     QDBusConnection bus(connection);
     bus.disconnect(QString(), QString(), kEventObject, kStateChanged, this, SLOT(onStateChanged(QDBusMessage)));
-    bus.disconnect(kBusDaemon, kBusDaemonPath, kBusDaemon, kNameOwnerChanged, this,
-                   SLOT(onNameOwnerChanged(QString, QString, QString)));
-    // An application that leaves takes what it told with it.
-    bus.connect(kBusDaemon, kBusDaemonPath, kBusDaemon, kNameOwnerChanged, this,
-                SLOT(onNameOwnerChanged(QString, QString, QString)));
     if (bus.connect(QString(), QString(), kEventObject, kStateChanged, this, SLOT(onStateChanged(QDBusMessage)))) {
         m_following = connection;
         m_followedSince = std::chrono::steady_clock::now();
     }
 }
 
-void AtSpiSelectedText::onNameOwnerChanged(const QString &name, const QString &, const QString &newOwner)
+void AtSpiSelectedText::forgetDeparted(const QStringList &onTheBus)
 {
-    if (newOwner.isEmpty())
-        m_heard.remove(name);
+    // Watching the bus for every connection that leaves costs each key press a reader hears a
+    // round trip on a busy bus: the registry's list, asked at every reading anyway, tells it.
+    for (auto known = m_heard.begin(); known != m_heard.end();) {
+        if (onTheBus.contains(known.key()))
+            ++known;
+        else
+            known = m_heard.erase(known);
+    }
 }
 
 AtSpiSelectedText::Heard &AtSpiSelectedText::heardOf(const QString &bus)
@@ -694,9 +703,12 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::
         co_return SelectionReading{};
     const QDBusConnection bus(connection);
 
-    const std::optional<AtSpiObject> application = co_await applicationInFront(bus, front, deadline);
+    const Applications applications = co_await applicationInFront(bus, front, deadline);
     if (!self)
         co_return SelectionReading{};
+    if (!applications.onTheBus.isEmpty())
+        forgetDeparted(applications.onTheBus);
+    const std::optional<AtSpiObject> &application = applications.front;
     if (!application)
         co_return SelectionReading{deadline.hasExpired() ? Kind::Untold : Kind::NotOnBus};
     // Whatever this reading finds, the password fields that had the focus go with it.

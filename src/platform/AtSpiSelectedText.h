@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,8 +30,8 @@ class AtSpiScreenReaderPresence;
 // instead. A password field is never read, and a control that was one once stays one for the
 // run (a "show password" switch makes it a plain field). Every call is asynchronous and the
 // whole read keeps to the deadline and to a bounded number of controls, however large the
-// application's tree; what it remembers is bounded per application and forgotten when the
-// application leaves the bus.
+// application's tree; what it remembers is bounded per application and forgotten once the
+// application has left the bus.
 class AtSpiSelectedText : public AccessibleSelection
 {
     Q_OBJECT
@@ -47,7 +48,6 @@ public:
 
 private Q_SLOTS:
     void onStateChanged(const QDBusMessage &event);
-    void onNameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
 
 private:
     // A control that gained the focus, as its application told the bus.
@@ -66,6 +66,8 @@ private:
 
     void followFocus();
     Heard &heardOf(const QString &bus);
+    // What applications that left the bus told goes with them.
+    void forgetDeparted(const QStringList &onTheBus);
     void rememberPasswordField(const QString &bus, const QString &path);
     bool wasPasswordField(const QString &bus, const QString &path) const;
     std::optional<FocusGain> lastFocusOf(const QString &bus) const;
