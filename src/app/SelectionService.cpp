@@ -82,6 +82,7 @@ platform::KeyPoster::CopyKey copyKeyOf(CopyMethod method)
     case CopyMethod::CopyKeystroke:
     case CopyMethod::PrimarySelection:
     case CopyMethod::ReaderSelection:
+    case CopyMethod::Unserved:
         break;
     }
     return platform::KeyPoster::CopyKey::ControlInsert;
@@ -157,6 +158,10 @@ QCoro::Task<QString> SelectionService::currentSelection()
     // A screen reader started or stopped while this capture waited for its turn counts.
     const CopyMethod method = platform::TerminalTable::copyMethodFor(
         windowClass, screenReader ? screenReader->current() : platform::ScreenReader::Absent);
+    if (method == CopyMethod::Unserved) {
+        qCInfo(Log::app) << "SelectionService: this window has no copy key, and its selection cannot be read; nothing is taken";
+        co_return QString();
+    }
     if (method == CopyMethod::PrimarySelection || method == CopyMethod::ReaderSelection) {
         // Without a keystroke nothing lands to wait for: the reads together keep to the time one
         // copy is given, and the selection that follows the mouse always has a moment of its own.
