@@ -4,12 +4,14 @@
 #include "core/Json.h"
 #include "core/Log.h"
 #include "core/SettingsWrite.h"
+#include "core/SignalWait.h"
 #include "shortcuts/ShortcutRequests.h"
 #include "shortcuts/ShortcutsClientV2.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QDeadlineTimer>
 #include <QSettings>
 
 namespace vantrel {
@@ -71,8 +73,8 @@ AccountEntries entriesOf(const QJsonObject &all, const QString &email)
 } // namespace
 
 PendingShortcutAdditions::PendingShortcutAdditions(ShortcutsClientV2 *client, QSettings *settings, Clock clock,
-                                                   QObject *parent)
-    : QObject(parent), m_client(client), m_settings(settings), m_clock(std::move(clock))
+                                                   std::chrono::milliseconds patience, QObject *parent)
+    : QObject(parent), m_client(client), m_settings(settings), m_clock(std::move(clock)), m_patience(patience)
 {
 }
 
@@ -92,9 +94,25 @@ bool PendingShortcutAdditions::contains(const QString &email, const QString &id)
 
 bool PendingShortcutAdditions::add(const QString &email, const Shortcut &shortcut)
 {
+    sent(shortcut);
     QList<Shortcut> pending = of(email);
     pending.removeIf([&](const Shortcut &s) { return s.id == shortcut.id; });
     return write(email, pending + QList<Shortcut>{shortcut});
+}
+
+void PendingShortcutAdditions::sent(const Shortcut &shortcut)
+{
+    QList<Shortcut> &contents = m_sent[shortcut.id];
+    if (!contents.contains(shortcut))
+        contents.append(shortcut);
+}
+
+bool PendingShortcutAdditions::standsFor(const ShortcutV2 &record, const Shortcut &pending) const
+{
+    if (record.hasSameContentAs(pending))
+        return true;
+    const QList<Shortcut> contents = m_sent.value(pending.id);
+    return std::any_of(contents.cbegin(), contents.cend(), [&](const Shortcut &s) { return record.hasSameContentAs(s); });
 }
 
 bool PendingShortcutAdditions::replace(const QString &email, const Shortcut &shortcut)
@@ -114,6 +132,7 @@ bool PendingShortcutAdditions::replace(const QString &email, const Shortcut &sho
 
 void PendingShortcutAdditions::remove(const QString &email, const QString &id)
 {
+    m_sent.remove(id);
     QList<Shortcut> pending = of(email);
     if (pending.removeIf([&](const Shortcut &s) { return s.id == id; }) > 0)
         write(email, pending);
@@ -154,22 +173,29 @@ bool PendingShortcutAdditions::store(const QString &email, const QList<Shortcut>
     return SettingsWrite::commit(*m_settings);
 }
 
-void PendingShortcutAdditions::adoptLost(const QString &email, const QList<ShortcutV2> &loaded)
+QList<QPair<ShortcutV2, Shortcut>> PendingShortcutAdditions::adoptLost(const QString &email, const QList<ShortcutV2> &loaded)
 {
     // A creation that reached the backend but whose answer was lost (a time-out, a dropped
-    // connection) is in the list already: sending it again would make a second copy. Each
-    // record stands for one pending addition at most; one whose creation is under way right
-    // now is left to that creation.
+    // connection) is in the list already: sending it again would make a second copy. The record
+    // holds what was sent, not what the user may have edited since. Each record stands for one
+    // pending addition at most; one whose creation is under way right now is left to that creation.
     QList<Shortcut> pending = of(email);
     QSet<QString> claimed;
+    QList<QPair<ShortcutV2, Shortcut>> edited;
     const qsizetype before = pending.size();
     pending.removeIf([&](const Shortcut &p) {
         if (m_inFlight.contains(p.id))
             return false;
         for (const ShortcutV2 &record : loaded) {
-            if (!claimed.contains(record.id) && record.hasSameContentAs(p)) {
+            if (!claimed.contains(record.id) && standsFor(record, p)) {
                 claimed.insert(record.id);
                 qCInfo(Log::storage()).noquote() << QStringLiteral("Pending shortcut %1 already reached the backend").arg(Log::priv(p.name));
+                if (!record.hasSameContentAs(p)) {
+                    // Still pending until the edit reaches the record.
+                    edited.append({record, p});
+                    return false;
+                }
+                m_sent.remove(p.id);
                 return true;
             }
         }
@@ -177,6 +203,7 @@ void PendingShortcutAdditions::adoptLost(const QString &email, const QList<Short
     });
     if (pending.size() != before)
         write(email, pending);
+    return edited;
 }
 
 QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(QString email, QList<ShortcutV2> loaded,
@@ -187,17 +214,71 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
     Outcome outcome;
     if (!client)
         co_return outcome;
-    adoptLost(email, loaded);
+    // An addition made already whose record the user has edited since: the edit goes to the record.
+    const QList<QPair<ShortcutV2, Shortcut>> edited = adoptLost(email, loaded);
+    for (const auto &[record, addition] : edited) {
+        if (sessionEnded())
+            co_return outcome;
+        std::optional<ShortcutV2> updated;
+        std::exception_ptr failure;
+        m_inFlight.insert(addition.id);
+        sent(addition); // the record may hold it even when the answer is lost
+        try {
+            UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(addition, email, m_clock()));
+            updated = co_await client->updateShortcut(record.id, std::move(request));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !client)
+            co_return outcome;
+        m_inFlight.remove(addition.id);
+        if (!updated) {
+            // Still pending: the next settling finds the record again and sends the edit again.
+            outcome.failure = errorText(failure);
+            m_lastSending.insert(addition.id, {std::nullopt, outcome.failure});
+            Q_EMIT sendingEnded();
+            co_return outcome;
+        }
+        // Edited again meanwhile: the next settling sends that edit to the same record.
+        const QList<Shortcut> pendingNow = of(email);
+        const auto current = std::find_if(pendingNow.cbegin(), pendingNow.cend(), [&](const Shortcut &s) { return s.id == addition.id; });
+        if (current != pendingNow.cend() && *current == addition)
+            remove(email, addition.id);
+        outcome.updated.append(*updated);
+        m_lastSending.insert(addition.id, {updated, {}});
+        Q_EMIT sendingEnded();
+    }
     // Every request goes out with the token of whoever is signed in at that moment: once this
     // account's session has ended, nothing more of its additions may be sent.
     for (const Shortcut &p : of(email)) {
         if (sessionEnded())
             co_return outcome;
         if (m_inFlight.contains(p.id)) {
-            outcome.skippedInFlight = true;
+            // Another settling is sending it: only its outcome tells whether the backend has it.
+            Q_EMIT waitsForSending();
+            QDeadlineTimer deadline(m_patience);
+            while (self && self->m_inFlight.contains(p.id) && !deadline.hasExpired())
+                co_await waitForSignal(self.data(), &PendingShortcutAdditions::sendingEnded,
+                                       std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+            if (!self || !client)
+                co_return outcome;
+            if (m_inFlight.contains(p.id)) {
+                outcome.skippedInFlight = true;
+                continue;
+            }
+            const Sending ended = m_lastSending.value(p.id);
+            if (!ended.failure.isEmpty()) {
+                outcome.failure = ended.failure;
+                co_return outcome;
+            }
+            if (ended.record && std::none_of(loaded.cbegin(), loaded.cend(), [&](const ShortcutV2 &r) { return r.id == ended.record->id; }))
+                outcome.created.append(*ended.record);
             continue;
         }
+        if (std::any_of(edited.cbegin(), edited.cend(), [&](const auto &e) { return e.second.id == p.id; }))
+            continue; // made already: its record is in the list
         m_inFlight.insert(p.id);
+        sent(p);
         std::optional<ShortcutV2> created;
         std::exception_ptr failure;
         try {
@@ -208,9 +289,11 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         }
         if (!self || !client)
             co_return outcome;
-        m_inFlight.remove(p.id);
         if (!created) {
+            m_inFlight.remove(p.id);
             outcome.failure = errorText(failure); // still out of reach: try again on the next refresh
+            m_lastSending.insert(p.id, {std::nullopt, outcome.failure});
+            Q_EMIT sendingEnded();
             co_return outcome;
         }
 
@@ -218,13 +301,18 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         const QList<Shortcut> pendingNow = of(email);
         const auto current = std::find_if(pendingNow.cbegin(), pendingNow.cend(), [&](const Shortcut &s) { return s.id == p.id; });
         if (current == pendingNow.cend()) {
-            if (sessionEnded())
-                co_return outcome;
-            try {
-                co_await client->deleteShortcut(created->id);
-            } catch (...) {
+            if (!sessionEnded()) {
+                try {
+                    co_await client->deleteShortcut(created->id);
+                } catch (...) {
+                }
             }
             if (!self || !client)
+                co_return outcome;
+            m_inFlight.remove(p.id);
+            m_lastSending.insert(p.id, {});
+            Q_EMIT sendingEnded();
+            if (sessionEnded())
                 co_return outcome;
             continue;
         }
@@ -237,8 +325,11 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
             if (!self || !client)
                 co_return outcome;
         }
+        m_inFlight.remove(p.id);
         remove(email, p.id);
         outcome.created.append(*created);
+        m_lastSending.insert(p.id, {created, {}});
+        Q_EMIT sendingEnded();
     }
     co_return outcome;
 }
