@@ -293,8 +293,7 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
     const quint64 failuresAtPress = reload == Reload::AfterChange ? m_failuresBeforeChange : m_failuresShown;
     // An operation that keeps overtaking the read gives up after a few reads: the next
     // refresh (there is one every sync interval) catches up. So does a read whose sending of the
-    // waiting additions was overtaken by a read that skipped them: it reads once more, to show
-    // what it made.
+    // waiting additions was overtaken by another read: it reads once more, to show what it made.
     for (int read = 0; read < 3; ++read) {
         while (self && self->m_listOperationsInFlight > 0)
             co_await waitForSignal(self.data(), &CloudShortcutStoreV2::listOperationsSettled, patience);
@@ -439,8 +438,9 @@ QCoro::Task<CloudShortcutStoreV2::ReadEnd> CloudShortcutStoreV2::performRefresh(
     // Records an addition whose answer was lost stands for, brought up to the user's edit since.
     for (const ShortcutV2 &updated : pending.updated)
         std::replace_if(list.begin(), list.end(), [&](const ShortcutV2 &r) { return r.id == updated.id; }, updated);
+    list.removeIf([&](const ShortcutV2 &r) { return pending.removed.contains(r.id); });
     const QString retryFailure = pending.failure;
-    // An addition another read is sending may be refused again: only that read can tell.
+    // An addition another read was sending, whose outcome did not come in time, may be refused again.
     const bool additionsRetried = !pending.skippedInFlight || !retryFailure.isEmpty();
     const bool failureAnswered = !m_failure || m_failure->givesWayToList(reload, failuresAtPress, additionsRetried);
     // Kept for this run only: the text says so, as the addition's did.

@@ -239,10 +239,26 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
             Q_EMIT sendingEnded();
             co_return outcome;
         }
-        // Edited again meanwhile: the next settling sends that edit to the same record.
         const QList<Shortcut> pendingNow = of(email);
         const auto current = std::find_if(pendingNow.cbegin(), pendingNow.cend(), [&](const Shortcut &s) { return s.id == addition.id; });
-        if (current != pendingNow.cend() && *current == addition)
+        if (current == pendingNow.cend()) {
+            // Deleted locally meanwhile: bring the backend along, as after a creation.
+            if (!sessionEnded()) {
+                try {
+                    co_await client->deleteShortcut(record.id);
+                } catch (...) {
+                }
+            }
+            if (!self || !client)
+                co_return outcome;
+            m_sent.remove(addition.id);
+            outcome.removed.append(record.id);
+            m_lastSending.insert(addition.id, {});
+            Q_EMIT sendingEnded();
+            continue;
+        }
+        // Edited again meanwhile: the next settling sends that edit to the same record.
+        if (*current == addition)
             remove(email, addition.id);
         outcome.updated.append(*updated);
         m_lastSending.insert(addition.id, {updated, {}});

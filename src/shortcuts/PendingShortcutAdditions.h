@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -63,6 +64,8 @@ public:
         QList<ShortcutV2> created; // records made by the additions sent now
         // Records of the loaded list that stood for an addition edited since: as the edit made them.
         QList<ShortcutV2> updated;
+        // Ids of records of the loaded list that stood for an addition deleted since: deleted now.
+        QStringList removed;
         QString failure;           // the failure that stopped the sending; empty when none did
         // An addition was left to the settling under way beside this one, whose outcome did not
         // come within the patience.
