@@ -323,10 +323,10 @@ QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QString id, QCoro::Ta
         failure = std::current_exception();
     }
     // The change that waited for this request goes now, counted before this one stops counting:
-    // a read waiting for the operations under way waits for it too.
+    // a read waiting for the operations under way waits for it too. (A sign-out drops what waits,
+    // so what waits now is the current session's.)
     if (self) {
-        const std::optional<UnsyncedChanges::Change> next = self->m_unsynced.end(id);
-        if (next && self->m_sessionEpoch == epoch)
+        if (const std::optional<UnsyncedChanges::Change> next = self->m_unsynced.end(id))
             self->startChange(*next);
     }
     // A sign-out in between has let it go already.
@@ -469,9 +469,15 @@ QCoro::Task<CloudShortcutStoreV2::ReadEnd> CloudShortcutStoreV2::performRefresh(
     // The additions still waiting for the backend are not synced: say so, as the addition did. On
     // show before the list that has them, or the list would show as synced in between.
     if (failureAnswered) {
-        if (!retryFailure.isEmpty())
-            publishFailure(FailureOnShow::ofAddition(additionText + retryFailure), reload);
-        else
+        if (!retryFailure.isEmpty()) {
+            const FailureOnShow refusal = FailureOnShow::ofAddition(additionText + retryFailure);
+            // The press that sent it again hears the answer, though its text stayed on show.
+            const bool answersPress = FailureOnShow::toldBy(reload) && m_failure && m_failure->text() == refusal.text()
+                                   && m_failure->number() <= failuresAtPress;
+            publishFailure(refusal, reload);
+            if (answersPress)
+                Q_EMIT userRequestFailed(refusal.text());
+        } else
             publishFailure(std::nullopt, reload); // also what an older read's failure put there meanwhile
     }
     setShortcuts(converted);

@@ -234,6 +234,22 @@ bool editPrompt(MainWindowFixture &w, int row, const QString &prompt)
     return waitUntil([&] { return editor.isNull(); });
 }
 
+// A new shortcut saved from the editor; false when the editor did not open or close.
+bool addThroughEditor(MainWindowFixture &w, const QString &name, int keyCode = 20, const QString &keys = QStringLiteral("⌘+3"))
+{
+    QTest::mouseClick(w.view->header()->addButton(), Qt::LeftButton);
+    QPointer<AddShortcutView> editor = w.view->editor();
+    if (!editor)
+        return false;
+    editor->state()->setName(name);
+    editor->state()->setPrompt(QStringLiteral("Fix this:"));
+    editor->state()->setCapturedKeys(keyCode, 256, keys);
+    if (!waitUntil([&] { return editor->state()->canSave(); }))
+        return false;
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    return waitUntil([&] { return editor.isNull(); });
+}
+
 // Name and prompt of each shortcut, in order.
 QStringList describe(const QList<Shortcut> &list)
 {
@@ -403,6 +419,7 @@ void MainWindowTest::aFailureAfterAPressIsSaidOnce_data()
     QTest::newRow("refresh control") << "refresh" << true;
     QTest::newRow("sync mark") << "mark" << true;
     QTest::newRow("Retry, failing again") << "retry" << true;
+    QTest::newRow("refresh control, a waiting addition refused again") << "refresh, addition" << true;
     // The reloads that run by themselves: shown, not said.
     QTest::newRow("window shown again") << "show" << false;
     QTest::newRow("application activated") << "activate" << false;
@@ -429,6 +446,11 @@ void MainWindowTest::aFailureAfterAPressIsSaidOnce()
         QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
         QVERIFY(w.settle());
         QVERIFY(strip->isVisible());
+    } else if (press == QLatin1String("refresh, addition")) {
+        backend.overrideRoute("POST", "/v2/shortcuts", down);
+        QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
+        QVERIFY(w.settle());
+        QVERIFY(strip->isVisible());
     }
 
     NotificationWatch watch;
@@ -438,18 +460,12 @@ void MainWindowTest::aFailureAfterAPressIsSaidOnce()
     } else if (press == QLatin1String("delete")) {
         backend.overrideRoute("DELETE", "/v2/shortcuts/:id", down);
         w.clickRowButton(0, Button::Delete);
+    } else if (press == QLatin1String("refresh, addition")) {
+        QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
     } else if (press == QLatin1String("add")) {
         // Refused again when the reload that follows retries it: still said once.
         backend.overrideRoute("POST", "/v2/shortcuts", down);
-        QTest::mouseClick(w.view->header()->addButton(), Qt::LeftButton);
-        QPointer<AddShortcutView> editor = w.view->editor();
-        QVERIFY(editor);
-        editor->state()->setName(QStringLiteral("Three"));
-        editor->state()->setPrompt(QStringLiteral("Fix this:"));
-        editor->state()->setCapturedKeys(20, 256, QStringLiteral("⌘+3"));
-        QVERIFY(waitUntil([&] { return editor->state()->canSave(); }));
-        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return editor.isNull(); }));
+        QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
     } else {
         backend.overrideRoute("GET", "/v2/shortcuts", down);
         if (press == QLatin1String("refresh")) {
@@ -655,21 +671,6 @@ struct RunningApplication {
     GlobalHotkeys hotKeys;
 };
 
-// A new shortcut saved from the editor; false when the editor did not open or close.
-bool addThroughEditor(MainWindowFixture &w, const QString &name, int keyCode = 20, const QString &keys = QStringLiteral("⌘+3"))
-{
-    QTest::mouseClick(w.view->header()->addButton(), Qt::LeftButton);
-    QPointer<AddShortcutView> editor = w.view->editor();
-    if (!editor)
-        return false;
-    editor->state()->setName(name);
-    editor->state()->setPrompt(QStringLiteral("Fix this:"));
-    editor->state()->setCapturedKeys(keyCode, 256, keys);
-    if (!waitUntil([&] { return editor->state()->canSave(); }))
-        return false;
-    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-    return waitUntil([&] { return editor.isNull(); });
-}
 
 // The list of the account signed in now, which the main window's root view makes anew after a
 // sign-in; false when it never comes.
