@@ -37,7 +37,8 @@ class PendingShortcutAdditions;
 // successful load it raises the action counters (ActionCounters) to the backend's figure. It
 // settles the additions the backend never confirmed (PendingShortcutAdditions), keeps a copy of
 // the list in the settings (LocalShortcutCopy), and publishes the state of the migration of
-// shortcuts kept only locally (LocalShortcutMigration does the work).
+// shortcuts kept only locally (LocalShortcutMigration does the work). Which changes the backend
+// does not hold, and so what keeps the list from showing as synced, UnsyncedChanges says.
 //
 // Every published value notifies on every assignment, also of an equal value, except the list:
 // it is published only when it really differs, so the re-registration that each published
@@ -102,7 +103,9 @@ public:
 
     void setDeletingAccount(bool deleting);
 
-    // Each returns at once; the backend call and the changes follow on the event loop.
+    // Each returns at once; the backend call and the changes follow on the event loop. One request
+    // per shortcut at a time: a change made while one is under way goes once that one is answered,
+    // only the latest if several were made meanwhile.
     void addShortcut(const Shortcut &shortcut);
     void updateShortcut(const Shortcut &shortcut);
     void removeShortcut(const Shortcut &shortcut);

@@ -10,8 +10,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QDeadlineTimer>
+#include <QJsonParseError>
 #include <QSettings>
 
 namespace vantrel {
@@ -219,6 +219,8 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
     for (const auto &[record, addition] : edited) {
         if (sessionEnded())
             co_return outcome;
+        if (m_inFlight.contains(addition.id))
+            continue; // another settling took it up meanwhile
         std::optional<ShortcutV2> updated;
         std::exception_ptr failure;
         m_inFlight.insert(addition.id);
@@ -287,8 +289,10 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
                 outcome.failure = ended.failure;
                 co_return outcome;
             }
-            if (ended.record && std::none_of(loaded.cbegin(), loaded.cend(), [&](const ShortcutV2 &r) { return r.id == ended.record->id; }))
-                outcome.created.append(*ended.record);
+            if (ended.record) {
+                const bool listed = std::any_of(loaded.cbegin(), loaded.cend(), [&](const ShortcutV2 &r) { return r.id == ended.record->id; });
+                (listed ? outcome.updated : outcome.created).append(*ended.record);
+            }
             continue;
         }
         if (std::any_of(edited.cbegin(), edited.cend(), [&](const auto &e) { return e.second.id == p.id; }))

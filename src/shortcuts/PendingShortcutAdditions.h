@@ -62,7 +62,7 @@ public:
 
     struct Outcome {
         QList<ShortcutV2> created; // records made by the additions sent now
-        // Records of the loaded list that stood for an addition edited since: as the edit made them.
+        // Records of the loaded list as the additions they stand for made them since it was read.
         QList<ShortcutV2> updated;
         // Ids of records of the loaded list that stood for an addition deleted since: deleted now.
         QStringList removed;
