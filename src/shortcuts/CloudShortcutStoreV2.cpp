@@ -746,10 +746,11 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
     const QString id = shortcut.id;
     const std::optional<QString> email = m_auth->currentUserEmail();
     const quint64 epoch = m_sessionEpoch;
-    // The backend never received it: nothing to send, and no later read may send it.
+    // The backend never confirmed it: nothing to send now, and no later read may send it (a record
+    // of it the backend made, its answer lost, the next read deletes).
     const bool localOnly = email && m_pending->contains(*email, id);
     if (localOnly) {
-        m_pending->remove(*email, id);
+        m_pending->withdraw(*email, id);
         // The addition's failure goes with the last addition that waited.
         if (m_pending->of(*email).isEmpty()) {
             m_unsynced.additionsSent();

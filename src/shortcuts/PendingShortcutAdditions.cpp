@@ -7,6 +7,7 @@
 #include "core/SignalWait.h"
 #include "shortcuts/ShortcutRequests.h"
 #include "shortcuts/ShortcutsClientV2.h"
+#include "shortcuts/ShortcutsV2Error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -138,6 +139,15 @@ void PendingShortcutAdditions::remove(const QString &email, const QString &id)
         write(email, pending);
 }
 
+void PendingShortcutAdditions::withdraw(const QString &email, const QString &id)
+{
+    // One whose creation is under way is deleted by the settling sending it, once it is made.
+    const QList<Shortcut> sentContents = m_sent.value(id);
+    if (!sentContents.isEmpty() && !m_inFlight.contains(id))
+        m_withdrawn[email].append({id, sentContents});
+    remove(email, id);
+}
+
 bool PendingShortcutAdditions::write(const QString &email, const QList<Shortcut> &pending)
 {
     if (store(email, pending)) {
@@ -206,6 +216,66 @@ QList<QPair<ShortcutV2, Shortcut>> PendingShortcutAdditions::adoptLost(const QSt
     return edited;
 }
 
+QCoro::Task<void> PendingShortcutAdditions::deleteWithdrawn(QString email, QList<ShortcutV2> loaded,
+                                                         std::function<bool()> sessionEnded, Outcome *outcome)
+{
+    QPointer<PendingShortcutAdditions> self(this);
+    QPointer<ShortcutsClientV2> client = m_client;
+    const QList<Withdrawn> withdrawn = m_withdrawn.value(email);
+    QSet<QString> claimed;
+    for (const Withdrawn &w : withdrawn) {
+        const auto record = std::find_if(loaded.cbegin(), loaded.cend(), [&](const ShortcutV2 &r) {
+            return !claimed.contains(r.id)
+                && std::any_of(w.sent.cbegin(), w.sent.cend(), [&](const Shortcut &s) { return r.hasSameContentAs(s); });
+        });
+        const auto forget = [&] {
+            m_withdrawn[email].removeIf([&](const Withdrawn &x) { return x.id == w.id; });
+            if (m_withdrawn[email].isEmpty())
+                m_withdrawn.remove(email);
+        };
+        if (record == loaded.cend()) {
+            forget(); // never made: nothing to delete
+            continue;
+        }
+        const QString recordId = record->id;
+        claimed.insert(recordId);
+        if (m_deleting.contains(recordId)) {
+            // Another settling is deleting it: its outcome is this one's too.
+            QDeadlineTimer deadline(m_patience);
+            while (self && self->m_deleting.contains(recordId) && !deadline.hasExpired())
+                co_await waitForSignal(self.data(), &PendingShortcutAdditions::sendingEnded,
+                                       std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+            if (!self)
+                co_return;
+            const QList<Withdrawn> still = m_withdrawn.value(email);
+            if (!m_deleting.contains(recordId) && std::none_of(still.cbegin(), still.cend(), [&](const Withdrawn &x) { return x.id == w.id; }))
+                outcome->removed.append(recordId);
+            continue;
+        }
+        if (sessionEnded() || !client)
+            co_return;
+        qCInfo(Log::storage()).noquote() << QStringLiteral("A deleted pending shortcut had reached the backend: deleting it there");
+        m_deleting.insert(recordId);
+        bool deleted = false;
+        try {
+            co_await client->deleteShortcut(recordId);
+            deleted = true;
+        } catch (const ShortcutsV2Error &error) {
+            deleted = error.isBackendNotFound();
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        m_deleting.remove(recordId);
+        // Refused: the record stays on show, as the backend holds it, and the next settling tries again.
+        if (deleted) {
+            forget();
+            outcome->removed.append(recordId);
+        }
+        Q_EMIT sendingEnded();
+    }
+}
+
 QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(QString email, QList<ShortcutV2> loaded,
                                                                                 std::function<bool()> sessionEnded)
 {
@@ -214,6 +284,14 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
     Outcome outcome;
     if (!client)
         co_return outcome;
+    // A record of an addition the user deleted (its answer lost) goes; the rest of the list stands
+    // for the additions still waiting.
+    // A named local: g++ 12 may destroy a temporary inside a co_await expression twice.
+    QCoro::Task<void> deleting = deleteWithdrawn(email, loaded, sessionEnded, &outcome);
+    co_await deleting;
+    if (!self || !client)
+        co_return outcome;
+    loaded.removeIf([&](const ShortcutV2 &r) { return outcome.removed.contains(r.id); });
     // An addition made already whose record the user has edited since: the edit goes to the record.
     const QList<QPair<ShortcutV2, Shortcut>> edited = adoptLost(email, loaded);
     for (const auto &[record, addition] : edited) {

@@ -52,6 +52,10 @@ public:
     // The pending entry with the shortcut's id becomes the shortcut; false when there is none.
     bool replace(const QString &email, const Shortcut &shortcut);
     void remove(const QString &email, const QString &id);
+    // The user deleted the addition before the backend confirmed it: it is sent no more. A creation
+    // of it may have reached the backend with its answer lost: the next settling deletes the record
+    // that holds what it sent, if the backend has one.
+    void withdraw(const QString &email, const QString &id);
     // Whether the account's additions are all in the settings; false while some last for this
     // run only.
     bool isWritten(const QString &email) const { return !m_unwritten.contains(email); }
@@ -89,6 +93,10 @@ private:
     // take it. False in the second case.
     bool write(const QString &email, const QList<Shortcut> &pending);
     bool store(const QString &email, const QList<Shortcut> &pending);
+    // Deletes the records of the account's withdrawn additions that the list holds; adds their ids
+    // to the outcome. Bound: one deletion per record for each settling.
+    QCoro::Task<void> deleteWithdrawn(QString email, QList<ShortcutV2> loaded, std::function<bool()> sessionEnded,
+                                      Outcome *outcome);
     // Takes the additions the list holds already. Returns the records that stand for an addition
     // edited since, each with the addition as it is now.
     QList<QPair<ShortcutV2, Shortcut>> adoptLost(const QString &email, const QList<ShortcutV2> &loaded);
@@ -108,6 +116,14 @@ private:
     // By addition id, what each of its creations sent while it waits: the backend may have made
     // any of them (an answer lost), and the user may have edited the addition since. For this run.
     QHash<QString, QList<Shortcut>> m_sent;
+    // Per account, what the creations of each addition the user deleted sent, until a settling has
+    // found whether the backend holds a record of it (and deleted it). For this run.
+    struct Withdrawn {
+        QString id;
+        QList<Shortcut> sent;
+    };
+    QHash<QString, QList<Withdrawn>> m_withdrawn;
+    QSet<QString> m_deleting; // records a settling is deleting for a withdrawn addition
     // Per account, its additions as they stood when the settings could not take them: for this
     // run they are the account's additions, in place of what the settings hold.
     QHash<QString, QList<Shortcut>> m_unwritten;

@@ -83,8 +83,8 @@ private Q_SLOTS:
     void aRefusedAdditionIsNeverShownSynced();
     void oneRequestPerShortcutAtATime_data();
     void oneRequestPerShortcutAtATime();
-    void anEditAfterALostAnswerIsNotCreatedAgain_data();
-    void anEditAfterALostAnswerIsNotCreatedAgain();
+    void aChangeAfterALostAnswerReachesTheRecord_data();
+    void aChangeAfterALostAnswerReachesTheRecord();
     void syncIndicatorStates();
     void quietReloadOfAnUnchangedListDrawsNothing();
     void historyButtonBringsTheOpenWindowToTheFront();
@@ -1381,19 +1381,23 @@ void MainWindowTest::oneRequestPerShortcutAtATime()
     QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
 }
 
-void MainWindowTest::anEditAfterALostAnswerIsNotCreatedAgain_data()
+void MainWindowTest::aChangeAfterALostAnswerReachesTheRecord_data()
 {
     QTest::addColumn<bool>("kept"); // the settings take the addition; else they cannot
-    QTest::newRow("kept") << true;
-    QTest::newRow("not kept") << false;
+    QTest::addColumn<bool>("edit"); // the new row edited; else deleted
+    QTest::newRow("edit, kept") << true << true;
+    QTest::newRow("edit, not kept") << false << true;
+    QTest::newRow("deletion, kept") << true << false;
+    QTest::newRow("deletion, not kept") << false << false;
 }
 
 // The backend creates the shortcut but its answer is lost, and the read after it fails: the user
-// edits the new row before a read succeeds. The backend's record is what was sent, not the edited
-// row: it stands for the addition, which is not created again, and the edit reaches it.
-void MainWindowTest::anEditAfterALostAnswerIsNotCreatedAgain()
+// edits or deletes the new row before a read succeeds. The backend's record is what was sent, not
+// the edited row: it stands for the addition, which is not created again, and the change reaches it.
+void MainWindowTest::aChangeAfterALostAnswerReachesTheRecord()
 {
     QFETCH(bool, kept);
+    QFETCH(bool, edit);
     MainWindowFixture w;
     RunningApplication app(w);
     w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
@@ -1408,13 +1412,16 @@ void MainWindowTest::anEditAfterALostAnswerIsNotCreatedAgain()
     QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
     QVERIFY(w.settle());
     QCOMPARE(shown(w), (QStringList{"One: Fix this: One", "Three: Fix this:"}));
-    QVERIFY(editPrompt(w, 1, QStringLiteral("Changed prompt")));
+    if (edit)
+        QVERIFY(editPrompt(w, 1, QStringLiteral("Changed prompt")));
+    else
+        w.clickRowButton(1, Button::Delete);
     QVERIFY(w.settle());
 
     backend.clearOverrides();
     QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
     QVERIFY(w.settle());
-    const QStringList expected{"One: Fix this: One", "Three: Changed prompt"};
+    const QStringList expected = edit ? QStringList{"One: Fix this: One", "Three: Changed prompt"} : QStringList{"One: Fix this: One"};
     QCOMPARE(backendHolds(w), expected);
     QCOMPARE(shown(w), expected);
     QCOMPARE(backend.requestsMatching("POST", "/v2/shortcuts").size(), posts + 1);
