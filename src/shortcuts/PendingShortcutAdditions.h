@@ -111,7 +111,7 @@ private:
     QSettings *m_settings;
     Clock m_clock;
     std::chrono::milliseconds m_patience;
-    QSet<QString> m_inFlight; // additions whose creation is under way
+    QSet<QString> m_inFlight; // additions a settling is sending (a creation, or an edit to their record)
     QHash<QString, Sending> m_lastSending; // by addition id: how its latest sending ended
     // By addition id, what each of its creations sent while it waits: the backend may have made
     // any of them (an answer lost), and the user may have edited the addition since. For this run.
