@@ -140,8 +140,12 @@ private Q_SLOTS:
     void aRunReadsAsText();
     void everyQuestionIsAnswered_data();
     void everyQuestionIsAnswered();
+    void longTextsAreAnsweredAtOnce_data();
+    void longTextsAreAnsweredAtOnce();
 
 private:
+    // The control of a row: a field of a window, or the output of a past run in the history.
+    QWidget *control(const QString &where, MainWindowFixture &main, Place &place);
     Piece ask(const AccessibilityBusEvent &source, const QString &method, int offset, int boundary);
     // The control as a reader finds it on the bus: where the focus lands on it.
     std::optional<AccessibilityBusEvent> reach(QWidget *control);
@@ -376,22 +380,7 @@ void TextReaderTest::everyQuestionIsAnswered()
 
     MainWindowFixture main;
     Place place;
-    QWidget *control = nullptr;
-    if (where == QLatin1String("history output")) {
-        PromptHistoryViewV2 *history = openHistory(main, {{"shortcutName", "Fix grammar"}, {"inputText", "In"}, {"outputText", "Out"}});
-        QVERIFY2(history, "the history window did not open");
-        QVERIFY(waitUntil([&] { return history->tableModel()->recordCount() == 1; }, 10000));
-        history->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(history->window()));
-        PromptHistoryTableView *table = history->table();
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                          table->visualRect(history->tableModel()->index(0, PromptHistoryTableModel::InputColumn)).center());
-        QVERIFY(waitUntil([&] { return history->detailView()->isContentReady(); }));
-        control = history->detailView()->outputText();
-    } else {
-        place = open(where, QString());
-        control = place.field;
-    }
+    QWidget *control = this->control(where, main, place);
     QVERIFY2(control, "the control is not on show");
     const auto source = reach(control);
     QVERIFY2(source.has_value(), qPrintable(QStringLiteral("the focus on the control was not heard:\n%1").arg(m_listener.describe())));
@@ -434,6 +423,138 @@ void TextReaderTest::everyQuestionIsAnswered()
                         QVERIFY2(piece.start <= offset && offset < piece.end, qPrintable(said));
                 }
             }
+        }
+    }
+}
+
+QWidget *TextReaderTest::control(const QString &where, MainWindowFixture &main, Place &place)
+{
+    if (where != QLatin1String("history output")) {
+        place = open(where, QString());
+        return place.field;
+    }
+    PromptHistoryViewV2 *history = openHistory(main, {{"shortcutName", "Fix grammar"}, {"inputText", "In"}, {"outputText", "Out"}});
+    if (!history || !waitUntil([&] { return history->tableModel()->recordCount() == 1; }, 10000))
+        return nullptr;
+    history->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(history->window()))
+        return nullptr;
+    PromptHistoryTableView *table = history->table();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(history->tableModel()->index(0, PromptHistoryTableModel::InputColumn)).center());
+    if (!waitUntil([&] { return history->detailView()->isContentReady(); }))
+        return nullptr;
+    return history->detailView()->outputText();
+}
+
+void TextReaderTest::longTextsAreAnsweredAtOnce_data()
+{
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("line edit") << "sign-in e-mail";
+    QTest::newRow("password") << "sign-in password";
+    QTest::newRow("editable text of several lines") << "shortcut prompt";
+    QTest::newRow("message text") << "history output";
+}
+
+// A text of 100,000 characters (paragraphs of sentences, with emoji and accents; a field holds it
+// on one line) is asked what a reader and a magnifier ask: where the whole of it and a part of it
+// lie on the screen (Qt's bridge asks once per character for a range), where one character lies,
+// which character lies under a point, and the piece at an offset by every boundary. Each is
+// answered within the bound, and the answers agree with one another.
+void TextReaderTest::longTextsAreAnsweredAtOnce()
+{
+    QFETCH(QString, where);
+    // Far more than any of these questions takes; far less than what a cost growing with the
+    // square of the text takes for this one.
+    constexpr qint64 bound = 1500;
+
+    MainWindowFixture main;
+    Place place;
+    QWidget *control = this->control(where, main, place);
+    QVERIFY2(control, "the control is not on show");
+    const auto source = reach(control);
+    QVERIFY2(source.has_value(), qPrintable(QStringLiteral("the focus on the control was not heard:\n%1").arg(m_listener.describe())));
+    QString text;
+    const QString sentence = QStringLiteral("Caf\u00e9 r\u00e9sum\u00e9 \U0001F600 is one sentence of the answer. ");
+    for (int paragraph = 0; text.size() < 100000; ++paragraph) {
+        for (int i = 0; i < 8; ++i)
+            text += sentence;
+        text += QLatin1Char('\n');
+    }
+    text.truncate(100000);
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        edit->setMaxLength(int(text.size()));
+        edit->setText(text.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(control)) {
+        plain->setPlainText(text);
+    } else if (auto *message = qobject_cast<MessageText *>(control)) {
+        message->setPlainText(text);
+        // Drawn whole, as tall as its text, in the page that scrolls it.
+        QVERIFY(waitUntil([&] { return message->height() >= message->heightForWidth(message->width()); }));
+    }
+    QAccessibleTextInterface *own = QAccessible::queryAccessibleInterface(control)->textInterface();
+    QCOMPARE(own->characterCount(), int(text.size()));
+    const int length = int(text.size());
+    // A character in the middle, and an emoji before it, both on screen where the caret is.
+    const int emoji = int(text.indexOf(QStringLiteral("\U0001F600"), length / 2));
+    const int middle = int(text.indexOf(QStringLiteral("one"), emoji));
+    QVERIFY(middle > 0 && emoji > 0);
+    own->setCursorPosition(middle + 3);
+    const auto inSight = [&](int offset) {
+        return control->visibleRegion().contains(control->mapFromGlobal(own->characterRect(offset).center()));
+    };
+    QVERIFY2(waitUntil([&] { return inSight(emoji) && inSight(middle); }), qPrintable(QDebug::toString(own->characterRect(emoji))));
+    const auto timed = [&](const QString &method, const QVariantList &arguments) {
+        QElapsedTimer took;
+        took.start();
+        const QDBusMessage answer = m_listener.call(*source, textInterface, method, arguments, std::chrono::seconds(3));
+        QStringList asked;
+        for (const QVariant &argument : arguments)
+            asked << argument.toString();
+        const QString question = QStringLiteral("%1(%2)").arg(method, asked.join(QStringLiteral(", ")));
+        [&] {
+            QVERIFY2(answer.type() == QDBusMessage::ReplyMessage, qPrintable(question + QStringLiteral(": no answer")));
+            QVERIFY2(took.elapsed() < bound, qPrintable(question + QStringLiteral(": %1 ms").arg(took.elapsed())));
+        }();
+        return answer.arguments();
+    };
+    const auto rect = [](const QVariantList &answer) {
+        return QRect(answer.value(0).toInt(), answer.value(1).toInt(), answer.value(2).toInt(), answer.value(3).toInt());
+    };
+    constexpr quint32 screen = 0;
+
+    const QRect whole = rect(timed(QStringLiteral("GetRangeExtents"), {0, length, screen}));
+    QVERIFY(!QTest::currentTestFailed());
+    const QRect part = rect(timed(QStringLiteral("GetRangeExtents"), {middle, middle + 3, screen}));
+    QVERIFY(!QTest::currentTestFailed());
+    const QRect one = rect(timed(QStringLiteral("GetCharacterExtents"), {middle, screen}));
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY2(!one.isEmpty() && part.contains(one) && whole.contains(part),
+             qPrintable(QStringLiteral("%1 in %2 in %3").arg(QDebug::toString(one), QDebug::toString(part), QDebug::toString(whole))));
+    // Under a point on either half of a character is that character; an emoji is one.
+    for (const int at : {middle, emoji}) {
+        const QRect character = rect(timed(QStringLiteral("GetCharacterExtents"), {at, screen}));
+        QVERIFY(!QTest::currentTestFailed());
+        for (const int x : {character.left() + character.width() / 4, character.left() + character.width() * 3 / 4}) {
+            const QVariantList under = timed(QStringLiteral("GetOffsetAtPoint"), {x, character.center().y(), screen});
+            QVERIFY(!QTest::currentTestFailed());
+            QVERIFY2(under.value(0).toInt() == at,
+                     qPrintable(QStringLiteral("at %1 of %2: %3, not %4").arg(x).arg(QDebug::toString(character)).arg(under.value(0).toInt()).arg(at)));
+        }
+    }
+    for (int boundary = 0; boundary < boundaries.size(); ++boundary) {
+        for (const QString &method : {QStringLiteral("GetTextAtOffset"), QStringLiteral("GetTextBeforeOffset"),
+                                      QStringLiteral("GetTextAfterOffset")}) {
+            const QVariantList answer = timed(method, {middle, quint32(boundary)});
+            QVERIFY(!QTest::currentTestFailed());
+            const int start = answer.value(1).toInt();
+            const int end = answer.value(2).toInt();
+            // A one-line field has no line before or after its own.
+            if (start < 0 && method != QLatin1String("GetTextAtOffset"))
+                continue;
+            QVERIFY2(start >= 0 && end > start && answer.value(0).toString() == own->text(start, end),
+                     qPrintable(QStringLiteral("%1(%2, %3): %4..%5").arg(method).arg(middle).arg(boundaries.at(boundary)).arg(start).arg(end)));
         }
     }
 }

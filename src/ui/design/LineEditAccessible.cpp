@@ -4,15 +4,97 @@
 
 #include <QAccessibleWidget>
 #include <QDateEdit>
+#include <QEvent>
+#include <QFont>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace vantrel {
 
 namespace {
+
+// Where each place of a one-line text lies along its line, in the field's font. Measuring a place
+// on one layout of the whole line costs the length of the line before it (of the whole run of one
+// script, for a password's mask), and a reader asks about every character of a range in turn; so
+// the text is laid out once in pieces of a few hundred characters, each a layout of its own, set
+// one after the other, and a place is measured in its own piece. (A run of right-to-left text
+// longer than a piece is placed piece by piece, and the letters either side of a break are not
+// kerned; a field of one piece is laid out as it is drawn.)
+class LinePlaces
+{
+public:
+    LinePlaces(const QString &text, const QFont &font)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+        const int length = int(text.size());
+        qreal along = 0;
+        for (int start = 0; start < length || start == 0;) {
+            // A piece ends between two characters.
+            int end = std::min(length, start + pieceLength);
+            characters.setPosition(end);
+            if (end < length && !characters.isAtBoundary())
+                end = std::max(int(characters.toNextBoundary()), end);
+            auto layout = std::make_unique<QTextLayout>(text.mid(start, end - start), font);
+            layout->setTextOption(option);
+            layout->beginLayout();
+            QTextLine line = layout->createLine();
+            layout->endLayout();
+            m_starts << start;
+            m_x << along;
+            along += line.isValid() ? line.naturalTextWidth() : 0;
+            m_pieces.push_back(std::move(layout));
+            if (end <= start)
+                break;
+            start = end;
+        }
+    }
+
+    // Where the caret stands before `position`, from the line's start.
+    qreal x(int position) const
+    {
+        const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), position);
+        const int piece = std::max(0, int(after - m_starts.begin()) - 1);
+        const QTextLine line = m_pieces.at(piece)->lineAt(0);
+        return m_x.at(piece) + (line.isValid() ? line.cursorToX(position - m_starts.at(piece)) : 0);
+    }
+
+private:
+    static constexpr int pieceLength = 256;
+
+    std::vector<std::unique_ptr<QTextLayout>> m_pieces;
+    QList<int> m_starts;
+    QList<qreal> m_x;
+};
+
+// Counts how many times a widget was drawn.
+class DrawCount : public QObject
+{
+public:
+    explicit DrawCount(QWidget *widget) { widget->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int m_count = 0;
+};
 
 // The text of one line edit as a reader gets it, for the field itself and for a date field whose
 // text is its line edit's. A field that hides what is typed offers its mask, never its text: the
@@ -24,6 +106,9 @@ public:
         : QAccessibleWidget(widget, role)
     {
     }
+    ~FieldText() override { QObject::disconnect(m_watch); }
+    FieldText(const FieldText &) = delete;
+    FieldText &operator=(const FieldText &) = delete;
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -37,7 +122,7 @@ public:
     // Text ---------------------------------------------------------------------------------
     QString text(int startOffset, int endOffset) const override
     {
-        const QString whole = offered();
+        const QString &whole = units().text();
         const int length = int(whole.size());
         if (endOffset == -1)
             endOffset = length;
@@ -45,18 +130,18 @@ public:
         endOffset = std::clamp(endOffset, startOffset, length);
         return whole.mid(startOffset, endOffset - startOffset);
     }
-    int characterCount() const override { return int(offered().size()); }
+    int characterCount() const override { return field() ? int(field()->text().size()) : 0; }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(TextUnits(offered()).at(offset, boundary), startOffset, endOffset);
+        return TextUnits::reply(units().at(offset, boundary), startOffset, endOffset);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(TextUnits(offered()).before(offset, boundary), startOffset, endOffset);
+        return TextUnits::reply(units().before(offset, boundary), startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(TextUnits(offered()).after(offset, boundary), startOffset, endOffset);
+        return TextUnits::reply(units().after(offset, boundary), startOffset, endOffset);
     }
 
     int cursorPosition() const override { return field() ? field()->cursorPosition() : 0; }
@@ -94,32 +179,37 @@ public:
     QRect characterRect(int offset) const override
     {
         QLineEdit *edit = field();
-        const TextUnit character = TextUnits(offered()).at(offset, QAccessible::CharBoundary);
+        const TextUnit character = units().at(offset, QAccessible::CharBoundary);
         if (!edit || character.text.isEmpty())
             return QRect();
-        QString drawn = edit->displayText();
-        if (drawn.size() != characterCount())
-            drawn = offered();
-        QTextLayout layout(drawn, edit->font());
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        // The caret's rectangle may be drawn wider than the caret: its middle is where it stands.
-        const QRectF caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
-        const qreal origin = caret.center().x() - line.cursorToX(edit->cursorPosition());
-        const qreal from = line.cursorToX(character.start);
-        const qreal to = line.cursorToX(character.end);
+        const LinePlaces &places = drawnPlaces();
+        const QRectF caret = caretPlace();
+        const qreal origin = m_origin;
+        const qreal from = places.x(character.start);
+        const qreal to = places.x(character.end);
         const int left = int(std::floor(origin + std::min(from, to)));
         const int right = int(std::ceil(origin + std::max(from, to)));
         return QRect(edit->mapToGlobal(QPoint(left, int(caret.top()))), QSize(std::max(1, right - left), int(std::ceil(caret.height()))));
     }
+    // The character drawn under the point: the field's nearest caret place, or the character
+    // just before it where the point lies on that one (on its right half).
     int offsetAtPoint(const QPoint &point) const override
     {
         QLineEdit *edit = field();
         if (!edit)
             return -1;
         const QPoint local = edit->mapFromGlobal(point);
-        return edit->rect().contains(local) ? edit->cursorPositionAt(local) : -1;
+        if (!edit->rect().contains(local))
+            return -1;
+        const int nearest = edit->cursorPositionAt(local);
+        const TextUnit before = units().before(nearest, QAccessible::CharBoundary);
+        const auto covers = [&](const TextUnit &character) {
+            const QRect rect = characterRect(character.start);
+            return character.exists() && rect.left() <= point.x() && point.x() <= rect.right();
+        };
+        if (!covers(units().at(nearest, QAccessible::CharBoundary)) && covers(before))
+            return before.start;
+        return nearest;
     }
     // The line scrolls only to show the caret: the caret goes to the end, then the start.
     void scrollToSubstring(int startIndex, int endIndex) override
@@ -149,14 +239,30 @@ public:
 protected:
     virtual QLineEdit *field() const = 0;
 
-    // What the field offers a reader as its text.
-    QString offered() const
+    // What the field offers a reader as its text, and its pieces: kept while the field's text
+    // and its echo mode stay the same.
+    const TextUnits &units() const
     {
-        const QLineEdit *edit = field();
-        if (!edit)
-            return QString();
-        return edit->echoMode() == QLineEdit::Normal ? edit->text() : TextUnits::masked(edit->text().size());
+        QLineEdit *edit = field();
+        if (edit != m_watched) {
+            QObject::disconnect(m_watch);
+            m_watched = edit;
+            if (edit)
+                m_watch = QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { ++m_revision; });
+            m_drawn = edit ? std::make_unique<DrawCount>(edit) : nullptr;
+            ++m_revision;
+        }
+        const bool hides = edit && edit->echoMode() != QLineEdit::Normal;
+        // (A change told to readers before the field signals it is seen by its length.)
+        const QString text = edit ? edit->text() : QString();
+        if (m_unitsRevision != m_revision || hides != m_unitsHide || text.size() != m_units.text().size()) {
+            m_units = TextUnits(hides ? TextUnits::masked(text.size()) : text);
+            m_unitsRevision = m_revision;
+            m_unitsHide = hides;
+        }
+        return m_units;
     }
+    QString offered() const { return units().text(); }
     bool hidesText() const { return field() && field()->echoMode() != QLineEdit::Normal; }
     // The whole text replaced, as a reader's new value.
     void replaceAll(const QString &text)
@@ -165,6 +271,46 @@ protected:
     }
 
 private:
+    // The places along the line as drawn: the field's shown text, or its offered one where the
+    // two differ in length.
+    const LinePlaces &drawnPlaces() const
+    {
+        QLineEdit *edit = field();
+        units(); // the text they are the places of
+        if (!m_places || m_placesRevision != m_unitsRevision || m_placesHide != m_unitsHide || m_placesFont != edit->font()) {
+            QString drawn = edit->displayText();
+            if (drawn.size() != characterCount())
+                drawn = offered();
+            m_places = std::make_unique<LinePlaces>(drawn, edit->font());
+            ++m_placesMade;
+            m_placesRevision = m_unitsRevision;
+            m_placesHide = m_unitsHide;
+            m_placesFont = edit->font();
+        }
+        return *m_places;
+    }
+    // Where the field draws its caret, and where along the line its text starts: measured again
+    // only when the field was drawn again (it scrolls its line as it draws it), or its caret, size
+    // or text changed (the field measures its caret from the line's start).
+    QRectF caretPlace() const
+    {
+        QLineEdit *edit = field();
+        const LinePlaces &places = drawnPlaces();
+        const int position = edit->cursorPosition();
+        const int drawn = m_drawn ? m_drawn->count() : 0;
+        if (m_caretOf != m_placesMade || m_caretPosition != position || m_caretSize != edit->size()
+            || m_caretAlignment != edit->alignment() || m_caretDrawn != drawn) {
+            m_caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+            // The caret's rectangle may be drawn wider than the caret: its middle is where it stands.
+            m_origin = m_caret.center().x() - places.x(position);
+            m_caretOf = m_placesMade;
+            m_caretPosition = position;
+            m_caretSize = edit->size();
+            m_caretAlignment = edit->alignment();
+            m_caretDrawn = drawn;
+        }
+        return m_caret;
+    }
     int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
     void edit(int startOffset, int endOffset, const QString &text)
     {
@@ -179,6 +325,26 @@ private:
         else
             edit->insert(text);
     }
+
+    mutable QPointer<QLineEdit> m_watched;
+    mutable QMetaObject::Connection m_watch;
+    mutable int m_revision = 0; // of the watched field's text
+    mutable TextUnits m_units;
+    mutable int m_unitsRevision = -1;
+    mutable bool m_unitsHide = false;
+    mutable std::unique_ptr<LinePlaces> m_places;
+    mutable int m_placesRevision = -1;
+    mutable bool m_placesHide = false;
+    mutable QFont m_placesFont;
+    mutable QRectF m_caret;
+    mutable qreal m_origin = 0;
+    mutable int m_placesMade = 0; // how many times the places were measured
+    mutable int m_caretOf = -1;
+    mutable int m_caretPosition = -1;
+    mutable QSize m_caretSize;
+    mutable Qt::Alignment m_caretAlignment;
+    mutable int m_caretDrawn = -1;
+    mutable std::unique_ptr<DrawCount> m_drawn;
 };
 
 // A one-line text field: editable text, named by its label, described by its placeholder when it

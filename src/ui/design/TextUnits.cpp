@@ -54,6 +54,13 @@ TextUnits::TextUnits(QString text, QList<int> lineStarts)
 {
 }
 
+TextUnits TextUnits::withLines(QList<int> lineStarts) const
+{
+    TextUnits laidOut = *this;
+    laidOut.m_lineStarts = std::move(lineStarts);
+    return laidOut;
+}
+
 TextUnit TextUnits::at(int offset, QAccessible::TextBoundaryType boundary) const
 {
     return answer(offset, boundary, Side::At);
@@ -148,6 +155,28 @@ QList<int> TextUnits::starts(QAccessible::TextBoundaryType boundary) const
 
 QList<int> TextUnits::characterStarts() const
 {
+    if (!m_found->characters)
+        m_found->characters = findCharacterStarts();
+    return *m_found->characters;
+}
+
+QList<int> TextUnits::finderStarts(QAccessible::TextBoundaryType boundary) const
+{
+    std::optional<QList<int>> &found = boundary == QAccessible::WordBoundary ? m_found->words : m_found->sentences;
+    if (!found)
+        found = findFinderStarts(boundary);
+    return *found;
+}
+
+QList<int> TextUnits::paragraphStarts() const
+{
+    if (!m_found->paragraphs)
+        m_found->paragraphs = findParagraphStarts();
+    return *m_found->paragraphs;
+}
+
+QList<int> TextUnits::findCharacterStarts() const
+{
     const int length = int(m_text.size());
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, m_text);
     QList<int> starts{0};
@@ -168,7 +197,7 @@ QList<int> TextUnits::characterStarts() const
     return starts;
 }
 
-QList<int> TextUnits::finderStarts(QAccessible::TextBoundaryType boundary) const
+QList<int> TextUnits::findFinderStarts(QAccessible::TextBoundaryType boundary) const
 {
     const int length = int(m_text.size());
     const bool words = boundary == QAccessible::WordBoundary;
@@ -195,7 +224,7 @@ QList<int> TextUnits::finderStarts(QAccessible::TextBoundaryType boundary) const
     return starts;
 }
 
-QList<int> TextUnits::paragraphStarts() const
+QList<int> TextUnits::findParagraphStarts() const
 {
     const int length = int(m_text.size());
     QList<int> starts{0};

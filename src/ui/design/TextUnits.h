@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 namespace vantrel {
 
 // One piece of a text as a screen reader asks for it: the characters from `start` up to `end`.
@@ -20,8 +23,11 @@ struct TextUnit {
 // How every text of the application answers a reader's questions about its units: the
 // character, word, sentence, line or paragraph at, before or after an offset (AT-SPI's
 // GetTextAtOffset, GetTextBeforeOffset and GetTextAfterOffset, which reach the text's
-// QAccessibleTextInterface). Each question is one walk over the text with a bound, so any text
-// and any offset get an answer at once, and every piece is made of whole characters: a
+// QAccessibleTextInterface). Where each kind of piece starts is found once for a text, on the
+// first question about that kind, and kept by every copy: a control keeps one TextUnits for as
+// long as its text stays the same, so a reader's many questions (Qt's bridge asks once per
+// character for a range's place on screen) each cost a look-up. Every piece is made of whole
+// characters: a
 // combining mark stays with its letter, an emoji sequence or a flag is one character, and no
 // piece starts or ends between the two halves of a surrogate pair.
 //
@@ -43,7 +49,11 @@ class TextUnits
 public:
     // `lineStarts`: where each line drawn on screen starts, in order, for a text laid out in
     // lines; none for a text of one line per paragraph.
-    explicit TextUnits(QString text, QList<int> lineStarts = {});
+    explicit TextUnits(QString text = QString(), QList<int> lineStarts = {});
+
+    const QString &text() const { return m_text; }
+    // The same text laid out in other lines; it shares what was found of the text.
+    TextUnits withLines(QList<int> lineStarts) const;
 
     TextUnit at(int offset, QAccessible::TextBoundaryType boundary) const;
     TextUnit before(int offset, QAccessible::TextBoundaryType boundary) const;
@@ -66,10 +76,22 @@ private:
     QList<int> characterStarts() const;
     QList<int> finderStarts(QAccessible::TextBoundaryType boundary) const;
     QList<int> paragraphStarts() const;
+    QList<int> findCharacterStarts() const;
+    QList<int> findFinderStarts(QAccessible::TextBoundaryType boundary) const;
+    QList<int> findParagraphStarts() const;
     TextUnit piece(int start, int end) const;
+
+    // What was found of the text, shared by the copies that hold it.
+    struct Found {
+        std::optional<QList<int>> characters;
+        std::optional<QList<int>> words;
+        std::optional<QList<int>> sentences;
+        std::optional<QList<int>> paragraphs;
+    };
 
     QString m_text;
     QList<int> m_lineStarts;
+    std::shared_ptr<Found> m_found = std::make_shared<Found>();
 };
 
 } // namespace vantrel
