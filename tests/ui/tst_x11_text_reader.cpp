@@ -142,6 +142,8 @@ private Q_SLOTS:
     void everyQuestionIsAnswered();
     void longTextsAreAnsweredAtOnce_data();
     void longTextsAreAnsweredAtOnce();
+    void dateChangesAreHeard_data();
+    void dateChangesAreHeard();
 
 private:
     // The control of a row: a field of a window, or the output of a past run in the history.
@@ -557,6 +559,55 @@ void TextReaderTest::longTextsAreAnsweredAtOnce()
                      qPrintable(QStringLiteral("%1(%2, %3): %4..%5").arg(method).arg(middle).arg(boundaries.at(boundary)).arg(start).arg(end)));
         }
     }
+}
+
+void TextReaderTest::dateChangesAreHeard_data()
+{
+    QTest::addColumn<QDateTimeEdit::Section>("section");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QDate>("changed");
+
+    QTest::newRow("year up") << QDateTimeEdit::YearSection << Qt::Key_Up << QDate(2025, 12, 17);
+    QTest::newRow("year down") << QDateTimeEdit::YearSection << Qt::Key_Down << QDate(2023, 12, 17);
+    QTest::newRow("month down") << QDateTimeEdit::MonthSection << Qt::Key_Down << QDate(2024, 11, 17);
+    QTest::newRow("day down") << QDateTimeEdit::DaySection << Qt::Key_Down << QDate(2024, 12, 16);
+}
+
+// Up and Down in the history's date field change the date by the part the caret is in; each change
+// reaches readers as a change of the field's value, from the field they are in.
+void TextReaderTest::dateChangesAreHeard()
+{
+    QFETCH(QDateTimeEdit::Section, section);
+    QFETCH(Qt::Key, key);
+    QFETCH(QDate, changed);
+
+    Place place = open(QStringLiteral("history date"), QString());
+    auto *field = qobject_cast<QDateEdit *>(place.field);
+    QVERIFY2(field, "the date field is not on show");
+    // Custom dates chosen: the date fields show.
+    PromptHistoryFilterBar *bar = nullptr;
+    for (QWidget *above = field->parentWidget(); above && !bar; above = above->parentWidget())
+        bar = qobject_cast<PromptHistoryFilterBar *>(above);
+    QVERIFY(bar);
+    PromptHistoryFilterState state = bar->state();
+    state.dateRange = DateRangePreset::Custom;
+    state.customDateFrom = QDate(2024, 12, 17);
+    bar->setState(state);
+    QVERIFY(waitUntil([&] { return field->isVisible(); }));
+    const auto source = reach(field);
+    QVERIFY2(source.has_value(), qPrintable(QStringLiteral("the focus on the date field was not heard:\n%1").arg(m_listener.describe())));
+    field->setCurrentSection(section);
+    QVERIFY(m_listener.catchUp());
+    m_listener.clear();
+    QTest::keyClick(field, key);
+    QVERIFY2(waitUntil([&] { return field->date() == changed; }), qPrintable(field->text()));
+    const auto heard = m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+        return event.kind.startsWith(QLatin1String("object:property-change:accessible-value")) && event.path == source->path;
+    });
+    QVERIFY2(heard.has_value(), qPrintable(QStringLiteral("no change of the value was heard:\n%1").arg(m_listener.describe())));
+    // What a reader says of it: the field's text, the new date.
+    const QDBusMessage said = m_listener.call(*source, textInterface, QStringLiteral("GetText"), {0, -1});
+    QCOMPARE(said.arguments().value(0).toString(), field->text());
 }
 
 int main(int argc, char **argv)

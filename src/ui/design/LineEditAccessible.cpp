@@ -388,13 +388,23 @@ protected:
 };
 
 // A date field: a spin box whose value is the date its text shows. Its text, caret and selection
-// are its line edit's. It offers no numeric value: a date is not one, and a reader says the text.
-class DateEditInterface : public FieldText
+// are its line edit's. It offers a value, so that each step of the arrows (a day, a month, a year)
+// reaches readers as a change of it (Qt's bridge forwards a value's change only from a control that
+// has one); but no number for it, as Qt's own date field offers none: a date is not one, and a
+// reader says the field's text.
+class DateEditInterface : public FieldText, public QAccessibleValueInterface
 {
 public:
     explicit DateEditInterface(QDateEdit *box)
         : FieldText(box, QAccessible::SpinBox)
     {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return FieldText::interface_cast(type);
     }
 
     QString text(QAccessible::Text t) const override
@@ -418,6 +428,13 @@ public:
         state.selectableText = true;
         return state;
     }
+
+    // Value: changes told, no number.
+    QVariant currentValue() const override { return QVariant(); }
+    void setCurrentValue(const QVariant &value) override { Q_UNUSED(value); }
+    QVariant maximumValue() const override { return QVariant(); }
+    QVariant minimumValue() const override { return QVariant(); }
+    QVariant minimumStepSize() const override { return QVariant(); }
 
 protected:
     QLineEdit *field() const override { return widget()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly); }
