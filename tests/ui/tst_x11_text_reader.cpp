@@ -46,6 +46,27 @@ const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
 // AT-SPI's boundaries, in its order.
 const QStringList boundaries{"character", "word start", "word end", "sentence start", "sentence end", "line start", "line end"};
 
+// The bus counts a text in code points (an emoji is one), as a reader's own strings do.
+int codePointCount(const QString &text)
+{
+    return int(text.toUcs4().size());
+}
+
+QString codePoints(const QString &text, int from, int to)
+{
+    const QList<uint> all = text.toUcs4();
+    QString piece;
+    for (int at = std::max(0, from); at < std::min(int(all.size()), to); ++at)
+        piece += QString::fromUcs4(reinterpret_cast<const char32_t *>(&all.at(at)), 1);
+    return piece;
+}
+
+// Where the text's code point `codePoint` starts, in its UTF-16 units.
+int unitOffset(const QString &text, int codePoint)
+{
+    return int(codePoints(text, 0, codePoint).size());
+}
+
 struct Piece {
     bool answered = false;
     QString text;
@@ -142,6 +163,8 @@ private Q_SLOTS:
     void everyQuestionIsAnswered();
     void longTextsAreAnsweredAtOnce_data();
     void longTextsAreAnsweredAtOnce();
+    void linesWithEmojiReadWhole_data();
+    void linesWithEmojiReadWhole();
     void dateChangesAreHeard_data();
     void dateChangesAreHeard();
 
@@ -402,7 +425,8 @@ void TextReaderTest::everyQuestionIsAnswered()
                               : password                             ? TextUnits::masked(typed.size())
                                                                      : typed;
         QCOMPARE(own->text(0, own->characterCount()), shown);
-        const int length = int(shown.size());
+        const int length = codePointCount(shown);
+        QCOMPARE(own->characterCount(), length);
         for (int boundary = 0; boundary < boundaries.size(); ++boundary) {
             for (const QString &method : {QStringLiteral("GetTextAtOffset"), QStringLiteral("GetTextBeforeOffset"),
                                           QStringLiteral("GetTextAfterOffset")}) {
@@ -419,8 +443,9 @@ void TextReaderTest::everyQuestionIsAnswered()
                     }
                     const QString said = QStringLiteral("%1: \"%2\" %3..%4").arg(question, piece.text).arg(piece.start).arg(piece.end);
                     QVERIFY2(piece.start <= piece.end && piece.end <= length, qPrintable(said));
-                    QVERIFY2(piece.text == shown.mid(piece.start, piece.end - piece.start), qPrintable(said));
-                    QVERIFY2(isCharacterEdge(shown, piece.start) && isCharacterEdge(shown, piece.end), qPrintable(said + QStringLiteral(": not whole characters")));
+                    QVERIFY2(piece.text == codePoints(shown, piece.start, piece.end), qPrintable(said));
+                    QVERIFY2(isCharacterEdge(shown, unitOffset(shown, piece.start)) && isCharacterEdge(shown, unitOffset(shown, piece.end)),
+                             qPrintable(said + QStringLiteral(": not whole characters")));
                     if (method == QLatin1String("GetTextAtOffset") && offset >= 0 && offset < length)
                         QVERIFY2(piece.start <= offset && offset < piece.end, qPrintable(said));
                 }
@@ -496,11 +521,15 @@ void TextReaderTest::longTextsAreAnsweredAtOnce()
         QVERIFY(waitUntil([&] { return message->height() >= message->heightForWidth(message->width()); }));
     }
     QAccessibleTextInterface *own = QAccessible::queryAccessibleInterface(control)->textInterface();
-    QCOMPARE(own->characterCount(), int(text.size()));
-    const int length = int(text.size());
-    // A character in the middle, and an emoji before it, both on screen where the caret is.
-    const int emoji = int(text.indexOf(QStringLiteral("\U0001F600"), length / 2));
-    const int middle = int(text.indexOf(QStringLiteral("one"), emoji));
+    // What the control offers: a password field its mask, one character for each unit typed.
+    const QString shown = where.endsWith(QLatin1String("password")) ? TextUnits::masked(text.size()) : text;
+    const int length = codePointCount(shown);
+    QCOMPARE(own->characterCount(), length);
+    // A character in the middle, and an emoji before it, both on screen where the caret is (in
+    // code points, as the bus counts).
+    const qsizetype emojiUnit = text.indexOf(QStringLiteral("\U0001F600"), text.size() / 2);
+    const int emoji = codePointCount(shown.left(emojiUnit));
+    const int middle = codePointCount(shown.left(text.indexOf(QStringLiteral("one"), emojiUnit)));
     QVERIFY(middle > 0 && emoji > 0);
     own->setCursorPosition(middle + 3);
     const auto inSight = [&](int offset) {
@@ -559,6 +588,61 @@ void TextReaderTest::longTextsAreAnsweredAtOnce()
                      qPrintable(QStringLiteral("%1(%2, %3): %4..%5").arg(method).arg(middle).arg(boundaries.at(boundary)).arg(start).arg(end)));
         }
     }
+}
+
+void TextReaderTest::linesWithEmojiReadWhole_data()
+{
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("line edit") << "sign-in e-mail";
+    QTest::newRow("editable text of several lines") << "shortcut prompt";
+    QTest::newRow("message text") << "history output";
+}
+
+// A reader takes a line as the line's text from its start for as many characters as the string it
+// got holds (its strings count code points), and puts the caret by the same count: each line with
+// emoji, flags and skin tones comes out whole, and the caret lands where the reader put it.
+void TextReaderTest::linesWithEmojiReadWhole()
+{
+    QFETCH(QString, where);
+    MainWindowFixture main;
+    Place place;
+    QWidget *control = this->control(where, main, place);
+    QVERIFY2(control, "the control is not on show");
+    const auto source = reach(control);
+    QVERIFY2(source.has_value(), qPrintable(QStringLiteral("the focus on the control was not heard:\n%1").arg(m_listener.describe())));
+    const bool oneLine = qobject_cast<QLineEdit *>(control);
+    const QStringList lines{QStringLiteral("\U0001F600 Smile line with emoji here"),
+                            QStringLiteral("\U0001F44D\U0001F3FD thumbs, \U0001F1EB\U0001F1F7 a flag, \U0001F469\u200D\U0001F469\u200D\U0001F467 a family")};
+    const QString text = oneLine ? lines.join(QLatin1Char(' ')) : lines.join(QLatin1Char('\n'));
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->setText(text);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(control))
+        plain->setPlainText(text);
+    else if (auto *message = qobject_cast<MessageText *>(control))
+        message->setPlainText(text);
+
+    const QDBusMessage count = m_listener.call(*source, textInterface, QStringLiteral("GetCharacterCount"));
+    const QVariant counted = count.arguments().value(0);
+    QCOMPARE(counted.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(counted).variant().toInt() : counted.toInt(), codePointCount(text));
+    QString read;
+    for (int offset = 0; offset < codePointCount(text);) {
+        const Piece line = ask(*source, QStringLiteral("GetTextAtOffset"), offset, 5);
+        QVERIFY2(line.answered && line.start == offset, qPrintable(QStringLiteral("line at %1: %2..%3").arg(offset).arg(line.start).arg(line.end)));
+        const int end = line.start + codePointCount(line.text);
+        QCOMPARE(line.end, end);
+        const QDBusMessage said = m_listener.call(*source, textInterface, QStringLiteral("GetText"), {line.start, end});
+        QCOMPARE(said.arguments().value(0).toString(), line.text);
+        read += line.text;
+        // The caret put at the line's end is there.
+        const QDBusMessage put = m_listener.call(*source, textInterface, QStringLiteral("SetCaretOffset"), {end});
+        QCOMPARE(put.type(), QDBusMessage::ReplyMessage);
+        const QDBusMessage caret = m_listener.call(*source, textInterface, QStringLiteral("GetCaretOffset"));
+        const QVariant at = caret.arguments().value(0);
+        QCOMPARE(at.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(at).variant().toInt() : at.toInt(), std::min(end, codePointCount(text)));
+        offset = end;
+    }
+    QCOMPARE(read, text);
 }
 
 void TextReaderTest::dateChangesAreHeard_data()

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -46,9 +47,6 @@ public:
         : QAccessibleWidget(edit, QAccessible::EditableText)
         , m_editable(editable)
     {
-        // Any change of the text or of its format (in whichever document it shows) makes what
-        // was found of it stale.
-        m_watch = QObject::connect(edit, &Edit::textChanged, edit, [this] { ++m_revision; });
     }
     ~DocumentText() override { QObject::disconnect(m_watch); }
     DocumentText(const DocumentText &) = delete;
@@ -91,35 +89,33 @@ public:
     }
 
     // Text ---------------------------------------------------------------------------------
+    // (Offsets are the bus's, in code points; the document's own are turned into them and back.)
     QString text(int startOffset, int endOffset) const override
     {
         if (endOffset == -1)
             endOffset = characterCount();
-        QTextCursor cursor(document());
-        cursor.setPosition(clamped(startOffset));
-        cursor.setPosition(std::max(clamped(startOffset), clamped(endOffset)), QTextCursor::KeepAnchor);
-        // The document's paragraph and line separators are line breaks to everyone else.
-        QString text = cursor.selectedText();
-        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-        return text;
+        const int start = clamped(startOffset);
+        return units().text().mid(start, std::max(start, clamped(endOffset)) - start);
     }
-    int characterCount() const override { return document()->characterCount() - 1; }
+    int characterCount() const override { return units().toCodePoints(unitCount()); }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(units(boundary).at(offset, boundary), startOffset, endOffset);
+        const TextUnits text = units(boundary);
+        return TextUnits::reply(text.inCodePoints(text.at(text.toUnits(offset), boundary)), startOffset, endOffset);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(units(boundary).before(offset, boundary), startOffset, endOffset);
+        const TextUnits text = units(boundary);
+        return TextUnits::reply(text.inCodePoints(text.before(text.toUnits(offset), boundary)), startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(units(boundary).after(offset, boundary), startOffset, endOffset);
+        const TextUnits text = units(boundary);
+        return TextUnits::reply(text.inCodePoints(text.after(text.toUnits(offset), boundary)), startOffset, endOffset);
     }
 
     // The caret and the selection are the widget's own: what the reader sets shows on screen.
-    int cursorPosition() const override { return edit()->textCursor().position(); }
+    int cursorPosition() const override { return units().toCodePoints(edit()->textCursor().position()); }
     void setCursorPosition(int position) override
     {
         QTextCursor cursor = edit()->textCursor();
@@ -134,8 +130,8 @@ public:
         const QTextCursor cursor = edit()->textCursor();
         if (selectionIndex != 0 || !cursor.hasSelection())
             return;
-        *startOffset = cursor.selectionStart();
-        *endOffset = cursor.selectionEnd();
+        *startOffset = units().toCodePoints(cursor.selectionStart());
+        *endOffset = units().toCodePoints(cursor.selectionEnd());
     }
     // One selection: adding one replaces it.
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
@@ -160,7 +156,7 @@ public:
 
     QRect characterRect(int offset) const override
     {
-        const TextUnit character = units().at(offset, QAccessible::CharBoundary);
+        const TextUnit character = units().at(units().toUnits(offset), QAccessible::CharBoundary);
         if (!character.exists())
             return QRect();
         QRect rect = placeOf(character);
@@ -183,8 +179,8 @@ public:
             return rect.left() <= local.x() && local.x() <= rect.right() && rect.top() <= local.y() && local.y() <= rect.bottom();
         };
         if (!covers(units().at(nearest, QAccessible::CharBoundary)) && covers(before))
-            return before.start;
-        return nearest;
+            return units().toCodePoints(before.start);
+        return units().toCodePoints(nearest);
     }
     // Shown by the caret, as a reader's caret moves show it: its end, then its start.
     void scrollToSubstring(int startIndex, int endIndex) override
@@ -209,15 +205,30 @@ public:
 private:
     Edit *edit() const { return static_cast<Edit *>(widget()); }
     QTextDocument *document() const { return edit()->document(); }
-    int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
+    int unitCount() const { return document()->characterCount() - 1; }
+    // A bus offset as the document's own, inside the text.
+    int clamped(int offset) const { return std::clamp(units().toUnits(offset), 0, unitCount()); }
     QString whole() const { return units().text(); }
 
     // The text and its pieces, kept while the text stays the same.
     const TextUnits &units() const
     {
         // (A change told to readers before the text signals it is seen by its length.)
-        if (m_unitsRevision != m_revision || m_unitsOf != document() || m_units.text().size() != characterCount()) {
-            m_units = TextUnits(text(0, characterCount()));
+        // Any change of the text or of its format makes what was found of it stale: told by the
+        // document itself (the text's own signals may be blocked while it is set).
+        if (m_unitsOf != document()) {
+            QObject::disconnect(m_watch);
+            m_watch = QObject::connect(document(), &QTextDocument::contentsChanged, edit(), [this] { ++m_revision; });
+            ++m_revision;
+        }
+        if (m_unitsRevision != m_revision || m_unitsOf != document() || m_units.text().size() != unitCount()) {
+            QTextCursor cursor(document());
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            // The document's paragraph and line separators are line breaks to everyone else.
+            QString text = cursor.selectedText();
+            text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+            text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+            m_units = TextUnits(text);
             m_unitsRevision = m_revision;
             m_unitsOf = document();
         }
@@ -330,11 +341,11 @@ private:
     };
 
     bool m_editable;
-    QMetaObject::Connection m_watch;
-    int m_revision = 0;
+    mutable QMetaObject::Connection m_watch;
+    mutable int m_revision = 0;
     mutable TextUnits m_units;
     mutable int m_unitsRevision = -1;
-    mutable const QTextDocument *m_unitsOf = nullptr;
+    mutable QPointer<QTextDocument> m_unitsOf;
     mutable FoundLine m_line;
 };
 

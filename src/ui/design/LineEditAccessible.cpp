@@ -99,6 +99,7 @@ private:
 // The text of one line edit as a reader gets it, for the field itself and for a date field whose
 // text is its line edit's. A field that hides what is typed offers its mask, never its text: the
 // same count of characters, so that the caret, the selection and every offset keep their places.
+// Offsets are the bus's, in code points; the field's own are turned into them and back.
 class FieldText : public QAccessibleWidget, public QAccessibleTextInterface, public QAccessibleEditableTextInterface
 {
 public:
@@ -106,7 +107,7 @@ public:
         : QAccessibleWidget(widget, role)
     {
     }
-    ~FieldText() override { QObject::disconnect(m_watch); }
+    ~FieldText() override = default;
     FieldText(const FieldText &) = delete;
     FieldText &operator=(const FieldText &) = delete;
 
@@ -126,25 +127,29 @@ public:
         const int length = int(whole.size());
         if (endOffset == -1)
             endOffset = length;
-        startOffset = std::clamp(startOffset, 0, length);
+        startOffset = std::clamp(units().toUnits(startOffset), 0, length);
+        endOffset = units().toUnits(endOffset);
         endOffset = std::clamp(endOffset, startOffset, length);
         return whole.mid(startOffset, endOffset - startOffset);
     }
-    int characterCount() const override { return field() ? int(field()->text().size()) : 0; }
+    int characterCount() const override { return units().toCodePoints(unitCount()); }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(units().at(offset, boundary), startOffset, endOffset);
+        const TextUnits &text = units();
+        return TextUnits::reply(text.inCodePoints(text.at(text.toUnits(offset), boundary)), startOffset, endOffset);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(units().before(offset, boundary), startOffset, endOffset);
+        const TextUnits &text = units();
+        return TextUnits::reply(text.inCodePoints(text.before(text.toUnits(offset), boundary)), startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(units().after(offset, boundary), startOffset, endOffset);
+        const TextUnits &text = units();
+        return TextUnits::reply(text.inCodePoints(text.after(text.toUnits(offset), boundary)), startOffset, endOffset);
     }
 
-    int cursorPosition() const override { return field() ? field()->cursorPosition() : 0; }
+    int cursorPosition() const override { return field() ? units().toCodePoints(field()->cursorPosition()) : 0; }
     void setCursorPosition(int position) override
     {
         if (QLineEdit *edit = field())
@@ -155,8 +160,8 @@ public:
     {
         *startOffset = *endOffset = 0;
         if (selectionIndex == 0 && selectionCount() == 1) {
-            *startOffset = field()->selectionStart();
-            *endOffset = field()->selectionEnd();
+            *startOffset = units().toCodePoints(field()->selectionStart());
+            *endOffset = units().toCodePoints(field()->selectionEnd());
         }
     }
     // A line edit has one selection: adding one replaces it.
@@ -176,21 +181,7 @@ public:
 
     // Where the character is drawn on the screen, for a magnifier or a reader's mouse review:
     // measured along the drawn line, from where the field shows its caret.
-    QRect characterRect(int offset) const override
-    {
-        QLineEdit *edit = field();
-        const TextUnit character = units().at(offset, QAccessible::CharBoundary);
-        if (!edit || character.text.isEmpty())
-            return QRect();
-        const LinePlaces &places = drawnPlaces();
-        const QRectF caret = caretPlace();
-        const qreal origin = m_origin;
-        const qreal from = places.x(character.start);
-        const qreal to = places.x(character.end);
-        const int left = int(std::floor(origin + std::min(from, to)));
-        const int right = int(std::ceil(origin + std::max(from, to)));
-        return QRect(edit->mapToGlobal(QPoint(left, int(caret.top()))), QSize(std::max(1, right - left), int(std::ceil(caret.height()))));
-    }
+    QRect characterRect(int offset) const override { return rectAt(units().toUnits(offset)); }
     // The character drawn under the point: the field's nearest caret place, or the character
     // just before it where the point lies on that one (on its right half).
     int offsetAtPoint(const QPoint &point) const override
@@ -204,12 +195,28 @@ public:
         const int nearest = edit->cursorPositionAt(local);
         const TextUnit before = units().before(nearest, QAccessible::CharBoundary);
         const auto covers = [&](const TextUnit &character) {
-            const QRect rect = characterRect(character.start);
+            const QRect rect = rectAt(character.start);
             return character.exists() && rect.left() <= point.x() && point.x() <= rect.right();
         };
         if (!covers(units().at(nearest, QAccessible::CharBoundary)) && covers(before))
-            return before.start;
-        return nearest;
+            return units().toCodePoints(before.start);
+        return units().toCodePoints(nearest);
+    }
+    // (Its place, in the field's own offsets.)
+    QRect rectAt(int offset) const
+    {
+        QLineEdit *edit = field();
+        const TextUnit character = units().at(offset, QAccessible::CharBoundary);
+        if (!edit || character.text.isEmpty())
+            return QRect();
+        const LinePlaces &places = drawnPlaces();
+        const QRectF caret = caretPlace();
+        const qreal origin = m_origin;
+        const qreal from = places.x(character.start);
+        const qreal to = places.x(character.end);
+        const int left = int(std::floor(origin + std::min(from, to)));
+        const int right = int(std::ceil(origin + std::max(from, to)));
+        return QRect(edit->mapToGlobal(QPoint(left, int(caret.top()))), QSize(std::max(1, right - left), int(std::ceil(caret.height()))));
     }
     // The line scrolls only to show the caret: the caret goes to the end, then the start.
     void scrollToSubstring(int startIndex, int endIndex) override
@@ -240,25 +247,23 @@ protected:
     virtual QLineEdit *field() const = 0;
 
     // What the field offers a reader as its text, and its pieces: kept while the field's text
-    // and its echo mode stay the same.
+    // and its echo mode stay the same. The field's text is the field's own copy, shared with the
+    // one kept here: a change of it (signalled or not, as a date field changes its line edit's
+    // text) makes a copy of its own, so the same copy means the same text.
     const TextUnits &units() const
     {
         QLineEdit *edit = field();
         if (edit != m_watched) {
-            QObject::disconnect(m_watch);
             m_watched = edit;
-            if (edit)
-                m_watch = QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { ++m_revision; });
             m_drawn = edit ? std::make_unique<DrawCount>(edit) : nullptr;
-            ++m_revision;
         }
         const bool hides = edit && edit->echoMode() != QLineEdit::Normal;
-        // (A change told to readers before the field signals it is seen by its length.)
         const QString text = edit ? edit->text() : QString();
-        if (m_unitsRevision != m_revision || hides != m_unitsHide || text.size() != m_units.text().size()) {
+        if (text.constData() != m_source.constData() || text.size() != m_source.size() || hides != m_unitsHide) {
             m_units = TextUnits(hides ? TextUnits::masked(text.size()) : text);
-            m_unitsRevision = m_revision;
+            m_source = text;
             m_unitsHide = hides;
+            ++m_revision;
         }
         return m_units;
     }
@@ -267,7 +272,7 @@ protected:
     // The whole text replaced, as a reader's new value.
     void replaceAll(const QString &text)
     {
-        edit(0, int(field() ? field()->text().size() : 0), text);
+        edit(0, characterCount(), text);
     }
 
 private:
@@ -277,14 +282,13 @@ private:
     {
         QLineEdit *edit = field();
         units(); // the text they are the places of
-        if (!m_places || m_placesRevision != m_unitsRevision || m_placesHide != m_unitsHide || m_placesFont != edit->font()) {
+        if (!m_places || m_placesRevision != m_revision || m_placesFont != edit->font()) {
             QString drawn = edit->displayText();
-            if (drawn.size() != characterCount())
+            if (drawn.size() != unitCount())
                 drawn = offered();
             m_places = std::make_unique<LinePlaces>(drawn, edit->font());
             ++m_placesMade;
-            m_placesRevision = m_unitsRevision;
-            m_placesHide = m_unitsHide;
+            m_placesRevision = m_revision;
             m_placesFont = edit->font();
         }
         return *m_places;
@@ -311,7 +315,9 @@ private:
         }
         return m_caret;
     }
-    int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
+    int unitCount() const { return int(units().text().size()); }
+    // A bus offset as the field's own, inside the text.
+    int clamped(int offset) const { return std::clamp(units().toUnits(offset), 0, unitCount()); }
     void edit(int startOffset, int endOffset, const QString &text)
     {
         QLineEdit *edit = field();
@@ -327,14 +333,12 @@ private:
     }
 
     mutable QPointer<QLineEdit> m_watched;
-    mutable QMetaObject::Connection m_watch;
-    mutable int m_revision = 0; // of the watched field's text
+    mutable QString m_source; // the field's text the units are of
+    mutable int m_revision = 0; // how many times the units were made
     mutable TextUnits m_units;
-    mutable int m_unitsRevision = -1;
     mutable bool m_unitsHide = false;
     mutable std::unique_ptr<LinePlaces> m_places;
     mutable int m_placesRevision = -1;
-    mutable bool m_placesHide = false;
     mutable QFont m_placesFont;
     mutable QRectF m_caret;
     mutable qreal m_origin = 0;

@@ -83,6 +83,50 @@ QString TextUnits::reply(const TextUnit &unit, int *startOffset, int *endOffset)
     return unit.text;
 }
 
+const QList<int> &TextUnits::pairUnits() const
+{
+    if (!m_found->pairUnits) {
+        QList<int> units;
+        QList<int> codePoints;
+        for (int position = 0; position + 1 < m_text.size(); ++position) {
+            if (m_text.at(position).isHighSurrogate() && m_text.at(position + 1).isLowSurrogate()) {
+                codePoints << position - int(units.size());
+                units << position;
+                ++position;
+            }
+        }
+        m_found->pairUnits = units;
+        m_found->pairCodePoints = codePoints;
+    }
+    return *m_found->pairUnits;
+}
+
+int TextUnits::toCodePoints(int unitOffset) const
+{
+    if (unitOffset < 0)
+        return unitOffset;
+    // Each pair that starts before the offset counts one code point less (so an offset inside a
+    // pair is the pair's).
+    const QList<int> &pairs = pairUnits();
+    return unitOffset - int(std::lower_bound(pairs.begin(), pairs.end(), unitOffset) - pairs.begin());
+}
+
+int TextUnits::toUnits(int codePointOffset) const
+{
+    if (codePointOffset < 0)
+        return codePointOffset;
+    pairUnits();
+    const QList<int> &pairs = m_found->pairCodePoints;
+    return codePointOffset + int(std::lower_bound(pairs.begin(), pairs.end(), codePointOffset) - pairs.begin());
+}
+
+TextUnit TextUnits::inCodePoints(TextUnit unit) const
+{
+    unit.start = toCodePoints(unit.start);
+    unit.end = toCodePoints(unit.end);
+    return unit;
+}
+
 QString TextUnits::masked(qsizetype length)
 {
     return QString(std::max<qsizetype>(length, 0), maskCharacter);

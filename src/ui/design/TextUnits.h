@@ -62,6 +62,16 @@ public:
     // The piece in QAccessibleTextInterface's form: its text, its range through the pointers.
     static QString reply(const TextUnit &unit, int *startOffset, int *endOffset);
 
+    // The accessibility bus counts a text in code points (an emoji is one), the text itself in
+    // UTF-16 units (an emoji outside the first plane is two), and Qt's bridge passes offsets
+    // through as they are: a text answers the bus in code points. These turn an offset of this
+    // text one way and the other; -1 (the text's end, in a question) stays -1, and an offset
+    // beyond the text stays beyond it by as much.
+    int toCodePoints(int unitOffset) const;
+    int toUnits(int codePointOffset) const;
+    // The piece with its range in code points.
+    TextUnit inCodePoints(TextUnit unit) const;
+
     // What a password field offers for its text: one mask character for each of its text's
     // characters (UTF-16 units, so that every offset and the caret mean the same place in both).
     static QString masked(qsizetype length);
@@ -79,10 +89,14 @@ private:
     QList<int> findCharacterStarts() const;
     QList<int> findFinderStarts(QAccessible::TextBoundaryType boundary) const;
     QList<int> findParagraphStarts() const;
+    const QList<int> &pairUnits() const;
     TextUnit piece(int start, int end) const;
 
     // What was found of the text, shared by the copies that hold it.
     struct Found {
+        // Where each surrogate pair starts, in units and in code points.
+        std::optional<QList<int>> pairUnits;
+        QList<int> pairCodePoints;
         std::optional<QList<int>> characters;
         std::optional<QList<int>> words;
         std::optional<QList<int>> sentences;
