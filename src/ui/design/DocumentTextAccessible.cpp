@@ -213,9 +213,9 @@ private:
     // The text and its pieces, kept while the text stays the same.
     const TextUnits &units() const
     {
-        // (A change told to readers before the text signals it is seen by its length.)
         // Any change of the text or of its format makes what was found of it stale: told by the
-        // document itself (the text's own signals may be blocked while it is set).
+        // document itself (the text's own signals may be blocked while it is set), and by its
+        // length (a change told to readers before the document signals it).
         if (m_unitsOf != document()) {
             QObject::disconnect(m_watch);
             m_watch = QObject::connect(document(), &QTextDocument::contentsChanged, edit(), [this] { ++m_revision; });

@@ -27,9 +27,8 @@ struct TextUnit {
 // first question about that kind, and kept by every copy: a control keeps one TextUnits for as
 // long as its text stays the same, so a reader's many questions (Qt's bridge asks once per
 // character for a range's place on screen) each cost a look-up. Every piece is made of whole
-// characters: a
-// combining mark stays with its letter, an emoji sequence or a flag is one character, and no
-// piece starts or ends between the two halves of a surrogate pair.
+// characters: a combining mark stays with its letter, an emoji sequence or a flag is one
+// character, and no piece starts or ends between the two halves of a surrogate pair.
 //
 // The pieces follow one another and cover the text:
 // - a character is what the user sees as one (a grapheme cluster);
