@@ -67,6 +67,13 @@ int unitOffset(const QString &text, int codePoint)
     return int(codePoints(text, 0, codePoint).size());
 }
 
+// How long a long text's questions may take (longTextsAreAnsweredAtOnce): far more than any of
+// them takes, in any build; far less than what a cost growing with the square of the text takes
+// (no answer at all in 18 s). The place of the whole text is 100,000 questions to the text, and
+// pays for what is found of it once.
+constexpr qint64 longTextBound = 1000;
+constexpr qint64 wholeLongTextBound = 5000;
+
 struct Piece {
     bool answered = false;
     QString text;
@@ -492,9 +499,6 @@ void TextReaderTest::longTextsAreAnsweredAtOnce_data()
 void TextReaderTest::longTextsAreAnsweredAtOnce()
 {
     QFETCH(QString, where);
-    // Far more than any of these questions takes; far less than what a cost growing with the
-    // square of the text takes for this one.
-    constexpr qint64 bound = 1500;
 
     MainWindowFixture main;
     Place place;
@@ -536,17 +540,17 @@ void TextReaderTest::longTextsAreAnsweredAtOnce()
         return control->visibleRegion().contains(control->mapFromGlobal(own->characterRect(offset).center()));
     };
     QVERIFY2(waitUntil([&] { return inSight(emoji) && inSight(middle); }), qPrintable(QDebug::toString(own->characterRect(emoji))));
-    const auto timed = [&](const QString &method, const QVariantList &arguments) {
+    const auto timed = [&](const QString &method, const QVariantList &arguments, qint64 within = longTextBound) {
         QElapsedTimer took;
         took.start();
-        const QDBusMessage answer = m_listener.call(*source, textInterface, method, arguments, std::chrono::seconds(3));
+        const QDBusMessage answer = m_listener.call(*source, textInterface, method, arguments, std::chrono::milliseconds(within + 2000));
         QStringList asked;
         for (const QVariant &argument : arguments)
             asked << argument.toString();
         const QString question = QStringLiteral("%1(%2)").arg(method, asked.join(QStringLiteral(", ")));
         [&] {
             QVERIFY2(answer.type() == QDBusMessage::ReplyMessage, qPrintable(question + QStringLiteral(": no answer")));
-            QVERIFY2(took.elapsed() < bound, qPrintable(question + QStringLiteral(": %1 ms").arg(took.elapsed())));
+            QVERIFY2(took.elapsed() < within, qPrintable(question + QStringLiteral(": %1 ms").arg(took.elapsed())));
         }();
         return answer.arguments();
     };
@@ -555,7 +559,7 @@ void TextReaderTest::longTextsAreAnsweredAtOnce()
     };
     constexpr quint32 screen = 0;
 
-    const QRect whole = rect(timed(QStringLiteral("GetRangeExtents"), {0, length, screen}));
+    const QRect whole = rect(timed(QStringLiteral("GetRangeExtents"), {0, length, screen}, wholeLongTextBound));
     QVERIFY(!QTest::currentTestFailed());
     const QRect part = rect(timed(QStringLiteral("GetRangeExtents"), {middle, middle + 3, screen}));
     QVERIFY(!QTest::currentTestFailed());

@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFont>
+#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTextBoundaryFinder>
@@ -37,6 +38,7 @@ public:
         option.setWrapMode(QTextOption::NoWrap);
         option.setFlags(QTextOption::IncludeTrailingSpaces);
         QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+        QHash<QString, std::shared_ptr<QTextLayout>> laidOut;
         const int length = int(text.size());
         qreal along = 0;
         for (int start = 0; start < length || start == 0;) {
@@ -45,15 +47,21 @@ public:
             characters.setPosition(end);
             if (end < length && !characters.isAtBoundary())
                 end = std::max(int(characters.toNextBoundary()), end);
-            auto layout = std::make_unique<QTextLayout>(text.mid(start, end - start), font);
-            layout->setTextOption(option);
-            layout->beginLayout();
-            QTextLine line = layout->createLine();
-            layout->endLayout();
+            // Pieces alike (a password's mask is all one character) are laid out once.
+            const QString piece = text.mid(start, end - start);
+            std::shared_ptr<QTextLayout> &layout = laidOut[piece];
+            if (!layout) {
+                layout = std::make_shared<QTextLayout>(piece, font);
+                layout->setTextOption(option);
+                layout->beginLayout();
+                layout->createLine();
+                layout->endLayout();
+            }
+            const QTextLine line = layout->lineAt(0);
             m_starts << start;
             m_x << along;
             along += line.isValid() ? line.naturalTextWidth() : 0;
-            m_pieces.push_back(std::move(layout));
+            m_pieces.push_back(layout);
             if (end <= start)
                 break;
             start = end;
@@ -72,7 +80,7 @@ public:
 private:
     static constexpr int pieceLength = 256;
 
-    std::vector<std::unique_ptr<QTextLayout>> m_pieces;
+    std::vector<std::shared_ptr<QTextLayout>> m_pieces;
     QList<int> m_starts;
     QList<qreal> m_x;
 };
