@@ -66,7 +66,8 @@ bool SelectionPolicy::knownOffBus(const std::optional<platform::WindowFocus::Win
         return true;
     if (!windowClass)
         return false;
-    // Every terminal we know: the ones with a copy key are asked on the bus first, like anyone.
+    // Every terminal and vi-like editor in the table: the ones with a copy key are asked on the
+    // bus first, like anyone.
     using platform::CopyMethod;
     if (platform::TerminalTable::copyMethodFor(windowClass, platform::ScreenReader::Absent) != CopyMethod::CopyKeystroke)
         return true;

@@ -84,6 +84,7 @@ platform::KeyPoster::CopyKey copyKeyOf(CopyMethod method)
     case CopyMethod::CopyKeystroke:
     case CopyMethod::PrimarySelection:
     case CopyMethod::ReaderSelection:
+    case CopyMethod::Unserved:
         break;
     }
     return platform::KeyPoster::CopyKey::ControlInsert;
@@ -172,6 +173,10 @@ QCoro::Task<QString> SelectionService::currentSelection()
     // A screen reader started or stopped while this capture waited for its turn counts.
     start.method = platform::TerminalTable::copyMethodFor(
         start.windowClass, screenReader ? screenReader->current() : platform::ScreenReader::Absent);
+    if (start.method == CopyMethod::Unserved) {
+        qCInfo(Log::app) << "SelectionService: this window has no copy key, and its selection cannot be read; nothing is taken";
+        co_return QString();
+    }
     if (start.method == CopyMethod::PrimarySelection || start.method == CopyMethod::ReaderSelection)
         co_return co_await readWithoutKeystroke(start);
     // The copy road gives the turn back itself once the user's clipboard is back.

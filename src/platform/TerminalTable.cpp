@@ -7,44 +7,51 @@
 namespace vantrel::platform {
 
 namespace {
-struct Terminal {
+struct Known {
     QStringView name; // WM_CLASS class or instance name, compared without case
     CopyMethod method;
 };
 
-// Each entry: what copies there. Class names as the terminals set them on X11.
-constexpr std::array kTerminals{
+// Each entry: what copies there. Class names as the programs set them on X11.
+constexpr std::array kKnown{
     // No copy key: selecting copies to PRIMARY, Ctrl+Insert arrives as ESC [2;5~.
-    Terminal{u"XTerm", CopyMethod::PrimarySelection},            // xterm
-    Terminal{u"UXTerm", CopyMethod::PrimarySelection},           // xterm in UTF-8 mode
-    Terminal{u"URxvt", CopyMethod::PrimarySelection},            // rxvt-unicode, urxvtc
-    Terminal{u"Rxvt", CopyMethod::PrimarySelection},             // rxvt
-    Terminal{u"Pterm", CopyMethod::PrimarySelection},            // PuTTY's pterm: a drag selects
+    Known{u"XTerm", CopyMethod::PrimarySelection},            // xterm
+    Known{u"UXTerm", CopyMethod::PrimarySelection},           // xterm in UTF-8 mode
+    Known{u"URxvt", CopyMethod::PrimarySelection},            // rxvt-unicode, urxvtc
+    Known{u"Rxvt", CopyMethod::PrimarySelection},             // rxvt
+    Known{u"Pterm", CopyMethod::PrimarySelection},            // PuTTY's pterm: a drag selects
     // VTE-based (GTK): Ctrl+Shift+C.
-    Terminal{u"Gnome-terminal", CopyMethod::TerminalKeystroke},  // GNOME Terminal
-    Terminal{u"gnome-terminal-server", CopyMethod::TerminalKeystroke},
-    Terminal{u"kgx", CopyMethod::TerminalKeystroke},             // GNOME Console
-    Terminal{u"Xfce4-terminal", CopyMethod::TerminalKeystroke},  // Xfce Terminal
-    Terminal{u"Mate-terminal", CopyMethod::TerminalKeystroke},   // MATE Terminal
-    Terminal{u"Lxterminal", CopyMethod::TerminalKeystroke},      // LXTerminal
-    Terminal{u"Tilix", CopyMethod::TerminalKeystroke},           // Tilix
-    Terminal{u"Terminator", CopyMethod::TerminalKeystroke},      // Terminator
-    Terminal{u"Guake", CopyMethod::TerminalKeystroke},           // Guake
-    Terminal{u"Tilda", CopyMethod::TerminalKeystroke},           // Tilda
-    Terminal{u"Sakura", CopyMethod::TerminalKeystroke},          // Sakura
-    Terminal{u"Roxterm", CopyMethod::TerminalKeystroke},         // ROXTerm
+    Known{u"Gnome-terminal", CopyMethod::TerminalKeystroke},  // GNOME Terminal
+    Known{u"gnome-terminal-server", CopyMethod::TerminalKeystroke},
+    Known{u"kgx", CopyMethod::TerminalKeystroke},             // GNOME Console
+    Known{u"Xfce4-terminal", CopyMethod::TerminalKeystroke},  // Xfce Terminal
+    Known{u"Mate-terminal", CopyMethod::TerminalKeystroke},   // MATE Terminal
+    Known{u"Lxterminal", CopyMethod::TerminalKeystroke},      // LXTerminal
+    Known{u"Tilix", CopyMethod::TerminalKeystroke},           // Tilix
+    Known{u"Terminator", CopyMethod::TerminalKeystroke},      // Terminator
+    Known{u"Guake", CopyMethod::TerminalKeystroke},           // Guake
+    Known{u"Tilda", CopyMethod::TerminalKeystroke},           // Tilda
+    Known{u"Sakura", CopyMethod::TerminalKeystroke},          // Sakura
+    Known{u"Roxterm", CopyMethod::TerminalKeystroke},         // ROXTerm
     // Qt-based: Ctrl+Shift+C.
-    Terminal{u"konsole", CopyMethod::TerminalKeystroke},         // Konsole
-    Terminal{u"yakuake", CopyMethod::TerminalKeystroke},         // Yakuake
-    Terminal{u"qterminal", CopyMethod::TerminalKeystroke},       // QTerminal (LXQt)
-    Terminal{u"cool-retro-term", CopyMethod::TerminalKeystroke}, // cool-retro-term
+    Known{u"konsole", CopyMethod::TerminalKeystroke},         // Konsole
+    Known{u"yakuake", CopyMethod::TerminalKeystroke},         // Yakuake
+    Known{u"qterminal", CopyMethod::TerminalKeystroke},       // QTerminal (LXQt)
+    Known{u"cool-retro-term", CopyMethod::TerminalKeystroke}, // cool-retro-term
     // GPU-drawn and others with Ctrl+Shift+C.
-    Terminal{u"Alacritty", CopyMethod::TerminalKeystroke},       // Alacritty
-    Terminal{u"kitty", CopyMethod::TerminalKeystroke},           // kitty
-    Terminal{u"org.wezfurlong.wezterm", CopyMethod::TerminalKeystroke}, // WezTerm
-    Terminal{u"com.mitchellh.ghostty", CopyMethod::TerminalKeystroke},  // Ghostty
-    Terminal{u"terminology", CopyMethod::TerminalKeystroke},     // Terminology (EFL)
-    Terminal{u"st-256color", CopyMethod::TerminalKeystroke},     // st (suckless)
+    Known{u"Alacritty", CopyMethod::TerminalKeystroke},       // Alacritty
+    Known{u"kitty", CopyMethod::TerminalKeystroke},           // kitty
+    Known{u"org.wezfurlong.wezterm", CopyMethod::TerminalKeystroke}, // WezTerm
+    Known{u"com.mitchellh.ghostty", CopyMethod::TerminalKeystroke},  // Ghostty
+    Known{u"terminology", CopyMethod::TerminalKeystroke},     // Terminology (EFL)
+    Known{u"st-256color", CopyMethod::TerminalKeystroke},     // st (suckless)
+    // vi-like editors: Ctrl+Insert arrives as Insert, which switches Normal mode to Insert and
+    // Insert to Replace, so the user's next commands land in the text. None has a copy key.
+    // vim keeps its last Visual selection in PRIMARY after Escape and takes it again at a click:
+    // a cleared one cannot be told from a live one. Neovim puts none there.
+    Known{u"Gvim", CopyMethod::Unserved},                     // vim's GTK GUI (gvim, evim)
+    Known{u"Vim", CopyMethod::Unserved},                      // vim's Motif GUI
+    Known{u"nvim-qt", CopyMethod::Unserved},                  // Neovim Qt
 };
 } // namespace
 
@@ -54,9 +61,13 @@ CopyMethod TerminalTable::copyMethodFor(const std::optional<WindowFocus::WindowC
     // The class names the application; some terminals put their name only in the instance.
     if (windowClass) {
         for (const QString &name : {windowClass->className, windowClass->instance}) {
-            for (const Terminal &terminal : kTerminals) {
-                if (!name.isEmpty() && name.compare(terminal.name, Qt::CaseInsensitive) == 0)
-                    return terminal.method;
+            for (const Known &known : kKnown) {
+                if (name.isEmpty() || name.compare(known.name, Qt::CaseInsensitive) != 0)
+                    continue;
+                // A reader's user is served there as anywhere else without a keystroke.
+                if (known.method == CopyMethod::Unserved && screenReader == ScreenReader::Running)
+                    return CopyMethod::ReaderSelection;
+                return known.method;
             }
         }
     }

@@ -99,7 +99,7 @@ CloudShortcutStoreV2::CloudShortcutStoreV2(Collaborators collaborators, QSetting
     , m_counters(collaborators.counters)
     , m_timing(timing)
     , m_clock(std::move(clock))
-    , m_pending(new PendingShortcutAdditions(collaborators.client, settings, m_clock, this))
+    , m_pending(new PendingShortcutAdditions(collaborators.client, settings, m_clock, timing.signalWait, this))
     , m_migration(new LocalShortcutMigration(collaborators.client, settings, m_clock, this))
     , m_localCopy(settings)
 {
@@ -156,12 +156,16 @@ std::optional<QString> CloudShortcutStoreV2::syncError() const
 
 void CloudShortcutStoreV2::setFailure(const std::optional<FailureOnShow> &failure)
 {
-    // A refused change still waiting is not synced: it shows whenever nothing else does.
-    const std::optional<FailureOnShow> shown = failure || m_refused.isEmpty() ? failure : std::optional(m_refused.constLast());
-    if (shown)
-        m_failure = shown->numbered(++m_failuresShown);
-    else
+    if (failure) {
+        m_failure = failure->numbered(++m_failuresShown);
+    } else if (const std::optional<FailureOnShow> standing = m_unsynced.standing()) {
+        // A change the backend does not hold is not synced: it shows whenever nothing else does.
+        // Already on show, it keeps its number, and so what answers it.
+        if (!m_failure || m_failure->source() != standing->source() || m_failure->text() != standing->text())
+            m_failure = standing->numbered(++m_failuresShown);
+    } else {
         m_failure.reset();
+    }
     Q_EMIT changed();
     Q_EMIT syncErrorChanged();
 }
@@ -198,7 +202,7 @@ void CloudShortcutStoreV2::onAuthenticationAssigned(bool value)
     // session's reads do not wait for them.
     if (!value) {
         ++m_sessionEpoch;
-        m_refused.clear();
+        m_unsynced.clear();
         if (std::exchange(m_listOperationsInFlight, 0) > 0)
             Q_EMIT listOperationsSettled();
     }
@@ -289,8 +293,7 @@ QCoro::Task<void> CloudShortcutStoreV2::refreshShortcuts(Reload reload)
     const quint64 failuresAtPress = reload == Reload::AfterChange ? m_failuresBeforeChange : m_failuresShown;
     // An operation that keeps overtaking the read gives up after a few reads: the next
     // refresh (there is one every sync interval) catches up. So does a read whose sending of the
-    // waiting additions was overtaken by a read that skipped them: it reads once more, to show
-    // what it made.
+    // waiting additions was overtaken by another read: it reads once more, to show what it made.
     for (int read = 0; read < 3; ++read) {
         while (self && self->m_listOperationsInFlight > 0)
             co_await waitForSignal(self.data(), &CloudShortcutStoreV2::listOperationsSettled, patience);
@@ -312,15 +315,20 @@ QCoro::Task<void> CloudShortcutStoreV2::trackListOperation(QString id, QCoro::Ta
     const quint64 epoch = m_sessionEpoch;
     ++m_listOperationsInFlight;
     ++m_listOperationsStarted;
-    ++m_changesInFlight[id];
+    m_unsynced.begin(id);
     std::exception_ptr failure;
     try {
         co_await job;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && --self->m_changesInFlight[id] <= 0)
-        self->m_changesInFlight.remove(id);
+    // The change that waited for this request goes now, counted before this one stops counting:
+    // a read waiting for the operations under way waits for it too. (A sign-out drops what waits,
+    // so what waits now is the current session's.)
+    if (self) {
+        if (const std::optional<UnsyncedChanges::Change> next = self->m_unsynced.end(id))
+            self->startChange(*next);
+    }
     // A sign-out in between has let it go already.
     if (self && self->m_sessionEpoch == epoch && --self->m_listOperationsInFlight == 0)
         Q_EMIT self->listOperationsSettled();
@@ -409,15 +417,30 @@ QCoro::Task<CloudShortcutStoreV2::ReadEnd> CloudShortcutStoreV2::performRefresh(
         return !self || self->sessionEnded(epoch, email) || !self->m_auth->isAuthenticated();
     };
     const PendingShortcutAdditions::Outcome pending = co_await m_pending->settle(*email, list, sessionOver);
+    // What the sending learnt holds whichever read's list is shown: a read overtaken after it met
+    // a refusal still keeps it on show, as long as the addition waits.
+    if (self && !self->sessionEnded(epoch, email)) {
+        if (!pending.failure.isEmpty())
+            self->m_unsynced.refuseAdditions(FailureOnShow::ofAddition(
+                (self->m_pending->isWritten(*email) ? keptLocallyText : notKeptText) + pending.failure));
+        else if (self->m_pending->of(*email).isEmpty())
+            self->m_unsynced.additionsSent();
+    }
     if (stale()) {
+        if (self && !self->m_failure && self->m_unsynced.standing())
+            self->setFailure(std::nullopt);
         if (self && visible)
             self->setIsLoading(false);
         const bool madeForThisSession = !pending.created.isEmpty() && self && !self->sessionEnded(epoch, email);
         co_return madeForThisSession ? ReadEnd::CreatedUnshown : ReadEnd::NotApplied;
     }
     list += pending.created;
+    // Records an addition whose answer was lost stands for, brought up to the user's edit since.
+    for (const ShortcutV2 &updated : pending.updated)
+        std::replace_if(list.begin(), list.end(), [&](const ShortcutV2 &r) { return r.id == updated.id; }, updated);
+    list.removeIf([&](const ShortcutV2 &r) { return pending.removed.contains(r.id); });
     const QString retryFailure = pending.failure;
-    // An addition another read is sending may be refused again: only that read can tell.
+    // An addition another read was sending, whose outcome did not come in time, may be refused again.
     const bool additionsRetried = !pending.skippedInFlight || !retryFailure.isEmpty();
     const bool failureAnswered = !m_failure || m_failure->givesWayToList(reload, failuresAtPress, additionsRetried);
     // Kept for this run only: the text says so, as the addition's did.
@@ -436,12 +459,26 @@ QCoro::Task<CloudShortcutStoreV2::ReadEnd> CloudShortcutStoreV2::performRefresh(
             continue;
         // One whose creation another read is sending may be carried out already: the backend's
         // record stands for it (one record for one addition), and the list shows it once.
-        const auto record = std::find_if(list.cbegin(), list.cend(), [&](const ShortcutV2 &r) { return !claimed.contains(r.id) && r.hasSameContentAs(p); });
+        const auto record = std::find_if(list.cbegin(), list.cend(), [&](const ShortcutV2 &r) { return !claimed.contains(r.id) && m_pending->standsFor(r, p); });
         if (record != list.cend()) {
             claimed.insert(record->id);
             continue;
         }
         converted.append(p);
+    }
+    // The additions still waiting for the backend are not synced: say so, as the addition did. On
+    // show before the list that has them, or the list would show as synced in between.
+    if (failureAnswered) {
+        if (!retryFailure.isEmpty()) {
+            const FailureOnShow refusal = FailureOnShow::ofAddition(additionText + retryFailure);
+            // The press that sent it again hears the answer, though its text stayed on show.
+            const bool answersPress = FailureOnShow::toldBy(reload) && m_failure && m_failure->text() == refusal.text()
+                                   && m_failure->number() <= failuresAtPress;
+            publishFailure(refusal, reload);
+            if (answersPress)
+                Q_EMIT userRequestFailed(refusal.text());
+        } else
+            publishFailure(std::nullopt, reload); // also what an older read's failure put there meanwhile
     }
     setShortcuts(converted);
     setLastSyncTime(m_clock());
@@ -449,20 +486,13 @@ QCoro::Task<CloudShortcutStoreV2::ReadEnd> CloudShortcutStoreV2::performRefresh(
         setIsLoading(false);
     storeDebug(QStringLiteral("Updated UI with %1 shortcuts from cloud").arg(m_shortcuts.size()));
     m_localCopy.save(m_shortcuts);
-    // The additions still waiting for the backend are not synced: say so, as the addition did.
-    if (failureAnswered) {
-        if (!retryFailure.isEmpty())
-            publishFailure(FailureOnShow::ofAddition(additionText + retryFailure), reload);
-        else
-            publishFailure(std::nullopt, reload); // also what an older read's failure put there meanwhile
-    }
     dropChangesOfGoneShortcuts(list, reload);
 
     co_await refreshActionsToday();
     co_return ReadEnd::Applied;
 }
 
-void CloudShortcutStoreV2::publishFailure(const std::optional<FailureOnShow> &failure, Reload reload)
+void CloudShortcutStoreV2::publishFailure(const std::optional<FailureOnShow> &failure, Reload reload, Telling telling)
 {
     const std::optional<QString> text = failure ? std::optional<QString>(failure->text()) : std::nullopt;
     const bool comes = text && text != syncError();
@@ -474,16 +504,16 @@ void CloudShortcutStoreV2::publishFailure(const std::optional<FailureOnShow> &fa
     }
     setFailure(failure);
     // Told when it comes, not when a reload finds it again (an addition still refused).
-    if (comes && FailureOnShow::toldBy(reload))
+    if (comes && (telling == Telling::Always || FailureOnShow::toldBy(reload)))
         Q_EMIT userRequestFailed(*text);
 }
 
 void CloudShortcutStoreV2::showOperationFailure(const FailureOnShow &failure)
 {
-    if (const std::optional<QString> id = failure.shortcutId()) {
-        m_refused.removeIf([&](const FailureOnShow &f) { return f.shortcutId() == id; });
-        m_refused.append(failure);
-    }
+    if (failure.shortcutId())
+        m_unsynced.refuse(failure);
+    else if (failure.source() == FailureOnShow::Source::Addition)
+        m_unsynced.refuseAdditions(failure);
     setFailure(failure);
     // Only the user's own presses add, change or delete shortcuts.
     Q_EMIT userRequestFailed(failure.text());
@@ -496,7 +526,7 @@ void CloudShortcutStoreV2::changeStarts()
 
 void CloudShortcutStoreV2::changeSettled(const QString &id)
 {
-    m_refused.removeIf([&](const FailureOnShow &f) { return f.shortcutId() == id; });
+    m_unsynced.settle(id);
     if (m_failure && m_failure->shortcutId() == id)
         setFailure(std::nullopt);
 }
@@ -504,25 +534,22 @@ void CloudShortcutStoreV2::changeSettled(const QString &id)
 void CloudShortcutStoreV2::dropChangesOfGoneShortcuts(const QList<ShortcutV2> &list, Reload reload)
 {
     QStringList droppedEdits;
-    m_refused.removeIf([&](const FailureOnShow &f) {
-        const QString id = *f.shortcutId();
-        if (std::any_of(list.cbegin(), list.cend(), [&](const ShortcutV2 &s) { return s.id == id; }))
-            return false;
-        if (f.source() == FailureOnShow::Source::Edit)
-            droppedEdits.append(f.resend()->shortcut.name);
-        return true;
-    });
+    for (const FailureOnShow &gone : m_unsynced.dropGone(list))
+        if (gone.source() == FailureOnShow::Source::Edit)
+            droppedEdits.append(gone.resend()->shortcut.name);
     if (!droppedEdits.isEmpty()) {
         info(QStringLiteral("Dropped %1 refused edit(s) of shortcuts the backend no longer has").arg(droppedEdits.size()));
         const QString names = QLatin1Char('"') + droppedEdits.join(QLatin1String("\", \"")) + QLatin1Char('"');
+        // The user's own change is lost: told whichever read found it, as its refusal was.
         publishFailure(FailureOnShow::ofDroppedChange(
                            QStringLiteral("Your change to %1 was not saved: the shortcut no longer exists in the cloud.").arg(names)),
-                       reload);
+                       reload, Telling::Always);
         return;
     }
     // A refused deletion the backend has carried out since: nothing is left to say about it.
+    const QList<FailureOnShow> &refused = m_unsynced.refused();
     if (m_failure && m_failure->shortcutId()
-        && std::none_of(m_refused.cbegin(), m_refused.cend(), [&](const FailureOnShow &f) { return f.shortcutId() == m_failure->shortcutId(); }))
+        && std::none_of(refused.cbegin(), refused.cend(), [&](const FailureOnShow &f) { return f.shortcutId() == m_failure->shortcutId(); }))
         setFailure(std::nullopt);
 }
 
@@ -534,9 +561,9 @@ QCoro::Task<void> CloudShortcutStoreV2::retry()
     // token; the reload that a restoration brings is a shown one, which never resends.
     QList<FailureOnShow::Change> toSend;
     bool underWay = false;
-    for (const FailureOnShow &refused : std::as_const(m_refused)) {
+    for (const FailureOnShow &refused : m_unsynced.refused()) {
         const FailureOnShow::Change change = *refused.resend();
-        if (m_changesInFlight.contains(change.shortcut.id))
+        if (m_unsynced.isUnderWay(change.shortcut.id))
             underWay = true;
         else
             toSend.append(change);
@@ -599,6 +626,7 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
     const bool ended = sessionEnded(epoch, email);
     if (created) {
         info(QStringLiteral("Successfully created shortcut: %1").arg(Log::priv(created->name)));
+        m_unsynced.createdAs(shortcut.id, created->id);
         if (ended)
             co_return;
         setShortcuts(withShortcut(m_shortcuts, shortcut.id, created->toLegacyShortcut()));
@@ -631,7 +659,28 @@ QCoro::Task<void> CloudShortcutStoreV2::addJob(Shortcut shortcut)
 void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
 {
     changeStarts();
-    launch(trackListOperation(shortcut.id, updateJob(shortcut)), this);
+    startChange({UnsyncedChanges::Change::Kind::Edit, shortcut});
+}
+
+void CloudShortcutStoreV2::startChange(const UnsyncedChanges::Change &change)
+{
+    const QString id = change.shortcut.id;
+    // The shortcut's request under way is answered first: a backend that carries out requests in
+    // another order than they came can then never apply this change before it. Only the latest
+    // change waits, and it goes once.
+    if (m_unsynced.isUnderWay(id)) {
+        storeDebug(QStringLiteral("A request for the shortcut is under way: the change goes next"));
+        m_unsynced.queue(change);
+        return;
+    }
+    switch (change.kind) {
+    case UnsyncedChanges::Change::Kind::Edit:
+        launch(trackListOperation(id, updateJob(change.shortcut)), this);
+        break;
+    case UnsyncedChanges::Change::Kind::Deletion:
+        launch(trackListOperation(id, removeJob(change.shortcut)), this);
+        break;
+    }
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
@@ -688,7 +737,7 @@ QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)
 void CloudShortcutStoreV2::removeShortcut(const Shortcut &shortcut)
 {
     changeStarts();
-    launch(trackListOperation(shortcut.id, removeJob(shortcut)), this);
+    startChange({UnsyncedChanges::Change::Kind::Deletion, shortcut});
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
@@ -697,10 +746,17 @@ QCoro::Task<void> CloudShortcutStoreV2::removeJob(Shortcut shortcut)
     const QString id = shortcut.id;
     const std::optional<QString> email = m_auth->currentUserEmail();
     const quint64 epoch = m_sessionEpoch;
-    // The backend never received it: nothing to send, and no later read may send it.
+    // The backend never confirmed it: nothing to send now, and no later read may send it (a record
+    // of it the backend made, its answer lost, the next read deletes).
     const bool localOnly = email && m_pending->contains(*email, id);
     if (localOnly) {
-        m_pending->remove(*email, id);
+        m_pending->withdraw(*email, id);
+        // The addition's failure goes with the last addition that waited.
+        if (m_pending->of(*email).isEmpty()) {
+            m_unsynced.additionsSent();
+            if (m_failure && m_failure->source() == FailureOnShow::Source::Addition)
+                setFailure(std::nullopt);
+        }
     } else {
         std::exception_ptr failure;
         try {
@@ -741,7 +797,7 @@ void CloudShortcutStoreV2::deleteAt(const QList<int> &positions)
     const QList<Shortcut> list = m_shortcuts;
     for (int position : sorted)
         if (position >= 0 && position < list.size())
-            launch(trackListOperation(list.at(position).id, removeJob(list.at(position))), this);
+            startChange({UnsyncedChanges::Change::Kind::Deletion, list.at(position)});
 }
 
 // Migration ------------------------------------------------------------------------------

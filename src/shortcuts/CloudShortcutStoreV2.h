@@ -5,6 +5,7 @@
 #include "shortcuts/Shortcut.h"
 #include "shortcuts/ShortcutV2.h"
 #include "shortcuts/ShortcutsClientV2.h"
+#include "shortcuts/UnsyncedChanges.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -36,7 +37,8 @@ class PendingShortcutAdditions;
 // successful load it raises the action counters (ActionCounters) to the backend's figure. It
 // settles the additions the backend never confirmed (PendingShortcutAdditions), keeps a copy of
 // the list in the settings (LocalShortcutCopy), and publishes the state of the migration of
-// shortcuts kept only locally (LocalShortcutMigration does the work).
+// shortcuts kept only locally (LocalShortcutMigration does the work). Which changes the backend
+// does not hold, and so what keeps the list from showing as synced, UnsyncedChanges says.
 //
 // Every published value notifies on every assignment, also of an equal value, except the list:
 // it is published only when it really differs, so the re-registration that each published
@@ -101,7 +103,9 @@ public:
 
     void setDeletingAccount(bool deleting);
 
-    // Each returns at once; the backend call and the changes follow on the event loop.
+    // Each returns at once; the backend call and the changes follow on the event loop. One request
+    // per shortcut at a time: a change made while one is under way goes once that one is answered,
+    // only the latest if several were made meanwhile.
     void addShortcut(const Shortcut &shortcut);
     void updateShortcut(const Shortcut &shortcut);
     void removeShortcut(const Shortcut &shortcut);
@@ -171,8 +175,11 @@ private:
     // the reload was asked for.
     QCoro::Task<ReadEnd> performRefresh(Reload reload, std::optional<quint64> operationsMark, quint64 failuresAtPress);
     // Counts the job among the list operations a read waits for, for as long as its session lasts,
-    // and as under way for the shortcut it changes.
+    // and as the request under way for the shortcut it changes; the change that waited for it goes
+    // next.
     QCoro::Task<void> trackListOperation(QString id, QCoro::Task<void> job);
+    // Sends the edit or deletion now, or once the shortcut's request under way is answered.
+    void startChange(const UnsyncedChanges::Change &change);
     // Whether the session an answer was asked for in (its epoch and account) is over: what it
     // brings belongs to no one on show now. A sign-out moves the epoch.
     bool sessionEnded(quint64 epoch, const std::optional<QString> &email) const;
@@ -184,8 +191,8 @@ private:
     void setLastSyncTime(const QDateTime &value);
     // Publishes it; a failure that comes on show takes the next number.
     void setFailure(const std::optional<FailureOnShow> &failure);
-    // The failure of the user's own addition, change or deletion: shown and told. A refused edit
-    // or deletion is kept to be sent again, in place of an older one of the same shortcut.
+    // The failure of the user's own addition, change or deletion: shown and told, and kept as
+    // unsynced (a refused edit or deletion to be sent again).
     void showOperationFailure(const FailureOnShow &failure);
     // The shortcut's latest change reached the backend (or has nothing left to send): a refusal
     // of an earlier change of it is over.
@@ -198,7 +205,9 @@ private:
     void setMigrationStatus(const MigrationStatus &value);
     void setMigrationProgress(const MigrationProgress &value);
     // What a reload found. A quiet reload assigns only a text that differs from the one shown.
-    void publishFailure(const std::optional<FailureOnShow> &failure, Reload reload);
+    // Told as it comes when the reload was asked for with a press, or always.
+    enum class Telling { ByPress, Always };
+    void publishFailure(const std::optional<FailureOnShow> &failure, Reload reload, Telling telling = Telling::ByPress);
 
     QPointer<ShortcutsClientV2> m_client;
     QPointer<AuthContext> m_auth;
@@ -210,11 +219,8 @@ private:
     bool m_isLoading = false;
     std::optional<QDateTime> m_lastSyncTime;
     std::optional<FailureOnShow> m_failure;
-    // Refused edits and deletions waiting to be sent again, one per shortcut, oldest first. While
-    // any waits, the failure on show is never taken away: the latest of them shows in its place.
-    QList<FailureOnShow> m_refused;
-    // Requests under way per shortcut (additions, changes, deletions): a press sends no second.
-    QHash<QString, int> m_changesInFlight;
+    // While a change waits, the failure on show is never taken away: it shows in its place.
+    UnsyncedChanges m_unsynced;
     quint64 m_failuresShown = 0;        // the number of the last failure that came on show
     quint64 m_failuresBeforeChange = 0; // that number when the user's latest change started
     MigrationStatus m_migrationStatus;

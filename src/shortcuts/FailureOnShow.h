@@ -28,9 +28,8 @@ enum class ListReload {
 // The failure the shortcut list shows, and the one rule for what may take it away.
 //
 // A read's failure says the list may be out of date: any later read settles it. An addition's
-// failure holds while the addition waits for the backend; each read retries it and shows the
-// outcome, unless another read was sending it at that moment: only the read that sent it knows.
-// A refused edit or deletion says that the user's change did not reach the backend. No read
+// failure holds while the addition waits for the backend; each read retries it, or waits for the
+// outcome of the read sending it at that moment, and shows the outcome. A refused edit or deletion says that the user's change did not reach the backend. No read
 // settles it, whoever asks for the read: the list it brings shows the backend's old state, and
 // taking the failure away would show the change as synced. It stays until the change is sent
 // (Retry, the sync mark), the user changes that shortcut again, the backend no longer has the
@@ -77,8 +76,8 @@ public:
     // Whether a failed read's text replaces it.
     bool givesWayToFailedRead(ListReload reload, quint64 failuresAtPress) const;
     // Whether a list read in full replaces it (with nothing, or with an addition refused again).
-    // additionsRetried: the read sent every addition still waiting; false when another read was
-    // sending one of them, whose outcome this read does not know.
+    // additionsRetried: the read knows the outcome of every addition still waiting; false when
+    // another read was sending one of them and its outcome did not come in time.
     bool givesWayToList(ListReload reload, quint64 failuresAtPress, bool additionsRetried) const;
 
     // Whether a reload of this kind tells the failure it brings on show (userRequestFailed), not

@@ -4,11 +4,14 @@
 #include "core/Json.h"
 #include "core/Log.h"
 #include "core/SettingsWrite.h"
+#include "core/SignalWait.h"
 #include "shortcuts/ShortcutRequests.h"
 #include "shortcuts/ShortcutsClientV2.h"
+#include "shortcuts/ShortcutsV2Error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDeadlineTimer>
 #include <QJsonParseError>
 #include <QSettings>
 
@@ -71,8 +74,8 @@ AccountEntries entriesOf(const QJsonObject &all, const QString &email)
 } // namespace
 
 PendingShortcutAdditions::PendingShortcutAdditions(ShortcutsClientV2 *client, QSettings *settings, Clock clock,
-                                                   QObject *parent)
-    : QObject(parent), m_client(client), m_settings(settings), m_clock(std::move(clock))
+                                                   std::chrono::milliseconds patience, QObject *parent)
+    : QObject(parent), m_client(client), m_settings(settings), m_clock(std::move(clock)), m_patience(patience)
 {
 }
 
@@ -92,9 +95,25 @@ bool PendingShortcutAdditions::contains(const QString &email, const QString &id)
 
 bool PendingShortcutAdditions::add(const QString &email, const Shortcut &shortcut)
 {
+    sent(shortcut);
     QList<Shortcut> pending = of(email);
     pending.removeIf([&](const Shortcut &s) { return s.id == shortcut.id; });
     return write(email, pending + QList<Shortcut>{shortcut});
+}
+
+void PendingShortcutAdditions::sent(const Shortcut &shortcut)
+{
+    QList<Shortcut> &contents = m_sent[shortcut.id];
+    if (!contents.contains(shortcut))
+        contents.append(shortcut);
+}
+
+bool PendingShortcutAdditions::standsFor(const ShortcutV2 &record, const Shortcut &pending) const
+{
+    if (record.hasSameContentAs(pending))
+        return true;
+    const QList<Shortcut> contents = m_sent.value(pending.id);
+    return std::any_of(contents.cbegin(), contents.cend(), [&](const Shortcut &s) { return record.hasSameContentAs(s); });
 }
 
 bool PendingShortcutAdditions::replace(const QString &email, const Shortcut &shortcut)
@@ -114,9 +133,19 @@ bool PendingShortcutAdditions::replace(const QString &email, const Shortcut &sho
 
 void PendingShortcutAdditions::remove(const QString &email, const QString &id)
 {
+    m_sent.remove(id);
     QList<Shortcut> pending = of(email);
     if (pending.removeIf([&](const Shortcut &s) { return s.id == id; }) > 0)
         write(email, pending);
+}
+
+void PendingShortcutAdditions::withdraw(const QString &email, const QString &id)
+{
+    // One whose creation is under way is deleted by the settling sending it, once it is made.
+    const QList<Shortcut> sentContents = m_sent.value(id);
+    if (!sentContents.isEmpty() && !m_inFlight.contains(id))
+        m_withdrawn[email].append({id, sentContents});
+    remove(email, id);
 }
 
 bool PendingShortcutAdditions::write(const QString &email, const QList<Shortcut> &pending)
@@ -154,22 +183,29 @@ bool PendingShortcutAdditions::store(const QString &email, const QList<Shortcut>
     return SettingsWrite::commit(*m_settings);
 }
 
-void PendingShortcutAdditions::adoptLost(const QString &email, const QList<ShortcutV2> &loaded)
+QList<QPair<ShortcutV2, Shortcut>> PendingShortcutAdditions::adoptLost(const QString &email, const QList<ShortcutV2> &loaded)
 {
     // A creation that reached the backend but whose answer was lost (a time-out, a dropped
-    // connection) is in the list already: sending it again would make a second copy. Each
-    // record stands for one pending addition at most; one whose creation is under way right
-    // now is left to that creation.
+    // connection) is in the list already: sending it again would make a second copy. The record
+    // holds what was sent, not what the user may have edited since. Each record stands for one
+    // pending addition at most; one whose creation is under way right now is left to that creation.
     QList<Shortcut> pending = of(email);
     QSet<QString> claimed;
+    QList<QPair<ShortcutV2, Shortcut>> edited;
     const qsizetype before = pending.size();
     pending.removeIf([&](const Shortcut &p) {
         if (m_inFlight.contains(p.id))
             return false;
         for (const ShortcutV2 &record : loaded) {
-            if (!claimed.contains(record.id) && record.hasSameContentAs(p)) {
+            if (!claimed.contains(record.id) && standsFor(record, p)) {
                 claimed.insert(record.id);
                 qCInfo(Log::storage()).noquote() << QStringLiteral("Pending shortcut %1 already reached the backend").arg(Log::priv(p.name));
+                if (!record.hasSameContentAs(p)) {
+                    // Still pending until the edit reaches the record.
+                    edited.append({record, p});
+                    return false;
+                }
+                m_sent.remove(p.id);
                 return true;
             }
         }
@@ -177,6 +213,67 @@ void PendingShortcutAdditions::adoptLost(const QString &email, const QList<Short
     });
     if (pending.size() != before)
         write(email, pending);
+    return edited;
+}
+
+QCoro::Task<void> PendingShortcutAdditions::deleteWithdrawn(QString email, QList<ShortcutV2> loaded,
+                                                         std::function<bool()> sessionEnded, Outcome *outcome)
+{
+    QPointer<PendingShortcutAdditions> self(this);
+    QPointer<ShortcutsClientV2> client = m_client;
+    const QList<Withdrawn> withdrawn = m_withdrawn.value(email);
+    QSet<QString> claimed;
+    for (const Withdrawn &w : withdrawn) {
+        const auto record = std::find_if(loaded.cbegin(), loaded.cend(), [&](const ShortcutV2 &r) {
+            return !claimed.contains(r.id)
+                && std::any_of(w.sent.cbegin(), w.sent.cend(), [&](const Shortcut &s) { return r.hasSameContentAs(s); });
+        });
+        const auto forget = [&] {
+            m_withdrawn[email].removeIf([&](const Withdrawn &x) { return x.id == w.id; });
+            if (m_withdrawn[email].isEmpty())
+                m_withdrawn.remove(email);
+        };
+        if (record == loaded.cend()) {
+            forget(); // never made: nothing to delete
+            continue;
+        }
+        const QString recordId = record->id;
+        claimed.insert(recordId);
+        if (m_deleting.contains(recordId)) {
+            // Another settling is deleting it: its outcome is this one's too.
+            QDeadlineTimer deadline(m_patience);
+            while (self && self->m_deleting.contains(recordId) && !deadline.hasExpired())
+                co_await waitForSignal(self.data(), &PendingShortcutAdditions::sendingEnded,
+                                       std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+            if (!self)
+                co_return;
+            const QList<Withdrawn> still = m_withdrawn.value(email);
+            if (!m_deleting.contains(recordId) && std::none_of(still.cbegin(), still.cend(), [&](const Withdrawn &x) { return x.id == w.id; }))
+                outcome->removed.append(recordId);
+            continue;
+        }
+        if (sessionEnded() || !client)
+            co_return;
+        qCInfo(Log::storage()).noquote() << QStringLiteral("A deleted pending shortcut had reached the backend: deleting it there");
+        m_deleting.insert(recordId);
+        bool deleted = false;
+        try {
+            co_await client->deleteShortcut(recordId);
+            deleted = true;
+        } catch (const ShortcutsV2Error &error) {
+            deleted = error.isBackendNotFound();
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        m_deleting.remove(recordId);
+        // Refused: the record stays on show, as the backend holds it, and the next settling tries again.
+        if (deleted) {
+            forget();
+            outcome->removed.append(recordId);
+        }
+        Q_EMIT sendingEnded();
+    }
 }
 
 QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(QString email, QList<ShortcutV2> loaded,
@@ -187,17 +284,99 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
     Outcome outcome;
     if (!client)
         co_return outcome;
-    adoptLost(email, loaded);
+    // A record of an addition the user deleted (its answer lost) goes; the rest of the list stands
+    // for the additions still waiting.
+    // A named local: g++ 12 may destroy a temporary inside a co_await expression twice.
+    QCoro::Task<void> deleting = deleteWithdrawn(email, loaded, sessionEnded, &outcome);
+    co_await deleting;
+    if (!self || !client)
+        co_return outcome;
+    loaded.removeIf([&](const ShortcutV2 &r) { return outcome.removed.contains(r.id); });
+    // An addition made already whose record the user has edited since: the edit goes to the record.
+    const QList<QPair<ShortcutV2, Shortcut>> edited = adoptLost(email, loaded);
+    for (const auto &[record, addition] : edited) {
+        if (sessionEnded())
+            co_return outcome;
+        if (m_inFlight.contains(addition.id))
+            continue; // another settling took it up meanwhile
+        std::optional<ShortcutV2> updated;
+        std::exception_ptr failure;
+        m_inFlight.insert(addition.id);
+        sent(addition); // the record may hold it even when the answer is lost
+        try {
+            UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(addition, email, m_clock()));
+            updated = co_await client->updateShortcut(record.id, std::move(request));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !client)
+            co_return outcome;
+        m_inFlight.remove(addition.id);
+        if (!updated) {
+            // Still pending: the next settling finds the record again and sends the edit again.
+            outcome.failure = errorText(failure);
+            m_lastSending.insert(addition.id, {std::nullopt, outcome.failure});
+            Q_EMIT sendingEnded();
+            co_return outcome;
+        }
+        const QList<Shortcut> pendingNow = of(email);
+        const auto current = std::find_if(pendingNow.cbegin(), pendingNow.cend(), [&](const Shortcut &s) { return s.id == addition.id; });
+        if (current == pendingNow.cend()) {
+            // Deleted locally meanwhile: bring the backend along, as after a creation.
+            if (!sessionEnded()) {
+                try {
+                    co_await client->deleteShortcut(record.id);
+                } catch (...) {
+                }
+            }
+            if (!self || !client)
+                co_return outcome;
+            m_sent.remove(addition.id);
+            outcome.removed.append(record.id);
+            m_lastSending.insert(addition.id, {});
+            Q_EMIT sendingEnded();
+            continue;
+        }
+        // Edited again meanwhile: the next settling sends that edit to the same record.
+        if (*current == addition)
+            remove(email, addition.id);
+        outcome.updated.append(*updated);
+        m_lastSending.insert(addition.id, {updated, {}});
+        Q_EMIT sendingEnded();
+    }
     // Every request goes out with the token of whoever is signed in at that moment: once this
     // account's session has ended, nothing more of its additions may be sent.
     for (const Shortcut &p : of(email)) {
         if (sessionEnded())
             co_return outcome;
         if (m_inFlight.contains(p.id)) {
-            outcome.skippedInFlight = true;
+            // Another settling is sending it: only its outcome tells whether the backend has it.
+            Q_EMIT waitsForSending();
+            QDeadlineTimer deadline(m_patience);
+            while (self && self->m_inFlight.contains(p.id) && !deadline.hasExpired())
+                co_await waitForSignal(self.data(), &PendingShortcutAdditions::sendingEnded,
+                                       std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+            if (!self || !client)
+                co_return outcome;
+            if (m_inFlight.contains(p.id)) {
+                outcome.skippedInFlight = true;
+                continue;
+            }
+            const Sending ended = m_lastSending.value(p.id);
+            if (!ended.failure.isEmpty()) {
+                outcome.failure = ended.failure;
+                co_return outcome;
+            }
+            if (ended.record) {
+                const bool listed = std::any_of(loaded.cbegin(), loaded.cend(), [&](const ShortcutV2 &r) { return r.id == ended.record->id; });
+                (listed ? outcome.updated : outcome.created).append(*ended.record);
+            }
             continue;
         }
+        if (std::any_of(edited.cbegin(), edited.cend(), [&](const auto &e) { return e.second.id == p.id; }))
+            continue; // made already: its record is in the list
         m_inFlight.insert(p.id);
+        sent(p);
         std::optional<ShortcutV2> created;
         std::exception_ptr failure;
         try {
@@ -208,9 +387,11 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         }
         if (!self || !client)
             co_return outcome;
-        m_inFlight.remove(p.id);
         if (!created) {
+            m_inFlight.remove(p.id);
             outcome.failure = errorText(failure); // still out of reach: try again on the next refresh
+            m_lastSending.insert(p.id, {std::nullopt, outcome.failure});
+            Q_EMIT sendingEnded();
             co_return outcome;
         }
 
@@ -218,13 +399,18 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         const QList<Shortcut> pendingNow = of(email);
         const auto current = std::find_if(pendingNow.cbegin(), pendingNow.cend(), [&](const Shortcut &s) { return s.id == p.id; });
         if (current == pendingNow.cend()) {
-            if (sessionEnded())
-                co_return outcome;
-            try {
-                co_await client->deleteShortcut(created->id);
-            } catch (...) {
+            if (!sessionEnded()) {
+                try {
+                    co_await client->deleteShortcut(created->id);
+                } catch (...) {
+                }
             }
             if (!self || !client)
+                co_return outcome;
+            m_inFlight.remove(p.id);
+            m_lastSending.insert(p.id, {});
+            Q_EMIT sendingEnded();
+            if (sessionEnded())
                 co_return outcome;
             continue;
         }
@@ -237,8 +423,11 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
             if (!self || !client)
                 co_return outcome;
         }
+        m_inFlight.remove(p.id);
         remove(email, p.id);
         outcome.created.append(*created);
+        m_lastSending.insert(p.id, {created, {}});
+        Q_EMIT sendingEnded();
     }
     co_return outcome;
 }

@@ -5,6 +5,7 @@
 #include "core/Launch.h"
 #include "shortcuts/ActionCounters.h"
 #include "shortcuts/CloudShortcutStoreV2.h"
+#include "shortcuts/PendingShortcutAdditions.h"
 #include "shortcuts/ContentServices.h"
 #include "shortcuts/ShortcutsClientV2.h"
 #include "AccountTesting.h"
@@ -12,6 +13,7 @@
 #include "TestEnvironment.h"
 
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vantrel;
@@ -555,8 +557,9 @@ void CloudShortcutStoreTest::anAdditionSentByAnOverlappingRead_data()
 }
 
 // Two reads overlap (the hot keys' pass and the window's own): the older one sends the refused
-// addition again; the newer one finds it under way and is shown first. Its failure stays on show
-// until the sending read has the outcome, and that outcome shows, though a newer read was shown.
+// addition again; the newer one finds it under way and waits for its outcome rather than send it
+// again or show its list without it. The failure stays on show until the outcome is in, and that
+// outcome shows, whichever read ends last.
 void CloudShortcutStoreTest::anAdditionSentByAnOverlappingRead()
 {
     QFETCH(bool, accepted);
@@ -582,12 +585,14 @@ void CloudShortcutStoreTest::anAdditionSentByAnOverlappingRead()
     bool newerDone = false;
     auto older = refreshAndMark(store, &olderDone, Store::Reload::Quiet);
     QVERIFY(waitUntil([&] { return world.backend().heldAnswers() == 1; }));
+    QSignalSpy waits(store->findChild<PendingShortcutAdditions *>(), &PendingShortcutAdditions::waitsForSending);
     auto newer = refreshAndMark(store, &newerDone, Store::Reload::Quiet);
-    QVERIFY(waitUntil([&] { return newerDone; }));
+    QVERIFY(waitUntil([&] { return waits.count() == 1; }));
+    QVERIFY(!newerDone);
     QCOMPARE(store->syncError(), std::optional<QString>(text));
 
     world.backend().releaseHeldAnswers();
-    QVERIFY(waitUntil([&] { return olderDone; }));
+    QVERIFY(waitUntil([&] { return olderDone && newerDone; }));
     QCOMPARE(world.backend().countOf("POST", "/v2/shortcuts"), posts + 1);
     QCOMPARE(names(store->shortcuts()), QStringList({"Mine"}));
     if (!accepted) {

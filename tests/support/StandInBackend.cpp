@@ -9,6 +9,7 @@
 #include "WaitUntil.h"
 
 
+#include <algorithm>
 #include <utility>
 
 #include <QDateTime>
@@ -350,9 +351,11 @@ void StandInBackend::missingHandler(const QHttpServerRequest &request, QTcpSocke
     respond(request, socket, StandInReply::empty(404), 0);
 }
 
-void StandInBackend::releaseHeldAnswers()
+void StandInBackend::releaseHeldAnswers(Order order)
 {
-    const QList<std::function<void()>> answers = std::exchange(m_heldAnswers, {});
+    QList<std::function<void()>> answers = std::exchange(m_heldAnswers, {});
+    if (order == Order::NewestFirst)
+        std::reverse(answers.begin(), answers.end());
     for (const auto &answer : answers)
         answer();
 }

@@ -118,8 +118,10 @@ public:
     // no route was registered under is a mistake in the test: it stops the program.
     void overrideRoute(const QByteArray &method, const QString &pattern, RouteOverride how);
     void clearOverrides();
-    // Sends the answers of held requests, oldest first.
-    void releaseHeldAnswers();
+    // Sends the answers of held requests, oldest first, or newest first: a backend that carries
+    // out requests in another order than they came.
+    enum class Order { OldestFirst, NewestFirst };
+    void releaseHeldAnswers(Order order = Order::OldestFirst);
     int heldAnswers() const { return int(m_heldAnswers.size()); }
     void clearOverride(const QByteArray &method, const QString &pattern);
     // An outage: every connection is dropped without an answer (nothing is recorded).

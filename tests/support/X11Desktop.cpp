@@ -283,6 +283,23 @@ QSize windowSize(unsigned long window)
     return known ? QSize(attributes.width, attributes.height) : QSize();
 }
 
+namespace {
+unsigned int buttonsDown()
+{
+    Window root = 0;
+    Window under = 0;
+    int ignored = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(display(), DefaultRootWindow(display()), &root, &under, &ignored, &ignored, &ignored, &ignored, &buttons);
+    return buttons;
+}
+
+bool firstButtonUp()
+{
+    return wait([] { return (buttonsDown() & Button1Mask) == 0; }, 10000);
+}
+} // namespace
+
 bool click(unsigned long window, int x, int y, int count)
 {
     Display *d = display();
@@ -301,14 +318,35 @@ bool click(unsigned long window, int x, int y, int count)
     // the application. Keys are not held: typed meanwhile, they reach the application before
     // the click, which then moves the cursor and drops what they selected. The click has
     // reached the application once the server has the button up again.
-    return wait([&] {
-        Window root = 0;
-        Window under = 0;
-        int ignored = 0;
-        unsigned int buttons = 0;
-        XQueryPointer(d, DefaultRootWindow(d), &root, &under, &ignored, &ignored, &ignored, &ignored, &buttons);
-        return (buttons & Button1Mask) == 0;
-    }, 10000);
+    return firstButtonUp();
+}
+
+bool drag(unsigned long window, int fromX, int fromY, int toX, int toY)
+{
+    Display *d = display();
+    const auto moveTo = [&](int x, int y) {
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(d, DefaultScreen(d), rootX, rootY, CurrentTime);
+    };
+    moveTo(fromX, fromY);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XSync(d, False);
+    // The window manager holds the pointer at the press (see click()): the moves count once the
+    // application has the press.
+    if (!wait([&] { return buttonsDown() & Button1Mask; }, 10000))
+        return false;
+    constexpr int steps = 8;
+    for (int step = 1; step <= steps; ++step) {
+        moveTo(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
+        XSync(d, False);
+        QThread::msleep(10);
+    }
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    return firstButtonUp();
 }
 
 namespace {

@@ -86,6 +86,10 @@ QSize windowSize(unsigned long window);
 // Clicks the pointer `count` times (a triple click selects a line) at a point of a window, and
 // waits until the clicks have reached the application: false when they did not within 10 s.
 bool click(unsigned long window, int x, int y, int count = 1);
+// Presses the first button at one point of a window, moves the pointer to another in a few steps
+// and lets go there, as a user selects by dragging; false when that did not reach the application
+// within 10 s.
+bool drag(unsigned long window, int fromX, int fromY, int toX, int toY);
 
 // The window that owns the selection ("CLIPBOARD", "PRIMARY"); 0 when nobody does.
 unsigned long selectionOwner(const char *selection);

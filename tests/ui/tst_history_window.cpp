@@ -178,6 +178,7 @@ private Q_SLOTS:
     void tabReadsTheRunsTexts();
     void theDetailsFollowTheCaret_data();
     void theDetailsFollowTheCaret();
+    void aLongOutputByKeyboard();
     void copyWritesAndConfirmsOnlyWhatTook();
     void hidingActsOnTheRunShownInTheRow();
     void keysActOnTheCurrentRun_data();
@@ -516,6 +517,54 @@ void HistoryWindowTest::theDetailsFollowTheCaret()
     QVERIFY(caretInSight(text));
     QVERIFY(moveCaretToLine(text, 60, byReader));
     QVERIFY(caretInSight(text));
+}
+
+// A long output is read page by page: Page Down and Page Up move the caret a page of what the
+// details show, never to the output's end or start at once; and coming back to the window leaves
+// the details where they were, the caret in sight.
+void HistoryWindowTest::aLongOutputByKeyboard()
+{
+    Fixture f;
+    f.add(1, {{"inputText", "In"}, {"outputText", manyLines(241)}});
+    f.open();
+    QVERIFY(f.waitRows(1));
+    f.clickRow(0);
+    PromptHistoryDetailView *detail = f.view->detailView();
+    QVERIFY(detail);
+    QVERIFY(waitUntil([&] { return detail->isContentReady(); }));
+    detail->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(detail->window()));
+    MessageText *text = detail->outputText();
+    QVERIFY(waitUntil([&] { return text->height() == text->heightForWidth(text->width()); }));
+    text->setFocus(Qt::TabFocusReason);
+    QVERIFY(moveCaretToLine(text, 8, false));
+
+    QList<int> lines{8};
+    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp}) {
+        QTest::keyClick(text, key);
+        lines << text->textCursor().blockNumber();
+        QVERIFY2(caretInSight(text), qPrintable(QDebug::toString(lines)));
+    }
+    const int page = lines.at(1) - lines.at(0);
+    QVERIFY2(page > 1 && page < 60 && std::abs(lines.at(2) - lines.at(1) - page) <= 1 && std::abs(lines.at(3) - lines.at(1)) <= 1,
+             qPrintable(QDebug::toString(lines)));
+
+    QScrollBar *bar = nullptr;
+    for (QWidget *above = text->parentWidget(); above && !bar; above = above->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(above))
+            bar = area->verticalScrollBar();
+    QVERIFY(bar);
+    const int scrolled = bar->value();
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    detail->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(detail->window()));
+    QVERIFY(waitUntil([&] { return text->hasFocus(); }));
+    QCoreApplication::processEvents();
+    QVERIFY2(caretInSight(text), qPrintable(QStringLiteral("scrolled to %1, was %2").arg(bar->value()).arg(scrolled)));
+    QCOMPARE(bar->value(), scrolled);
 }
 
 void HistoryWindowTest::detailsOpenAndEscapeClosesThem()

@@ -10,6 +10,7 @@
 #include "core/Launch.h"
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeSystemEvents.h"
+#include "shortcuts/PendingShortcutAdditions.h"
 #include "ui/design/CompactButton.h"
 #include "ui/design/EditorButton.h"
 #include "ui/design/PrimaryButton.h"
@@ -73,10 +74,17 @@ private Q_SLOTS:
     void aPressWhileAChangeIsUnderWaySendsNothingMore();
     void anAdditionWhoseAnswerWasLostIsNotSentTwice_data();
     void anAdditionWhoseAnswerWasLostIsNotSentTwice();
+    void aRefusedEditOfAShortcutDeletedElsewhereIsToldDropped_data();
     void aRefusedEditOfAShortcutDeletedElsewhereIsToldDropped();
     void everyRefusedChangeIsSentAgain();
     void aRefusedAdditionSentAgainWhileTwoReadsRun_data();
     void aRefusedAdditionSentAgainWhileTwoReadsRun();
+    void aRefusedAdditionIsNeverShownSynced_data();
+    void aRefusedAdditionIsNeverShownSynced();
+    void oneRequestPerShortcutAtATime_data();
+    void oneRequestPerShortcutAtATime();
+    void aChangeAfterALostAnswerReachesTheRecord_data();
+    void aChangeAfterALostAnswerReachesTheRecord();
     void syncIndicatorStates();
     void quietReloadOfAnUnchangedListDrawsNothing();
     void historyButtonBringsTheOpenWindowToTheFront();
@@ -221,6 +229,22 @@ bool editPrompt(MainWindowFixture &w, int row, const QString &prompt)
         return false;
     editor->promptField()->setPlainText(prompt);
     if (!waitUntil([&] { return editor->saveButton()->isAvailable(); }))
+        return false;
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    return waitUntil([&] { return editor.isNull(); });
+}
+
+// A new shortcut saved from the editor; false when the editor did not open or close.
+bool addThroughEditor(MainWindowFixture &w, const QString &name, int keyCode = 20, const QString &keys = QStringLiteral("⌘+3"))
+{
+    QTest::mouseClick(w.view->header()->addButton(), Qt::LeftButton);
+    QPointer<AddShortcutView> editor = w.view->editor();
+    if (!editor)
+        return false;
+    editor->state()->setName(name);
+    editor->state()->setPrompt(QStringLiteral("Fix this:"));
+    editor->state()->setCapturedKeys(keyCode, 256, keys);
+    if (!waitUntil([&] { return editor->state()->canSave(); }))
         return false;
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     return waitUntil([&] { return editor.isNull(); });
@@ -395,6 +419,7 @@ void MainWindowTest::aFailureAfterAPressIsSaidOnce_data()
     QTest::newRow("refresh control") << "refresh" << true;
     QTest::newRow("sync mark") << "mark" << true;
     QTest::newRow("Retry, failing again") << "retry" << true;
+    QTest::newRow("refresh control, a waiting addition refused again") << "refresh, addition" << true;
     // The reloads that run by themselves: shown, not said.
     QTest::newRow("window shown again") << "show" << false;
     QTest::newRow("application activated") << "activate" << false;
@@ -421,6 +446,11 @@ void MainWindowTest::aFailureAfterAPressIsSaidOnce()
         QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
         QVERIFY(w.settle());
         QVERIFY(strip->isVisible());
+    } else if (press == QLatin1String("refresh, addition")) {
+        backend.overrideRoute("POST", "/v2/shortcuts", down);
+        QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
+        QVERIFY(w.settle());
+        QVERIFY(strip->isVisible());
     }
 
     NotificationWatch watch;
@@ -430,18 +460,12 @@ void MainWindowTest::aFailureAfterAPressIsSaidOnce()
     } else if (press == QLatin1String("delete")) {
         backend.overrideRoute("DELETE", "/v2/shortcuts/:id", down);
         w.clickRowButton(0, Button::Delete);
+    } else if (press == QLatin1String("refresh, addition")) {
+        QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
     } else if (press == QLatin1String("add")) {
         // Refused again when the reload that follows retries it: still said once.
         backend.overrideRoute("POST", "/v2/shortcuts", down);
-        QTest::mouseClick(w.view->header()->addButton(), Qt::LeftButton);
-        QPointer<AddShortcutView> editor = w.view->editor();
-        QVERIFY(editor);
-        editor->state()->setName(QStringLiteral("Three"));
-        editor->state()->setPrompt(QStringLiteral("Fix this:"));
-        editor->state()->setCapturedKeys(20, 256, QStringLiteral("⌘+3"));
-        QVERIFY(waitUntil([&] { return editor->state()->canSave(); }));
-        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return editor.isNull(); }));
+        QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
     } else {
         backend.overrideRoute("GET", "/v2/shortcuts", down);
         if (press == QLatin1String("refresh")) {
@@ -647,21 +671,6 @@ struct RunningApplication {
     GlobalHotkeys hotKeys;
 };
 
-// A new shortcut saved from the editor; false when the editor did not open or close.
-bool addThroughEditor(MainWindowFixture &w, const QString &name, int keyCode = 20, const QString &keys = QStringLiteral("⌘+3"))
-{
-    QTest::mouseClick(w.view->header()->addButton(), Qt::LeftButton);
-    QPointer<AddShortcutView> editor = w.view->editor();
-    if (!editor)
-        return false;
-    editor->state()->setName(name);
-    editor->state()->setPrompt(QStringLiteral("Fix this:"));
-    editor->state()->setCapturedKeys(keyCode, 256, keys);
-    if (!waitUntil([&] { return editor->state()->canSave(); }))
-        return false;
-    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-    return waitUntil([&] { return editor.isNull(); });
-}
 
 // The list of the account signed in now, which the main window's root view makes anew after a
 // sign-in; false when it never comes.
@@ -1065,11 +1074,19 @@ void MainWindowTest::anAdditionWhoseAnswerWasLostIsNotSentTwice()
     QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
 }
 
+void MainWindowTest::aRefusedEditOfAShortcutDeletedElsewhereIsToldDropped_data()
+{
+    QTest::addColumn<bool>("bySync"); // the periodic sync finds it; else the refresh control
+    QTest::newRow("refresh control") << false;
+    QTest::newRow("periodic sync") << true;
+}
+
 // A refused edit waits to be sent; once the backend no longer has the shortcut (deleted on another
 // device), there is nothing left to send it to. The user is told that the change was not saved,
-// rather than shown a list that looks synced, and the next press answers it.
+// rather than shown a list that looks synced, whatever read finds it, and the next press answers it.
 void MainWindowTest::aRefusedEditOfAShortcutDeletedElsewhereIsToldDropped()
 {
+    QFETCH(bool, bySync);
     MainWindowFixture w;
     RunningApplication app(w);
     w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
@@ -1086,7 +1103,10 @@ void MainWindowTest::aRefusedEditOfAShortcutDeletedElsewhereIsToldDropped()
     await(w.store()->shortcutsClient()->deleteShortcut(first));
 
     NotificationWatch watch;
-    QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+    if (bySync)
+        await(w.store()->refreshShortcuts(CloudShortcutStoreV2::Reload::Quiet)); // what each sync runs
+    else
+        QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
     QVERIFY(w.settle());
     const QString dropped = QStringLiteral("Your change to \"One\" was not saved: the shortcut no longer exists in the cloud.");
     QCOMPARE(shown(w), QStringList{"Two: Fix this: Two"});
@@ -1144,8 +1164,8 @@ void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun_data()
 
 // A refused addition is sent again by the next read. With the hot keys running, the window's read
 // and the registrar's read run together: the one that finds the addition already being sent by
-// the other knows nothing of its outcome, and leaves its failure on show; the outcome shows once
-// the sending read has it, whichever read was shown last.
+// the other does not send it again, nor show its list without it: it waits for the outcome. The
+// failure stays on show until the outcome is in, and the outcome shows, whichever read ends last.
 void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun()
 {
     QFETCH(bool, accepted);
@@ -1174,12 +1194,12 @@ void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun()
             cleared = true;
     });
     NotificationWatch watch;
-    QSignalSpy applied(store, &CloudShortcutStoreV2::lastSyncTimeChanged); // the refusal, then a read
+    QSignalSpy waits(store->findChild<PendingShortcutAdditions *>(), &PendingShortcutAdditions::waitsForSending);
     QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
 
     // The reads that follow the refusal start together: one sends the addition again (held), the
-    // other has applied its list meanwhile.
-    QVERIFY(waitUntil([&] { return backend.countOf("POST", "/v2/shortcuts") == posts + 2 && applied.count() >= 2; }));
+    // other waits for its outcome.
+    QVERIFY(waitUntil([&] { return backend.countOf("POST", "/v2/shortcuts") == posts + 2 && waits.count() >= 1; }));
     QVERIFY(refused);
     QVERIFY(!cleared);
     QCOMPARE(backend.heldAnswers(), 1);
@@ -1202,6 +1222,210 @@ void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun()
     // The backend's record, not the one kept while it waited.
     QCOMPARE(w.model()->shortcutAt(1).id, backend.module<StandInShortcuts>().shortcutsOf(w.user).at(1).value(QStringLiteral("id")).toString());
     QVERIFY(!strip->isVisible());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+}
+
+namespace {
+// Records whether the mark ever says "synced" from now on.
+struct SyncedWatch {
+    explicit SyncedWatch(MainWindowFixture &w)
+    {
+        CloudShortcutStoreV2 *store = w.store();
+        QObject::connect(store, &CloudShortcutStoreV2::changed, &context, [this, store] {
+            if (SyncIndicator::stateFor(store->isLoading(), store->syncError(), store->lastSyncTime()) == SyncIndicator::State::Synced)
+                sawSynced = true;
+        });
+    }
+    QObject context;
+    bool sawSynced = false;
+};
+
+// Another read is sending the refused addition (its answer held): the reads that find it under way
+// are left to run to their end, as they do when they take no notice of it. They cannot end before
+// the addition's outcome where they wait for it, so this waits in vain there, for a bounded time.
+void letTheOtherReadsRun(MainWindowFixture &w)
+{
+    const bool ended = waitUntil([&] { return !w.store()->isLoading(); }, 1500);
+    Q_UNUSED(ended);
+}
+} // namespace
+
+void MainWindowTest::aRefusedAdditionIsNeverShownSynced_data()
+{
+    QTest::addColumn<QString>("then"); // what follows the refused addition; the backend refuses additions throughout
+    QTest::addColumn<bool>("kept");    // the settings take the addition; else they cannot
+    QTest::newRow("a refused edit of another row, Retry") << "retry" << true;
+    QTest::newRow("a refused edit of another row, Retry, not kept") << "retry" << false;
+    QTest::newRow("refresh control while the periodic sync sends it") << "refresh during sync" << true;
+    QTest::newRow("sign-out and sign-in, not kept") << "sign in again" << false;
+}
+
+// The backend does not have the addition: whatever reads the list meanwhile, whichever read sends
+// the addition again and whichever answer comes last, the mark never says synced and the banner
+// tells the addition's failure once everything has come to rest.
+void MainWindowTest::aRefusedAdditionIsNeverShownSynced()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, kept);
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2, MainWindowFixture::Host::MainWindow));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    if (!kept)
+        makeAdditionsUnwritable(w);
+    const RouteOverride refuse{.status = 500, .body = databaseDown};
+    backend.overrideRoute("POST", "/v2/shortcuts", refuse);
+    QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
+    QVERIFY(w.settle());
+    const QString text = (kept ? QStringLiteral("Shortcut saved locally. Cloud sync failed: ") : notKeptText)
+                       + QStringLiteral("Server error 500: Database unavailable");
+    QCOMPARE(w.view->syncBanner()->text(), text);
+    std::optional<SyncedWatch> watch;
+    watch.emplace(w);
+
+    if (then == QLatin1String("retry")) {
+        backend.overrideRoute("PUT", "/v2/shortcuts/:id", {.status = 500, .body = databaseDown, .times = 1});
+        QVERIFY(editPrompt(w, 0, QStringLiteral("Changed prompt")));
+        QVERIFY(w.settle());
+        QCOMPARE(w.view->syncBanner()->text(), refusalText(true));
+        QTest::mouseClick(w.view->syncBanner()->retryButton(), Qt::LeftButton);
+        QVERIFY(w.settle());
+        QCOMPARE(backendHolds(w).first(), QStringLiteral("One: Changed prompt"));
+    } else if (then == QLatin1String("refresh during sync")) {
+        backend.overrideRoute("POST", "/v2/shortcuts", {.status = 500, .body = databaseDown, .held = true});
+        launch(w.store()->refreshShortcuts(CloudShortcutStoreV2::Reload::Quiet), &app.hotKeys); // what each sync runs
+        QVERIFY(waitUntil([&] { return backend.heldAnswers() == 1; }));
+        backend.overrideRoute("POST", "/v2/shortcuts", refuse);
+        QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+        letTheOtherReadsRun(w);
+        backend.releaseHeldAnswers();
+        QVERIFY(w.settle());
+    } else {
+        await(w.world.account().auth()->signOut());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        backend.overrideRoute("POST", "/v2/shortcuts", {.status = 500, .body = databaseDown, .held = true});
+        watch.reset();
+        signInTestUser(w.world);
+        QVERIFY(followTheNewList(w));
+        watch.emplace(w);
+        QVERIFY(waitUntil([&] { return backend.heldAnswers() == 1; }));
+        backend.overrideRoute("POST", "/v2/shortcuts", refuse);
+        letTheOtherReadsRun(w);
+        backend.releaseHeldAnswers();
+        QVERIFY(w.settle());
+    }
+    QVERIFY(!watch->sawSynced);
+    QVERIFY(!w.backendNames().contains(QStringLiteral("Three")));
+    QVERIFY(w.shownNames().contains(QStringLiteral("Three")));
+    QVERIFY(w.view->syncBanner()->isVisible());
+    QCOMPARE(w.view->syncBanner()->text(), text);
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Error);
+}
+
+void MainWindowTest::oneRequestPerShortcutAtATime_data()
+{
+    QTest::addColumn<QString>("first");  // "save", or "retry": Retry sending a refused save again
+    QTest::addColumn<QString>("second"); // "save" or "delete", pressed while the first is under way
+    QTest::newRow("a save, then a save") << "save" << "save";
+    QTest::newRow("Retry's resend, then a save") << "retry" << "save";
+    QTest::newRow("a save, then a deletion") << "save" << "delete";
+}
+
+// A second change of a shortcut while its first request is under way goes out once the first has
+// been answered: a backend that carries out requests out of order can never apply the older
+// change after the newer one, and the list shows what the backend holds.
+void MainWindowTest::oneRequestPerShortcutAtATime()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    w.add(QStringLiteral("Two"), QStringLiteral("⌘+2"));
+    QVERIFY(w.open(2, MainWindowFixture::Host::MainWindow));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    const RouteOverride hold{.held = true, .actOnRelease = true};
+    if (first == QLatin1String("retry")) {
+        backend.overrideRoute("PUT", "/v2/shortcuts/:id", {.status = 500, .body = databaseDown, .times = 1});
+        QVERIFY(editPrompt(w, 0, QStringLiteral("Older prompt")));
+        QVERIFY(w.settle());
+        QVERIFY(w.view->syncBanner()->isVisible());
+        backend.overrideRoute("PUT", "/v2/shortcuts/:id", hold);
+        QTest::mouseClick(w.view->syncBanner()->retryButton(), Qt::LeftButton);
+    } else {
+        backend.overrideRoute("PUT", "/v2/shortcuts/:id", hold);
+        QVERIFY(editPrompt(w, 0, QStringLiteral("Older prompt")));
+    }
+    QVERIFY(waitUntil([&] { return backend.heldAnswers() == 1; }));
+    backend.overrideRoute("DELETE", "/v2/shortcuts/:id", hold);
+    QStringList expected;
+    if (second == QLatin1String("save")) {
+        QVERIFY(editPrompt(w, 0, QStringLiteral("Newer prompt")));
+        expected = QStringList{"One: Newer prompt", "Two: Fix this: Two"};
+    } else {
+        w.clickRowButton(0, Button::Delete);
+        expected = QStringList{"Two: Fix this: Two"};
+    }
+    QVERIFY(w.settle());
+    // What the backend holds back now, it carries out newest first.
+    backend.clearOverrides();
+    backend.releaseHeldAnswers(StandInBackend::Order::NewestFirst);
+    QVERIFY(w.settle());
+    QCOMPARE(backendHolds(w), expected);
+    QCOMPARE(shown(w), expected);
+    QVERIFY(!w.view->syncBanner()->isVisible());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+}
+
+void MainWindowTest::aChangeAfterALostAnswerReachesTheRecord_data()
+{
+    QTest::addColumn<bool>("kept"); // the settings take the addition; else they cannot
+    QTest::addColumn<bool>("edit"); // the new row edited; else deleted
+    QTest::newRow("edit, kept") << true << true;
+    QTest::newRow("edit, not kept") << false << true;
+    QTest::newRow("deletion, kept") << true << false;
+    QTest::newRow("deletion, not kept") << false << false;
+}
+
+// The backend creates the shortcut but its answer is lost, and the read after it fails: the user
+// edits or deletes the new row before a read succeeds. The backend's record is what was sent, not
+// the edited row: it stands for the addition, which is not created again, and the change reaches it.
+void MainWindowTest::aChangeAfterALostAnswerReachesTheRecord()
+{
+    QFETCH(bool, kept);
+    QFETCH(bool, edit);
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    QVERIFY(w.open(1, MainWindowFixture::Host::MainWindow));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    if (!kept)
+        makeAdditionsUnwritable(w);
+    const qsizetype posts = backend.requestsMatching("POST", "/v2/shortcuts").size();
+    backend.overrideRoute("POST", "/v2/shortcuts", {.times = 1, .resetAfterHandling = true});
+    backend.overrideRoute("GET", "/v2/shortcuts", {.status = 503, .body = unavailable});
+    QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
+    QVERIFY(w.settle());
+    QCOMPARE(shown(w), (QStringList{"One: Fix this: One", "Three: Fix this:"}));
+    if (edit)
+        QVERIFY(editPrompt(w, 1, QStringLiteral("Changed prompt")));
+    else
+        w.clickRowButton(1, Button::Delete);
+    QVERIFY(w.settle());
+
+    backend.clearOverrides();
+    QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+    QVERIFY(w.settle());
+    const QStringList expected = edit ? QStringList{"One: Fix this: One", "Three: Changed prompt"} : QStringList{"One: Fix this: One"};
+    QCOMPARE(backendHolds(w), expected);
+    QCOMPARE(shown(w), expected);
+    QCOMPARE(backend.requestsMatching("POST", "/v2/shortcuts").size(), posts + 1);
+    QVERIFY(!w.view->syncBanner()->isVisible());
     QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
 }
 

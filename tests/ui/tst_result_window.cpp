@@ -13,6 +13,7 @@
 #include "ui/result/AIResultWindowController.h"
 #include "ui/result/FocusableTextField.h"
 #include "ui/design/MessageText.h"
+#include "ui/design/ReadingArea.h"
 #include "ui/result/NonActivatingWindow.h"
 #include "ui/result/TranscriptEntry.h"
 #include "AccountTesting.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -121,6 +123,8 @@ private Q_SLOTS:
     void anEmptyMessageIsStillATabStop();
     void theTranscriptFollowsTheCaret_data();
     void theTranscriptFollowsTheCaret();
+    void pageKeysMoveByPages();
+    void comingBackKeepsTheCaretInSight();
     void eachArrivalIsAnnouncedOnce_data();
     void eachArrivalIsAnnouncedOnce();
     void followUpCarriesTheConversation();
@@ -422,6 +426,74 @@ void ResultWindowTest::theTranscriptFollowsTheCaret()
     QVERIFY(caretInSight(text));
     QVERIFY(moveCaretToLine(text, 89, byReader));
     QVERIFY(caretInSight(text));
+}
+
+// In a long answer Page Down and Page Up move the caret a page of what the transcript shows, and
+// the transcript with it: never to the answer's end or start in one press.
+void ResultWindowTest::pageKeysMoveByPages()
+{
+    Fixture f;
+    AIResultWindow *window = f.open();
+    const QString answer = manyLines(241);
+    f.answer(answer);
+    MessageText *text = nullptr;
+    for (MessageText *each : window->findChildren<MessageText *>())
+        if (each->text() == answer)
+            text = each;
+    QVERIFY(text);
+    window->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window->window()));
+    QVERIFY(waitUntil([&] { return text->height() == text->heightForWidth(text->width()); }));
+    text->setFocus(Qt::TabFocusReason);
+    QVERIFY(moveCaretToLine(text, 8, false));
+    QVERIFY(caretInSight(text));
+
+    QList<int> lines{8};
+    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp}) {
+        QTest::keyClick(text, key);
+        lines << text->textCursor().blockNumber();
+        QVERIFY2(caretInSight(text), qPrintable(QStringLiteral("after %1 presses, at line %2").arg(lines.size() - 1).arg(lines.last())));
+    }
+    // A page is more than a line and far less than the answer.
+    const int page = lines.at(1) - lines.at(0);
+    QVERIFY2(page > 1 && page < 60, qPrintable(QDebug::toString(lines)));
+    QVERIFY2(std::abs(lines.at(2) - lines.at(1) - page) <= 1, qPrintable(QDebug::toString(lines)));
+    QVERIFY2(std::abs(lines.at(3) - lines.at(1)) <= 1, qPrintable(QDebug::toString(lines)));
+}
+
+// Switching to another window and back hands the focus back to the answer being read: the
+// transcript stays where it was, with the caret in sight.
+void ResultWindowTest::comingBackKeepsTheCaretInSight()
+{
+    Fixture f;
+    AIResultWindow *window = f.open();
+    const QString answer = manyLines(90);
+    f.answer(answer);
+    MessageText *text = nullptr;
+    for (MessageText *each : window->findChildren<MessageText *>())
+        if (each->text() == answer)
+            text = each;
+    QVERIFY(text);
+    window->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window->window()));
+    QVERIFY(waitUntil([&] { return text->height() == text->heightForWidth(text->width()); }));
+    text->setFocus(Qt::TabFocusReason);
+    QVERIFY(moveCaretToLine(text, 31, false));
+    QVERIFY(caretInSight(text));
+    QScrollBar *bar = window->findChild<ReadingArea *>()->verticalScrollBar();
+    const int scrolled = bar->value();
+    QVERIFY(scrolled > 0);
+
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    window->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window->window()));
+    QVERIFY(waitUntil([&] { return text->hasFocus(); }));
+    QCoreApplication::processEvents();
+    QVERIFY2(caretInSight(text), qPrintable(QStringLiteral("scrolled to %1, was %2").arg(bar->value()).arg(scrolled)));
+    QCOMPARE(bar->value(), scrolled);
 }
 
 void ResultWindowTest::eachArrivalIsAnnouncedOnce_data()

@@ -148,7 +148,7 @@ void TextAccessiblesTest::aPasswordFieldOffersItsMask()
 }
 
 // A field is editable text, described by its placeholder; a date field is a spin box whose text is
-// the date it shows and that offers no number for it; a message's text is read-only and cannot be
+// the date it shows, with a value that tells its changes but offers no number for it; a message's text is read-only and cannot be
 // edited from the bus; a text of several lines says so.
 void TextAccessiblesTest::whatEachControlIs()
 {
@@ -173,7 +173,8 @@ void TextAccessiblesTest::whatEachControlIs()
     QCOMPARE(accessible(date)->role(), QAccessible::SpinBox);
     QCOMPARE(accessible(date)->text(QAccessible::Value), date->text());
     QCOMPARE(offered(date), date->text());
-    QVERIFY(!accessible(date)->valueInterface());
+    QVERIFY(accessible(date)->valueInterface());
+    QVERIFY(!accessible(date)->valueInterface()->currentValue().isValid());
 
     QCOMPARE(accessible(message)->text(QAccessible::Name), QStringLiteral("AI Response"));
     QVERIFY(accessible(message)->state().readOnly);

@@ -140,6 +140,20 @@ void TextUnitsTest::everyQuestionIsAnswered()
         }
         QCOMPARE(whole, text);
     }
+
+    // The bus's offsets count code points: every offset of the text turns into the count of code
+    // points before it and back (one inside a pair into the pair's own).
+    int before = 0; // code points that start before the offset
+    for (int offset = 0; offset <= length; ++offset) {
+        const bool insidePair = offset > 0 && offset < length && text.at(offset).isLowSurrogate() && text.at(offset - 1).isHighSurrogate();
+        QCOMPARE(units.toCodePoints(offset), insidePair ? before - 1 : before);
+        if (!insidePair)
+            QCOMPARE(units.toUnits(before), offset);
+        if (offset < length && !insidePair)
+            ++before;
+    }
+    QCOMPARE(units.toCodePoints(-1), -1);
+    QCOMPARE(units.toUnits(-1), -1);
 }
 
 void TextUnitsTest::piecesAreAsReadersSayThem_data()

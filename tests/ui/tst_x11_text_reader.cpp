@@ -46,6 +46,34 @@ const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
 // AT-SPI's boundaries, in its order.
 const QStringList boundaries{"character", "word start", "word end", "sentence start", "sentence end", "line start", "line end"};
 
+// The bus counts a text in code points (an emoji is one), as a reader's own strings do.
+int codePointCount(const QString &text)
+{
+    return int(text.toUcs4().size());
+}
+
+QString codePoints(const QString &text, int from, int to)
+{
+    const QList<uint> all = text.toUcs4();
+    QString piece;
+    for (int at = std::max(0, from); at < std::min(int(all.size()), to); ++at)
+        piece += QString::fromUcs4(reinterpret_cast<const char32_t *>(&all.at(at)), 1);
+    return piece;
+}
+
+// Where the text's code point `codePoint` starts, in its UTF-16 units.
+int unitOffset(const QString &text, int codePoint)
+{
+    return int(codePoints(text, 0, codePoint).size());
+}
+
+// How long a long text's questions may take (longTextsAreAnsweredAtOnce): far more than any of
+// them takes, in any build; far less than what a cost growing with the square of the text takes
+// (no answer at all in 18 s). The place of the whole text is 100,000 questions to the text, and
+// pays for what is found of it once.
+constexpr qint64 longTextBound = 1000;
+constexpr qint64 wholeLongTextBound = 5000;
+
 struct Piece {
     bool answered = false;
     QString text;
@@ -140,8 +168,16 @@ private Q_SLOTS:
     void aRunReadsAsText();
     void everyQuestionIsAnswered_data();
     void everyQuestionIsAnswered();
+    void longTextsAreAnsweredAtOnce_data();
+    void longTextsAreAnsweredAtOnce();
+    void linesWithEmojiReadWhole_data();
+    void linesWithEmojiReadWhole();
+    void dateChangesAreHeard_data();
+    void dateChangesAreHeard();
 
 private:
+    // The control of a row: a field of a window, or the output of a past run in the history.
+    QWidget *control(const QString &where, MainWindowFixture &main, Place &place);
     Piece ask(const AccessibilityBusEvent &source, const QString &method, int offset, int boundary);
     // The control as a reader finds it on the bus: where the focus lands on it.
     std::optional<AccessibilityBusEvent> reach(QWidget *control);
@@ -376,22 +412,7 @@ void TextReaderTest::everyQuestionIsAnswered()
 
     MainWindowFixture main;
     Place place;
-    QWidget *control = nullptr;
-    if (where == QLatin1String("history output")) {
-        PromptHistoryViewV2 *history = openHistory(main, {{"shortcutName", "Fix grammar"}, {"inputText", "In"}, {"outputText", "Out"}});
-        QVERIFY2(history, "the history window did not open");
-        QVERIFY(waitUntil([&] { return history->tableModel()->recordCount() == 1; }, 10000));
-        history->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(history->window()));
-        PromptHistoryTableView *table = history->table();
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                          table->visualRect(history->tableModel()->index(0, PromptHistoryTableModel::InputColumn)).center());
-        QVERIFY(waitUntil([&] { return history->detailView()->isContentReady(); }));
-        control = history->detailView()->outputText();
-    } else {
-        place = open(where, QString());
-        control = place.field;
-    }
+    QWidget *control = this->control(where, main, place);
     QVERIFY2(control, "the control is not on show");
     const auto source = reach(control);
     QVERIFY2(source.has_value(), qPrintable(QStringLiteral("the focus on the control was not heard:\n%1").arg(m_listener.describe())));
@@ -411,7 +432,8 @@ void TextReaderTest::everyQuestionIsAnswered()
                               : password                             ? TextUnits::masked(typed.size())
                                                                      : typed;
         QCOMPARE(own->text(0, own->characterCount()), shown);
-        const int length = int(shown.size());
+        const int length = codePointCount(shown);
+        QCOMPARE(own->characterCount(), length);
         for (int boundary = 0; boundary < boundaries.size(); ++boundary) {
             for (const QString &method : {QStringLiteral("GetTextAtOffset"), QStringLiteral("GetTextBeforeOffset"),
                                           QStringLiteral("GetTextAfterOffset")}) {
@@ -428,14 +450,252 @@ void TextReaderTest::everyQuestionIsAnswered()
                     }
                     const QString said = QStringLiteral("%1: \"%2\" %3..%4").arg(question, piece.text).arg(piece.start).arg(piece.end);
                     QVERIFY2(piece.start <= piece.end && piece.end <= length, qPrintable(said));
-                    QVERIFY2(piece.text == shown.mid(piece.start, piece.end - piece.start), qPrintable(said));
-                    QVERIFY2(isCharacterEdge(shown, piece.start) && isCharacterEdge(shown, piece.end), qPrintable(said + QStringLiteral(": not whole characters")));
+                    QVERIFY2(piece.text == codePoints(shown, piece.start, piece.end), qPrintable(said));
+                    QVERIFY2(isCharacterEdge(shown, unitOffset(shown, piece.start)) && isCharacterEdge(shown, unitOffset(shown, piece.end)),
+                             qPrintable(said + QStringLiteral(": not whole characters")));
                     if (method == QLatin1String("GetTextAtOffset") && offset >= 0 && offset < length)
                         QVERIFY2(piece.start <= offset && offset < piece.end, qPrintable(said));
                 }
             }
         }
     }
+}
+
+QWidget *TextReaderTest::control(const QString &where, MainWindowFixture &main, Place &place)
+{
+    if (where != QLatin1String("history output")) {
+        place = open(where, QString());
+        return place.field;
+    }
+    PromptHistoryViewV2 *history = openHistory(main, {{"shortcutName", "Fix grammar"}, {"inputText", "In"}, {"outputText", "Out"}});
+    if (!history || !waitUntil([&] { return history->tableModel()->recordCount() == 1; }, 10000))
+        return nullptr;
+    history->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(history->window()))
+        return nullptr;
+    PromptHistoryTableView *table = history->table();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(history->tableModel()->index(0, PromptHistoryTableModel::InputColumn)).center());
+    if (!waitUntil([&] { return history->detailView()->isContentReady(); }))
+        return nullptr;
+    return history->detailView()->outputText();
+}
+
+void TextReaderTest::longTextsAreAnsweredAtOnce_data()
+{
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("line edit") << "sign-in e-mail";
+    QTest::newRow("password") << "sign-in password";
+    QTest::newRow("editable text of several lines") << "shortcut prompt";
+    QTest::newRow("message text") << "history output";
+}
+
+// A text of 100,000 characters (paragraphs of sentences, with emoji and accents; a field holds it
+// on one line) is asked what a reader and a magnifier ask: where the whole of it and a part of it
+// lie on the screen (Qt's bridge asks once per character for a range), where one character lies,
+// which character lies under a point, and the piece at an offset by every boundary. Each is
+// answered within the bound, and the answers agree with one another.
+void TextReaderTest::longTextsAreAnsweredAtOnce()
+{
+    QFETCH(QString, where);
+
+    MainWindowFixture main;
+    Place place;
+    QWidget *control = this->control(where, main, place);
+    QVERIFY2(control, "the control is not on show");
+    const auto source = reach(control);
+    QVERIFY2(source.has_value(), qPrintable(QStringLiteral("the focus on the control was not heard:\n%1").arg(m_listener.describe())));
+    QString text;
+    const QString sentence = QStringLiteral("Caf\u00e9 r\u00e9sum\u00e9 \U0001F600 is one sentence of the answer. ");
+    for (int paragraph = 0; text.size() < 100000; ++paragraph) {
+        for (int i = 0; i < 8; ++i)
+            text += sentence;
+        text += QLatin1Char('\n');
+    }
+    text.truncate(100000);
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        edit->setMaxLength(int(text.size()));
+        edit->setText(text.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(control)) {
+        plain->setPlainText(text);
+    } else if (auto *message = qobject_cast<MessageText *>(control)) {
+        message->setPlainText(text);
+        // Drawn whole, as tall as its text, in the page that scrolls it.
+        QVERIFY(waitUntil([&] { return message->height() >= message->heightForWidth(message->width()); }));
+    }
+    QAccessibleTextInterface *own = QAccessible::queryAccessibleInterface(control)->textInterface();
+    // What the control offers: a password field its mask, one character for each unit typed.
+    const QString shown = where.endsWith(QLatin1String("password")) ? TextUnits::masked(text.size()) : text;
+    const int length = codePointCount(shown);
+    QCOMPARE(own->characterCount(), length);
+    // A character in the middle, and an emoji before it, both on screen where the caret is (in
+    // code points, as the bus counts).
+    const qsizetype emojiUnit = text.indexOf(QStringLiteral("\U0001F600"), text.size() / 2);
+    const int emoji = codePointCount(shown.left(emojiUnit));
+    const int middle = codePointCount(shown.left(text.indexOf(QStringLiteral("one"), emojiUnit)));
+    QVERIFY(middle > 0 && emoji > 0);
+    own->setCursorPosition(middle + 3);
+    const auto inSight = [&](int offset) {
+        return control->visibleRegion().contains(control->mapFromGlobal(own->characterRect(offset).center()));
+    };
+    QVERIFY2(waitUntil([&] { return inSight(emoji) && inSight(middle); }), qPrintable(QDebug::toString(own->characterRect(emoji))));
+    const auto timed = [&](const QString &method, const QVariantList &arguments, qint64 within = longTextBound) {
+        QElapsedTimer took;
+        took.start();
+        const QDBusMessage answer = m_listener.call(*source, textInterface, method, arguments, std::chrono::milliseconds(within + 2000));
+        QStringList asked;
+        for (const QVariant &argument : arguments)
+            asked << argument.toString();
+        const QString question = QStringLiteral("%1(%2)").arg(method, asked.join(QStringLiteral(", ")));
+        [&] {
+            QVERIFY2(answer.type() == QDBusMessage::ReplyMessage, qPrintable(question + QStringLiteral(": no answer")));
+            QVERIFY2(took.elapsed() < within, qPrintable(question + QStringLiteral(": %1 ms").arg(took.elapsed())));
+        }();
+        return answer.arguments();
+    };
+    const auto rect = [](const QVariantList &answer) {
+        return QRect(answer.value(0).toInt(), answer.value(1).toInt(), answer.value(2).toInt(), answer.value(3).toInt());
+    };
+    constexpr quint32 screen = 0;
+
+    const QRect whole = rect(timed(QStringLiteral("GetRangeExtents"), {0, length, screen}, wholeLongTextBound));
+    QVERIFY(!QTest::currentTestFailed());
+    const QRect part = rect(timed(QStringLiteral("GetRangeExtents"), {middle, middle + 3, screen}));
+    QVERIFY(!QTest::currentTestFailed());
+    const QRect one = rect(timed(QStringLiteral("GetCharacterExtents"), {middle, screen}));
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY2(!one.isEmpty() && part.contains(one) && whole.contains(part),
+             qPrintable(QStringLiteral("%1 in %2 in %3").arg(QDebug::toString(one), QDebug::toString(part), QDebug::toString(whole))));
+    // Under a point on either half of a character is that character; an emoji is one.
+    for (const int at : {middle, emoji}) {
+        const QRect character = rect(timed(QStringLiteral("GetCharacterExtents"), {at, screen}));
+        QVERIFY(!QTest::currentTestFailed());
+        for (const int x : {character.left() + character.width() / 4, character.left() + character.width() * 3 / 4}) {
+            const QVariantList under = timed(QStringLiteral("GetOffsetAtPoint"), {x, character.center().y(), screen});
+            QVERIFY(!QTest::currentTestFailed());
+            QVERIFY2(under.value(0).toInt() == at,
+                     qPrintable(QStringLiteral("at %1 of %2: %3, not %4").arg(x).arg(QDebug::toString(character)).arg(under.value(0).toInt()).arg(at)));
+        }
+    }
+    for (int boundary = 0; boundary < boundaries.size(); ++boundary) {
+        for (const QString &method : {QStringLiteral("GetTextAtOffset"), QStringLiteral("GetTextBeforeOffset"),
+                                      QStringLiteral("GetTextAfterOffset")}) {
+            const QVariantList answer = timed(method, {middle, quint32(boundary)});
+            QVERIFY(!QTest::currentTestFailed());
+            const int start = answer.value(1).toInt();
+            const int end = answer.value(2).toInt();
+            // A one-line field has no line before or after its own.
+            if (start < 0 && method != QLatin1String("GetTextAtOffset"))
+                continue;
+            QVERIFY2(start >= 0 && end > start && answer.value(0).toString() == own->text(start, end),
+                     qPrintable(QStringLiteral("%1(%2, %3): %4..%5").arg(method).arg(middle).arg(boundaries.at(boundary)).arg(start).arg(end)));
+        }
+    }
+}
+
+void TextReaderTest::linesWithEmojiReadWhole_data()
+{
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("line edit") << "sign-in e-mail";
+    QTest::newRow("editable text of several lines") << "shortcut prompt";
+    QTest::newRow("message text") << "history output";
+}
+
+// A reader takes a line as the line's text from its start for as many characters as the string it
+// got holds (its strings count code points), and puts the caret by the same count: each line with
+// emoji, flags and skin tones comes out whole, and the caret lands where the reader put it.
+void TextReaderTest::linesWithEmojiReadWhole()
+{
+    QFETCH(QString, where);
+    MainWindowFixture main;
+    Place place;
+    QWidget *control = this->control(where, main, place);
+    QVERIFY2(control, "the control is not on show");
+    const auto source = reach(control);
+    QVERIFY2(source.has_value(), qPrintable(QStringLiteral("the focus on the control was not heard:\n%1").arg(m_listener.describe())));
+    const bool oneLine = qobject_cast<QLineEdit *>(control);
+    const QStringList lines{QStringLiteral("\U0001F600 Smile line with emoji here"),
+                            QStringLiteral("\U0001F44D\U0001F3FD thumbs, \U0001F1EB\U0001F1F7 a flag, \U0001F469\u200D\U0001F469\u200D\U0001F467 a family")};
+    const QString text = oneLine ? lines.join(QLatin1Char(' ')) : lines.join(QLatin1Char('\n'));
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->setText(text);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(control))
+        plain->setPlainText(text);
+    else if (auto *message = qobject_cast<MessageText *>(control))
+        message->setPlainText(text);
+
+    const QDBusMessage count = m_listener.call(*source, textInterface, QStringLiteral("GetCharacterCount"));
+    const QVariant counted = count.arguments().value(0);
+    QCOMPARE(counted.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(counted).variant().toInt() : counted.toInt(), codePointCount(text));
+    QString read;
+    for (int offset = 0; offset < codePointCount(text);) {
+        const Piece line = ask(*source, QStringLiteral("GetTextAtOffset"), offset, 5);
+        QVERIFY2(line.answered && line.start == offset, qPrintable(QStringLiteral("line at %1: %2..%3").arg(offset).arg(line.start).arg(line.end)));
+        const int end = line.start + codePointCount(line.text);
+        QCOMPARE(line.end, end);
+        const QDBusMessage said = m_listener.call(*source, textInterface, QStringLiteral("GetText"), {line.start, end});
+        QCOMPARE(said.arguments().value(0).toString(), line.text);
+        read += line.text;
+        // The caret put at the line's end is there.
+        const QDBusMessage put = m_listener.call(*source, textInterface, QStringLiteral("SetCaretOffset"), {end});
+        QCOMPARE(put.type(), QDBusMessage::ReplyMessage);
+        const QDBusMessage caret = m_listener.call(*source, textInterface, QStringLiteral("GetCaretOffset"));
+        const QVariant at = caret.arguments().value(0);
+        QCOMPARE(at.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(at).variant().toInt() : at.toInt(), std::min(end, codePointCount(text)));
+        offset = end;
+    }
+    QCOMPARE(read, text);
+}
+
+void TextReaderTest::dateChangesAreHeard_data()
+{
+    QTest::addColumn<QDateTimeEdit::Section>("section");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QDate>("changed");
+
+    QTest::newRow("year up") << QDateTimeEdit::YearSection << Qt::Key_Up << QDate(2025, 12, 17);
+    QTest::newRow("year down") << QDateTimeEdit::YearSection << Qt::Key_Down << QDate(2023, 12, 17);
+    QTest::newRow("month down") << QDateTimeEdit::MonthSection << Qt::Key_Down << QDate(2024, 11, 17);
+    QTest::newRow("day down") << QDateTimeEdit::DaySection << Qt::Key_Down << QDate(2024, 12, 16);
+}
+
+// Up and Down in the history's date field change the date by the part the caret is in; each change
+// reaches readers as a change of the field's value, from the field they are in.
+void TextReaderTest::dateChangesAreHeard()
+{
+    QFETCH(QDateTimeEdit::Section, section);
+    QFETCH(Qt::Key, key);
+    QFETCH(QDate, changed);
+
+    Place place = open(QStringLiteral("history date"), QString());
+    auto *field = qobject_cast<QDateEdit *>(place.field);
+    QVERIFY2(field, "the date field is not on show");
+    // Custom dates chosen: the date fields show.
+    PromptHistoryFilterBar *bar = nullptr;
+    for (QWidget *above = field->parentWidget(); above && !bar; above = above->parentWidget())
+        bar = qobject_cast<PromptHistoryFilterBar *>(above);
+    QVERIFY(bar);
+    PromptHistoryFilterState state = bar->state();
+    state.dateRange = DateRangePreset::Custom;
+    state.customDateFrom = QDate(2024, 12, 17);
+    bar->setState(state);
+    QVERIFY(waitUntil([&] { return field->isVisible(); }));
+    const auto source = reach(field);
+    QVERIFY2(source.has_value(), qPrintable(QStringLiteral("the focus on the date field was not heard:\n%1").arg(m_listener.describe())));
+    field->setCurrentSection(section);
+    QVERIFY(m_listener.catchUp());
+    m_listener.clear();
+    QTest::keyClick(field, key);
+    QVERIFY2(waitUntil([&] { return field->date() == changed; }), qPrintable(field->text()));
+    const auto heard = m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+        return event.kind.startsWith(QLatin1String("object:property-change:accessible-value")) && event.path == source->path;
+    });
+    QVERIFY2(heard.has_value(), qPrintable(QStringLiteral("no change of the value was heard:\n%1").arg(m_listener.describe())));
+    // What a reader says of it: the field's text, the new date.
+    const QDBusMessage said = m_listener.call(*source, textInterface, QStringLiteral("GetText"), {0, -1});
+    QCOMPARE(said.arguments().value(0).toString(), field->text());
 }
 
 int main(int argc, char **argv)

@@ -43,7 +43,8 @@ public:
     // How what the focused window owns in PRIMARY stands, asked of its owner within the deadline.
     struct PrimaryAge {
         enum class Verdict {
-            Shown,          // taken after the user's last click, or by an owner that does not know when
+            Shown,          // taken after the user's last click, or held by an owner that hands over
+                            // only what is highlighted now (Tk), or by one whose age nothing tells
             OlderThanClick, // taken before the user's last click, or before our start (clicks before
                             // it were not seen): terminals keep owning a selection a click took away
             Unanswered,     // the owner did not tell within the deadline

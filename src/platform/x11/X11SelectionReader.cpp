@@ -465,23 +465,39 @@ QCoro::Task<X11SelectionReader::Ownership> X11SelectionReader::ownedSince(millis
     m_ownerGone = false;
     m_time = serverTime();
     const std::uint32_t asked = m_time;
+    const QDeadlineTimer until(deadline);
     request({atom("TIMESTAMP")});
-    const bool settled = co_await settle(deadline, QDeadlineTimer(deadline));
+    const bool settled = co_await settle(deadline, until);
     if (!self)
         co_return Ownership{};
     const Request answer = m_requests.front();
     abandonUnsettled();
     if (!settled)
         co_return Ownership{};
-    if (answer.state == Request::State::Refused)
-        co_return Ownership{Age::Untold, 0, asked};
-    if (answer.state != Request::State::Done || answer.value.format != 32 || answer.value.bytes.size() < 4)
-        co_return Ownership{};
-    const auto since = qFromUnaligned<std::uint32_t>(answer.value.bytes.constData());
+    std::uint32_t since = 0;
+    if (answer.state != Request::State::Refused) {
+        if (answer.state != Request::State::Done || answer.value.format != 32 || answer.value.bytes.size() < 4)
+            co_return Ownership{};
+        since = qFromUnaligned<std::uint32_t>(answer.value.bytes.constData());
+    }
     // CurrentTime (0) is what a program that took the selection without an event's time holds.
-    if (since == 0)
-        co_return Ownership{Age::Untold, 0, asked};
-    co_return Ownership{Age::Told, since, asked};
+    if (since != 0)
+        co_return Ownership{Age::Told, since, asked, {}};
+    // An owner that does not tell is known by what it offers; one that does not say that either
+    // within the deadline offers nothing known.
+    Ownership untold{Age::Untold, 0, asked, {}};
+    request({atom("TARGETS")});
+    const bool listed = co_await settle(remaining(until), until);
+    if (!self)
+        co_return Ownership{};
+    const Request targets = m_requests.front();
+    abandonUnsettled();
+    if (listed && targets.state == Request::State::Done && targets.value.format == 32) {
+        const auto *atoms = reinterpret_cast<const std::uint32_t *>(targets.value.bytes.constData());
+        for (qsizetype i = 0; i < targets.value.bytes.size() / 4; ++i)
+            untold.offers.append(atomName(atoms[i]));
+    }
+    co_return untold;
 }
 
 QCoro::Task<> X11SelectionReader::readInto(std::shared_ptr<std::optional<PasteboardContents>> slot, milliseconds silence)

@@ -57,7 +57,8 @@ public:
     QCoro::Task<std::optional<PasteboardContents>> read(std::chrono::milliseconds silence, Scope scope = Scope::Everything);
     // The same read, waiting on this connection alone (the event loop does not run meanwhile).
     std::optional<PasteboardContents> readBlocking(std::chrono::milliseconds silence);
-    // When the owner took the selection, as it tells it (its TIMESTAMP target).
+    // When the owner took the selection, as it tells it (its TIMESTAMP target); where it does not
+    // tell, what it offers (its TARGETS), which tells what kind of program it is.
     struct Ownership {
         enum class Age {
             Told,       // since holds the server time
@@ -68,6 +69,8 @@ public:
         std::uint32_t since = 0;
         // The server's time when it was asked; 0 when the server did not tell.
         std::uint32_t askedAt = 0;
+        // Untold: the targets' names; empty when not told within the deadline.
+        QList<QByteArray> offers;
     };
     QCoro::Task<Ownership> ownedSince(std::chrono::milliseconds deadline);
 

@@ -1,5 +1,6 @@
 #include "platform/x11/X11WindowFocus.h"
 
+#include "platform/PrimaryAgeRule.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11RawInput.h"
 #include "platform/x11/X11SelectionReader.h"
@@ -205,34 +206,33 @@ QCoro::Task<WindowFocus::PrimaryAge> X11WindowFocus::primaryAge(std::chrono::mil
         m_primary = std::make_unique<X11SelectionReader>(QByteArrayLiteral("PRIMARY"));
     const auto asked = std::chrono::steady_clock::now();
     const X11SelectionReader::Ownership taken = co_await m_primary->ownedSince(deadline);
-    if (!self)
+    if (!self || taken.age == X11SelectionReader::Ownership::Age::Unanswered)
         co_return PrimaryAge{Verdict::Unanswered, std::nullopt};
-    switch (taken.age) {
-    case X11SelectionReader::Ownership::Age::Told: {
-        PrimaryAge age;
-        // Server times count milliseconds and wrap around after 49 days: the difference tells
-        // which came first, and how long before the question the selection was taken.
+    PrimaryAgeRule::Evidence evidence;
+    if (taken.age == X11SelectionReader::Ownership::Age::Told)
+        evidence.toldTakenAt = taken.since;
+    evidence.offers = taken.offers;
+    evidence.watchingTakes = watchingTakes;
+    evidence.seenTakenAt = primaryTaken;
+    evidence.lastClick = lastClick;
+    const PrimaryAgeRule::Judgement judgement = PrimaryAgeRule::judge(evidence);
+    PrimaryAge age{judgement.verdict, std::nullopt};
+    switch (judgement.dating) {
+    case PrimaryAgeRule::Dating::OwnersWord:
+        // Server times count milliseconds and wrap around: the difference tells how long before
+        // the question the selection was taken.
         if (taken.askedAt != 0) {
             const std::int32_t before = std::int32_t(taken.askedAt - taken.since);
             age.takenAt = asked - std::chrono::milliseconds(std::max<std::int32_t>(0, before));
         }
-        // A selection is taken when its button is released, after that button's press.
-        age.verdict = !lastClick || std::int32_t(taken.since - *lastClick) >= 0 ? Verdict::Shown : Verdict::OlderThanClick;
-        co_return age;
-    }
-    case X11SelectionReader::Ownership::Age::Untold:
-        // Tk and Java do not know when they took it; we saw it taken. Java keeps owning a
-        // selection a click cleared. One taken before we watched may have been clicked away unseen.
-        if (!watchingTakes || !lastClick)
-            co_return PrimaryAge{Verdict::Shown, std::nullopt};
-        if (!primaryTaken)
-            co_return PrimaryAge{Verdict::OlderThanClick, std::nullopt};
-        co_return PrimaryAge{std::int32_t(*primaryTaken - *lastClick) >= 0 ? Verdict::Shown : Verdict::OlderThanClick,
-                             primaryTakenHere};
-    case X11SelectionReader::Ownership::Age::Unanswered:
+        break;
+    case PrimaryAgeRule::Dating::OwnerChangeSeen:
+        age.takenAt = primaryTakenHere;
+        break;
+    case PrimaryAgeRule::Dating::Undated:
         break;
     }
-    co_return PrimaryAge{Verdict::Unanswered, std::nullopt};
+    co_return age;
 }
 
 } // namespace vantrel::platform

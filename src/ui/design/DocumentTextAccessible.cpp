@@ -3,15 +3,20 @@
 #include "ui/design/MessageText.h"
 #include "ui/design/TextUnits.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
 #include <QFontMetrics>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantrel {
 
@@ -43,6 +48,9 @@ public:
         , m_editable(editable)
     {
     }
+    ~DocumentText() override { QObject::disconnect(m_watch); }
+    DocumentText(const DocumentText &) = delete;
+    DocumentText &operator=(const DocumentText &) = delete;
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -81,35 +89,33 @@ public:
     }
 
     // Text ---------------------------------------------------------------------------------
+    // (Offsets are the bus's, in code points; the document's own are turned into them and back.)
     QString text(int startOffset, int endOffset) const override
     {
         if (endOffset == -1)
             endOffset = characterCount();
-        QTextCursor cursor(document());
-        cursor.setPosition(clamped(startOffset));
-        cursor.setPosition(std::max(clamped(startOffset), clamped(endOffset)), QTextCursor::KeepAnchor);
-        // The document's paragraph and line separators are line breaks to everyone else.
-        QString text = cursor.selectedText();
-        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-        return text;
+        const int start = clamped(startOffset);
+        return units().text().mid(start, std::max(start, clamped(endOffset)) - start);
     }
-    int characterCount() const override { return document()->characterCount() - 1; }
+    int characterCount() const override { return units().toCodePoints(unitCount()); }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(units(boundary).at(offset, boundary), startOffset, endOffset);
+        const TextUnits text = units(boundary);
+        return TextUnits::reply(text.inCodePoints(text.at(text.toUnits(offset), boundary)), startOffset, endOffset);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(units(boundary).before(offset, boundary), startOffset, endOffset);
+        const TextUnits text = units(boundary);
+        return TextUnits::reply(text.inCodePoints(text.before(text.toUnits(offset), boundary)), startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(units(boundary).after(offset, boundary), startOffset, endOffset);
+        const TextUnits text = units(boundary);
+        return TextUnits::reply(text.inCodePoints(text.after(text.toUnits(offset), boundary)), startOffset, endOffset);
     }
 
     // The caret and the selection are the widget's own: what the reader sets shows on screen.
-    int cursorPosition() const override { return edit()->textCursor().position(); }
+    int cursorPosition() const override { return units().toCodePoints(edit()->textCursor().position()); }
     void setCursorPosition(int position) override
     {
         QTextCursor cursor = edit()->textCursor();
@@ -124,8 +130,8 @@ public:
         const QTextCursor cursor = edit()->textCursor();
         if (selectionIndex != 0 || !cursor.hasSelection())
             return;
-        *startOffset = cursor.selectionStart();
-        *endOffset = cursor.selectionEnd();
+        *startOffset = units().toCodePoints(cursor.selectionStart());
+        *endOffset = units().toCodePoints(cursor.selectionEnd());
     }
     // One selection: adding one replaces it.
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
@@ -150,23 +156,31 @@ public:
 
     QRect characterRect(int offset) const override
     {
-        const TextUnit character = TextUnits(whole()).at(offset, QAccessible::CharBoundary);
+        const TextUnit character = units().at(units().toUnits(offset), QAccessible::CharBoundary);
         if (!character.exists())
             return QRect();
-        QTextCursor cursor(document());
-        cursor.setPosition(character.start);
-        QRect rect = edit()->cursorRect(cursor);
-        if (!character.text.isEmpty() && character.text != QLatin1String("\n"))
-            rect.setWidth(QFontMetrics(edit()->font()).horizontalAdvance(character.text));
+        QRect rect = placeOf(character);
         rect.moveTopLeft(edit()->viewport()->mapToGlobal(rect.topLeft()));
         return rect;
     }
+    // The character drawn under the point: the text's nearest caret place, or the character just
+    // before it where the point lies on that one (on its right half, or a right-to-left one's left).
     int offsetAtPoint(const QPoint &point) const override
     {
         const QPoint local = edit()->viewport()->mapFromGlobal(point);
         if (!edit()->viewport()->rect().contains(local))
             return -1;
-        return edit()->cursorForPosition(local).position();
+        const int nearest = edit()->cursorForPosition(local).position();
+        const TextUnit before = units().before(nearest, QAccessible::CharBoundary);
+        const auto covers = [&](const TextUnit &character) {
+            if (!character.exists() || character.text.isEmpty())
+                return false;
+            const QRect rect = placeOf(character);
+            return rect.left() <= local.x() && local.x() <= rect.right() && rect.top() <= local.y() && local.y() <= rect.bottom();
+        };
+        if (!covers(units().at(nearest, QAccessible::CharBoundary)) && covers(before))
+            return units().toCodePoints(before.start);
+        return units().toCodePoints(nearest);
     }
     // Shown by the caret, as a reader's caret moves show it: its end, then its start.
     void scrollToSubstring(int startIndex, int endIndex) override
@@ -191,26 +205,108 @@ public:
 private:
     Edit *edit() const { return static_cast<Edit *>(widget()); }
     QTextDocument *document() const { return edit()->document(); }
-    int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
-    QString whole() const { return text(0, characterCount()); }
+    int unitCount() const { return document()->characterCount() - 1; }
+    // A bus offset as the document's own, inside the text.
+    int clamped(int offset) const { return std::clamp(units().toUnits(offset), 0, unitCount()); }
+    QString whole() const { return units().text(); }
+
+    // The text and its pieces, kept while the text stays the same.
+    const TextUnits &units() const
+    {
+        // Any change of the text or of its format makes what was found of it stale: told by the
+        // document itself (the text's own signals may be blocked while it is set), and by its
+        // length (a change told to readers before the document signals it).
+        if (m_unitsOf != document()) {
+            QObject::disconnect(m_watch);
+            m_watch = QObject::connect(document(), &QTextDocument::contentsChanged, edit(), [this] { ++m_revision; });
+            ++m_revision;
+        }
+        if (m_unitsRevision != m_revision || m_unitsOf != document() || m_units.text().size() != unitCount()) {
+            QTextCursor cursor(document());
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            // The document's paragraph and line separators are line breaks to everyone else.
+            QString text = cursor.selectedText();
+            text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+            text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+            m_units = TextUnits(text);
+            m_unitsRevision = m_revision;
+            m_unitsOf = document();
+        }
+        return m_units;
+    }
 
     // The text's units; its lines are the drawn ones where its paragraphs are laid out.
     TextUnits units(QAccessible::TextBoundaryType boundary) const
     {
         if (boundary != QAccessible::LineBoundary)
-            return TextUnits(whole());
-        // Laid out whole, at the width it is drawn at, if it was not yet.
-        document()->size();
+            return units();
         QList<int> lineStarts;
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-            const QTextLayout *layout = block.layout();
+            const QTextLayout *layout = laidOut(block);
             const int lines = layout ? layout->lineCount() : 0;
             if (lines == 0)
                 lineStarts << block.position();
             for (int line = 0; line < lines; ++line)
                 lineStarts << block.position() + layout->lineAt(line).textStart();
         }
-        return TextUnits(whole(), lineStarts);
+        return units().withLines(lineStarts);
+    }
+
+    // The block's layout at the width it is drawn at, laid out now if the view has not yet drawn
+    // it: a plain text edit lays out only what it draws, a rich one the whole text at once.
+    const QTextLayout *laidOut(const QTextBlock &block) const
+    {
+        if (auto *plain = qobject_cast<QPlainTextDocumentLayout *>(document()->documentLayout()))
+            plain->ensureBlockLayout(block);
+        else
+            document()->documentLayout()->documentSize();
+        return block.layout();
+    }
+
+    // Where the character is drawn, in the viewport: along its drawn line, from where a caret at
+    // the line's start stands. A reader asks about every character of a range in turn, so the
+    // line found last is kept while the text, its layout and its scrolling stay the same.
+    QRect placeOf(const TextUnit &character) const
+    {
+        const QTextBlock block = document()->findBlock(character.start);
+        const QTextLayout *layout = block.isValid() ? laidOut(block) : nullptr;
+        const int inBlock = character.start - block.position();
+        QTextCursor cursor(document());
+        if (!layout || layout->lineCount() == 0) {
+            cursor.setPosition(character.start);
+            QRect rect = edit()->cursorRect(cursor);
+            if (!character.text.isEmpty() && character.text != QLatin1String("\n"))
+                rect.setWidth(QFontMetrics(edit()->font()).horizontalAdvance(character.text));
+            return rect;
+        }
+        const LineKey key{m_revision, block.blockNumber(), edit()->horizontalScrollBar()->value(),
+                          edit()->verticalScrollBar()->value(), edit()->viewport()->size(),
+                          document()->documentLayout()->documentSize()};
+        const bool onFoundLine = m_line.key == key && inBlock >= m_line.start
+                                 && (inBlock < m_line.end || (inBlock == m_line.end && inBlock == block.length() - 1));
+        if (!onFoundLine) {
+            const QTextLine line = layout->lineForTextPosition(inBlock);
+            if (!line.isValid()) {
+                cursor.setPosition(character.start);
+                return edit()->cursorRect(cursor);
+            }
+            cursor.setPosition(block.position() + line.textStart());
+            m_line = {key, line.lineNumber(), line.textStart(), line.textStart() + line.textLength(),
+                      edit()->cursorRect(cursor), line.cursorToX(line.textStart())};
+        }
+        const QTextLine line = layout->lineAt(m_line.number);
+        const qreal from = line.cursorToX(inBlock);
+        QRect rect = m_line.caretAtStart;
+        rect.moveLeft(m_line.caretAtStart.left() + int(std::floor(from - m_line.xAtStart)));
+        const int endInBlock = inBlock + int(character.text.size());
+        if (!character.text.isEmpty() && character.text != QLatin1String("\n") && endInBlock <= m_line.end) {
+            const qreal to = line.cursorToX(endInBlock);
+            const int left = m_line.caretAtStart.left() + int(std::floor(std::min(from, to) - m_line.xAtStart));
+            const int right = m_line.caretAtStart.left() + int(std::ceil(std::max(from, to) - m_line.xAtStart));
+            rect.setLeft(left);
+            rect.setWidth(std::max(1, right - left));
+        }
+        return rect;
     }
 
     void change(int startOffset, int endOffset, const QString &text)
@@ -224,7 +320,33 @@ private:
         edit()->setTextCursor(cursor);
     }
 
+    // What the line found last was found for: the text's revision, the block, the scrolling and
+    // the layout's size.
+    struct LineKey {
+        int revision = -1;
+        int block = -1;
+        int scrolledX = 0;
+        int scrolledY = 0;
+        QSize viewport;
+        QSizeF laidOut;
+        bool operator==(const LineKey &) const = default;
+    };
+    struct FoundLine {
+        LineKey key;
+        int number = -1;
+        int start = 0; // in the block
+        int end = 0;
+        QRect caretAtStart;
+        qreal xAtStart = 0;
+    };
+
     bool m_editable;
+    mutable QMetaObject::Connection m_watch;
+    mutable int m_revision = 0;
+    mutable TextUnits m_units;
+    mutable int m_unitsRevision = -1;
+    mutable QPointer<QTextDocument> m_unitsOf;
+    mutable FoundLine m_line;
 };
 
 QAccessibleInterface *documentTextFactory(const QString &key, QObject *object)

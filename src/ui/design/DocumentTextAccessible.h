@@ -11,7 +11,7 @@ namespace vantrel {
 // paragraphs as every text of ours does (TextUnits); its lines are the ones drawn, wrapped at its
 // width, so a reader's "next line" is the next line on screen. Where a reader moves the caret,
 // the text shows it. An editable one is edited from the bus as if typed; a message's text cannot
-// be changed from the bus.
+// be changed from the bus. Offsets are counted in code points, as the accessibility bus counts them.
 class DocumentTextAccessible
 {
 public:

@@ -4,19 +4,110 @@
 
 #include <QAccessibleWidget>
 #include <QDateEdit>
+#include <QEvent>
+#include <QFont>
+#include <QHash>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace vantrel {
 
 namespace {
 
+// Where each place of a one-line text lies along its line, in the field's font. Measuring a place
+// on one layout of the whole line costs the length of the line before it (of the whole run of one
+// script, for a password's mask), and a reader asks about every character of a range in turn; so
+// the text is laid out once in pieces of a few hundred characters, each a layout of its own, set
+// one after the other, and a place is measured in its own piece. (A run of right-to-left text
+// longer than a piece is placed piece by piece, and the letters either side of a break are not
+// kerned; a field of one piece is laid out as it is drawn.)
+class LinePlaces
+{
+public:
+    LinePlaces(const QString &text, const QFont &font)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+        QHash<QString, std::shared_ptr<QTextLayout>> laidOut;
+        const int length = int(text.size());
+        qreal along = 0;
+        for (int start = 0; start < length || start == 0;) {
+            // A piece ends between two characters.
+            int end = std::min(length, start + pieceLength);
+            characters.setPosition(end);
+            if (end < length && !characters.isAtBoundary())
+                end = std::max(int(characters.toNextBoundary()), end);
+            // Pieces alike (a password's mask is all one character) are laid out once.
+            const QString piece = text.mid(start, end - start);
+            std::shared_ptr<QTextLayout> &layout = laidOut[piece];
+            if (!layout) {
+                layout = std::make_shared<QTextLayout>(piece, font);
+                layout->setTextOption(option);
+                layout->beginLayout();
+                layout->createLine();
+                layout->endLayout();
+            }
+            const QTextLine line = layout->lineAt(0);
+            m_starts << start;
+            m_x << along;
+            along += line.isValid() ? line.naturalTextWidth() : 0;
+            m_pieces.push_back(layout);
+            if (end <= start)
+                break;
+            start = end;
+        }
+    }
+
+    // Where the caret stands before `position`, from the line's start.
+    qreal x(int position) const
+    {
+        const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), position);
+        const int piece = std::max(0, int(after - m_starts.begin()) - 1);
+        const QTextLine line = m_pieces.at(piece)->lineAt(0);
+        return m_x.at(piece) + (line.isValid() ? line.cursorToX(position - m_starts.at(piece)) : 0);
+    }
+
+private:
+    static constexpr int pieceLength = 256;
+
+    std::vector<std::shared_ptr<QTextLayout>> m_pieces;
+    QList<int> m_starts;
+    QList<qreal> m_x;
+};
+
+// Counts how many times a widget was drawn.
+class DrawCount : public QObject
+{
+public:
+    explicit DrawCount(QWidget *widget) { widget->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int m_count = 0;
+};
+
 // The text of one line edit as a reader gets it, for the field itself and for a date field whose
 // text is its line edit's. A field that hides what is typed offers its mask, never its text: the
 // same count of characters, so that the caret, the selection and every offset keep their places.
+// Offsets are the bus's, in code points; the field's own are turned into them and back.
 class FieldText : public QAccessibleWidget, public QAccessibleTextInterface, public QAccessibleEditableTextInterface
 {
 public:
@@ -24,6 +115,9 @@ public:
         : QAccessibleWidget(widget, role)
     {
     }
+    ~FieldText() override = default;
+    FieldText(const FieldText &) = delete;
+    FieldText &operator=(const FieldText &) = delete;
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -37,29 +131,33 @@ public:
     // Text ---------------------------------------------------------------------------------
     QString text(int startOffset, int endOffset) const override
     {
-        const QString whole = offered();
+        const QString &whole = units().text();
         const int length = int(whole.size());
         if (endOffset == -1)
             endOffset = length;
-        startOffset = std::clamp(startOffset, 0, length);
+        startOffset = std::clamp(units().toUnits(startOffset), 0, length);
+        endOffset = units().toUnits(endOffset);
         endOffset = std::clamp(endOffset, startOffset, length);
         return whole.mid(startOffset, endOffset - startOffset);
     }
-    int characterCount() const override { return int(offered().size()); }
+    int characterCount() const override { return units().toCodePoints(unitCount()); }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(TextUnits(offered()).at(offset, boundary), startOffset, endOffset);
+        const TextUnits &text = units();
+        return TextUnits::reply(text.inCodePoints(text.at(text.toUnits(offset), boundary)), startOffset, endOffset);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(TextUnits(offered()).before(offset, boundary), startOffset, endOffset);
+        const TextUnits &text = units();
+        return TextUnits::reply(text.inCodePoints(text.before(text.toUnits(offset), boundary)), startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const override
     {
-        return TextUnits::reply(TextUnits(offered()).after(offset, boundary), startOffset, endOffset);
+        const TextUnits &text = units();
+        return TextUnits::reply(text.inCodePoints(text.after(text.toUnits(offset), boundary)), startOffset, endOffset);
     }
 
-    int cursorPosition() const override { return field() ? field()->cursorPosition() : 0; }
+    int cursorPosition() const override { return field() ? units().toCodePoints(field()->cursorPosition()) : 0; }
     void setCursorPosition(int position) override
     {
         if (QLineEdit *edit = field())
@@ -70,8 +168,8 @@ public:
     {
         *startOffset = *endOffset = 0;
         if (selectionIndex == 0 && selectionCount() == 1) {
-            *startOffset = field()->selectionStart();
-            *endOffset = field()->selectionEnd();
+            *startOffset = units().toCodePoints(field()->selectionStart());
+            *endOffset = units().toCodePoints(field()->selectionEnd());
         }
     }
     // A line edit has one selection: adding one replaces it.
@@ -91,35 +189,42 @@ public:
 
     // Where the character is drawn on the screen, for a magnifier or a reader's mouse review:
     // measured along the drawn line, from where the field shows its caret.
-    QRect characterRect(int offset) const override
-    {
-        QLineEdit *edit = field();
-        const TextUnit character = TextUnits(offered()).at(offset, QAccessible::CharBoundary);
-        if (!edit || character.text.isEmpty())
-            return QRect();
-        QString drawn = edit->displayText();
-        if (drawn.size() != characterCount())
-            drawn = offered();
-        QTextLayout layout(drawn, edit->font());
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        // The caret's rectangle may be drawn wider than the caret: its middle is where it stands.
-        const QRectF caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
-        const qreal origin = caret.center().x() - line.cursorToX(edit->cursorPosition());
-        const qreal from = line.cursorToX(character.start);
-        const qreal to = line.cursorToX(character.end);
-        const int left = int(std::floor(origin + std::min(from, to)));
-        const int right = int(std::ceil(origin + std::max(from, to)));
-        return QRect(edit->mapToGlobal(QPoint(left, int(caret.top()))), QSize(std::max(1, right - left), int(std::ceil(caret.height()))));
-    }
+    QRect characterRect(int offset) const override { return rectAt(units().toUnits(offset)); }
+    // The character drawn under the point: the field's nearest caret place, or the character
+    // just before it where the point lies on that one (on its right half).
     int offsetAtPoint(const QPoint &point) const override
     {
         QLineEdit *edit = field();
         if (!edit)
             return -1;
         const QPoint local = edit->mapFromGlobal(point);
-        return edit->rect().contains(local) ? edit->cursorPositionAt(local) : -1;
+        if (!edit->rect().contains(local))
+            return -1;
+        const int nearest = edit->cursorPositionAt(local);
+        const TextUnit before = units().before(nearest, QAccessible::CharBoundary);
+        const auto covers = [&](const TextUnit &character) {
+            const QRect rect = rectAt(character.start);
+            return character.exists() && rect.left() <= point.x() && point.x() <= rect.right();
+        };
+        if (!covers(units().at(nearest, QAccessible::CharBoundary)) && covers(before))
+            return units().toCodePoints(before.start);
+        return units().toCodePoints(nearest);
+    }
+    // (Its place, in the field's own offsets.)
+    QRect rectAt(int offset) const
+    {
+        QLineEdit *edit = field();
+        const TextUnit character = units().at(offset, QAccessible::CharBoundary);
+        if (!edit || character.text.isEmpty())
+            return QRect();
+        const LinePlaces &places = drawnPlaces();
+        const QRectF caret = caretPlace();
+        const qreal origin = m_origin;
+        const qreal from = places.x(character.start);
+        const qreal to = places.x(character.end);
+        const int left = int(std::floor(origin + std::min(from, to)));
+        const int right = int(std::ceil(origin + std::max(from, to)));
+        return QRect(edit->mapToGlobal(QPoint(left, int(caret.top()))), QSize(std::max(1, right - left), int(std::ceil(caret.height()))));
     }
     // The line scrolls only to show the caret: the caret goes to the end, then the start.
     void scrollToSubstring(int startIndex, int endIndex) override
@@ -149,23 +254,78 @@ public:
 protected:
     virtual QLineEdit *field() const = 0;
 
-    // What the field offers a reader as its text.
-    QString offered() const
+    // What the field offers a reader as its text, and its pieces: kept while the field's text
+    // and its echo mode stay the same. The field's text is the field's own copy, shared with the
+    // one kept here: a change of it (signalled or not, as a date field changes its line edit's
+    // text) makes a copy of its own, so the same copy means the same text.
+    const TextUnits &units() const
     {
-        const QLineEdit *edit = field();
-        if (!edit)
-            return QString();
-        return edit->echoMode() == QLineEdit::Normal ? edit->text() : TextUnits::masked(edit->text().size());
+        QLineEdit *edit = field();
+        if (edit != m_watched) {
+            m_watched = edit;
+            m_drawn = edit ? std::make_unique<DrawCount>(edit) : nullptr;
+        }
+        const bool hides = edit && edit->echoMode() != QLineEdit::Normal;
+        const QString text = edit ? edit->text() : QString();
+        if (text.constData() != m_source.constData() || text.size() != m_source.size() || hides != m_unitsHide) {
+            m_units = TextUnits(hides ? TextUnits::masked(text.size()) : text);
+            m_source = text;
+            m_unitsHide = hides;
+            ++m_revision;
+        }
+        return m_units;
     }
+    QString offered() const { return units().text(); }
     bool hidesText() const { return field() && field()->echoMode() != QLineEdit::Normal; }
     // The whole text replaced, as a reader's new value.
     void replaceAll(const QString &text)
     {
-        edit(0, int(field() ? field()->text().size() : 0), text);
+        edit(0, characterCount(), text);
     }
 
 private:
-    int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
+    // The places along the line as drawn: the field's shown text, or its offered one where the
+    // two differ in length.
+    const LinePlaces &drawnPlaces() const
+    {
+        QLineEdit *edit = field();
+        units(); // the text they are the places of
+        if (!m_places || m_placesRevision != m_revision || m_placesFont != edit->font()) {
+            QString drawn = edit->displayText();
+            if (drawn.size() != unitCount())
+                drawn = offered();
+            m_places = std::make_unique<LinePlaces>(drawn, edit->font());
+            ++m_placesMade;
+            m_placesRevision = m_revision;
+            m_placesFont = edit->font();
+        }
+        return *m_places;
+    }
+    // Where the field draws its caret, and where along the line its text starts: measured again
+    // only when the field was drawn again (it scrolls its line as it draws it), or its caret, size
+    // or text changed (the field measures its caret from the line's start).
+    QRectF caretPlace() const
+    {
+        QLineEdit *edit = field();
+        const LinePlaces &places = drawnPlaces();
+        const int position = edit->cursorPosition();
+        const int drawn = m_drawn ? m_drawn->count() : 0;
+        if (m_caretOf != m_placesMade || m_caretPosition != position || m_caretSize != edit->size()
+            || m_caretAlignment != edit->alignment() || m_caretDrawn != drawn) {
+            m_caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+            // The caret's rectangle may be drawn wider than the caret: its middle is where it stands.
+            m_origin = m_caret.center().x() - places.x(position);
+            m_caretOf = m_placesMade;
+            m_caretPosition = position;
+            m_caretSize = edit->size();
+            m_caretAlignment = edit->alignment();
+            m_caretDrawn = drawn;
+        }
+        return m_caret;
+    }
+    int unitCount() const { return int(units().text().size()); }
+    // A bus offset as the field's own, inside the text.
+    int clamped(int offset) const { return std::clamp(units().toUnits(offset), 0, unitCount()); }
     void edit(int startOffset, int endOffset, const QString &text)
     {
         QLineEdit *edit = field();
@@ -179,6 +339,24 @@ private:
         else
             edit->insert(text);
     }
+
+    mutable QPointer<QLineEdit> m_watched;
+    mutable QString m_source; // the field's text the units are of
+    mutable int m_revision = 0; // how many times the units were made
+    mutable TextUnits m_units;
+    mutable bool m_unitsHide = false;
+    mutable std::unique_ptr<LinePlaces> m_places;
+    mutable int m_placesRevision = -1;
+    mutable QFont m_placesFont;
+    mutable QRectF m_caret;
+    mutable qreal m_origin = 0;
+    mutable int m_placesMade = 0; // how many times the places were measured
+    mutable int m_caretOf = -1;
+    mutable int m_caretPosition = -1;
+    mutable QSize m_caretSize;
+    mutable Qt::Alignment m_caretAlignment;
+    mutable int m_caretDrawn = -1;
+    mutable std::unique_ptr<DrawCount> m_drawn;
 };
 
 // A one-line text field: editable text, named by its label, described by its placeholder when it
@@ -222,13 +400,23 @@ protected:
 };
 
 // A date field: a spin box whose value is the date its text shows. Its text, caret and selection
-// are its line edit's. It offers no numeric value: a date is not one, and a reader says the text.
-class DateEditInterface : public FieldText
+// are its line edit's. It offers a value, so that each step of the arrows (a day, a month, a year)
+// reaches readers as a change of it (Qt's bridge forwards a value's change only from a control that
+// has one); but no number for it, as Qt's own date field offers none: a date is not one, and a
+// reader says the field's text.
+class DateEditInterface : public FieldText, public QAccessibleValueInterface
 {
 public:
     explicit DateEditInterface(QDateEdit *box)
         : FieldText(box, QAccessible::SpinBox)
     {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return FieldText::interface_cast(type);
     }
 
     QString text(QAccessible::Text t) const override
@@ -252,6 +440,13 @@ public:
         state.selectableText = true;
         return state;
     }
+
+    // Value: changes told, no number.
+    QVariant currentValue() const override { return QVariant(); }
+    void setCurrentValue(const QVariant &value) override { Q_UNUSED(value); }
+    QVariant maximumValue() const override { return QVariant(); }
+    QVariant minimumValue() const override { return QVariant(); }
+    QVariant minimumStepSize() const override { return QVariant(); }
 
 protected:
     QLineEdit *field() const override { return widget()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly); }

@@ -11,7 +11,7 @@ namespace vantrel {
 // description, read by characters, words, sentences and lines as every text of ours is
 // (TextUnits), and edited from the bus as if typed. A field that hides what is typed offers one
 // mask character for each of its characters, never its text. A date field's text is its line
-// edit's.
+// edit's. Offsets are counted in code points, as the accessibility bus counts them.
 class LineEditAccessible
 {
 public:

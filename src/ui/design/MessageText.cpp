@@ -7,12 +7,15 @@
 #include "ui/design/TypeScale.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QWheelEvent>
 #include <QtMath>
 
+#include <algorithm>
 #include <memory>
 
 namespace vantrel {
@@ -61,14 +64,67 @@ MessageText::MessageText(const QString &text, const QString &speaker, QWidget *p
     });
 }
 
-void MessageText::showCaret()
+PageScrollArea *MessageText::page() const
 {
     for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
-        if (auto *page = qobject_cast<PageScrollArea *>(above)) {
-            page->reveal(viewport(), cursorRect());
+        if (auto *area = qobject_cast<PageScrollArea *>(above))
+            return area;
+    }
+    return nullptr;
+}
+
+void MessageText::showCaret()
+{
+    if (PageScrollArea *area = page())
+        area->reveal(viewport(), cursorRect());
+}
+
+void MessageText::keyPressEvent(QKeyEvent *event)
+{
+    // The text is drawn whole, so its own page is all of it: a page is what the page around it
+    // shows.
+    const struct {
+        QKeySequence::StandardKey key;
+        int direction;
+        QTextCursor::MoveMode mode;
+    } pageKeys[] = {{QKeySequence::MoveToNextPage, 1, QTextCursor::MoveAnchor},
+                    {QKeySequence::MoveToPreviousPage, -1, QTextCursor::MoveAnchor},
+                    {QKeySequence::SelectNextPage, 1, QTextCursor::KeepAnchor},
+                    {QKeySequence::SelectPreviousPage, -1, QTextCursor::KeepAnchor}};
+    for (const auto &[key, direction, mode] : pageKeys) {
+        if (event->matches(key) && movePage(direction, mode)) {
+            event->accept();
             return;
         }
     }
+    QTextBrowser::keyPressEvent(event);
+}
+
+bool MessageText::movePage(int direction, QTextCursor::MoveMode mode)
+{
+    PageScrollArea *area = page();
+    if (!area || !area->widget())
+        return false;
+    QScrollBar *bar = area->verticalScrollBar();
+    const int step = std::max(1, area->viewport()->height() - fontMetrics().lineSpacing());
+    const QRect caret = cursorRect();
+    // The caret goes as far down or up as the page would show, to the text's end or start at most.
+    const QPoint target(caret.center().x(), caret.center().y() + direction * step);
+    QTextCursor moved = textCursor();
+    if (target.y() < 0)
+        moved.movePosition(QTextCursor::Start, mode);
+    else if (target.y() >= viewport()->height())
+        moved.movePosition(QTextCursor::End, mode);
+    else
+        moved.setPosition(cursorForPosition(target).position(), mode);
+    const int scrolled = bar->value();
+    const int before = viewport()->mapTo(area->widget(), caret.topLeft()).y();
+    setTextCursor(moved);
+    // The page moves with the caret, so it stays where it was on screen, as far as the page goes.
+    const int after = viewport()->mapTo(area->widget(), cursorRect().topLeft()).y();
+    bar->setValue(scrolled + after - before);
+    showCaret();
+    return true;
 }
 
 void MessageText::setNoticeMarkdown(const QString &markdown)

@@ -3,12 +3,16 @@
 #include "ui/design/TextOnSurfaceColors.h"
 
 #include <QTextBrowser>
+#include <QTextCursor>
 
 namespace vantrel {
 
+class PageScrollArea;
+
 // The text of one message: an answer or a follow-up in the result window's transcript, a run's
 // input or output in the history window. Read-only, wrapped, as tall as its width needs, a Tab
-// stop, selectable with the mouse and with the keys (the arrows move a caret, Shift selects), and
+// stop, selectable with the mouse and with the keys (the arrows move a caret, Page Up and Page
+// Down move it a page of what the page around it shows, Shift selects), and
 // always plain unless it is our own notice. A screen reader gets it as read-only text with its
 // caret and selection (DocumentTextAccessible), so an answer of thousands of characters is read
 // by line, word and character where the caret goes, not in one breath; its name is who speaks,
@@ -39,11 +43,16 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void textChanged();
+    // The page that scrolls the text, if any.
+    PageScrollArea *page() const;
+    // Page Up and Page Down: the caret and the page move by what the page shows.
+    bool movePage(int direction, QTextCursor::MoveMode mode);
 
     QString m_source;
     Qt::TextFormat m_format = Qt::PlainText;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScrollBar>
+#include <QTextEdit>
 
 namespace vantrel {
 
@@ -37,6 +38,14 @@ void PageScrollArea::focusMoved(QWidget *now)
     // clicked low down would otherwise jump to its top).
     if (QGuiApplication::mouseButtons() != Qt::NoButton)
         return;
+    // A text taller than the view is shown where its caret is, so that what a reader reads is in
+    // sight, and coming back to the window (which hands the focus back) leaves a text being read
+    // where it was.
+    auto *text = qobject_cast<QTextEdit *>(now);
+    if (text && now->height() + 2 * revealMargin > viewport()->height()) {
+        reveal(text->viewport(), text->cursorRect());
+        return;
+    }
     reveal(now);
 }
 

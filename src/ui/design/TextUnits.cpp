@@ -54,6 +54,13 @@ TextUnits::TextUnits(QString text, QList<int> lineStarts)
 {
 }
 
+TextUnits TextUnits::withLines(QList<int> lineStarts) const
+{
+    TextUnits laidOut = *this;
+    laidOut.m_lineStarts = std::move(lineStarts);
+    return laidOut;
+}
+
 TextUnit TextUnits::at(int offset, QAccessible::TextBoundaryType boundary) const
 {
     return answer(offset, boundary, Side::At);
@@ -74,6 +81,50 @@ QString TextUnits::reply(const TextUnit &unit, int *startOffset, int *endOffset)
     *startOffset = unit.start;
     *endOffset = unit.end;
     return unit.text;
+}
+
+const QList<int> &TextUnits::pairUnits() const
+{
+    if (!m_found->pairUnits) {
+        QList<int> units;
+        QList<int> codePoints;
+        for (int position = 0; position + 1 < m_text.size(); ++position) {
+            if (m_text.at(position).isHighSurrogate() && m_text.at(position + 1).isLowSurrogate()) {
+                codePoints << position - int(units.size());
+                units << position;
+                ++position;
+            }
+        }
+        m_found->pairUnits = units;
+        m_found->pairCodePoints = codePoints;
+    }
+    return *m_found->pairUnits;
+}
+
+int TextUnits::toCodePoints(int unitOffset) const
+{
+    if (unitOffset < 0)
+        return unitOffset;
+    // Each pair that starts before the offset counts one code point less (so an offset inside a
+    // pair is the pair's).
+    const QList<int> &pairs = pairUnits();
+    return unitOffset - int(std::lower_bound(pairs.begin(), pairs.end(), unitOffset) - pairs.begin());
+}
+
+int TextUnits::toUnits(int codePointOffset) const
+{
+    if (codePointOffset < 0)
+        return codePointOffset;
+    pairUnits();
+    const QList<int> &pairs = m_found->pairCodePoints;
+    return codePointOffset + int(std::lower_bound(pairs.begin(), pairs.end(), codePointOffset) - pairs.begin());
+}
+
+TextUnit TextUnits::inCodePoints(TextUnit unit) const
+{
+    unit.start = toCodePoints(unit.start);
+    unit.end = toCodePoints(unit.end);
+    return unit;
 }
 
 QString TextUnits::masked(qsizetype length)
@@ -148,6 +199,28 @@ QList<int> TextUnits::starts(QAccessible::TextBoundaryType boundary) const
 
 QList<int> TextUnits::characterStarts() const
 {
+    if (!m_found->characters)
+        m_found->characters = findCharacterStarts();
+    return *m_found->characters;
+}
+
+QList<int> TextUnits::finderStarts(QAccessible::TextBoundaryType boundary) const
+{
+    std::optional<QList<int>> &found = boundary == QAccessible::WordBoundary ? m_found->words : m_found->sentences;
+    if (!found)
+        found = findFinderStarts(boundary);
+    return *found;
+}
+
+QList<int> TextUnits::paragraphStarts() const
+{
+    if (!m_found->paragraphs)
+        m_found->paragraphs = findParagraphStarts();
+    return *m_found->paragraphs;
+}
+
+QList<int> TextUnits::findCharacterStarts() const
+{
     const int length = int(m_text.size());
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, m_text);
     QList<int> starts{0};
@@ -168,7 +241,7 @@ QList<int> TextUnits::characterStarts() const
     return starts;
 }
 
-QList<int> TextUnits::finderStarts(QAccessible::TextBoundaryType boundary) const
+QList<int> TextUnits::findFinderStarts(QAccessible::TextBoundaryType boundary) const
 {
     const int length = int(m_text.size());
     const bool words = boundary == QAccessible::WordBoundary;
@@ -195,7 +268,7 @@ QList<int> TextUnits::finderStarts(QAccessible::TextBoundaryType boundary) const
     return starts;
 }
 
-QList<int> TextUnits::paragraphStarts() const
+QList<int> TextUnits::findParagraphStarts() const
 {
     const int length = int(m_text.size());
     QList<int> starts{0};

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 namespace vantrel {
 
 // One piece of a text as a screen reader asks for it: the characters from `start` up to `end`.
@@ -20,10 +23,12 @@ struct TextUnit {
 // How every text of the application answers a reader's questions about its units: the
 // character, word, sentence, line or paragraph at, before or after an offset (AT-SPI's
 // GetTextAtOffset, GetTextBeforeOffset and GetTextAfterOffset, which reach the text's
-// QAccessibleTextInterface). Each question is one walk over the text with a bound, so any text
-// and any offset get an answer at once, and every piece is made of whole characters: a
-// combining mark stays with its letter, an emoji sequence or a flag is one character, and no
-// piece starts or ends between the two halves of a surrogate pair.
+// QAccessibleTextInterface). Where each kind of piece starts is found once for a text, on the
+// first question about that kind, and kept by every copy: a control keeps one TextUnits for as
+// long as its text stays the same, so a reader's many questions (Qt's bridge asks once per
+// character for a range's place on screen) each cost a look-up. Every piece is made of whole
+// characters: a combining mark stays with its letter, an emoji sequence or a flag is one
+// character, and no piece starts or ends between the two halves of a surrogate pair.
 //
 // The pieces follow one another and cover the text:
 // - a character is what the user sees as one (a grapheme cluster);
@@ -43,7 +48,11 @@ class TextUnits
 public:
     // `lineStarts`: where each line drawn on screen starts, in order, for a text laid out in
     // lines; none for a text of one line per paragraph.
-    explicit TextUnits(QString text, QList<int> lineStarts = {});
+    explicit TextUnits(QString text = QString(), QList<int> lineStarts = {});
+
+    const QString &text() const { return m_text; }
+    // The same text laid out in other lines; it shares what was found of the text.
+    TextUnits withLines(QList<int> lineStarts) const;
 
     TextUnit at(int offset, QAccessible::TextBoundaryType boundary) const;
     TextUnit before(int offset, QAccessible::TextBoundaryType boundary) const;
@@ -51,6 +60,16 @@ public:
 
     // The piece in QAccessibleTextInterface's form: its text, its range through the pointers.
     static QString reply(const TextUnit &unit, int *startOffset, int *endOffset);
+
+    // The accessibility bus counts a text in code points (an emoji is one), the text itself in
+    // UTF-16 units (an emoji outside the first plane is two), and Qt's bridge passes offsets
+    // through as they are: a text answers the bus in code points. These turn an offset of this
+    // text one way and the other; -1 (the text's end, in a question) stays -1, and an offset
+    // beyond the text stays beyond it by as much.
+    int toCodePoints(int unitOffset) const;
+    int toUnits(int codePointOffset) const;
+    // The piece with its range in code points.
+    TextUnit inCodePoints(TextUnit unit) const;
 
     // What a password field offers for its text: one mask character for each of its text's
     // characters (UTF-16 units, so that every offset and the caret mean the same place in both).
@@ -66,10 +85,26 @@ private:
     QList<int> characterStarts() const;
     QList<int> finderStarts(QAccessible::TextBoundaryType boundary) const;
     QList<int> paragraphStarts() const;
+    QList<int> findCharacterStarts() const;
+    QList<int> findFinderStarts(QAccessible::TextBoundaryType boundary) const;
+    QList<int> findParagraphStarts() const;
+    const QList<int> &pairUnits() const;
     TextUnit piece(int start, int end) const;
+
+    // What was found of the text, shared by the copies that hold it.
+    struct Found {
+        // Where each surrogate pair starts, in units and in code points.
+        std::optional<QList<int>> pairUnits;
+        QList<int> pairCodePoints;
+        std::optional<QList<int>> characters;
+        std::optional<QList<int>> words;
+        std::optional<QList<int>> sentences;
+        std::optional<QList<int>> paragraphs;
+    };
 
     QString m_text;
     QList<int> m_lineStarts;
+    std::shared_ptr<Found> m_found = std::make_shared<Found>();
 };
 
 } // namespace vantrel
