@@ -14,8 +14,10 @@ using Kind = SelectionReading::Kind;
 
 namespace {
 // Programs on no accessibility bus whose class says what they are. gvim and Emacs draw their text
-// themselves: where their toolkit puts them on the bus, nothing there tells their selection.
-constexpr std::array<QStringView, 2> kOffBusClasses{u"Gvim", u"Emacs"};
+// themselves: where their toolkit puts them on the bus, nothing there tells their selection. Java's
+// windows hand the keyboard focus to a window of their own that names itself "FocusProxy" and no
+// process.
+constexpr std::array<QStringView, 3> kOffBusClasses{u"Gvim", u"Emacs", u"FocusProxy"};
 
 QString withoutSpaces(QStringView text)
 {

@@ -644,6 +644,9 @@ void SelectionServiceTest::programsOffTheBus_data()
     // Tk and Java name no class of their own: their windows tell their toolkit otherwise.
     QTest::newRow("Tk") << tk << int(Toolkit::Tk) << false << "in the window" << false;
     QTest::newRow("Java without its bridge") << java << int(Toolkit::Java) << false << "in the window" << false;
+    // Java hands the keyboard focus to a window of its own, which names no process.
+    QTest::newRow("Java's focus window") << std::optional(WindowClass{"FocusProxy", "FocusProxy"}) << int(Toolkit::Unknown)
+                                         << false << "in the window" << false;
     // The bus's active window is then another application's, which is never read for it.
     QTest::newRow("Tk, another application's window active") << tk << int(Toolkit::Tk) << true << "in the window"
                                                              << false;
