@@ -551,13 +551,20 @@ public:
                      "close $f\n"
                      "pack .t\n"
                      "update\n"
-                     "focus -force .t\n");
+                     "focus -force .t\n"
+                     "update\n"
+                     "puts ready\n"
+                     "flush stdout\n");
         script.close();
         const unsigned long primary = desktop::selectionOwner("PRIMARY");
         // Tk takes its own options after the script's name.
         m_app = std::make_unique<desktop::ForeignApp>(
             "wish", QStringList{script.fileName(), "-name", "tkcapture", "--", textFile.fileName()});
-        if (!m_app->waitForWindow("Tkcapture") || !m_app->waitForFocus())
+        // The window manager gives the window the focus as it maps it, before Tk gives it to the
+        // text: a key typed in between goes nowhere. Tk says when its text has it.
+        if (!m_app->waitForWindow("Tkcapture") || !m_app->waitForFocus()
+            || !testing::waitUntil([&] { return m_app->process().canReadLine(); }, 10000)
+            || m_app->process().readLine().trimmed() != "ready")
             return false;
         // Selected as a user does (Tk's select-all key), Tk takes the selection that follows the mouse.
         keyboard::chord({"Control_L"}, "slash");
