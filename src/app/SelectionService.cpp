@@ -1,5 +1,7 @@
 #include "app/SelectionService.h"
 
+#include "app/SelectionPolicy.h"
+
 #include "core/Environment.h"
 #include "core/Log.h"
 #include "core/SignalWait.h"
@@ -88,21 +90,36 @@ platform::KeyPoster::CopyKey copyKeyOf(CopyMethod method)
     return platform::KeyPoster::CopyKey::ControlInsert;
 }
 
-// A password field that puts its selection anywhere puts its mask there: one mask character per
-// character it holds. A text made of nothing else tells nothing an action could use.
-bool isPasswordMask(const QString &text)
-{
-    static constexpr std::array<char16_t, 5> kMasks{u'\u25CF', u'\u2022', u'\u2731', u'\u2217', u'*'};
-    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        return std::find(kMasks.cbegin(), kMasks.cend(), c.unicode()) != kMasks.cend();
-    });
-}
-
 QString textOf(const std::optional<PasteboardContents> &contents)
 {
     return contents ? SelectionService::normalizedLineEnds(contents->text().value_or(QString())) : QString();
 }
+
+// What leaves: the text, or nothing with its reason in the log.
+QString outcome(const SelectionPolicy::Verdict &verdict)
+{
+    if (verdict.text)
+        return SelectionService::normalizedLineEnds(*verdict.text);
+    qCInfo(Log::app).nospace() << "SelectionService: " << SelectionPolicy::reasonOf(verdict.refusal)
+                               << "; nothing is taken";
+    return QString();
+}
+
+milliseconds leftOf(const QDeadlineTimer &deadline)
+{
+    return milliseconds(std::max<qint64>(0, deadline.remainingTime()));
+}
 } // namespace
+
+struct SelectionService::CaptureStart {
+    // The window in front at the press is the one to copy from, and the only one the copy
+    // keystroke may reach: the user can move on while a slow clipboard holds the capture up.
+    std::optional<platform::WindowFocus::WindowClass> windowClass;
+    quint64 window = 0;
+    std::optional<qint64> process;
+    platform::WindowFocus::Toolkit toolkit = platform::WindowFocus::Toolkit::Unknown;
+    CopyMethod method = CopyMethod::CopyKeystroke;
+};
 
 QString SelectionService::normalizedLineEnds(QString text)
 {
@@ -129,24 +146,22 @@ void SelectionService::releaseTurn()
 QCoro::Task<QString> SelectionService::currentSelection()
 {
     QPointer<SelectionService> self(this);
-    QPointer<Pasteboard> board = PlatformLayers::required(m_layers.pasteboard, "pasteboard");
-    QPointer<Pasteboard> primary = PlatformLayers::required(m_layers.primarySelection, "primary selection");
-    QPointer<platform::KeyPoster> poster = PlatformLayers::required(m_layers.keyPoster, "key poster");
     QPointer<platform::WindowFocus> focus = PlatformLayers::required(m_layers.windowFocus, "window focus");
     QPointer<platform::ScreenReaderPresence> screenReader =
         PlatformLayers::required(m_layers.screenReader, "screen reader presence");
-    const Timing timing = m_timing;
-    // The window in front at the press is the one to copy from, and the only one the copy
-    // keystroke may reach: the user can move on while a slow clipboard holds the capture up.
-    const std::optional<platform::WindowFocus::WindowClass> windowClass = focus ? focus->focusedWindowClass() : std::nullopt;
-    const quint64 window = focus ? focus->focusedWindow() : 0;
-    const std::optional<qint64> process = focus ? focus->focusedProcess() : std::nullopt;
-
+    CaptureStart start;
+    if (focus) {
+        start.windowClass = focus->focusedWindowClass();
+        start.window = focus->focusedWindow();
+        start.process = focus->focusedProcess();
+        start.toolkit = focus->focusedToolkit();
+    }
+    const milliseconds turnWait = m_timing.turnWait;
     while (self && self->m_busy) {
-        if (!co_await waitForSignal(self.data(), &SelectionService::turnReleased, timing.turnWait))
+        if (!co_await waitForSignal(self.data(), &SelectionService::turnReleased, turnWait))
             co_return QString();
     }
-    if (!self || !board || !poster || !focus)
+    if (!self || !focus)
         co_return QString();
     m_busy = true;
     auto releaseTurn = qScopeGuard([self] {
@@ -156,95 +171,84 @@ QCoro::Task<QString> SelectionService::currentSelection()
     delete m_lateCopyWatch;
 
     // A screen reader started or stopped while this capture waited for its turn counts.
-    const CopyMethod method = platform::TerminalTable::copyMethodFor(
-        windowClass, screenReader ? screenReader->current() : platform::ScreenReader::Absent);
-    if (method == CopyMethod::Unserved) {
+    start.method = platform::TerminalTable::copyMethodFor(
+        start.windowClass, screenReader ? screenReader->current() : platform::ScreenReader::Absent);
+    if (start.method == CopyMethod::Unserved) {
         qCInfo(Log::app) << "SelectionService: this window has no copy key, and its selection cannot be read; nothing is taken";
         co_return QString();
     }
-    if (method == CopyMethod::PrimarySelection || method == CopyMethod::ReaderSelection) {
-        // Without a keystroke nothing lands to wait for: the reads together keep to the time one
-        // copy is given, and the selection that follows the mouse always has a moment of its own.
-        const QDeadlineTimer deadline(timing.copyDeadline);
-        const auto left = [&deadline] { return milliseconds(std::max<qint64>(0, deadline.remainingTime())); };
-        platform::SelectionReading reading;
-        if (method == CopyMethod::ReaderSelection) {
-            // Only the application in front at the press is asked: its process, as its window tells it.
-            QPointer<platform::AccessibleSelection> accessible =
-                PlatformLayers::required(m_layers.accessibleSelection, "accessible selection");
-            if (process) {
-                using Kind = platform::SelectionReading::Kind;
-                reading = co_await accessible->selectedText(*process, left());
-                if (!self || !focus)
-                    co_return QString();
-                switch (reading.kind) {
-                case Kind::Selected:
-                    if (isPasswordMask(reading.text)) {
-                        qCInfo(Log::app) << "SelectionService: the selection is a password field's mask; nothing is taken";
-                        co_return QString();
-                    }
-                    co_return normalizedLineEnds(reading.text);
-                case Kind::NothingSelected:
-                    // The application tells what is selected now: an older selection it still
-                    // holds for the mouse is not it.
-                    co_return QString();
-                case Kind::Withheld:
-                    qCInfo(Log::app) << "SelectionService: the focused control is a password field; nothing is taken";
-                    co_return QString();
-                case Kind::Untold:
-                    break;
-                }
-            }
-        }
-        // No keystroke: this window has no copy key we may send, and anything sent reaches it.
-        // The selection that follows the mouse is global and stays when the focus moves on:
-        // it is this window's selection only while this window owns it.
-        if (!primary || !focus->focusedWindowOwnsPrimary())
-            co_return QString();
-        const QDeadlineTimer primaryDeadline(std::max(left(), primaryReadFloor));
-        const auto primaryLeft = [&primaryDeadline] {
-            return milliseconds(std::max<qint64>(0, primaryDeadline.remainingTime()));
-        };
-        const platform::WindowFocus::PrimaryAge age = co_await focus->primaryAge(primaryLeft());
-        if (!self || !primary)
-            co_return QString();
-        using Verdict = platform::WindowFocus::PrimaryAge::Verdict;
-        switch (age.verdict) {
-        case Verdict::Shown:
-            break;
-        case Verdict::OlderThanClick:
-            // A highlight the user clicked away is no selection, though the window may still own it.
-            qCInfo(Log::app) << "SelectionService: the window's selection is older than the last click; nothing is taken";
-            co_return QString();
-        case Verdict::Unanswered:
-            qCInfo(Log::app) << "SelectionService: the window did not tell in time when it took its selection; nothing is taken";
-            co_return QString();
-        }
-        // A password field the user selected in fills the selection that follows the mouse with
-        // what it holds, and the application keeps it there after the field is left.
-        if (age.takenAt && reading.passwordFocusedAt(*age.takenAt)) {
-            qCInfo(Log::app) << "SelectionService: the window's selection was taken in a password field; nothing is taken";
-            co_return QString();
-        }
-        // A page that tells nothing of its selection took the focus after this was selected: it
-        // was selected on the page before (a link followed from the keyboard).
-        if (reading.olderThanUntoldDocument(age.takenAt)) {
-            qCInfo(Log::app) << "SelectionService: the window's selection is older than the page that has the focus; nothing is taken";
-            co_return QString();
-        }
-        const std::optional<PasteboardContents> selection = co_await primary->readTextContents(primaryLeft());
-        if (!selection) {
-            qCInfo(Log::app) << "SelectionService: the window did not hand over its selection in time";
-            co_return QString();
-        }
-        const QString text = textOf(selection);
-        if (isPasswordMask(text)) {
-            qCInfo(Log::app) << "SelectionService: the window's selection is a password field's mask; nothing is taken";
-            co_return QString();
-        }
-        co_return text;
-    }
+    if (start.method == CopyMethod::PrimarySelection || start.method == CopyMethod::ReaderSelection)
+        co_return co_await readWithoutKeystroke(start);
+    // The copy road gives the turn back itself once the user's clipboard is back.
+    releaseTurn.dismiss();
+    co_return co_await copyWithKeystroke(start);
+}
 
+QCoro::Task<QString> SelectionService::readWithoutKeystroke(const CaptureStart &start)
+{
+    QPointer<SelectionService> self(this);
+    // Without a keystroke nothing lands to wait for: the reads together keep to the time one copy
+    // is given, and the selection that follows the mouse always has a moment of its own.
+    const QDeadlineTimer deadline(m_timing.copyDeadline);
+    if (start.method == CopyMethod::PrimarySelection)
+        co_return co_await readPrimary(start, nullptr, leftOf(deadline));
+
+    QPointer<platform::AccessibleSelection> accessible =
+        PlatformLayers::required(m_layers.accessibleSelection, "accessible selection");
+    if (!accessible)
+        co_return QString();
+    const bool offBus = SelectionPolicy::knownOffBus(start.windowClass, start.toolkit);
+    // Only the application in front at the press is asked. A program known to stay off the bus is
+    // looked for by its process alone: the bus's active window is then some other application's.
+    const platform::SelectionReading reading =
+        co_await accessible->selectedText({start.process, !offBus}, leftOf(deadline));
+    if (!self)
+        co_return QString();
+    const SelectionPolicy::ReaderStep step = SelectionPolicy::afterReading(reading, offBus);
+    if (!step.readPrimary)
+        co_return outcome(step.verdict);
+    co_return co_await readPrimary(start, &reading, leftOf(deadline));
+}
+
+QCoro::Task<QString> SelectionService::readPrimary(const CaptureStart &, const platform::SelectionReading *reading,
+                                                   milliseconds left)
+{
+    QPointer<SelectionService> self(this);
+    QPointer<Pasteboard> primary = PlatformLayers::required(m_layers.primarySelection, "primary selection");
+    QPointer<platform::WindowFocus> focus = m_layers.windowFocus;
+    // No keystroke: this window has no copy key we may send, and anything sent reaches it. The
+    // selection that follows the mouse is global and stays when the focus moves on: it is this
+    // window's selection only while this window owns it.
+    if (!primary || !focus)
+        co_return QString();
+    if (!focus->focusedWindowOwnsPrimary())
+        co_return outcome(SelectionPolicy::Verdict::refuse(SelectionPolicy::Refusal::PrimaryElsewhere));
+    const QDeadlineTimer deadline(std::max(left, primaryReadFloor));
+    const platform::WindowFocus::PrimaryAge age = co_await focus->primaryAge(leftOf(deadline));
+    if (!self || !primary)
+        co_return QString();
+    if (const auto refusal = SelectionPolicy::primaryAgeRefusal(age, reading))
+        co_return outcome(SelectionPolicy::Verdict::refuse(*refusal));
+    const std::optional<PasteboardContents> selection = co_await primary->readTextContents(leftOf(deadline));
+    if (!self)
+        co_return QString();
+    if (!selection)
+        co_return outcome(SelectionPolicy::Verdict::refuse(SelectionPolicy::Refusal::NotHandedOver));
+    co_return outcome(SelectionPolicy::primaryText(textOf(selection), reading));
+}
+
+QCoro::Task<QString> SelectionService::copyWithKeystroke(const CaptureStart &start)
+{
+    QPointer<SelectionService> self(this);
+    QPointer<Pasteboard> board = PlatformLayers::required(m_layers.pasteboard, "pasteboard");
+    QPointer<platform::KeyPoster> poster = PlatformLayers::required(m_layers.keyPoster, "key poster");
+    const Timing timing = m_timing;
+    auto releaseTurn = qScopeGuard([self] {
+        if (self)
+            self->releaseTurn();
+    });
+    if (!board || !poster)
+        co_return QString();
     // An owner that cannot hand over the user's clipboard now could not take it back either:
     // copy nothing, change nothing.
     const std::optional<PasteboardContents> previous = co_await board->readContents(timing.snapshotDeadline);
@@ -255,7 +259,7 @@ QCoro::Task<QString> SelectionService::currentSelection()
         co_return QString();
     }
     const qint64 before = board->changeCount();
-    switch (poster->postCopyKeystroke(copyKeyOf(method), window)) {
+    switch (poster->postCopyKeystroke(copyKeyOf(start.method), start.window)) {
     case platform::KeyPoster::Outcome::Posted:
         break;
     case platform::KeyPoster::Outcome::FocusMoved:
@@ -294,7 +298,7 @@ QCoro::Task<QString> SelectionService::currentSelection()
         if (self)
             self->releaseTurn();
     });
-    co_return textOf(selection);
+    co_return outcome(SelectionPolicy::copied(textOf(selection)));
 }
 
 } // namespace vantrel

@@ -7,10 +7,12 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <optional>
 
 namespace vantrel {
 
 namespace platform {
+struct SelectionReading;
 class KeyPoster;
 class AccessibleSelection;
 class Pasteboard;
@@ -23,8 +25,8 @@ class WindowFocus;
 // user's clipboard put back whole. In a terminal without a copy key the selection that follows
 // the mouse is read instead, when that terminal holds it. While a screen reader runs, no other
 // window gets a keystroke either: the focused control's selection is read as the reader reads it,
-// or, where the application tells none, the selection that follows the mouse. A password field's
-// text or mask is never taken, whichever way it would come.
+// or, where the application tells none, the selection that follows the mouse. What may leave,
+// whichever road it takes, is SelectionPolicy's to say.
 class SelectionService : public QObject
 {
     Q_OBJECT
@@ -74,6 +76,14 @@ Q_SIGNALS:
 
 private:
     void releaseTurn();
+    // The window in front at the press, and how it is copied from.
+    struct CaptureStart;
+    // The roads a capture takes: no keystroke (a reader's reading, the selection that follows the
+    // mouse), and the copy key.
+    QCoro::Task<QString> readWithoutKeystroke(const CaptureStart &start);
+    QCoro::Task<QString> readPrimary(const CaptureStart &start, const platform::SelectionReading *reading,
+                                     std::chrono::milliseconds left);
+    QCoro::Task<QString> copyWithKeystroke(const CaptureStart &start);
 
     Layers m_layers;
     Timing m_timing;

@@ -13,6 +13,8 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vantrel::platform {
 
 namespace {
@@ -46,13 +48,16 @@ constexpr uint kRoleDocumentPresentation = 93;
 constexpr uint kRoleDocumentText = 94;
 constexpr uint kRoleDocumentWeb = 95;
 constexpr uint kRoleDocumentEmail = 96;
-// A browser's page can hold thousands of controls: past this many the search gives up, and the
-// selection that follows the mouse is read instead.
+// A browser's page can hold thousands of controls: past this many the search gives up, and
+// nothing is taken.
 constexpr int kControlsAtMost = 400;
+// A page's words are read up to this many characters; a page longer than that tells nothing.
+constexpr qsizetype kPageCharactersAtMost = 1 << 20;
+// The applications on the bus, and the windows of each, looked at for the active one.
+constexpr int kApplicationsAsked = 64;
+constexpr int kWindowsAsked = 32;
 // Where the text holds a part of its own (a link, an image), it stands as this character.
 constexpr char16_t kEmbeddedObject = 0xFFFC;
-// The focus gains remembered, across every application.
-constexpr qsizetype kFocusGainsKept = 64;
 // A role asked of a control that just gained the focus.
 constexpr int kRoleAnswerMs = 2000;
 // While no control has the focus (the shortcut's keys hold the keyboard), it is looked for again
@@ -64,20 +69,45 @@ struct AtSpiObject {
     QString path;
 };
 
-// One call, within what is left of the deadline; none when it failed or came too late.
-QCoro::Task<std::optional<QDBusMessage>> askWithin(QDBusConnection bus, QDBusMessage call, QDeadlineTimer deadline)
+// One call sent, to be answered within what is left of the deadline; none when no time is left.
+std::optional<QDBusPendingCall> sendWithin(QDBusConnection bus, QDBusMessage call, QDeadlineTimer deadline)
 {
     const qint64 left = deadline.remainingTime();
     if (left <= 0)
-        co_return std::nullopt;
+        return std::nullopt;
     // Nothing is started for our question: an application that left is no application.
     call.setAutoStartService(false);
-    QDBusPendingCallWatcher answer(bus.asyncCall(call, int(left)));
+    return bus.asyncCall(call, int(left));
+}
+
+// The answer to a call sent; none when it failed or came too late.
+QCoro::Task<std::optional<QDBusMessage>> answerOf(std::optional<QDBusPendingCall> call, QDeadlineTimer deadline)
+{
+    if (!call)
+        co_return std::nullopt;
+    QDBusPendingCallWatcher answer(*call);
     if (!answer.isFinished())
-        co_await waitForSignal(&answer, &QDBusPendingCallWatcher::finished, std::chrono::milliseconds(left + 100));
+        co_await waitForSignal(&answer, &QDBusPendingCallWatcher::finished,
+                               std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()) + 100));
     if (!answer.isFinished() || answer.reply().type() != QDBusMessage::ReplyMessage)
         co_return std::nullopt;
     co_return answer.reply();
+}
+
+// One call, within what is left of the deadline; none when it failed or came too late.
+QCoro::Task<std::optional<QDBusMessage>> askWithin(QDBusConnection bus, QDBusMessage call, QDeadlineTimer deadline)
+{
+    // A named argument: g++ 12 destroys a temporary passed to a coroutine inside co_await twice.
+    const std::optional<QDBusPendingCall> sent = sendWithin(bus, std::move(call), deadline);
+    co_return co_await answerOf(sent, deadline);
+}
+
+std::optional<QDBusPendingCall> sendTo(QDBusConnection bus, const AtSpiObject &object, const QString &interface,
+                                       const QString &method, const QVariantList &arguments, QDeadlineTimer deadline)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(object.bus, object.path, interface, method);
+    call.setArguments(arguments);
+    return sendWithin(bus, std::move(call), deadline);
 }
 
 QCoro::Task<std::optional<QDBusMessage>> askObject(QDBusConnection bus, const AtSpiObject &object,
@@ -234,6 +264,291 @@ QCoro::Task<> pause(std::chrono::milliseconds length)
     timer.start(length);
     co_await waitForSignal(&timer, &QTimer::timeout, length + std::chrono::milliseconds(100));
 }
+
+// The control that had the focus before the shortcut's keys took the keyboard: the one the
+// application told last, when it still has the focus; else the one that has it (an application
+// may move the focus without telling, as a browser does from its address bar to the page it
+// opens); else, while the keys hold the keyboard and the toolkit has taken the focus off its
+// control, the one told last, while it is still shown; else the one that has the focus once the
+// keys are let go.
+QCoro::Task<std::optional<FocusedControl>> controlThatHadTheFocus(QDBusConnection bus, AtSpiObject application,
+                                                                  std::optional<QString> toldLast,
+                                                                  QDeadlineTimer deadline)
+{
+    std::optional<FocusedControl> focused;
+    std::optional<FocusedControl> told;
+    if (toldLast) {
+        const AtSpiObject control{application.bus, *toldLast};
+        const auto state = co_await askObject(bus, control, kAtSpiAccessible, kGetState, QVariantList(), deadline);
+        if (state && hasState(*state, kStateShowing)) {
+            told = FocusedControl{control, hasState(*state, kStateEditable)};
+            if (hasState(*state, kStateFocused))
+                focused = told;
+        }
+    }
+    while (!focused) {
+        focused = co_await searchFocus(bus, application, deadline);
+        if (!focused && told)
+            focused = told;
+        if (focused || deadline.remainingTime() <= kFocusLookPause.count() * 2)
+            break;
+        co_await pause(kFocusLookPause);
+    }
+    co_return focused;
+}
+
+struct Applications {
+    std::optional<AtSpiObject> front;
+    QStringList onTheBus; // every application's connection, as the registry lists them; empty when not told
+};
+
+// The application in front: the one whose connection the window's process holds, as the bus
+// tells; else, where asked, the one application whose window the bus calls active. Two that call
+// a window active (one of them has not told that it lost the focus yet) name none.
+QCoro::Task<Applications> applicationInFront(QDBusConnection bus, AccessibleSelection::Front front, QDeadlineTimer deadline)
+{
+    Applications found;
+    const AtSpiObject registry{kAtSpiRegistry, kAtSpiRoot};
+    const auto listed = co_await askObject(bus, registry, kAtSpiAccessible, kGetChildren, QVariantList(), deadline);
+    if (!listed)
+        co_return found;
+    QList<AtSpiObject> applications = objectsIn(*listed);
+    for (const AtSpiObject &application : std::as_const(applications))
+        found.onTheBus.append(application.bus);
+    if (applications.size() > kApplicationsAsked)
+        applications.resize(kApplicationsAsked);
+    if (front.process) {
+        QList<std::optional<QDBusPendingCall>> processes;
+        for (const AtSpiObject &candidate : std::as_const(applications)) {
+            QDBusMessage ask = QDBusMessage::createMethodCall(kBusDaemon, kBusDaemonPath, kBusDaemon, kProcessOfConnection);
+            ask << candidate.bus;
+            processes.append(sendWithin(bus, ask, deadline));
+        }
+        for (qsizetype i = 0; i < applications.size(); ++i) {
+            const auto process = co_await answerOf(processes.at(i), deadline);
+            if (process && process->arguments().value(0).toLongLong() == *front.process) {
+                found.front = applications.at(i);
+                co_return found;
+            }
+        }
+    }
+    if (!front.byActiveWindow)
+        co_return found;
+    QList<std::optional<QDBusPendingCall>> windowLists;
+    for (const AtSpiObject &candidate : std::as_const(applications))
+        windowLists.append(sendTo(bus, candidate, kAtSpiAccessible, kGetChildren, QVariantList(), deadline));
+    QList<std::pair<AtSpiObject, std::optional<QDBusPendingCall>>> windowStates;
+    for (qsizetype i = 0; i < applications.size(); ++i) {
+        const auto windows = co_await answerOf(windowLists.at(i), deadline);
+        if (!windows)
+            continue;
+        int asked = 0;
+        for (const AtSpiObject &window : objectsIn(*windows)) {
+            if (window.bus != applications.at(i).bus || ++asked > kWindowsAsked)
+                continue;
+            windowStates.append({applications.at(i), sendTo(bus, window, kAtSpiAccessible, kGetState, QVariantList(), deadline)});
+        }
+    }
+    std::optional<AtSpiObject> active;
+    for (const auto &[application, call] : std::as_const(windowStates)) {
+        const auto state = co_await answerOf(call, deadline);
+        if (!state || !hasState(*state, kStateActive) || (active && active->bus == application.bus))
+            continue;
+        if (active)
+            co_return found;
+        active = application;
+    }
+    if (!deadline.hasExpired())
+        found.front = active;
+    co_return found;
+}
+
+// A control met inside the focused one, with what it says of itself.
+struct Part {
+    QList<AtSpiObject> children;
+    std::optional<QString> text; // none: it offers no text, or its text is not read
+    bool passwordField = false;
+    bool field = false; // it holds what the user types
+};
+
+// What the walk inside the focused control found.
+struct Walk {
+    enum class End {
+        Selection,   // a part tells its selection: `selected`
+        Placeholders,// a selection was told only as placeholders of parts that did not tell theirs
+        Walked,      // no part tells a selection
+        PastBound,   // the deadline or the bound on controls came first
+    };
+    End end = End::Walked;
+    QString selected;
+    bool offersText = false; // the focused control itself offers text
+    QHash<QString, Part> parts; // by path, where the page's words are read
+    QStringList passwordFields; // met on the way
+};
+
+QVariantList wholeText()
+{
+    QVariantList offsets;
+    offsets << 0 << -1;
+    return offsets;
+}
+
+QVariantList firstSelection()
+{
+    QVariantList first;
+    first << 0;
+    return first;
+}
+
+// What is asked of each part, all at once.
+struct PartQuestions {
+    std::optional<QDBusPendingCall> selections;
+    std::optional<QDBusPendingCall> children;
+    std::optional<QDBusPendingCall> role;
+    std::optional<QDBusPendingCall> state;
+    std::optional<QDBusPendingCall> text;
+};
+
+// The text of each part read where it is, as a reader reads a page; its parts' words stand where
+// their placeholders do, and a field's content is left out.
+QString wordsOf(const Walk &walk, const QString &path, int depth = 0)
+{
+    const auto part = walk.parts.constFind(path);
+    if (part == walk.parts.cend() || part->field || part->passwordField || depth > kControlsAtMost)
+        return QString();
+    QString words;
+    qsizetype child = 0;
+    if (part->text) {
+        for (const QChar c : *part->text) {
+            if (c == QChar(kEmbeddedObject)) {
+                if (child < part->children.size())
+                    words += wordsOf(walk, part->children.at(child++).path, depth + 1);
+            } else {
+                words += c;
+            }
+        }
+    }
+    // A part with text of its own holds its parts' words where their placeholders stand; the
+    // parts left over repeat its text (a browser's text leaves). One without text is its parts.
+    if (!part->text) {
+        for (; child < part->children.size(); ++child)
+            words += QLatin1Char('\n') + wordsOf(walk, part->children.at(child).path, depth + 1);
+    }
+    return words;
+}
+
+// The text of a control's first selection; none when it did not tell.
+QCoro::Task<std::optional<QString>> firstSelectionOf(QDBusConnection bus, AtSpiObject control, QDeadlineTimer deadline)
+{
+    const auto range = co_await askObject(bus, control, kAtSpiText, kGetSelection, firstSelection(), deadline);
+    if (!range || range->arguments().size() < 2)
+        co_return std::nullopt;
+    QVariantList offsets;
+    offsets << range->arguments().at(0) << range->arguments().at(1);
+    const auto selected = co_await askObject(bus, control, kAtSpiText, kGetText, offsets, deadline);
+    if (!selected)
+        co_return std::nullopt;
+    co_return selected->arguments().value(0).toString();
+}
+
+// The selection inside the focused control, or the parts of a page that reports none. Each
+// generation of parts is asked at once; the first that tells a selection ends the walk. A
+// selection told as placeholders of parts is read where those parts tell theirs, when it stands
+// within one part at each step.
+QCoro::Task<Walk> walkInside(QDBusConnection bus, AtSpiObject focused, bool readWords, QDeadlineTimer deadline)
+{
+    Walk walk;
+    int visited = 0;
+    bool onePartEachStep = true;
+    bool placeholders = false;
+    QList<AtSpiObject> generation{focused};
+    while (!generation.isEmpty()) {
+        if (visited + generation.size() > kControlsAtMost) {
+            walk.end = Walk::End::PastBound;
+            co_return walk;
+        }
+        visited += int(generation.size());
+        QList<PartQuestions> asked;
+        for (const AtSpiObject &control : std::as_const(generation)) {
+            PartQuestions calls;
+            calls.selections = sendTo(bus, control, kAtSpiText, kGetNSelections, QVariantList(), deadline);
+            calls.children = sendTo(bus, control, kAtSpiAccessible, kGetChildren, QVariantList(), deadline);
+            calls.role = sendTo(bus, control, kAtSpiAccessible, kGetRole, QVariantList(), deadline);
+            if (readWords) {
+                calls.state = sendTo(bus, control, kAtSpiAccessible, kGetState, QVariantList(), deadline);
+                calls.text = sendTo(bus, control, kAtSpiText, kGetText, wholeText(), deadline);
+            }
+            asked.append(calls);
+        }
+        QList<AtSpiObject> next;
+        qsizetype characters = 0;
+        for (qsizetype i = 0; i < generation.size(); ++i) {
+            const AtSpiObject &control = generation.at(i);
+            const auto count = co_await answerOf(asked.at(i).selections, deadline);
+            const auto children = co_await answerOf(asked.at(i).children, deadline);
+            const std::optional<uint> role = roleOf(co_await answerOf(asked.at(i).role, deadline));
+            const auto state = co_await answerOf(asked.at(i).state, deadline);
+            const auto text = co_await answerOf(asked.at(i).text, deadline);
+            if (deadline.hasExpired()) {
+                walk.end = Walk::End::PastBound;
+                co_return walk;
+            }
+            Part part;
+            part.passwordField = role && *role == kRolePasswordText;
+            part.field = state && hasState(*state, kStateEditable) && control.path != focused.path;
+            if (part.passwordField)
+                walk.passwordFields.append(control.path);
+            if (children) {
+                for (const AtSpiObject &child : objectsIn(*children)) {
+                    // Parts served by another connection are another application's.
+                    if (child.bus == focused.bus)
+                        part.children.append(child);
+                }
+            }
+            if (text && !part.passwordField && !part.field) {
+                part.text = text->arguments().value(0).toString();
+                characters += part.text->size();
+            }
+            if (count && control.path == focused.path)
+                walk.offersText = true;
+            // Once a selection ran over several parts, no one part's is all of it: the page's
+            // words are read on, and what they hold decides.
+            const bool tells = count && count->arguments().value(0).toInt() > 0 && !part.passwordField
+                && (!placeholders || onePartEachStep);
+            if (tells) {
+                const std::optional<QString> selected = co_await firstSelectionOf(bus, control, deadline);
+                if (!selected) {
+                    walk.end = Walk::End::PastBound;
+                    co_return walk;
+                }
+                const QString &words = *selected;
+                if (!words.contains(QChar(kEmbeddedObject))) {
+                    // A range that holds nothing is a caret, not a selection. A part inside a
+                    // selection told as its placeholder tells what of it is selected; where the
+                    // selection ran over several parts, one part's is not all of it.
+                    if (!placeholders || !words.isEmpty()) {
+                        walk.end = Walk::End::Selection;
+                        walk.selected = words;
+                        co_return walk;
+                    }
+                } else {
+                    // Parts of their own stand as placeholders here; the parts may tell theirs.
+                    placeholders = true;
+                    onePartEachStep = onePartEachStep && words == QString(QChar(kEmbeddedObject));
+                }
+            }
+            walk.parts.insert(control.path, part);
+            next.append(part.children);
+        }
+        if (characters > kPageCharactersAtMost) {
+            walk.end = Walk::End::PastBound;
+            co_return walk;
+        }
+        generation = next;
+    }
+    walk.end = placeholders ? Walk::End::Placeholders : Walk::End::Walked;
+    co_return walk;
+}
 } // namespace
 
 AtSpiSelectedText::AtSpiSelectedText(AtSpiScreenReaderPresence *bus, QObject *parent)
@@ -253,15 +568,62 @@ void AtSpiSelectedText::followFocus()
     if (connection.isEmpty())
         return;
     // What was told on an earlier connection is of applications that may have gone.
-    m_focus.clear();
+    m_heard.clear();
     m_following.clear();
+    m_followedSince.reset();
     // Every application tells the focus while a reader listens for it; nothing is asked of them.
     // Matched by interface and member alone: a match on a sender's name would cost a blocking
     // round trip for its owner.
     QDBusConnection bus(connection);
     bus.disconnect(QString(), QString(), kEventObject, kStateChanged, this, SLOT(onStateChanged(QDBusMessage)));
-    if (bus.connect(QString(), QString(), kEventObject, kStateChanged, this, SLOT(onStateChanged(QDBusMessage))))
+    if (bus.connect(QString(), QString(), kEventObject, kStateChanged, this, SLOT(onStateChanged(QDBusMessage)))) {
         m_following = connection;
+        m_followedSince = std::chrono::steady_clock::now();
+    }
+}
+
+void AtSpiSelectedText::forgetDeparted(const QStringList &onTheBus)
+{
+    // Watching the bus for every connection that leaves costs each key press a reader hears a
+    // round trip on a busy bus: the registry's list, asked at every reading anyway, tells it.
+    for (auto known = m_heard.begin(); known != m_heard.end();) {
+        if (onTheBus.contains(known.key()))
+            ++known;
+        else
+            known = m_heard.erase(known);
+    }
+}
+
+AtSpiSelectedText::Heard &AtSpiSelectedText::heardOf(const QString &bus)
+{
+    if (!m_heard.contains(bus) && m_heard.size() >= kApplicationsKept) {
+        // The application told nothing for the longest goes; what it told last is the oldest.
+        auto quietest = m_heard.begin();
+        for (auto known = m_heard.begin(); known != m_heard.end(); ++known) {
+            if (known->lastTold < quietest->lastTold)
+                quietest = known;
+        }
+        m_heard.erase(quietest);
+    }
+    Heard &heard = m_heard[bus];
+    heard.lastTold = ++m_serial;
+    return heard;
+}
+
+void AtSpiSelectedText::rememberPasswordField(const QString &bus, const QString &path)
+{
+    QList<QString> &fields = heardOf(bus).passwordFields;
+    if (fields.contains(path))
+        return;
+    fields.append(path);
+    if (fields.size() > kPasswordFieldsKept)
+        fields.removeFirst();
+}
+
+bool AtSpiSelectedText::wasPasswordField(const QString &bus, const QString &path) const
+{
+    const auto heard = m_heard.constFind(bus);
+    return heard != m_heard.cend() && heard->passwordFields.contains(path);
 }
 
 void AtSpiSelectedText::onStateChanged(const QDBusMessage &event)
@@ -270,21 +632,24 @@ void AtSpiSelectedText::onStateChanged(const QDBusMessage &event)
     if (arguments.size() < 2 || arguments.at(0).toString() != QLatin1String("focused") || arguments.at(1).toInt() != 1
         || event.service().isEmpty())
         return;
-    FocusGain gain{std::chrono::steady_clock::now(), event.service(), event.path(), std::nullopt, ++m_serial};
-    m_focus.append(gain);
-    if (m_focus.size() > kFocusGainsKept)
-        m_focus.removeFirst();
+    const QString bus = event.service();
+    Heard &heard = heardOf(bus);
+    const quint64 serial = heard.lastTold;
+    heard.gains.append(FocusGain{std::chrono::steady_clock::now(), event.path(), std::nullopt, serial});
+    if (heard.gains.size() > kFocusGainsKept)
+        heard.gains.removeFirst();
     // Its role tells a password field; asked now, while the control is there.
-    const QString connection = m_following;
-    QDBusMessage ask = QDBusMessage::createMethodCall(gain.bus, gain.path, kAtSpiAccessible, kGetRole);
+    QDBusMessage ask = QDBusMessage::createMethodCall(bus, event.path(), kAtSpiAccessible, kGetRole);
     ask.setAutoStartService(false);
-    auto *answer = new QDBusPendingCallWatcher(QDBusConnection(connection).asyncCall(ask, kRoleAnswerMs), this);
-    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, serial = gain.serial](QDBusPendingCallWatcher *watcher) {
+    auto *answer = new QDBusPendingCallWatcher(QDBusConnection(m_following).asyncCall(ask, kRoleAnswerMs), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, bus, path = event.path(), serial](QDBusPendingCallWatcher *watcher) {
         watcher->deleteLater();
         const std::optional<uint> role = roleOf(watcher->reply());
-        if (!role)
+        if (!role || !m_heard.contains(bus))
             return;
-        for (FocusGain &known : m_focus) {
+        if (*role == kRolePasswordText)
+            rememberPasswordField(bus, path);
+        for (FocusGain &known : m_heard[bus].gains) {
             if (known.serial == serial)
                 known.role = role;
         }
@@ -293,17 +658,19 @@ void AtSpiSelectedText::onStateChanged(const QDBusMessage &event)
 
 std::optional<AtSpiSelectedText::FocusGain> AtSpiSelectedText::lastFocusOf(const QString &bus) const
 {
-    for (auto gain = m_focus.crbegin(); gain != m_focus.crend(); ++gain) {
-        if (gain->bus == bus)
-            return *gain;
-    }
-    return std::nullopt;
+    const auto heard = m_heard.constFind(bus);
+    if (heard == m_heard.cend() || heard->gains.isEmpty())
+        return std::nullopt;
+    return heard->gains.constLast();
 }
 
 std::optional<SelectionReading::Moment> AtSpiSelectedText::lastFocusGainOf(const QString &bus, const QString &path) const
 {
-    for (auto gain = m_focus.crbegin(); gain != m_focus.crend(); ++gain) {
-        if (gain->bus == bus && gain->path == path)
+    const auto heard = m_heard.constFind(bus);
+    if (heard == m_heard.cend())
+        return std::nullopt;
+    for (auto gain = heard->gains.crbegin(); gain != heard->gains.crend(); ++gain) {
+        if (gain->path == path)
             return gain->at;
     }
     return std::nullopt;
@@ -312,24 +679,22 @@ std::optional<SelectionReading::Moment> AtSpiSelectedText::lastFocusGainOf(const
 QList<SelectionReading::Span> AtSpiSelectedText::passwordFocusOf(const QString &bus) const
 {
     QList<SelectionReading::Span> spans;
-    for (qsizetype i = 0; i < m_focus.size(); ++i) {
-        const FocusGain &gain = m_focus.at(i);
-        if (gain.bus != bus || (gain.role && *gain.role != kRolePasswordText))
+    const auto heard = m_heard.constFind(bus);
+    if (heard == m_heard.cend())
+        return spans;
+    const QList<FocusGain> &gains = heard->gains;
+    for (qsizetype i = 0; i < gains.size(); ++i) {
+        const FocusGain &gain = gains.at(i);
+        if (gain.role && *gain.role != kRolePasswordText && !heard->passwordFields.contains(gain.path))
             continue;
         // Until the application's next control gained the focus.
-        auto until = SelectionReading::Moment::max();
-        for (qsizetype next = i + 1; next < m_focus.size(); ++next) {
-            if (m_focus.at(next).bus == bus) {
-                until = m_focus.at(next).at;
-                break;
-            }
-        }
+        const auto until = i + 1 < gains.size() ? gains.at(i + 1).at : SelectionReading::Moment::max();
         spans.append({gain.at, until});
     }
     return spans;
 }
 
-QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(qint64 processId, std::chrono::milliseconds deadlineIn)
+QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::chrono::milliseconds deadlineIn)
 {
     QPointer<AtSpiSelectedText> self(this);
     const QDeadlineTimer deadline(deadlineIn);
@@ -338,54 +703,25 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(qint64 processId, 
         co_return SelectionReading{};
     const QDBusConnection bus(connection);
 
-    // The application: the one whose connection to the bus the process holds, as the bus tells.
-    const AtSpiObject registry{kAtSpiRegistry, kAtSpiRoot};
-    const auto applications = co_await askObject(bus, registry, kAtSpiAccessible,
-                                                 kGetChildren, QVariantList(), deadline);
-    if (!applications)
+    const Applications applications = co_await applicationInFront(bus, front, deadline);
+    if (!self)
         co_return SelectionReading{};
-    std::optional<AtSpiObject> application;
-    for (const AtSpiObject &candidate : objectsIn(*applications)) {
-        QDBusMessage ask = QDBusMessage::createMethodCall(kBusDaemon, kBusDaemonPath, kBusDaemon, kProcessOfConnection);
-        ask << candidate.bus;
-        const auto process = co_await askWithin(bus, ask, deadline);
-        if (process && process->arguments().value(0).toLongLong() == processId) {
-            application = candidate;
-            break;
-        }
-    }
-    if (!application || !self)
-        co_return SelectionReading{};
+    if (!applications.onTheBus.isEmpty())
+        forgetDeparted(applications.onTheBus);
+    const std::optional<AtSpiObject> &application = applications.front;
+    if (!application)
+        co_return SelectionReading{deadline.hasExpired() ? Kind::Untold : Kind::NotOnBus};
     // Whatever this reading finds, the password fields that had the focus go with it.
     const auto reading = [self, bus = application->bus](Kind kind, QString text = {}) {
-        return SelectionReading{kind, std::move(text), self ? self->passwordFocusOf(bus) : QList<SelectionReading::Span>()};
+        SelectionReading read{kind, std::move(text), self ? self->passwordFocusOf(bus) : QList<SelectionReading::Span>()};
+        if (self)
+            read.followedSince = self->m_followedSince;
+        return read;
     };
 
-    // The control that had the focus before the shortcut's keys took the keyboard: the one the
-    // application told last, when it still has the focus; else the one that has it (an
-    // application may move the focus without telling, as a browser does from its address bar
-    // to the page it opens); else, while the keys hold the keyboard and the toolkit has taken
-    // the focus off its control, the one told last, while it is still shown; else the one that
-    // has the focus once the keys are let go.
-    std::optional<FocusedControl> focused;
-    std::optional<FocusedControl> told;
-    if (const std::optional<FocusGain> last = lastFocusOf(application->bus)) {
-        const AtSpiObject control{last->bus, last->path};
-        const auto state = co_await askObject(bus, control, kAtSpiAccessible, kGetState, QVariantList(), deadline);
-        if (state && hasState(*state, kStateShowing)) {
-            told = FocusedControl{control, hasState(*state, kStateEditable)};
-            if (hasState(*state, kStateFocused))
-                focused = told;
-        }
-    }
-    while (!focused) {
-        focused = co_await searchFocus(bus, *application, deadline);
-        if (!focused && told)
-            focused = told;
-        if (focused || deadline.remainingTime() <= kFocusLookPause.count() * 2)
-            break;
-        co_await pause(kFocusLookPause);
-    }
+    const std::optional<FocusGain> last = lastFocusOf(application->bus);
+    const std::optional<QString> toldLast = last ? std::optional(last->path) : std::nullopt;
+    const std::optional<FocusedControl> focused = co_await controlThatHadTheFocus(bus, *application, toldLast, deadline);
     if (!focused || !self)
         co_return reading(Kind::Untold);
     const std::optional<uint> role =
@@ -393,72 +729,52 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(qint64 processId, 
     if (!role || !self)
         co_return reading(Kind::Untold);
     // A password field may tell its mask as text, or worse; either way it is not the user's
-    // selection to send.
+    // selection to send. One that a "show password" switch made a plain field still holds it.
     if (*role == kRolePasswordText)
+        rememberPasswordField(application->bus, focused->control.path);
+    if (wasPasswordField(application->bus, focused->control.path))
         co_return reading(Kind::Withheld);
 
     // Its selection, or one inside it: a page's selection sits in the paragraph, not the document.
-    int visited = 0;
-    bool offersText = false;
-    QList<AtSpiObject> pending{focused->control};
-    while (!pending.isEmpty() && visited < kControlsAtMost) {
-        const AtSpiObject control = pending.takeFirst();
-        ++visited;
-        const auto count = co_await askObject(bus, control, kAtSpiText, kGetNSelections, QVariantList(), deadline);
-        if (deadline.hasExpired() || !self)
-            co_return reading(Kind::Untold);
-        if (count && control.path == focused->control.path)
-            offersText = true;
-        if (count && count->arguments().value(0).toInt() > 0) {
-            QVariantList first;
-            first << 0;
-            const auto range = co_await askObject(bus, control, kAtSpiText, kGetSelection, first, deadline);
-            if (!self || !range || range->arguments().size() < 2)
-                co_return reading(Kind::Untold);
-            QVariantList offsets;
-            offsets << range->arguments().at(0) << range->arguments().at(1);
-            const auto text = co_await askObject(bus, control, kAtSpiText, kGetText, offsets, deadline);
-            if (!self || !text)
-                co_return reading(Kind::Untold);
-            const QString selected = text->arguments().value(0).toString();
-            // Parts of their own stand as placeholders here; the selection that follows the mouse
-            // has them as text.
-            if (selected.contains(QChar(kEmbeddedObject)))
-                co_return reading(Kind::Untold);
-            // A range that holds nothing is a caret, not a selection.
-            if (selected.isEmpty())
-                co_return reading(Kind::NothingSelected);
-            co_return reading(Kind::Selected, selected);
-        }
-        const auto children = co_await askObject(bus, control, kAtSpiAccessible, kGetChildren, QVariantList(), deadline);
-        if (!self)
-            co_return SelectionReading{};
-        if (children) {
-            for (const AtSpiObject &child : objectsIn(*children)) {
-                if (child.bus == application->bus)
-                    pending.append(child);
-            }
-        }
+    const bool page = isDocument(*role) && !focused->editable;
+    const Walk walk = co_await walkInside(bus, focused->control, page, deadline);
+    if (!self)
+        co_return SelectionReading{};
+    for (const QString &field : walk.passwordFields)
+        rememberPasswordField(application->bus, field);
+    switch (walk.end) {
+    case Walk::End::Selection:
+        // A range that holds nothing is a caret, not a selection.
+        co_return walk.selected.isEmpty() ? reading(Kind::NothingSelected) : reading(Kind::Selected, walk.selected);
+    case Walk::End::PastBound:
+        co_return reading(Kind::Untold);
+    case Walk::End::Placeholders:
+    case Walk::End::Walked:
+        break;
     }
     // A control without text of its own (a terminal's or an editor's drawing, a button) does not
     // tell what is selected around it.
-    if (!offersText || !pending.isEmpty())
-        co_return reading(Kind::Untold);
+    if (!walk.offersText)
+        co_return reading(Kind::NoTextOfItsOwn);
     // A text field or an editor tells its own selection.
-    if (!isDocument(*role) || focused->editable)
-        co_return reading(Kind::NothingSelected);
+    if (!page)
+        co_return walk.end == Walk::End::Placeholders ? reading(Kind::Untold) : reading(Kind::NothingSelected);
     // A page selected whole, or from one paragraph into the next, is reported by no part of it:
     // such a page puts its caret nowhere. A page whose caret is somewhere has had its selection
     // cleared (a caret move, a click, Escape) or has none yet.
-    const std::optional<int> caret = co_await caretOf(bus, focused->control, deadline);
-    if (!self)
-        co_return SelectionReading{};
-    if (caret && *caret >= 0)
-        co_return reading(Kind::NothingSelected);
+    if (walk.end == Walk::End::Walked) {
+        const std::optional<int> caret = co_await caretOf(bus, focused->control, deadline);
+        if (!self)
+            co_return SelectionReading{};
+        if (caret && *caret >= 0)
+            co_return reading(Kind::NothingSelected);
+    }
     // A page that puts its caret nowhere and reports nothing may also have nothing selected: a
     // new page says the same, while its browser still holds what was selected on the one before.
-    SelectionReading untold = reading(Kind::Untold);
+    // Its own words tell what of it may be selected.
+    SelectionReading untold = reading(Kind::PageUntold);
     untold.untoldDocumentFocused = lastFocusGainOf(focused->control.bus, focused->control.path);
+    untold.pageText = wordsOf(walk, focused->control.path);
     co_return untold;
 }
 

@@ -2,9 +2,11 @@
 
 #include "core/platform/AccessibleSelection.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,18 +18,20 @@ class AtSpiScreenReaderPresence;
 
 // The selection of the control that had the focus, read over the accessibility bus the way a
 // screen reader reads it (org.a11y.atspi: the application's tree, each control's state, its Text
-// interface). Only the application that runs as the given process is asked: text never comes
-// from another one.
+// interface). Only the application in front is asked: the one that runs as the window's process,
+// else the one whose window the bus calls active. Text never comes from another one.
 //
 // The shortcut's keys take the keyboard while they are held, and a toolkit takes the focus off
 // its control meanwhile (GTK): the control is the one the application last told the bus it
 // focused (a reader has every application tell that), else the one with the focus, searched in
 // the application's active window first, then in its other shown windows, until the keys are
 // let go or the deadline passes. In a document the selection may sit in a part inside the
-// focused control, which is searched too. A password field is never read, and every password
-// field that had the focus is remembered for the reading. Every call is asynchronous and the
+// focused control, which is searched too; a page that reports none hands its own words over
+// instead. A password field is never read, and a control that was one once stays one for the
+// run (a "show password" switch makes it a plain field). Every call is asynchronous and the
 // whole read keeps to the deadline and to a bounded number of controls, however large the
-// application's tree.
+// application's tree; what it remembers is bounded per application and forgotten once the
+// application has left the bus.
 class AtSpiSelectedText : public AccessibleSelection
 {
     Q_OBJECT
@@ -35,7 +39,12 @@ public:
     // The bus is the one the presence watch joined; without it nothing is read.
     explicit AtSpiSelectedText(AtSpiScreenReaderPresence *bus, QObject *parent = nullptr);
 
-    QCoro::Task<SelectionReading> selectedText(qint64 processId, std::chrono::milliseconds deadline) override;
+    QCoro::Task<SelectionReading> selectedText(Front front, std::chrono::milliseconds deadline) override;
+
+    // What is remembered of each application, at most.
+    static constexpr qsizetype kFocusGainsKept = 64;
+    static constexpr qsizetype kPasswordFieldsKept = 256;
+    static constexpr qsizetype kApplicationsKept = 64;
 
 private Q_SLOTS:
     void onStateChanged(const QDBusMessage &event);
@@ -44,13 +53,23 @@ private:
     // A control that gained the focus, as its application told the bus.
     struct FocusGain {
         SelectionReading::Moment at;
-        QString bus;
         QString path;
         std::optional<uint> role; // none until the application told it
         quint64 serial = 0;
     };
+    // What one application told, by its connection's name.
+    struct Heard {
+        QList<FocusGain> gains;       // oldest first
+        QList<QString> passwordFields; // paths, oldest first
+        quint64 lastTold = 0;
+    };
 
     void followFocus();
+    Heard &heardOf(const QString &bus);
+    // What applications that left the bus told goes with them.
+    void forgetDeparted(const QStringList &onTheBus);
+    void rememberPasswordField(const QString &bus, const QString &path);
+    bool wasPasswordField(const QString &bus, const QString &path) const;
     std::optional<FocusGain> lastFocusOf(const QString &bus) const;
     // When that control last gained the focus, as its application told it; none when not told.
     std::optional<SelectionReading::Moment> lastFocusGainOf(const QString &bus, const QString &path) const;
@@ -60,7 +79,8 @@ private:
 
     QPointer<AtSpiScreenReaderPresence> m_bus;
     QString m_following; // the connection whose focus events are followed; empty while none
-    QList<FocusGain> m_focus; // oldest first
+    std::optional<SelectionReading::Moment> m_followedSince;
+    QHash<QString, Heard> m_heard;
     quint64 m_serial = 0;
 };
 

@@ -70,6 +70,12 @@ private Q_SLOTS:
     void aSelectionFromBeforeTheUntoldPage_data();
     void aSelectionFromBeforeTheUntoldPage();
     void primaryHasTimeAfterASlowBus();
+    void aPageConfirmsWhatItsBrowserHolds_data();
+    void aPageConfirmsWhatItsBrowserHolds();
+    void programsOffTheBus_data();
+    void programsOffTheBus();
+    void aMaskThroughTheCopyKey_data();
+    void aMaskThroughTheCopyKey();
 };
 
 void SelectionServiceTest::selectionIsCopiedAndClipboardRestored_data()
@@ -300,8 +306,11 @@ void SelectionServiceTest::copyWayPerWindow_data()
         QTest::addRow("reader: %s, offering its selection", name)
             << window << true << running << readerSelection << "read by the reader"
             << std::optional<QString>("read by the reader") << kFront;
+        // Only a program known to stay off the bus gives what it holds there: any other window's
+        // application was not found on the bus, and may hold a password there.
         QTest::addRow("reader: %s, owning PRIMARY", name)
-            << window << true << running << readerSelection << "in the window" << offersNone << kFront;
+            << window << true << running << readerSelection << (window == emacs ? "in the window" : "") << offersNone
+            << kFront;
         QTest::addRow("reader: %s, PRIMARY elsewhere", name)
             << window << false << running << readerSelection << "" << offersNone << kFront;
     }
@@ -349,8 +358,7 @@ void SelectionServiceTest::copyWayPerWindow()
     QCOMPARE(desk.poster->keys(), sent.value(method));
     QVERIFY(testing::waitUntil([&] { return desk.board->contents() == richContents; }));
     // A stale PRIMARY is not even read, nor one the reader's selection stands for.
-    const bool readsPrimary = method == int(CopyMethod::PrimarySelection)
-        || (method == int(CopyMethod::ReaderSelection) && !(offered && offeredBy == kFront));
+    const bool readsPrimary = method == int(CopyMethod::PrimarySelection) || selection == "in the window";
     QCOMPARE(desk.primary->reads(), readsPrimary && ownsPrimary ? 1 : 0);
     // The reader's selection is asked for only while a reader runs.
     QCOMPARE(desk.world.accessibleSelection()->reads(), method == int(CopyMethod::ReaderSelection) ? 1 : 0);
@@ -362,6 +370,8 @@ void SelectionServiceTest::readerStartedOrStoppedWhileRunning()
     // stopped again. The flag it set stays on.
     Desk desk;
     desk.focus->setFocused(WindowClass{"zenity", "Zenity"}, true);
+    desk.focus->setFocusedProcess(kFront);
+    desk.world.accessibleSelection()->offer(kFront, "read by the reader");
     desk.board->setContents(richContents);
     desk.primary->setText("in the window");
     desk.poster->onCopy = [&] { desk.board->setText("copied"); };
@@ -372,7 +382,7 @@ void SelectionServiceTest::readerStartedOrStoppedWhileRunning()
     };
     QCOMPARE(capture(), "copied");
     desk.world.screenReader()->set(ScreenReader::Running);
-    QCOMPARE(capture(), "in the window");
+    QCOMPARE(capture(), "read by the reader");
     desk.world.screenReader()->set(ScreenReader::Absent);
     QCOMPARE(capture(), "copied");
     QCOMPARE(desk.poster->keys(), (QList<CopyKey>{CopyKey::ControlInsert, CopyKey::ControlInsert}));
@@ -390,8 +400,20 @@ void SelectionServiceTest::whatTheFocusedControlTells_data()
     QTest::newRow("nothing selected") << SelectionReading{Kind::NothingSelected, {}} << "" << false;
     // Whatever the field holds or the window owns.
     QTest::newRow("a password field") << SelectionReading{Kind::Withheld, {}} << "" << false;
-    // A page selected whole: no part of it tells, the window's own selection does.
-    QTest::newRow("nothing told") << SelectionReading{} << "in the window" << true;
+    // A terminal's drawing in a window of its own toolkit, a button: the window's own selection.
+    QTest::newRow("a control without text of its own") << SelectionReading{Kind::NoTextOfItsOwn} << "in the window"
+                                                         << true;
+    // A page selected whole: no part of it tells, the page's own words confirm the window's own
+    // selection, or do not.
+    SelectionReading page{Kind::PageUntold};
+    page.pageText = "Words\nin the window.";
+    QTest::newRow("a page whose words hold it") << page << "in the window" << true;
+    page.pageText = "words of another page";
+    QTest::newRow("a page whose words do not hold it") << page << "" << true;
+    // The browser's window was not found on the bus, or did not tell in time: whatever it holds
+    // may be a password.
+    QTest::newRow("not found on the bus") << SelectionReading{Kind::NotOnBus} << "" << false;
+    QTest::newRow("nothing told in time") << SelectionReading{Kind::Untold} << "" << false;
 }
 
 // While a reader runs, what the front application's focused control tells decides, and the
@@ -455,7 +477,8 @@ void SelectionServiceTest::aPasswordFieldsSelectionIsNeverTaken_data()
     QTest::addColumn<QString>("selection");
     const auto now = std::chrono::steady_clock::now();
     const auto ago = [now](int seconds) { return now - std::chrono::seconds(seconds); };
-    const SelectionReading passwordThenPage{Kind::Untold, {}, {{ago(60), ago(30)}}};
+    const SelectionReading passwordThenPage{Kind::NoTextOfItsOwn, {}, {{ago(60), ago(30)}}};
+    const SelectionReading noText{Kind::NoTextOfItsOwn};
     // The user selected the old password (Ctrl+A) in the field, typed a new one over it, went on
     // to the next page: the browser keeps the old one in PRIMARY, and the page tells nothing.
     QTest::newRow("PRIMARY taken while a password field had the focus")
@@ -466,16 +489,23 @@ void SelectionServiceTest::aPasswordFieldsSelectionIsNeverTaken_data()
         << passwordThenPage << "words on the sign-in page" << 90 << "words on the sign-in page";
     // The bus's news and the X server's time may each be late by some milliseconds.
     QTest::newRow("PRIMARY taken just as the password field was left")
-        << SelectionReading{Kind::Untold, {}, {{ago(60), now - 10ms}}} << "Old-Secret-Zz9" << 0 << "";
+        << SelectionReading{Kind::NoTextOfItsOwn, {}, {{ago(60), now - 10ms}}} << "Old-Secret-Zz9" << 0 << "";
     QTest::newRow("PRIMARY taken in the password field that still has the focus")
-        << SelectionReading{Kind::Untold, {}, {{ago(60), SelectionReading::Moment::max()}}} << "Old-Secret-Zz9" << 5 << "";
+        << SelectionReading{Kind::NoTextOfItsOwn, {}, {{ago(60), SelectionReading::Moment::max()}}} << "Old-Secret-Zz9" << 5 << "";
     // GTK puts the mask there; Tk and Java would not tell when they took it.
-    QTest::newRow("a mask in PRIMARY") << SelectionReading{} << QString(18, QChar(0x25CF)) << -1 << "";
-    QTest::newRow("a mask of bullets in PRIMARY") << SelectionReading{} << QString(6, QChar(0x2022)) << 3 << "";
+    QTest::newRow("a mask in PRIMARY") << noText << QString(18, QChar(0x25CF)) << -1 << "";
+    QTest::newRow("a mask of bullets in PRIMARY") << noText << QString(6, QChar(0x2022)) << 3 << "";
     QTest::newRow("a mask read as the selection")
         << SelectionReading{Kind::Selected, QString(8, QChar(0x25CF))} << "in the window" << 3 << "";
-    QTest::newRow("a text holding a mask character") << SelectionReading{} << QString("a \u25CF bullet") << 3
+    QTest::newRow("a text holding a mask character") << noText << QString("a \u25CF bullet") << 3
                                                      << QString("a \u25CF bullet");
+    // Selected in a password field while no reader made the browser tell its focus: taken before
+    // its focus was followed.
+    SelectionReading followedLater{Kind::NoTextOfItsOwn};
+    followedLater.followedSince = ago(10);
+    QTest::newRow("PRIMARY taken before the reader joined") << followedLater << "Old-Secret-Zz9" << 20 << "";
+    QTest::newRow("PRIMARY taken after the reader joined") << followedLater << "words selected since" << 5
+                                                           << "words selected since";
 }
 
 namespace {
@@ -519,7 +549,8 @@ void SelectionServiceTest::aSelectionFromBeforeTheUntoldPage_data()
     QTest::addColumn<int>("takenSecondsAgo"); // when the window took PRIMARY; negative: it does not tell
     QTest::addColumn<QString>("selection");
     const auto now = std::chrono::steady_clock::now();
-    const SelectionReading pageFocused{Kind::Untold, {}, {}, now - std::chrono::seconds(10)};
+    SelectionReading pageFocused{Kind::PageUntold, {}, {}, now - std::chrono::seconds(10)};
+    pageFocused.pageText = "A heading\nwords in the window, and more";
     // Selected with the keyboard on a page, then a link followed with Return: the next page puts
     // its caret nowhere and reports nothing, and the browser still holds the old selection.
     QTest::newRow("taken on the page before") << pageFocused << 20 << "";
@@ -528,8 +559,9 @@ void SelectionServiceTest::aSelectionFromBeforeTheUntoldPage_data()
     QTest::newRow("taken as the page got the focus") << pageFocused << 10 << "words in the window";
     QTest::newRow("an owner that does not tell when") << pageFocused << -1 << "";
     // The page's focus was not told: nothing is known against it.
-    QTest::newRow("a page whose focus was not told")
-        << SelectionReading{Kind::Untold, {}, {}} << 20 << "words in the window";
+    SelectionReading focusUntold = pageFocused;
+    focusUntold.untoldDocumentFocused.reset();
+    QTest::newRow("a page whose focus was not told") << focusUntold << 20 << "words in the window";
 }
 
 // While a reader runs, a page that tells nothing of its selection does not take what its browser
@@ -558,6 +590,125 @@ void SelectionServiceTest::primaryHasTimeAfterASlowBus()
     QCOMPARE(desk.world.accessibleSelection()->reads(), 1);
     QCOMPARE(desk.focus->primaryAgeAsks(), 1);
     QVERIFY(desk.focus->primaryAgeDeadlines().constFirst() >= SelectionService::primaryReadFloor - 50ms);
+}
+
+void SelectionServiceTest::aPageConfirmsWhatItsBrowserHolds_data()
+{
+    QTest::addColumn<QString>("primary");
+    QTest::addColumn<QString>("selection");
+    const QString page = QStringLiteral("Quarterly report\nSee the figures now.\n\u2022First item\u2022Second item");
+    QTest::newRow("the page selected whole") << "Quarterly report\n\nSee the figures now.\nFirst item\nSecond item"
+                                             << "Quarterly report\n\nSee the figures now.\nFirst item\nSecond item";
+    QTest::newRow("from one paragraph into the next") << "report\nSee the" << "report\nSee the";
+    QTest::newRow("a word") << "figures" << "figures";
+    // A password selected in its field before the reader joined, or while the focus was not
+    // heard: no field's content is among the page's words.
+    QTest::newRow("a password") << "Old-Secret-Zz9" << "";
+    QTest::newRow("another page's words") << "words selected on the page before" << "";
+    QTest::newRow("the page's lines in another order") << "See the figures now.\nQuarterly report" << "";
+    QTest::newRow("only white space") << " \n " << "";
+}
+
+// While a reader runs, a page that reports no selection has its browser's selection that follows
+// the mouse taken only where the page's own words hold it.
+void SelectionServiceTest::aPageConfirmsWhatItsBrowserHolds()
+{
+    QFETCH(QString, primary);
+    QFETCH(QString, selection);
+    platform::SelectionReading reading{platform::SelectionReading::Kind::PageUntold};
+    reading.pageText = QStringLiteral("Quarterly report\nSee the figures now.\n\u2022First item\u2022Second item");
+    testing::MessageCapture messages;
+    captureUnderAReader(reading, primary, 3, selection);
+    if (selection.isEmpty() && !primary.trimmed().isEmpty()) {
+        QVERIFY2(messages.lines().join('\n').contains("not in the words of the page"), qPrintable(messages.lines().join('\n')));
+        // The reason is logged, never the text.
+        QVERIFY(!messages.lines().join('\n').contains(primary));
+    }
+}
+
+void SelectionServiceTest::programsOffTheBus_data()
+{
+    using Toolkit = platform::WindowFocus::Toolkit;
+    QTest::addColumn<std::optional<WindowClass>>("focused");
+    QTest::addColumn<int>("toolkit");
+    QTest::addColumn<bool>("activeElsewhere"); // the bus calls another application's window active
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<bool>("byActiveWindow");  // the bus was asked for the active window's application
+    const std::optional emacs(WindowClass{"emacs", "Emacs"});
+    const std::optional gvim(WindowClass{"gvim", "Gvim"});
+    const std::optional tk(WindowClass{"capture", "Capture"});
+    const std::optional java(WindowClass{"Editor", "Editor"});
+    const std::optional chromium(WindowClass{"chromium", "Chromium"});
+    QTest::newRow("Emacs") << emacs << int(Toolkit::Unknown) << false << "in the window" << false;
+    QTest::newRow("gvim") << gvim << int(Toolkit::Unknown) << false << "in the window" << false;
+    // Tk and Java name no class of their own: their windows tell their toolkit otherwise.
+    QTest::newRow("Tk") << tk << int(Toolkit::Tk) << false << "in the window" << false;
+    QTest::newRow("Java without its bridge") << java << int(Toolkit::Java) << false << "in the window" << false;
+    // Java hands the keyboard focus to a window of its own, which names no process.
+    QTest::newRow("Java's focus window") << std::optional(WindowClass{"FocusProxy", "FocusProxy"}) << int(Toolkit::Unknown)
+                                         << false << "in the window" << false;
+    // The bus's active window is then another application's, which is never read for it.
+    QTest::newRow("Tk, another application's window active") << tk << int(Toolkit::Tk) << true << "in the window"
+                                                             << false;
+    // A window whose application is not found is not thereby off the bus.
+    QTest::newRow("a browser not found on the bus") << chromium << int(Toolkit::Unknown) << false << "" << true;
+    QTest::newRow("a class alike but no toolkit's window") << tk << int(Toolkit::Unknown) << false << "" << true;
+    // A sandboxed browser's window names a process of its own: its application is the one whose
+    // window the bus calls active.
+    QTest::newRow("a sandboxed browser") << chromium << int(Toolkit::Unknown) << true << "read by the reader" << true;
+}
+
+// While a reader runs, only a program known to stay off the bus gives its selection that follows
+// the mouse without the bus's word, known by what its windows say of themselves.
+void SelectionServiceTest::programsOffTheBus()
+{
+    QFETCH(std::optional<WindowClass>, focused);
+    QFETCH(int, toolkit);
+    QFETCH(bool, activeElsewhere);
+    QFETCH(QString, selection);
+    QFETCH(bool, byActiveWindow);
+    Desk desk;
+    desk.focus->setFocused(focused, true);
+    desk.focus->setFocusedProcess(kFront);
+    desk.focus->setFocusedToolkit(platform::WindowFocus::Toolkit(toolkit));
+    if (activeElsewhere)
+        desk.world.accessibleSelection()->describeActive({platform::SelectionReading::Kind::Selected, "read by the reader"});
+    desk.world.screenReader()->set(ScreenReader::Running);
+    desk.primary->setText("in the window");
+    desk.board->setContents(richContents);
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), selection);
+    QCOMPARE(desk.world.accessibleSelection()->fronts().size(), 1);
+    QCOMPARE(desk.world.accessibleSelection()->fronts().constFirst().process, std::optional<qint64>(kFront));
+    QCOMPARE(desk.world.accessibleSelection()->fronts().constFirst().byActiveWindow, byActiveWindow);
+    QCOMPARE(desk.primary->reads(), selection == "in the window" ? 1 : 0);
+    QVERIFY(desk.poster->keys().isEmpty());
+}
+
+void SelectionServiceTest::aMaskThroughTheCopyKey_data()
+{
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<QString>("selection");
+    // Tk's "entry -show *" copies its mask.
+    QTest::newRow("Tk's mask") << QString(18, QChar('*')) << "";
+    QTest::newRow("GTK's mask") << QString(9, QChar(0x25CF)) << "";
+    QTest::newRow("a text with a star") << "a * b" << "a * b";
+}
+
+// Without a reader, the copy key's road keeps the mask rule too; the user's clipboard comes back
+// either way.
+void SelectionServiceTest::aMaskThroughTheCopyKey()
+{
+    QFETCH(QString, copied);
+    QFETCH(QString, selection);
+    Desk desk;
+    desk.focus->setFocused(WindowClass{"capture", "Capture"}, true);
+    desk.board->setContents(richContents);
+    desk.poster->onCopy = [&] { desk.board->setText(copied); };
+    testing::MessageCapture messages;
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), selection);
+    QVERIFY(testing::waitUntil([&] { return desk.board->contents() == richContents; }));
+    if (selection.isEmpty())
+        QVERIFY2(messages.lines().join('\n').contains("password field's mask"), qPrintable(messages.lines().join('\n')));
 }
 
 QTEST_MAIN(SelectionServiceTest)

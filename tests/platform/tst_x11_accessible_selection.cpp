@@ -55,51 +55,95 @@ private Q_SLOTS:
     void theActiveWindowIsSearchedFirst();
     void theControlThatHadTheFocus_data();
     void theControlThatHadTheFocus();
+    void theApplicationInFront_data();
+    void theApplicationInFront();
+    void aPasswordFieldStaysOne();
+    void passwordFieldsOutlastOtherApplicationsFocus();
 };
 
 void AccessibleSelectionTest::whatTheFocusedControlTells_data()
 {
     QTest::addColumn<Tree>("tree");
     QTest::addColumn<SelectionReading>("reading");
+    QTest::addColumn<QString>("words"); // a page's own words, where it told nothing
     const QString paragraphText = "The quarterly report is late.";
     const QString embedded(QChar(0xFFFC));
+    const SelectionReading pageUntold{Kind::PageUntold};
     // A page selected whole (Ctrl+A, or from one paragraph into the next): the document offers
-    // its text, and neither it nor any paragraph reports a selection.
+    // its text, and neither it nor any paragraph reports a selection. Its words are read instead,
+    // each part's where its placeholder stands; a field's content is none of them.
     QTest::newRow("page selected across its paragraphs")
-        << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1"), path("p2")}, embedded + embedded, {}}},
-                      {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, {}}},
+        << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1"), path("p2"), path("field")},
+                                       embedded + embedded + embedded, {}}},
+                      {"p1", Control{kParagraph, {kShowing}, {path("link")}, "See " + embedded + " now.", {}}},
+                      {"link", Control{kParagraph, {kShowing}, {}, "the report", {}}},
+                      {"p2", Control{kParagraph, {kShowing}, {}, paragraphText, {}}},
+                      {"field", Control{kEntry, {kShowing, kEditable}, {}, "typed-Secret-1", {}}}})
+        << pageUntold << "See the report now." + paragraphText;
+    // After a double-clicked word and a click elsewhere, the document tells its selection as the
+    // paragraph's placeholder, and the paragraph tells the word.
+    QTest::newRow("a word told by the paragraph the page's selection stands for")
+        << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1"), path("p2")}, embedded + embedded,
+                                       std::pair{0, 1}}},
+                      {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{4, 13}}},
                       {"p2", Control{kParagraph, {kShowing}, {}, paragraphText, {}}}})
-        << SelectionReading{};
+        << SelectionReading{Kind::Selected, "quarterly"} << QString();
+    // Over two paragraphs: one paragraph's part is not all of it.
+    QTest::newRow("a selection over two paragraphs told as placeholders")
+        << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1"), path("p2")}, embedded + embedded,
+                                       std::pair{0, 2}}},
+                      {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{4, 29}}},
+                      {"p2", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{0, 3}}}})
+        << pageUntold << QString();
+    // Chromium after Ctrl+A: the document tells its selection as its parts' placeholders, each
+    // part tells its own, and each part's text stands again in a text leaf inside it.
+    QTest::newRow("page selected whole, as Chromium tells it")
+        << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("h"), path("p1")}, embedded + embedded,
+                                       std::pair{0, 2}, 2}},
+                      {"h", Control{kParagraph, {kShowing}, {path("hText")}, "Report", std::pair{0, 6}, -1}},
+                      {"hText", Control{kParagraph, {kShowing}, {}, "Report", std::pair{0, 6}, -1}},
+                      {"p1", Control{kParagraph, {kShowing}, {path("p1Text")}, paragraphText, std::pair{0, 29}, -1}},
+                      {"p1Text", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{0, 29}, -1}}})
+        << pageUntold << "Report" + paragraphText;
+    // Past the bound on controls nothing is told, however the page was selected.
+    Tree large = oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {}, QString(), {}, -1}}});
+    for (int i = 0; i < 450; ++i) {
+        const QString name = QStringLiteral("p%1").arg(i);
+        large[path("page")].children.append(path(name));
+        large[path("page")].text = *large[path("page")].text + embedded;
+        large.insert(path(name), Control{kParagraph, {kShowing}, {}, paragraphText, {}});
+    }
+    QTest::newRow("a page larger than the search") << large << SelectionReading{Kind::Untold} << QString();
     // The caret moved after Ctrl+A (a reader's browse mode, Escape, a click): the page tells where
     // its caret is, and its selection that follows the mouse is an older one.
     QTest::newRow("page whose selection was cleared")
         << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1"), path("p2")}, embedded + embedded, {}, 0}},
                       {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, {}, 12}},
                       {"p2", Control{kParagraph, {kShowing}, {}, paragraphText, {}, -1}}})
-        << SelectionReading{Kind::NothingSelected, {}};
+        << SelectionReading{Kind::NothingSelected, {}} << QString();
     QTest::newRow("page selected whole, no caret anywhere")
         << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1")}, embedded, {}, -1}},
                       {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, {}, -1}}})
-        << SelectionReading{};
+        << pageUntold << paragraphText;
     // A button, a terminal's drawing: no text of its own tells what is selected around it.
     QTest::newRow("a control without text") << oneWindow({{"button", Control{kPushButton, {kFocused, kShowing}, {}, {}, {}}}})
-                                            << SelectionReading{};
+                                            << SelectionReading{Kind::NoTextOfItsOwn} << QString();
     QTest::newRow("a word in a paragraph of the page")
         << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1")}, embedded, {}}},
                       {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{4, 13}}}})
-        << SelectionReading{Kind::Selected, "quarterly"};
+        << SelectionReading{Kind::Selected, "quarterly"} << QString();
     // A text field tells its own selection: the user cleared it.
     QTest::newRow("text field, selection cleared")
         << oneWindow({{"field", Control{kEntry, {kFocused, kShowing, kEditable}, {}, paragraphText, {}}}})
-        << SelectionReading{Kind::NothingSelected, {}};
+        << SelectionReading{Kind::NothingSelected, {}} << QString();
     QTest::newRow("text field, a word selected")
         << oneWindow({{"field", Control{kEntry, {kFocused, kShowing, kEditable}, {}, paragraphText, std::pair{24, 28}}}})
-        << SelectionReading{Kind::Selected, "late"};
+        << SelectionReading{Kind::Selected, "late"} << QString();
     // A password field's mask is no selection, and neither is its content.
     QTest::newRow("password field, all selected")
         << oneWindow({{"password", Control{kPasswordText, {kFocused, kShowing, kEditable}, {},
                                            QString(14, QChar(0x25CF)), std::pair{0, 14}}}})
-        << SelectionReading{Kind::Withheld, {}};
+        << SelectionReading{Kind::Withheld, {}} << QString();
 }
 
 // What the reader's side reads of the application's focused control, the application on the bus
@@ -114,7 +158,7 @@ std::optional<SelectionReading> readFrom(AccessibleStandIn &application)
     if (!application.embed(AccessibleStandIn::busAddress()))
         return std::nullopt;
     platform::AtSpiSelectedText selected(&presence);
-    return testing::await(selected.selectedText(QCoreApplication::applicationPid(), 2000ms));
+    return testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
 }
 
 // What the front application's focused control says of its selection.
@@ -122,12 +166,15 @@ void AccessibleSelectionTest::whatTheFocusedControlTells()
 {
     QFETCH(Tree, tree);
     QFETCH(SelectionReading, reading);
+    QFETCH(QString, words);
     AccessibleStandIn application(tree);
     const std::optional<SelectionReading> got = readFrom(application);
     QVERIFY(got);
     const SelectionReading &read = *got;
     QCOMPARE(int(read.kind), int(reading.kind));
     QCOMPARE(read.text, reading.text);
+    if (!words.isEmpty())
+        QCOMPARE(QString(read.pageText).remove('\n'), words);
 }
 
 // The focus is in the active window: another window of the application, however full of
@@ -204,7 +251,7 @@ void AccessibleSelectionTest::theControlThatHadTheFocus()
         QVERIFY(application.tellFocus(path(control)));
         QVERIFY(testing::waitUntil([&] { return application.rolesAsked(path(control)) > before; }, 10000));
     }
-    const SelectionReading got = testing::await(selected.selectedText(QCoreApplication::applicationPid(), 2000ms));
+    const SelectionReading got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
     QCOMPARE(int(got.kind), int(reading.kind));
     QCOMPARE(got.text, reading.text);
     QCOMPARE(got.passwordFocus.size(), passwordSpans);
@@ -212,6 +259,107 @@ void AccessibleSelectionTest::theControlThatHadTheFocus()
         QVERIFY(got.passwordFocus.constLast().first <= std::chrono::steady_clock::now());
         QCOMPARE(got.passwordFocus.constLast().second == SelectionReading::Moment::max(), lastSpanOpen);
     }
+}
+
+void AccessibleSelectionTest::theApplicationInFront_data()
+{
+    QTest::addColumn<qint64>("process");       // the process the window names
+    QTest::addColumn<bool>("byActiveWindow");
+    QTest::addColumn<bool>("activeWindow");    // the application's window is active, as the bus tells
+    QTest::addColumn<int>("kind");
+    const qint64 ours = QCoreApplication::applicationPid();
+    // A sandboxed program's window names a process of its own process-id space.
+    const qint64 elsewhere = ours + 100000;
+    QTest::newRow("its process") << ours << true << false << int(Kind::Selected);
+    QTest::newRow("a sandboxed program, its window active") << elsewhere << true << true << int(Kind::Selected);
+    QTest::newRow("a sandboxed program, no window active") << elsewhere << true << false << int(Kind::NotOnBus);
+    // A program known to stay off the bus: the bus's active window is someone else's.
+    QTest::newRow("looked for by its process alone") << elsewhere << false << true << int(Kind::NotOnBus);
+}
+
+// The application in front is the one that runs as the window's process, else the one whose
+// window the bus calls active.
+void AccessibleSelectionTest::theApplicationInFront()
+{
+    QFETCH(qint64, process);
+    QFETCH(bool, byActiveWindow);
+    QFETCH(bool, activeWindow);
+    QFETCH(int, kind);
+    Tree tree = oneWindow({{"field", Control{kEntry, {kFocused, kShowing, kEditable}, {}, "words in the field", std::pair{0, 5}}}});
+    if (!activeWindow)
+        tree[path("window")].states.removeAll(kActive);
+    AccessibleStandIn application(tree);
+    platform::AtSpiScreenReaderPresence presence;
+    QVERIFY(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000));
+    QVERIFY(application.embed(AccessibleStandIn::busAddress()));
+    platform::AtSpiSelectedText selected(&presence);
+    const SelectionReading got = testing::await(selected.selectedText({process, byActiveWindow}, 2000ms));
+    QCOMPARE(int(got.kind), kind);
+    QCOMPARE(got.text, kind == int(Kind::Selected) ? QString("words") : QString());
+}
+
+namespace {
+// A sign-in form: a password field, a "show password" switch, and a page.
+Tree signInForm()
+{
+    Tree tree;
+    tree.insert(AccessibleStandIn::kRoot, Control{0, {}, {path("window")}, {}, {}});
+    tree.insert(path("window"), Control{kFrame, {kActive, kShowing}, {path("password"), path("page")}, {}, {}});
+    tree.insert(path("password"), Control{kPasswordText, {kShowing, kEditable}, {}, QString(9, QChar(0x25CF)), {}});
+    tree.insert(path("page"), Control{kDocumentWeb, {kShowing}, {}, "words on the page", {}, -1});
+    return tree;
+}
+
+// The focus heard: the role of each control that gains it is asked at once.
+bool focusHeard(AccessibleStandIn &application, const QString &control)
+{
+    const int before = application.rolesAsked(path(control));
+    return application.tellFocus(path(control))
+        && testing::waitUntil([&] { return application.rolesAsked(path(control)) > before; }, 10000);
+}
+} // namespace
+
+// A "show password" switch makes the password field a plain one, its text shown and selectable:
+// what it holds is still never read.
+void AccessibleSelectionTest::aPasswordFieldStaysOne()
+{
+    AccessibleStandIn application(signInForm());
+    platform::AtSpiScreenReaderPresence presence;
+    QVERIFY(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000));
+    QVERIFY(application.embed(AccessibleStandIn::busAddress()));
+    platform::AtSpiSelectedText selected(&presence);
+    QVERIFY(focusHeard(application, "password"));
+    QVERIFY(focusHeard(application, "page"));
+    application.setControl(path("password"), Control{kEntry, {kShowing, kEditable, kFocused}, {}, "Old-Secret-Zz9", std::pair{0, 14}});
+    QVERIFY(focusHeard(application, "password"));
+    const SelectionReading got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    QCOMPARE(int(got.kind), int(Kind::Withheld));
+    QCOMPARE(got.text, QString());
+}
+
+// Other applications' focus, however often it moves, does not push out what is known of this
+// one's password field.
+void AccessibleSelectionTest::passwordFieldsOutlastOtherApplicationsFocus()
+{
+    AccessibleStandIn application(signInForm());
+    Tree otherTree = oneWindow({{"a", Control{kEntry, {kShowing, kEditable}, {}, "a", {}}}});
+    otherTree.insert(path("b"), Control{kEntry, {kShowing, kEditable}, {}, "b", {}});
+    otherTree[path("window")].children.append(path("b"));
+    otherTree[path("window")].states.removeAll(kActive);
+    AccessibleStandIn other(otherTree);
+    platform::AtSpiScreenReaderPresence presence;
+    QVERIFY(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000));
+    QVERIFY(application.embed(AccessibleStandIn::busAddress()));
+    QVERIFY(other.embed(AccessibleStandIn::busAddress()));
+    platform::AtSpiSelectedText selected(&presence);
+    QVERIFY(focusHeard(application, "password"));
+    QVERIFY(focusHeard(application, "page"));
+    for (int i = 0; i < 80; ++i)
+        QVERIFY(focusHeard(other, i % 2 ? "a" : "b"));
+    const SelectionReading got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    QCOMPARE(int(got.kind), int(Kind::PageUntold));
+    QCOMPARE(got.passwordFocus.size(), 1);
+    QVERIFY(got.untoldDocumentFocused);
 }
 
 QTEST_GUILESS_MAIN(AccessibleSelectionTest)

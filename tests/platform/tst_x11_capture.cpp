@@ -44,6 +44,7 @@
 #include <thread>
 #include <vector>
 #include <cstdio>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <xcb/xcb.h>
@@ -156,26 +157,52 @@ int runQtEditor(int argc, char **argv)
 // caret where the argument puts it: -1 nowhere, as on a page selected whole, 0 or more on a page
 // whose selection was cleared), a text field with a word selected, and a password field. While
 // the shortcut's keys hold the keyboard, no control of it has the focus, as in GTK. Lines on
-// stdin: "focus NAME", answered "heard" once the control's role was asked (the focus was heard),
-// and "primary TEXT", answered "owned". With "untold" after the caret, it stands for a Java
-// window instead: not on the bus, and it does not tell when it took its selection.
+// stdin: "focus NAME", answered "heard" once the control's role was asked (the focus was heard);
+// "primary TEXT", answered
+// "owned"; "pid elsewhere", answered "changed": the window names a process that is not the one
+// on the bus, as a sandboxed browser's does. Options after the caret: "untold", a Java window
+// instead: not on the bus, its process the Java launcher's, and it does not tell when it took its
+// selection; "paragraphs=N", a page of N paragraphs more; "revealed", the password field shown by
+// a "show password" switch: a plain field, the password in it; "page-focused", the page has the
+// focus (the shortcut's keys do not take it away).
 int runAccessiblePage(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     using namespace testing::atspi;
     using testing::AccessibleStandIn;
     using Control = testing::AccessibleControl;
-    const auto path = [](const char *name) { return AccessibleStandIn::path(QString::fromLatin1(name)); };
+    const auto path = [](const QString &name) { return AccessibleStandIn::path(name); };
+    QStringList options;
+    for (int i = 3; i < argc; ++i)
+        options.append(QString::fromLocal8Bit(argv[i]));
+    const bool untold = options.contains("untold");
     testing::AccessibleTree tree;
     tree.insert(AccessibleStandIn::kRoot, Control{0, {}, {path("window")}, {}, {}});
-    tree.insert(path("window"), Control{kFrame, {kShowing}, {path("page"), path("field"), path("password")}, {}, {}});
-    tree.insert(path("page"), Control{kDocumentWeb, {kShowing}, {path("paragraph")}, QString(QChar(0xFFFC)), {},
-                                      QByteArray(argv[2]).toInt()});
+    // Its window is the active one: its X window has the focus.
+    tree.insert(path("window"), Control{kFrame, {kActive, kShowing}, {path("page"), path("field"), path("password")}, {}, {}});
+    Control document{kDocumentWeb, {kShowing}, {path("paragraph")}, QString(QChar(0xFFFC)), {}, QByteArray(argv[2]).toInt()};
+    if (options.contains("page-focused"))
+        document.states.append(kFocused);
+    for (const QString &option : std::as_const(options)) {
+        if (!option.startsWith("paragraphs="))
+            continue;
+        for (int i = 0; i < option.mid(11).toInt(); ++i) {
+            const QString name = QStringLiteral("more%1").arg(i);
+            document.children.append(path(name));
+            document.text = *document.text + QChar(0xFFFC);
+            tree.insert(path(name), Control{kParagraph, {kShowing}, {}, QStringLiteral("more words %1").arg(i), {}, -1});
+        }
+    }
+    tree.insert(path("page"), document);
     tree.insert(path("paragraph"), Control{kParagraph, {kShowing}, {}, QStringLiteral("words on the page"), {}, -1});
     tree.insert(path("field"), Control{kEntry, {kShowing, kEditable}, {}, QStringLiteral("selected in the field"), std::pair{0, 8}});
-    tree.insert(path("password"), Control{kPasswordText, {kShowing, kEditable}, {}, QString(14, QChar(0x25CF)), {}});
+    if (options.contains("revealed"))
+        tree.insert(path("password"), Control{kEntry, {kShowing, kEditable}, {}, QStringLiteral("Old-Secret-Zz9"), {}});
+    else
+        tree.insert(path("password"), Control{kPasswordText, {kShowing, kEditable}, {}, QString(14, QChar(0x25CF)), {}});
     AccessibleStandIn page(tree);
-    const bool untold = argc >= 4 && qstrcmp(argv[3], "untold") == 0;
+    if (untold)
+        ::prctl(PR_SET_NAME, "java", 0, 0, 0);
     Display *display = XOpenDisplay(nullptr);
     if (!display || (!untold && !page.embed(AccessibleStandIn::busAddress())))
         return 1;
@@ -235,6 +262,13 @@ int runAccessiblePage(int argc, char **argv)
                 const int before = page.rolesAsked(control);
                 page.tellFocus(control);
                 answer(testing::waitUntil([&] { return page.rolesAsked(control) > before; }, 10000) ? "heard" : "unheard");
+            } else if (line == "pid elsewhere") {
+                // A process of the sandbox's own process-id space.
+                const long elsewhere = 2;
+                XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                                PropModeReplace, reinterpret_cast<const unsigned char *>(&elsewhere), 1);
+                XSync(display, False);
+                answer("changed");
             } else if (line.startsWith("primary ")) {
                 selection.emplace(display, line.mid(8));
                 taking = true;
@@ -309,14 +343,20 @@ protected:
 };
 
 // A GTK 3 text field: zenity's entry dialog. GTK selects the entry's text when it gets the focus.
+// On a desktop GTK joins the accessibility bus whenever it is there; the suite's session keeps
+// it off unless asked.
 class GtkEntry : public Application
 {
 public:
+    explicit GtkEntry(desktop::ForeignApp::Bridge bridge = desktop::ForeignApp::Bridge::Off)
+        : m_bridge(bridge)
+    {
+    }
     bool start(const QString &text) override
     {
         const unsigned long primary = desktop::selectionOwner("PRIMARY");
         m_app = std::make_unique<desktop::ForeignApp>(
-            "zenity", QStringList{"--entry", "--title=capture", "--text=Words", "--entry-text=" + text});
+            "zenity", QStringList{"--entry", "--title=capture", "--text=Words", "--entry-text=" + text}, m_bridge);
         // Selected text in GTK claims PRIMARY: that is the sign the entry is ready.
         return m_app->waitForWindow("Zenity") && m_app->waitForFocus()
             && desktop::waitForOwnerChange("PRIMARY", primary);
@@ -331,6 +371,9 @@ public:
         keyboard::chord({}, "Return");
         return m_app->finishedOutput().trimmed();
     }
+
+private:
+    desktop::ForeignApp::Bridge m_bridge;
 };
 
 // xterm, whose program records what it reads. Its text is selected with the mouse. Named
@@ -508,13 +551,20 @@ public:
                      "close $f\n"
                      "pack .t\n"
                      "update\n"
-                     "focus -force .t\n");
+                     "focus -force .t\n"
+                     "update\n"
+                     "puts ready\n"
+                     "flush stdout\n");
         script.close();
         const unsigned long primary = desktop::selectionOwner("PRIMARY");
         // Tk takes its own options after the script's name.
         m_app = std::make_unique<desktop::ForeignApp>(
             "wish", QStringList{script.fileName(), "-name", "tkcapture", "--", textFile.fileName()});
-        if (!m_app->waitForWindow("Tkcapture") || !m_app->waitForFocus())
+        // The window manager gives the window the focus as it maps it, before Tk gives it to the
+        // text: a key typed in between goes nowhere. Tk says when its text has it.
+        if (!m_app->waitForWindow("Tkcapture") || !m_app->waitForFocus()
+            || !testing::waitUntil([&] { return m_app->process().canReadLine(); }, 10000)
+            || m_app->process().readLine().trimmed() != "ready")
             return false;
         // Selected as a user does (Tk's select-all key), Tk takes the selection that follows the mouse.
         keyboard::chord({"Control_L"}, "slash");
@@ -533,13 +583,45 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A Tk entry that shows a password as its mask (entry -show *), all of it selected. Tk copies the
+// mask on the copy key and puts it in the selection that follows the mouse.
+class TkPasswordEntry : public Application
+{
+public:
+    bool start(const QString &text) override
+    {
+        QFile script(m_dir.filePath("password.tcl"));
+        if (!script.open(QIODevice::WriteOnly))
+            return false;
+        script.write("entry .e -show * -width 30\n"
+                     ".e insert 0 [lindex $argv 0]\n"
+                     "pack .e\n"
+                     "update\n"
+                     "focus -force .e\n"
+                     ".e selection range 0 end\n");
+        script.close();
+        const unsigned long primary = desktop::selectionOwner("PRIMARY");
+        m_app = std::make_unique<desktop::ForeignApp>("wish", QStringList{script.fileName(), "-name", "tkpassword", "--", text});
+        return m_app->waitForWindow("Tkpassword") && m_app->waitForFocus()
+            && desktop::waitForOwnerChange("PRIMARY", primary);
+    }
+    bool selectNothing() override { return true; }
+    QString selection(const QString &text) const override { return QString(text.size(), QChar('*')); }
+    QByteArray received() override { return {}; }
+    QByteArray untouched(const QString &) const override { return {}; }
+
+private:
+    QTemporaryDir m_dir;
+};
+
 // The stand-in page above, in a process of its own.
 class AccessiblePage
 {
 public:
-    explicit AccessiblePage(int caret, bool untold = false)
+    explicit AccessiblePage(int caret, bool untold = false, const QStringList &options = {})
         : m_app(QCoreApplication::applicationFilePath(),
-                QStringList{"--accessible-page", QString::number(caret)} + (untold ? QStringList{"untold"} : QStringList{}))
+                QStringList{"--accessible-page", QString::number(caret)} + (untold ? QStringList{"untold"} : QStringList{})
+                    + options)
     {
     }
     unsigned long window() const { return m_app.window(); }
@@ -549,7 +631,7 @@ public:
     {
         QProcess &process = m_app.process();
         process.write(line + '\n');
-        const QByteArray expected = line.startsWith("focus ") ? "heard" : "owned";
+        const QByteArray expected = line.startsWith("focus ") ? "heard" : line == "pid elsewhere" ? "changed" : "owned";
         if (!testing::waitUntil([&] { return process.canReadLine(); }, 10000))
             return false;
         const QByteArray got = process.readLine().trimmed();
@@ -691,6 +773,8 @@ private Q_SLOTS:
     void whatAPageTellsAReader();
     void gtkPasswordFieldWithAReader();
     void untoldSelectionClickedAway();
+    void aMaskOnEveryRoad_data();
+    void aMaskOnEveryRoad();
 
 private:
     // The desktop layers and the capture shortcut, as the application starts them.
@@ -704,8 +788,9 @@ private:
     void registerCaptureShortcut();
     void pressShortcutKey();
     bool waitForCaptures(int count);
-    // The whole shortcut pressed and let go again once capture number `count` is in.
-    bool pressShortcut(int count);
+    // The whole shortcut pressed and let go again once capture number `count` is in, or at once
+    // as a user lets go.
+    bool pressShortcut(int count, bool letGoAtOnce = false);
 
     std::unique_ptr<desktop::WindowManager> m_windowManager;
     std::unique_ptr<ClipboardOwner> m_owner;
@@ -803,11 +888,17 @@ bool X11CaptureTest::waitForCaptures(int count)
     return testing::waitUntil([&] { return m_captures.size() >= count && !m_world->desktop().selection()->isCapturing(); }, 10000);
 }
 
-bool X11CaptureTest::pressShortcut(int count)
+bool X11CaptureTest::pressShortcut(int count, bool letGoAtOnce)
 {
     keyboard::press("Super_L");
     keyboard::press("Shift_L");
     pressShortcutKey();
+    if (letGoAtOnce) {
+        keyboard::release("k");
+        keyboard::release("Shift_L");
+        keyboard::release("Super_L");
+        return waitForCaptures(count);
+    }
     const bool captured = waitForCaptures(count);
     keyboard::release("k");
     keyboard::release("Shift_L");
@@ -1639,18 +1730,25 @@ void X11CaptureTest::screenReaderTakesItsModifierKey_data()
     QTest::addColumn<QString>("application");
     QTest::addColumn<QString>("status");        // the flag the reader sets
     QTest::addColumn<bool>("beforeTheStart");   // started before the application started, or while it runs
-    QTest::newRow("GTK 3 entry, reader started while running") << "gtk" << "IsEnabled" << false;
-    QTest::newRow("GTK 3 entry, screen reader switched on before the start") << "gtk" << "ScreenReaderEnabled" << true;
-    QTest::newRow("xterm, reader started while running") << "xterm" << "IsEnabled" << false;
-    QTest::newRow("terminal outside the table, reader started while running") << "unknown terminal" << "IsEnabled" << false;
-    QTest::newRow("terminal outside the table, reader started before") << "unknown terminal" << "IsEnabled" << true;
-    QTest::newRow("pterm, reader started before") << "pterm" << "IsEnabled" << true;
-    QTest::newRow("gvim, reader started before") << "gvim" << "IsEnabled" << true;
+    QTest::addColumn<bool>("captured");
+    QTest::newRow("GTK 3 entry, reader started while running") << "gtk" << "IsEnabled" << false << true;
+    QTest::newRow("GTK 3 entry, screen reader switched on before the start") << "gtk" << "ScreenReaderEnabled" << true
+                                                                              << true;
+    QTest::newRow("xterm, reader started while running") << "xterm" << "IsEnabled" << false << true;
+    // A terminal we do not know is no program known to stay off the bus: its selection that
+    // follows the mouse is not taken without the bus's word.
+    QTest::newRow("terminal outside the table, reader started while running") << "unknown terminal" << "IsEnabled"
+                                                                               << false << false;
+    QTest::newRow("terminal outside the table, reader started before") << "unknown terminal" << "IsEnabled" << true
+                                                                        << false;
+    QTest::newRow("pterm, reader started before") << "pterm" << "IsEnabled" << true << true;
+    QTest::newRow("gvim, reader started before") << "gvim" << "IsEnabled" << true << true;
     // Read from the editor as the reader reads it: nothing of it is in the selection that follows
     // the mouse. A Qt application joins the bus when it starts with a reader running.
-    QTest::newRow("Qt editor, selected from the keyboard, reader started before") << "qt" << "IsEnabled" << true;
-    // Not on the bus, and its selection tells no time: its own, in the window in front.
-    QTest::newRow("Tk text, reader started before") << "tk" << "IsEnabled" << true;
+    QTest::newRow("Qt editor, selected from the keyboard, reader started before") << "qt" << "IsEnabled" << true << true;
+    // Not on the bus, and its selection tells no time: its own, in the window in front. Tk lists
+    // itself on the root window.
+    QTest::newRow("Tk text, reader started before") << "tk" << "IsEnabled" << true << true;
 }
 
 // A running screen reader takes its modifier key before any application sees it, whatever else
@@ -1660,6 +1758,7 @@ void X11CaptureTest::screenReaderTakesItsModifierKey()
 {
     QFETCH(QString, status);
     QFETCH(bool, beforeTheStart);
+    QFETCH(bool, captured);
     const QString text = "words a screen reader user selected";
     std::optional<StandInReader> reader;
     const auto readerStopped = qScopeGuard([] {
@@ -1680,15 +1779,19 @@ void X11CaptureTest::screenReaderTakesItsModifierKey()
         startWorld();
         QVERIFY(followed());
     }
-    auto app = application();
+    // GTK is on the bus, where the reader reads it.
+    QFETCH(QString, application);
+    auto app = application == "gtk" ? std::make_unique<GtkEntry>(desktop::ForeignApp::Bridge::On) : this->application();
     QVERIFY(app->start(text));
     if (!beforeTheStart) {
         QCOMPARE(m_world->env().platform.screenReader->current(), platform::ScreenReader::Absent);
         QVERIFY(startReader());
         QVERIFY(followed());
     }
-    QVERIFY(pressShortcut(1));
-    QCOMPARE(m_captures.at(0).text, app->selection(text));
+    // GTK takes the focus off its control while the keys are held; a reader started after the
+    // focus moved there did not hear it move. The control is found once the keys are let go.
+    QVERIFY(pressShortcut(1, application == "gtk"));
+    QCOMPARE(m_captures.at(0).text, captured ? app->selection(text) : QString());
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
     QCOMPARE(app->received(), app->untouched(text));
     // The reader leaves the bus; the flag it set stays.
@@ -1830,58 +1933,133 @@ void X11CaptureTest::selectionThatFollowsTheMouseOnly()
 
 void X11CaptureTest::whatAPageTellsAReader_data()
 {
-    QTest::addColumn<int>("caret");           // where the page's caret is: -1 nowhere
-    QTest::addColumn<QByteArrayList>("steps"); // what the user did, in order ("pause": a moment)
+    QTest::addColumn<int>("caret");            // where the page's caret is: -1 nowhere
+    QTest::addColumn<QStringList>("options");  // what the page is (runAccessiblePage)
+    QTest::addColumn<QByteArrayList>("steps"); // what the user did, in order ("pause": a moment;
+                                               // "elsewhere N": N focus moves in another
+                                               // application; "reader": the reader starts only now)
     QTest::addColumn<QString>("captured");
+    const QStringList plain;
     // Selected, then cleared by a caret move: the browser keeps the selection that follows the
     // mouse, and the page reports no selection.
     QTest::newRow("page whose selection was cleared")
-        << 0 << QByteArrayList{"focus page", "primary words selected on the page before"} << "";
-    // Ctrl+A on a page: no part of it reports the selection, and its caret is nowhere.
-    QTest::newRow("page selected whole") << -1 << QByteArrayList{"focus page", "primary the whole page"}
-                                         << "the whole page";
+        << 0 << plain << QByteArrayList{"focus page", "primary words selected on the page before"} << "";
+    // Ctrl+A on a page: no part of it reports the selection, and its caret is nowhere. The page's
+    // own words hold what its browser holds.
+    QTest::newRow("page selected whole") << -1 << plain << QByteArrayList{"focus page", "primary words on the page"}
+                                         << "words on the page";
     // Selected with the keyboard, then a link followed with Return: the next page puts its caret
     // nowhere and reports nothing, and the browser keeps the old selection in PRIMARY.
     QTest::newRow("a new page after a selection on the one before")
-        << -1 << QByteArrayList{"focus page", "primary words selected on the page before", "pause", "focus page"} << "";
+        << -1 << plain << QByteArrayList{"focus page", "primary words selected on the page before", "pause", "focus page"}
+        << "";
     QTest::newRow("a new page selected whole")
-        << -1 << QByteArrayList{"primary words selected on the page before", "pause", "focus page", "primary the whole page"}
-        << "the whole page";
+        << -1 << plain
+        << QByteArrayList{"primary words selected on the page before", "pause", "focus page", "primary words on the page"}
+        << "words on the page";
     // The old password selected (Ctrl+A) in its field, a new one typed over it, and on to the
     // next page: the browser keeps the old one in PRIMARY.
     QTest::newRow("PRIMARY filled in the password field")
-        << -1 << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page"} << "";
+        << -1 << plain << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page"} << "";
     QTest::newRow("PRIMARY filled on the page after the password field")
-        << -1 << QByteArrayList{"focus password", "focus page", "pause", "primary the whole page"} << "the whole page";
+        << -1 << plain << QByteArrayList{"focus password", "focus page", "pause", "primary words on the page"}
+        << "words on the page";
     // The window owns an older selection; the field that had the focus before the shortcut's keys
     // took the keyboard has its own.
-    QTest::newRow("the field that had the focus") << -1 << QByteArrayList{"primary stale text", "focus field"}
+    QTest::newRow("the field that had the focus") << -1 << plain << QByteArrayList{"primary stale text", "focus field"}
                                                   << "selected";
+    // A sandboxed browser's window names a process of its own process-id space: its application
+    // is the one whose window the bus calls active.
+    QTest::newRow("a sandboxed browser: PRIMARY filled in the password field")
+        << -1 << plain << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page", "pid elsewhere"} << "";
+    QTest::newRow("a sandboxed browser: the field that had the focus")
+        << -1 << plain << QByteArrayList{"primary stale text", "focus field", "pid elsewhere"} << "selected";
+    QTest::newRow("a sandboxed browser: the page selected whole")
+        << -1 << plain << QByteArrayList{"focus page", "primary words on the page", "pid elsewhere"} << "words on the page";
+    // Past the bound on the controls searched, nothing is sent: the password typed while a "show
+    // password" switch showed it (a plain field when it gained the focus), then a large page.
+    const QStringList large{"paragraphs=450"};
+    QTest::newRow("a large page after a shown password")
+        << -1 << (large + QStringList{"revealed"}) << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page"}
+        << "";
+    QTest::newRow("a large page selected whole") << -1 << large
+                                                 << QByteArrayList{"focus page", "primary words on the page"} << "";
+    // A shown password on a small page: not among the page's words.
+    QTest::newRow("a shown password, then the page")
+        << -1 << QStringList{"revealed"} << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page"} << "";
+    // Focus moves in another application, as many as a form's Tabs: what this one told stays.
+    QTest::newRow("the password flow, then 80 focus moves elsewhere")
+        << -1 << plain << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page", "elsewhere 80"} << "";
+    QTest::newRow("the password flow, then 64 focus moves elsewhere")
+        << -1 << plain << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page", "elsewhere 64"} << "";
+    // The password selected and typed over before the reader started: no application tells its
+    // focus while nothing listens for it. The page has the focus, whether or not the browser tells
+    // it once the reader starts.
+    const QStringList focusedPage{"page-focused"};
+    QTest::newRow("PRIMARY filled before the reader joined")
+        << -1 << focusedPage << QByteArrayList{"primary Old-Secret-Zz9", "reader"} << "";
+    QTest::newRow("PRIMARY filled before the reader joined, the page's focus told after")
+        << -1 << focusedPage << QByteArrayList{"primary Old-Secret-Zz9", "reader", "focus page"} << "";
+    QTest::newRow("the page selected whole after the reader joined")
+        << -1 << focusedPage << QByteArrayList{"reader", "primary words on the page"} << "words on the page";
 }
 
 // While a reader runs, what the application on the bus tells decides: the selection that follows
-// the mouse counts only where the page selected through its parts cannot tell it, and never when
-// a password field filled it.
+// the mouse counts only where the page selected through its parts cannot tell it and its own
+// words hold it, never when a password field filled it, and never past the bound on the search.
 void X11CaptureTest::whatAPageTellsAReader()
 {
     QFETCH(int, caret);
+    QFETCH(QStringList, options);
     QFETCH(QByteArrayList, steps);
     QFETCH(QString, captured);
     const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
-    StandInReader reader;
-    QVERIFY(reader.running());
-    QVERIFY(setAccessibilityStatus("IsEnabled", true));
+    std::optional<StandInReader> reader;
+    const auto joinReader = [&] {
+        reader.emplace();
+        return reader->running() && setAccessibilityStatus("IsEnabled", true);
+    };
+    const auto followed = [this] {
+        return testing::waitUntil(
+            [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; });
+    };
+    const bool readerLater = steps.contains("reader");
+    if (!readerLater)
+        QVERIFY(joinReader());
     startWorld();
-    QVERIFY(testing::waitUntil(
-        [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; }));
-    AccessiblePage page(caret);
+    if (!readerLater)
+        QVERIFY(followed());
+    AccessiblePage page(caret, false, options);
     QVERIFY(page.start());
+    // Another application on the bus, with a window of no account: two fields the focus moves between.
+    std::optional<testing::AccessibleStandIn> elsewhere;
     for (const QByteArray &step : std::as_const(steps)) {
         // As a user takes a moment from one control to a selection in another.
-        if (step == "pause")
+        if (step == "pause") {
             QTest::qWait(int(2 * platform::SelectionReading::focusNewsMargin.count()));
-        else
+        } else if (step == "reader") {
+            QVERIFY(joinReader());
+            QVERIFY(followed());
+        } else if (step.startsWith("elsewhere ")) {
+            using namespace testing::atspi;
+            using Control = testing::AccessibleControl;
+            const auto path = [](const char *name) { return testing::AccessibleStandIn::path(QString::fromLatin1(name)); };
+            testing::AccessibleTree tree;
+            tree.insert(testing::AccessibleStandIn::kRoot, Control{0, {}, {path("form")}, {}, {}});
+            tree.insert(path("form"), Control{kFrame, {kShowing}, {path("a"), path("b")}, {}, {}});
+            tree.insert(path("a"), Control{kEntry, {kShowing, kEditable}, {}, QStringLiteral("a"), {}});
+            tree.insert(path("b"), Control{kEntry, {kShowing, kEditable}, {}, QStringLiteral("b"), {}});
+            elsewhere.emplace(tree);
+            QVERIFY(elsewhere->embed(testing::AccessibleStandIn::busAddress()));
+            for (int i = 0, moves = step.mid(10).toInt(); i < moves; ++i) {
+                const QString control = path(i % 2 ? "a" : "b");
+                const int before = elsewhere->rolesAsked(control);
+                QVERIFY(elsewhere->tellFocus(control));
+                QVERIFY(testing::waitUntil([&] { return elsewhere->rolesAsked(control) > before; }, 10000));
+            }
+        } else {
             QVERIFY2(page.step(step), step.constData());
+        }
     }
     QVERIFY(pressShortcut(1));
     QCOMPARE(m_captures.at(0).text, captured);
@@ -1938,6 +2116,39 @@ void X11CaptureTest::untoldSelectionClickedAway()
     QVERIFY(java.step("primary selected again"));
     QVERIFY(pressShortcut(3));
     QCOMPARE(m_captures.at(2).text, QString("selected again"));
+    QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
+}
+
+void X11CaptureTest::aMaskOnEveryRoad_data()
+{
+    QTest::addColumn<bool>("withAReader");
+    QTest::newRow("the copy key") << false;
+    QTest::newRow("the selection that follows the mouse, with a reader") << true;
+}
+
+// Tk's password entry hands its mask over on the copy key and in the selection that follows the
+// mouse: neither is taken.
+void X11CaptureTest::aMaskOnEveryRoad()
+{
+    QFETCH(bool, withAReader);
+    const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
+    std::optional<StandInReader> reader;
+    if (withAReader) {
+        reader.emplace();
+        QVERIFY(reader->running());
+        QVERIFY(setAccessibilityStatus("IsEnabled", true));
+        startWorld();
+        QVERIFY(testing::waitUntil(
+            [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; }));
+    }
+    const QString password = "Tk-Secret-Password";
+    TkPasswordEntry entry;
+    QVERIFY(entry.start(password));
+    QCOMPARE(QString::fromUtf8(desktop::selectionTargets("primary").value("STRING")), entry.selection(password));
+    testing::MessageCapture messages;
+    QVERIFY(pressShortcut(1));
+    QCOMPARE(m_captures.at(0).text, QString());
+    QVERIFY2(messages.lines().join('\n').contains("password field's mask"), qPrintable(messages.lines().join('\n')));
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
 }
 

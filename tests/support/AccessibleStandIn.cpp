@@ -31,8 +31,6 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, ObjectReference &
     return argument;
 }
 
-const char *const kConnection = "accessible stand-in application";
-
 } // namespace
 
 Q_DECLARE_METATYPE(ObjectReference)
@@ -41,6 +39,8 @@ namespace vantrel::testing {
 
 AccessibleStandIn::AccessibleStandIn(AccessibleTree tree)
     : m_tree(std::move(tree))
+    // Each one an application of its own: a connection of its own.
+    , m_connection(QStringLiteral("accessible stand-in application %1").arg(quintptr(this)))
 {
     qDBusRegisterMetaType<ObjectReference>();
     qDBusRegisterMetaType<QList<ObjectReference>>();
@@ -49,7 +49,7 @@ AccessibleStandIn::AccessibleStandIn(AccessibleTree tree)
 AccessibleStandIn::~AccessibleStandIn()
 {
     if (m_connected)
-        QDBusConnection::disconnectFromBus(kConnection);
+        QDBusConnection::disconnectFromBus(m_connection);
 }
 
 QString AccessibleStandIn::path(const QString &name)
@@ -66,7 +66,7 @@ QString AccessibleStandIn::busAddress()
 
 bool AccessibleStandIn::embed(const QString &address)
 {
-    QDBusConnection bus = QDBusConnection::connectToBus(address, kConnection);
+    QDBusConnection bus = QDBusConnection::connectToBus(address, m_connection);
     if (!bus.isConnected() || !bus.registerVirtualObject("/org/a11y/atspi/accessible", this, QDBusConnection::SubPath))
         return false;
     m_connected = true;
@@ -82,7 +82,12 @@ bool AccessibleStandIn::tellFocus(const QString &control)
 {
     QDBusMessage event = QDBusMessage::createSignal(control, "org.a11y.atspi.Event.Object", "StateChanged");
     event << QStringLiteral("focused") << 1 << 0 << QVariant::fromValue(QDBusVariant(0)) << QVariantMap();
-    return QDBusConnection(kConnection).send(event);
+    return QDBusConnection(m_connection).send(event);
+}
+
+void AccessibleStandIn::setControl(const QString &path, AccessibleControl control)
+{
+    m_tree.insert(path, std::move(control));
 }
 
 bool AccessibleStandIn::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)

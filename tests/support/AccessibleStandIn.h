@@ -69,6 +69,9 @@ public:
     int rolesAsked(const QString &control) const { return m_rolesAsked.value(control); }
     // The control gained the focus.
     bool tellFocus(const QString &control);
+    // The control changes (a "show password" switch makes a password field a plain one).
+    void setControl(const QString &path, AccessibleControl control);
+    const AccessibleTree &tree() const { return m_tree; }
 
     QString introspect(const QString &) const override { return {}; }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
@@ -80,6 +83,7 @@ public:
 
 private:
     AccessibleTree m_tree;
+    QString m_connection;
     bool m_connected = false;
     int m_asked = 0;
     QHash<QString, int> m_rolesAsked;

@@ -41,7 +41,7 @@ void TwoFrames::run(Owner owner, const QString &text)
     const long pid = long(::getpid());
     const auto frame = [&](int x, const char *name, long state) {
         const Window window = XCreateSimpleWindow(d, root, x, 40, 300, 60, 0, 0, 0xffffff);
-        XClassHint hint{const_cast<char *>("frames"), const_cast<char *>("TwoFrames")};
+        XClassHint hint{const_cast<char *>("emacs"), const_cast<char *>("Emacs")};
         XSetClassHint(d, window, &hint);
         XStoreName(d, window, name);
         XChangeProperty(d, window, pidAtom, XA_CARDINAL, 32, PropModeReplace,

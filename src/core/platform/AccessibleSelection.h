@@ -18,11 +18,15 @@ struct SelectionReading {
     enum class Kind {
         Selected,        // the text holds it
         NothingSelected, // a control that tells its own selection has none
-        Withheld,        // a password field: what it holds is never read, masked or not
-        Untold,          // nothing that tells: the application is not on the bus, no control had
-                         // the focus, the answer came too late, the focused control offers no
-                         // text, a selection whose text stands as placeholders, or a document
-                         // selected through parts that do not report it
+        Withheld,        // a password field, now or earlier in this run: what it holds is never
+                         // read, masked or not
+        NoTextOfItsOwn,  // the focused control offers no text (a terminal's or an editor's
+                         // drawing, a button): what is selected around it is not told
+        PageUntold,      // a page that reports no selection where one may be live (selected whole
+                         // or across its parts): its own words are in pageText
+        NotOnBus,        // no application on the bus shows the window in front
+        Untold,          // found, but nothing that tells: no control had the focus, the answer
+                         // came too late, or the bound on controls ran out first
     };
     using Moment = std::chrono::steady_clock::time_point;
     using Span = std::pair<Moment, Moment>;
@@ -37,7 +41,7 @@ struct SelectionReading {
     {
     }
 
-    Kind kind = Kind::Untold;
+    Kind kind = Kind::NotOnBus;
     QString text;
     // When a password field of the application had the focus, as the bus told it: from, until
     // (the far future while it has it). What the application put in the selection that follows
@@ -48,6 +52,12 @@ struct SelectionReading {
     // bus told it; none when it was not told. What the application put in the selection that
     // follows the mouse before then was selected in what it showed before (the page a link left).
     std::optional<Moment> untoldDocumentFocused;
+    // A page that told nothing: the text its parts show, read as a reader walks it, without any
+    // field's content (a field holds what the user typed, a password maybe).
+    QString pageText;
+    // When the application was first heard of on the bus while focus news was followed: a
+    // selection taken before then was made where no focus was told.
+    std::optional<Moment> followedSince;
 
     // A moment of a selection is the X server's word, the focus gains the bus's news as it
     // reached us: either may be late by some milliseconds.
@@ -85,12 +95,21 @@ class AccessibleSelection : public QObject
 {
     Q_OBJECT
 public:
+    // How the application of the window in front is found on the bus.
+    struct Front {
+        // The process the window says shows it; none where it does not say.
+        std::optional<qint64> process;
+        // Also as the one application whose window the bus calls active, where no application
+        // runs as that process: a sandboxed program's window names a process of its own
+        // process-id space, while its bus connection is the host's.
+        bool byActiveWindow = true;
+    };
+
     using QObject::QObject;
 
-    // The selection in the focused control of the application that runs as that process, as far
-    // as that application tells it within the deadline, and when a password field of it had the
-    // focus.
-    virtual QCoro::Task<SelectionReading> selectedText(qint64 processId, std::chrono::milliseconds deadline) = 0;
+    // The selection in the focused control of the application in front, as far as that
+    // application tells it within the deadline, and when a password field of it had the focus.
+    virtual QCoro::Task<SelectionReading> selectedText(Front front, std::chrono::milliseconds deadline) = 0;
 };
 
 } // namespace vantrel::platform

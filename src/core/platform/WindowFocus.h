@@ -22,6 +22,10 @@ public:
         friend bool operator==(const WindowClass &, const WindowClass &) = default;
     };
 
+    // The toolkit a window's program is built with, where its windows tell it and it keeps the
+    // program off the accessibility bus (Java without its bridge: the bridge puts it on).
+    enum class Toolkit { Unknown, Tk, Java };
+
     using QObject::QObject;
 
     // None when no application window has the focus, or it does not say what it is.
@@ -30,6 +34,8 @@ public:
     virtual quint64 focusedWindow() const = 0;
     // The process that shows the focused window, as the window says; none when it does not.
     virtual std::optional<qint64> focusedProcess() const = 0;
+    // What the focused window's program is built with, as far as its windows tell.
+    virtual Toolkit focusedToolkit() const { return Toolkit::Unknown; }
     // Whether the focused window (or a window inside it, or a hidden window of the same
     // program, but not another window of it that the user has) owns the selection that follows the mouse (PRIMARY): only then is that selection
     // what the user sees selected there.

@@ -18,6 +18,8 @@ public:
     bool focusedWindowOwnsPrimary() const override { return m_ownsPrimary; }
     std::optional<qint64> focusedProcess() const override { return m_process; }
     void setFocusedProcess(std::optional<qint64> process) { m_process = process; }
+    Toolkit focusedToolkit() const override { return m_toolkit; }
+    void setFocusedToolkit(Toolkit toolkit) { m_toolkit = toolkit; }
 
     void setFocused(std::optional<WindowClass> windowClass, bool ownsPrimary = false)
     {
@@ -48,6 +50,7 @@ private:
     std::optional<WindowClass> m_class;
     bool m_ownsPrimary = false;
     std::optional<qint64> m_process;
+    Toolkit m_toolkit = Toolkit::Unknown;
     PrimaryAge m_primaryAge;
     int m_ageAsks = 0;
     QList<std::chrono::milliseconds> m_ageDeadlines;

@@ -4,6 +4,7 @@
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11RawInput.h"
 #include "platform/x11/X11SelectionReader.h"
+#include "platform/x11/X11WindowToolkit.h"
 
 #include <QPointer>
 
@@ -145,6 +146,11 @@ std::optional<qint64> X11WindowFocus::focusedProcess() const
     XSync(display, False);
     XSetErrorHandler(previous);
     return process;
+}
+
+WindowFocus::Toolkit X11WindowFocus::focusedToolkit() const
+{
+    return X11WindowToolkit::of(x11::qtDisplay(), focusedTopLevel(x11::qtDisplay(), nullptr), focusedProcess());
 }
 
 bool X11WindowFocus::focusedWindowOwnsPrimary() const

@@ -24,6 +24,7 @@ public:
     std::optional<WindowClass> focusedWindowClass() const override;
     quint64 focusedWindow() const override;
     std::optional<qint64> focusedProcess() const override;
+    Toolkit focusedToolkit() const override;
     bool focusedWindowOwnsPrimary() const override;
     QCoro::Task<PrimaryAge> primaryAge(std::chrono::milliseconds deadline) override;
 

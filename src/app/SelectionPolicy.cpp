@@ -1,0 +1,189 @@
+#include "app/SelectionPolicy.h"
+
+#include "platform/TerminalTable.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <array>
+
+namespace vantrel {
+
+using platform::SelectionReading;
+using Kind = SelectionReading::Kind;
+
+namespace {
+// Programs on no accessibility bus whose class says what they are. gvim and Emacs draw their text
+// themselves: where their toolkit puts them on the bus, nothing there tells their selection. Java's
+// windows hand the keyboard focus to a window of their own that names itself "FocusProxy" and no
+// process.
+constexpr std::array<QStringView, 3> kOffBusClasses{u"Gvim", u"Emacs", u"FocusProxy"};
+
+QString withoutSpaces(QStringView text)
+{
+    QString bare;
+    bare.reserve(text.size());
+    for (const QChar c : text) {
+        // A page's parts stand as placeholders in the text of what holds them.
+        if (!c.isSpace() && c != QChar(0xFFFC))
+            bare.append(c);
+    }
+    return bare;
+}
+} // namespace
+
+bool SelectionPolicy::isPasswordMask(const QString &text)
+{
+    static constexpr std::array<char16_t, 5> kMasks{u'\u25CF', u'\u2022', u'\u2731', u'\u2217', u'*'};
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return std::find(kMasks.cbegin(), kMasks.cend(), c.unicode()) != kMasks.cend();
+    });
+}
+
+bool SelectionPolicy::standsOnPage(const QString &text, const QString &page)
+{
+    // A browser puts line ends between a page's blocks where the page's parts put none, and a
+    // list's markers stand in the parts but not in the selection: each line is looked for on its
+    // own, after the one before it.
+    const QString bare = withoutSpaces(page);
+    qsizetype from = 0;
+    bool any = false;
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        const QString word = withoutSpaces(line);
+        if (word.isEmpty())
+            continue;
+        const qsizetype at = bare.indexOf(word, from);
+        if (at < 0)
+            return false;
+        from = at + word.size();
+        any = true;
+    }
+    return any;
+}
+
+bool SelectionPolicy::knownOffBus(const std::optional<platform::WindowFocus::WindowClass> &windowClass,
+                                  platform::WindowFocus::Toolkit toolkit)
+{
+    if (toolkit != platform::WindowFocus::Toolkit::Unknown)
+        return true;
+    if (!windowClass)
+        return false;
+    // Every terminal and vi-like editor in the table: the ones with a copy key are asked on the
+    // bus first, like anyone.
+    using platform::CopyMethod;
+    if (platform::TerminalTable::copyMethodFor(windowClass, platform::ScreenReader::Absent) != CopyMethod::CopyKeystroke)
+        return true;
+    return std::any_of(kOffBusClasses.cbegin(), kOffBusClasses.cend(), [&](QStringView name) {
+        return windowClass->className.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+SelectionPolicy::ReaderStep SelectionPolicy::afterReading(const SelectionReading &reading, bool offBus)
+{
+    switch (reading.kind) {
+    case Kind::Selected:
+        if (isPasswordMask(reading.text))
+            return {false, Verdict::refuse(Refusal::PasswordMask)};
+        return {false, Verdict::send(reading.text)};
+    case Kind::NothingSelected:
+        // The application tells what is selected now: an older selection it still holds for the
+        // mouse is not it.
+        return {false, Verdict::refuse(Refusal::NothingSelected)};
+    case Kind::Withheld:
+        return {false, Verdict::refuse(Refusal::PasswordField)};
+    case Kind::NoTextOfItsOwn:
+    case Kind::PageUntold:
+        return {true, {}};
+    case Kind::NotOnBus:
+    case Kind::Untold:
+        break;
+    }
+    // A program that is on no bus has only its selection that follows the mouse to give. Any
+    // other window's application was not found, or did not tell: its selection that follows the
+    // mouse may be a password it holds there.
+    if (offBus)
+        return {true, {}};
+    return {false, Verdict::refuse(reading.kind == Kind::NotOnBus ? Refusal::NotFoundOnBus : Refusal::Untold)};
+}
+
+std::optional<SelectionPolicy::Refusal> SelectionPolicy::primaryAgeRefusal(const platform::WindowFocus::PrimaryAge &age,
+                                                                          const SelectionReading *reading)
+{
+    using AgeVerdict = platform::WindowFocus::PrimaryAge::Verdict;
+    switch (age.verdict) {
+    case AgeVerdict::Shown:
+        break;
+    case AgeVerdict::OlderThanClick:
+        return Refusal::OlderThanClick;
+    case AgeVerdict::Unanswered:
+        return Refusal::AgeUnanswered;
+    }
+    if (!reading)
+        return std::nullopt;
+    // A password field the user selected in fills the selection that follows the mouse with what
+    // it holds, and the application keeps it there after the field is left.
+    if (age.takenAt && reading->passwordFocusedAt(*age.takenAt))
+        return Refusal::TakenInPasswordField;
+    // Taken while no focus of the application was heard: in a password field, for all we know.
+    if (reading->kind == Kind::NoTextOfItsOwn && age.takenAt && reading->followedSince
+        && *age.takenAt < *reading->followedSince)
+        return Refusal::TakenBeforeFocusFollowed;
+    // A page that tells nothing of its selection took the focus after this was selected: it was
+    // selected on the page before (a link followed from the keyboard).
+    if (reading->kind == Kind::PageUntold && reading->olderThanUntoldDocument(age.takenAt))
+        return Refusal::OlderThanPage;
+    return std::nullopt;
+}
+
+SelectionPolicy::Verdict SelectionPolicy::primaryText(const QString &text, const SelectionReading *reading)
+{
+    if (isPasswordMask(text))
+        return Verdict::refuse(Refusal::PasswordMask);
+    // A page that told nothing: its own words confirm the selection. No password is in them (no
+    // field's content is), nor what was selected on another page.
+    if (reading && reading->kind == Kind::PageUntold && !standsOnPage(text, reading->pageText))
+        return Verdict::refuse(Refusal::NotOnThePage);
+    return Verdict::send(text);
+}
+
+SelectionPolicy::Verdict SelectionPolicy::copied(const QString &text)
+{
+    if (isPasswordMask(text))
+        return Verdict::refuse(Refusal::PasswordMask);
+    return Verdict::send(text);
+}
+
+const char *SelectionPolicy::reasonOf(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::PasswordField:
+        return "the focused control is a password field";
+    case Refusal::PasswordMask:
+        return "the selection is a password field's mask";
+    case Refusal::NothingSelected:
+        return "the focused control has nothing selected";
+    case Refusal::NotFoundOnBus:
+        return "no application on the accessibility bus shows the window in front";
+    case Refusal::Untold:
+        return "the application did not tell its selection in time, or not within the controls searched";
+    case Refusal::PrimaryElsewhere:
+        return "the window does not own the selection that follows the mouse";
+    case Refusal::OlderThanClick:
+        return "the window's selection is older than the last click";
+    case Refusal::AgeUnanswered:
+        return "the window did not tell in time when it took its selection";
+    case Refusal::TakenInPasswordField:
+        return "the window's selection was taken in a password field";
+    case Refusal::TakenBeforeFocusFollowed:
+        return "the window's selection was taken before its focus was followed";
+    case Refusal::OlderThanPage:
+        return "the window's selection is older than the page that has the focus";
+    case Refusal::NotOnThePage:
+        return "the window's selection is not in the words of the page that has the focus";
+    case Refusal::NotHandedOver:
+        return "the window did not hand over its selection in time";
+    }
+    return "unknown";
+}
+
+} // namespace vantrel
