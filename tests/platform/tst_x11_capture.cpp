@@ -10,8 +10,8 @@
 #include "platform/x11/X11SelectionReader.h"
 #include "AccessibleStandIn.h"
 #include "AppProcess.h"
-#include "AtSpiKeyListening.h"
 #include "MessageCapture.h"
+#include "ReaderStandIn.h"
 #include "TestEnvironment.h"
 #include "X11Desktop.h"
 #include "X11Keyboard.h"
@@ -21,12 +21,6 @@
 
 #include <functional>
 #include <QClipboard>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -54,8 +48,7 @@
 #include <X11/Xutil.h>
 
 using namespace vantrel;
-using testing::ListenedKey;
-using testing::ListenerMode;
+using testing::ReaderStandIn;
 
 namespace {
 
@@ -647,82 +640,6 @@ private:
 struct Capture {
     QString text;
     qint64 elapsedMs = 0;
-};
-
-// Sets a property of the session's accessibility status (org.a11y.Status: IsEnabled, which
-// Orca sets when it starts, or ScreenReaderEnabled, the desktop's screen-reader switch) on the
-// launcher of the accessibility bus, as they do.
-bool setAccessibilityStatus(const QString &property, bool value)
-{
-    QDBusMessage set = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
-                                                      "org.freedesktop.DBus.Properties", "Set");
-    set << QStringLiteral("org.a11y.Status") << property << QVariant::fromValue(QDBusVariant(value));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(set, QDBus::Block, 10000);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        qWarning("setting %s: %s", qPrintable(property), qPrintable(reply.errorMessage()));
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
-
-} // namespace
-
-
-namespace {
-
-// A client of the accessibility bus's registry as the desktop sees it: it listens to the
-// applications (a focus listener), and a screen reader also takes keys of its own before any
-// application sees them (Orca at its defaults takes Insert, in its laptop layout Caps Lock):
-// held here, and registered with the bus's key controller as a listener that may consume keys,
-// as Orca registers its own. Something that only listens (an on-screen keyboard following the
-// focus, an accessibility inspector) takes no key. It leaves when destroyed.
-class StandInReader
-{
-public:
-    enum class Kind { ScreenReader, ListenerOnly };
-    explicit StandInReader(Kind kind = Kind::ScreenReader)
-    {
-        qDBusRegisterMetaType<ListenedKey>();
-        qDBusRegisterMetaType<QList<ListenedKey>>();
-        qDBusRegisterMetaType<ListenerMode>();
-        if (kind == Kind::ScreenReader)
-            m_keys.emplace(QStringList{"Insert", "KP_Insert", "Caps_Lock"});
-        QDBusMessage ask = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-        const QDBusMessage address = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
-        if (address.type() != QDBusMessage::ReplyMessage) {
-            qWarning("no accessibility bus: %s", qPrintable(address.errorMessage()));
-            return;
-        }
-        QDBusConnection bus = QDBusConnection::connectToBus(address.arguments().value(0).toString(), kConnection);
-        if (kind == Kind::ScreenReader) {
-            QDBusMessage takeKeys = QDBusMessage::createMethodCall(
-                "org.a11y.atspi.Registry", "/org/a11y/atspi/registry/deviceeventcontroller",
-                "org.a11y.atspi.DeviceEventController", "RegisterKeystrokeListener");
-            // Its modifiers (none: any), the events (key presses and releases) and the mode.
-            takeKeys << QVariant::fromValue(QDBusObjectPath("/org/a11y/atspi/listeners/0"))
-                     << QVariant::fromValue(QList<ListenedKey>()) << 0u << 3u
-                     << QVariant::fromValue(ListenerMode{true, true, false});
-            const QDBusMessage taken = bus.call(takeKeys, QDBus::Block, 10000);
-            if (taken.type() != QDBusMessage::ReplyMessage)
-                qWarning("the key controller refused the listener: %s", qPrintable(taken.errorMessage()));
-            m_takesKeys = taken.type() == QDBusMessage::ReplyMessage;
-        }
-        QDBusMessage listen = QDBusMessage::createMethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                                                             "org.a11y.atspi.Registry", "RegisterEvent");
-        listen << QStringLiteral("object:state-changed:focused") << QStringList() << QString();
-        const QDBusMessage registered = bus.call(listen, QDBus::Block, 10000);
-        if (registered.type() != QDBusMessage::ReplyMessage)
-            qWarning("the registry refused the listener: %s", qPrintable(registered.errorMessage()));
-        m_listening = registered.type() == QDBusMessage::ReplyMessage;
-    }
-    ~StandInReader() { QDBusConnection::disconnectFromBus(kConnection); }
-    StandInReader(const StandInReader &) = delete;
-    StandInReader &operator=(const StandInReader &) = delete;
-    bool running() const { return m_listening && (!m_keys || (m_keys->held() && m_takesKeys)); }
-
-private:
-    static constexpr const char *kConnection = "stand-in screen reader";
-    std::optional<keyboard::Taker> m_keys;
-    bool m_takesKeys = false;
-    bool m_listening = false;
 };
 
 } // namespace
@@ -1760,10 +1677,10 @@ void X11CaptureTest::screenReaderTakesItsModifierKey()
     QFETCH(bool, beforeTheStart);
     QFETCH(bool, captured);
     const QString text = "words a screen reader user selected";
-    std::optional<StandInReader> reader;
+    std::optional<ReaderStandIn> reader;
     const auto readerStopped = qScopeGuard([] {
-        setAccessibilityStatus("ScreenReaderEnabled", false);
-        setAccessibilityStatus("IsEnabled", false);
+        ReaderStandIn::setAccessibilityStatus("ScreenReaderEnabled", false);
+        ReaderStandIn::setAccessibilityStatus("IsEnabled", false);
     });
     const auto followed = [this] {
         return testing::waitUntil([this] {
@@ -1771,8 +1688,8 @@ void X11CaptureTest::screenReaderTakesItsModifierKey()
         });
     };
     const auto startReader = [&] {
-        reader.emplace();
-        return reader->running() && setAccessibilityStatus(status, true);
+        reader.emplace(ReaderStandIn::Kind::ScreenReader, ReaderStandIn::SessionFlag::Untouched);
+        return reader->running() && ReaderStandIn::setAccessibilityStatus(status, true);
     };
     if (beforeTheStart) {
         QVERIFY(startReader());
@@ -1823,8 +1740,8 @@ void X11CaptureTest::flagLeftOnWithoutAReader()
     QFETCH(bool, captures);
     QFETCH(QByteArray, typed);
     const QString text = "words selected after a reader ran once";
-    const auto flagCleared = qScopeGuard([&] { setAccessibilityStatus(status, false); });
-    QVERIFY(setAccessibilityStatus(status, true));
+    const auto flagCleared = qScopeGuard([&] { ReaderStandIn::setAccessibilityStatus(status, false); });
+    QVERIFY(ReaderStandIn::setAccessibilityStatus(status, true));
     startWorld();
     QTest::qWait(300); // the status and what runs are read as the application starts
     auto app = application();
@@ -1850,10 +1767,11 @@ void X11CaptureTest::aSelectionClearedFromTheKeyboard()
 {
     QFETCH(bool, screenReader);
     QFETCH(bool, enabled);
-    const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
-    StandInReader listener(screenReader ? StandInReader::Kind::ScreenReader : StandInReader::Kind::ListenerOnly);
+    const auto flagCleared = qScopeGuard([] { ReaderStandIn::setAccessibilityStatus("IsEnabled", false); });
+    ReaderStandIn listener(screenReader ? ReaderStandIn::Kind::ScreenReader : ReaderStandIn::Kind::ListenerOnly,
+                           ReaderStandIn::SessionFlag::Untouched);
     QVERIFY(listener.running());
-    QVERIFY(setAccessibilityStatus("IsEnabled", enabled));
+    QVERIFY(ReaderStandIn::setAccessibilityStatus("IsEnabled", enabled));
     startWorld();
     const auto runs = [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; };
     if (screenReader)
@@ -1888,10 +1806,10 @@ void X11CaptureTest::anotherWindowOfTheSameProgram()
 {
     QFETCH(int, owner);
     QFETCH(bool, captured);
-    const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
-    StandInReader reader;
+    const auto flagCleared = qScopeGuard([] { ReaderStandIn::setAccessibilityStatus("IsEnabled", false); });
+    ReaderStandIn reader(ReaderStandIn::Kind::ScreenReader, ReaderStandIn::SessionFlag::Untouched);
     QVERIFY(reader.running());
-    QVERIFY(setAccessibilityStatus("IsEnabled", true));
+    QVERIFY(ReaderStandIn::setAccessibilityStatus("IsEnabled", true));
     startWorld();
     QVERIFY(testing::waitUntil(
         [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; }));
@@ -2013,11 +1931,11 @@ void X11CaptureTest::whatAPageTellsAReader()
     QFETCH(QStringList, options);
     QFETCH(QByteArrayList, steps);
     QFETCH(QString, captured);
-    const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
-    std::optional<StandInReader> reader;
+    const auto flagCleared = qScopeGuard([] { ReaderStandIn::setAccessibilityStatus("IsEnabled", false); });
+    std::optional<ReaderStandIn> reader;
     const auto joinReader = [&] {
-        reader.emplace();
-        return reader->running() && setAccessibilityStatus("IsEnabled", true);
+        reader.emplace(ReaderStandIn::Kind::ScreenReader, ReaderStandIn::SessionFlag::Untouched);
+        return reader->running() && ReaderStandIn::setAccessibilityStatus("IsEnabled", true);
     };
     const auto followed = [this] {
         return testing::waitUntil(
@@ -2070,10 +1988,10 @@ void X11CaptureTest::whatAPageTellsAReader()
 // shortcut's keys hold the keyboard: the field that had the focus is found, and nothing is taken.
 void X11CaptureTest::gtkPasswordFieldWithAReader()
 {
-    const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
-    StandInReader reader;
+    const auto flagCleared = qScopeGuard([] { ReaderStandIn::setAccessibilityStatus("IsEnabled", false); });
+    ReaderStandIn reader(ReaderStandIn::Kind::ScreenReader, ReaderStandIn::SessionFlag::Untouched);
     QVERIFY(reader.running());
-    QVERIFY(setAccessibilityStatus("IsEnabled", true));
+    QVERIFY(ReaderStandIn::setAccessibilityStatus("IsEnabled", true));
     startWorld();
     QVERIFY(testing::waitUntil(
         [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; }));
@@ -2098,10 +2016,10 @@ void X11CaptureTest::gtkPasswordFieldWithAReader()
 // that came after it was taken takes it away, and a selection taken after the click is the one.
 void X11CaptureTest::untoldSelectionClickedAway()
 {
-    const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
-    StandInReader reader;
+    const auto flagCleared = qScopeGuard([] { ReaderStandIn::setAccessibilityStatus("IsEnabled", false); });
+    ReaderStandIn reader(ReaderStandIn::Kind::ScreenReader, ReaderStandIn::SessionFlag::Untouched);
     QVERIFY(reader.running());
-    QVERIFY(setAccessibilityStatus("IsEnabled", true));
+    QVERIFY(ReaderStandIn::setAccessibilityStatus("IsEnabled", true));
     startWorld();
     QVERIFY(testing::waitUntil(
         [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; }));
@@ -2131,12 +2049,12 @@ void X11CaptureTest::aMaskOnEveryRoad_data()
 void X11CaptureTest::aMaskOnEveryRoad()
 {
     QFETCH(bool, withAReader);
-    const auto flagCleared = qScopeGuard([] { setAccessibilityStatus("IsEnabled", false); });
-    std::optional<StandInReader> reader;
+    const auto flagCleared = qScopeGuard([] { ReaderStandIn::setAccessibilityStatus("IsEnabled", false); });
+    std::optional<ReaderStandIn> reader;
     if (withAReader) {
-        reader.emplace();
+        reader.emplace(ReaderStandIn::Kind::ScreenReader, ReaderStandIn::SessionFlag::Untouched);
         QVERIFY(reader->running());
-        QVERIFY(setAccessibilityStatus("IsEnabled", true));
+        QVERIFY(ReaderStandIn::setAccessibilityStatus("IsEnabled", true));
         startWorld();
         QVERIFY(testing::waitUntil(
             [this] { return m_world->env().platform.screenReader->current() == platform::ScreenReader::Running; }));
