@@ -118,73 +118,34 @@ public:
             // Tk takes its own options after the script's name.
             m_app = std::make_unique<desktop::ForeignApp>("wish", QStringList{script.fileName(), "-name", "tkwindow"});
         } else {
-            QFile source(m_dir.filePath("ToolkitWindow.java"));
-            if (!source.open(QIODevice::WriteOnly))
+            // Compiled once for all the rows: javac costs seconds of a loaded machine's time.
+            static const std::optional<QString> classes = compiledJavaWindow();
+            if (!classes)
                 return false;
-            source.write(QByteArray(
-                "import java.awt.Point;\n"
-                "import java.awt.geom.Rectangle2D;\n"
-                "import javax.swing.*;\n"
-                "import javax.swing.text.JTextComponent;\n"
-                "public class ToolkitWindow {\n"
-                "    static JFrame frame;\n"
-                "    static void point(String name, JTextComponent c, int index, boolean left) throws Exception {\n"
-                "        Rectangle2D r = c.modelToView2D(index);\n"
-                "        Point p = SwingUtilities.convertPoint(c, (int) (left ? r.getX() + 1 : r.getCenterX()),\n"
-                "                                              (int) r.getCenterY(), frame.getRootPane());\n"
-                "        System.out.println(\"point \" + name + \" \" + p.x + \" \" + p.y);\n"
-                "    }\n"
-                "    static void pastEnd(String name, JTextComponent c) throws Exception {\n"
-                "        Rectangle2D r = c.modelToView2D(0);\n"
-                "        Point p = SwingUtilities.convertPoint(c, c.getWidth() - 4, (int) r.getCenterY(), frame.getRootPane());\n"
-                "        System.out.println(\"point \" + name + \" \" + p.x + \" \" + p.y);\n"
-                "    }\n"
-                "    public static void main(String[] args) throws Exception {\n"
-                "        JTextArea text = new JTextArea(\"") + QByteArray(kText).replace('\n', "\\n") + "\", 3, 30);\n"
-                "        JTextField field = new JTextField(\"" + kField + "\", 30);\n"
-                "        SwingUtilities.invokeAndWait(() -> {\n"
-                "            frame = new JFrame(\"toolkit window\");\n"
-                "            frame.getContentPane().add(text, java.awt.BorderLayout.CENTER);\n"
-                "            frame.getContentPane().add(field, java.awt.BorderLayout.SOUTH);\n"
-                "            frame.pack();\n"
-                "            frame.setLocation(40, 40);\n"
-                "            frame.setVisible(true);\n"
-                "        });\n"
-                "        SwingUtilities.invokeAndWait(() -> {\n"
-                "            try {\n"
-                "                point(\"text-start\", text, 0, true);\n"
-                "                point(\"text-word\", text, 7, false);\n"
-                "                pastEnd(\"text-past-end\", text);\n"
-                "                point(\"field-start\", field, 0, true);\n"
-                "                point(\"field-word\", field, 8, false);\n"
-                "                pastEnd(\"field-past-end\", field);\n"
-                "            } catch (Exception e) {\n"
-                "                throw new RuntimeException(e);\n"
-                "            }\n"
-                "        });\n"
-                "        System.out.println(\"ready\");\n"
-                "        System.out.flush();\n"
-                "    }\n"
-                "}\n");
-            source.close();
-            QProcess javac;
-            javac.setProcessChannelMode(QProcess::ForwardedChannels);
-            javac.start("javac", {"-d", m_dir.path(), source.fileName()});
-            if (!javac.waitForFinished(60000) || javac.exitCode() != 0) {
-                qWarning("javac could not compile the Swing window");
-                return false;
-            }
-            m_app = std::make_unique<desktop::ForeignApp>("java", QStringList{"-cp", m_dir.path(), "ToolkitWindow"});
+            m_app = std::make_unique<desktop::ForeignApp>("java", QStringList{"-cp", *classes, "ToolkitWindow"});
         }
-        if (!m_app->waitForWindow(m_toolkit == Toolkit::Tk ? "Tkwindow" : "ToolkitWindow") || !m_app->waitForFocus())
+        if (!m_app->waitForWindow(m_toolkit == Toolkit::Tk ? "Tkwindow" : "ToolkitWindow")) {
+            qWarning("the window did not show");
             return false;
+        }
+        // A Java frame takes the focus the window manager offers in its own time, and on a loaded
+        // machine may be left without it: a click into it gives it, as it gives a user.
+        if (!m_app->waitForFocus() && !(m_toolkit == Toolkit::Java && desktop::click(m_app->window(), 8, 8)
+                                        && m_app->waitForFocus())) {
+            qWarning("the window did not get the focus");
+            return false;
+        }
         QProcess &process = m_app->process();
         for (;;) {
             if (!process.canReadLine() && !process.waitForReadyRead(15000))
                 return false;
             const QList<QByteArray> words = process.readLine().trimmed().split(' ');
-            if (words.value(0) == "ready")
-                return m_points.size() == 6 && selectFirstWord();
+            if (words.value(0) == "ready") {
+                if (m_points.size() == 6 && selectFirstWord())
+                    return true;
+                qWarning("the first word was not selected");
+                return false;
+            }
             if (words.size() == 4 && words.at(0) == "point")
                 m_points.insert(QString::fromLatin1(words.at(1)), QPoint(words.at(2).toInt(), words.at(3).toInt()));
         }
@@ -211,6 +172,69 @@ private:
     {
         return click("text-word", 2)
             && testing::waitUntil([] { return desktop::selectionOwner("PRIMARY") != 0; }, 5000);
+    }
+
+    // The Swing window's class, compiled into a folder that lasts as long as the test program.
+    static std::optional<QString> compiledJavaWindow()
+    {
+        static QTemporaryDir classes;
+        QFile source(classes.filePath("ToolkitWindow.java"));
+        if (!source.open(QIODevice::WriteOnly))
+            return std::nullopt;
+        source.write(QByteArray(
+            "import java.awt.Point;\n"
+            "import java.awt.geom.Rectangle2D;\n"
+            "import javax.swing.*;\n"
+            "import javax.swing.text.JTextComponent;\n"
+            "public class ToolkitWindow {\n"
+            "    static JFrame frame;\n"
+            "    static void point(String name, JTextComponent c, int index, boolean left) throws Exception {\n"
+            "        Rectangle2D r = c.modelToView2D(index);\n"
+            "        Point p = SwingUtilities.convertPoint(c, (int) (left ? r.getX() + 1 : r.getCenterX()),\n"
+            "                                              (int) r.getCenterY(), frame.getRootPane());\n"
+            "        System.out.println(\"point \" + name + \" \" + p.x + \" \" + p.y);\n"
+            "    }\n"
+            "    static void pastEnd(String name, JTextComponent c) throws Exception {\n"
+            "        Rectangle2D r = c.modelToView2D(0);\n"
+            "        Point p = SwingUtilities.convertPoint(c, c.getWidth() - 4, (int) r.getCenterY(), frame.getRootPane());\n"
+            "        System.out.println(\"point \" + name + \" \" + p.x + \" \" + p.y);\n"
+            "    }\n"
+            "    public static void main(String[] args) throws Exception {\n"
+            "        JTextArea text = new JTextArea(\"") + QByteArray(kText).replace('\n', "\\n") + "\", 3, 30);\n"
+            "        JTextField field = new JTextField(\"" + kField + "\", 30);\n"
+            "        SwingUtilities.invokeAndWait(() -> {\n"
+            "            frame = new JFrame(\"toolkit window\");\n"
+            "            frame.getContentPane().add(text, java.awt.BorderLayout.CENTER);\n"
+            "            frame.getContentPane().add(field, java.awt.BorderLayout.SOUTH);\n"
+            "            frame.pack();\n"
+            "            frame.setLocation(40, 40);\n"
+            "            frame.setVisible(true);\n"
+            "        });\n"
+            "        SwingUtilities.invokeAndWait(() -> {\n"
+            "            try {\n"
+            "                point(\"text-start\", text, 0, true);\n"
+            "                point(\"text-word\", text, 7, false);\n"
+            "                pastEnd(\"text-past-end\", text);\n"
+            "                point(\"field-start\", field, 0, true);\n"
+            "                point(\"field-word\", field, 8, false);\n"
+            "                pastEnd(\"field-past-end\", field);\n"
+            "            } catch (Exception e) {\n"
+            "                throw new RuntimeException(e);\n"
+            "            }\n"
+            "        });\n"
+            "        System.out.println(\"ready\");\n"
+            "        System.out.flush();\n"
+            "    }\n"
+            "}\n");
+        source.close();
+        QProcess javac;
+        javac.setProcessChannelMode(QProcess::ForwardedChannels);
+        javac.start("javac", {"-d", classes.path(), source.fileName()});
+        if (!javac.waitForFinished(60000) || javac.exitCode() != 0) {
+            qWarning("javac could not compile the Swing window");
+            return std::nullopt;
+        }
+        return classes.path();
     }
 
     enum class Toolkit { Tk, Java };
