@@ -4,6 +4,7 @@
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11RawInput.h"
 #include "platform/x11/X11SelectionReader.h"
+#include "platform/x11/X11WindowProperty.h"
 #include "platform/x11/X11WindowToolkit.h"
 
 #include <QPointer>
@@ -36,17 +37,8 @@ Window parentOf(Display *display, Window window)
 bool isManaged(Display *display, Window window)
 {
     const Atom wmState = XInternAtom(display, "WM_STATE", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char *data = nullptr;
-    const bool managed = XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count,
-                                            &left, &data) == Success
-        && type == wmState && count > 0;
-    if (data)
-        XFree(data);
-    return managed;
+    const std::optional<QList<unsigned long>> state = X11WindowProperty::items(display, window, wmState, wmState, 2);
+    return state && !state->isEmpty();
 }
 
 // A window that vanishes while we look must not end the process.
@@ -131,18 +123,11 @@ std::optional<qint64> X11WindowFocus::focusedProcess() const
         return std::nullopt;
     XSync(display, False);
     auto *previous = XSetErrorHandler(ignoreErrors);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char *data = nullptr;
     std::optional<qint64> process;
-    if (XGetWindowProperty(display, top, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
-                           &format, &count, &left, &data) == Success
-        && type == XA_CARDINAL && format == 32 && count == 1 && data)
-        process = qint64(*reinterpret_cast<unsigned long *>(data));
-    if (data)
-        XFree(data);
+    const std::optional<QList<unsigned long>> pid =
+        X11WindowProperty::items(display, top, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 1);
+    if (pid && pid->size() == 1)
+        process = qint64(pid->constFirst());
     XSync(display, False);
     XSetErrorHandler(previous);
     return process;

@@ -1,6 +1,7 @@
 #include "platform/x11/X11WindowToolkit.h"
 
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11WindowProperty.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -21,26 +22,13 @@ int ignoreErrors(Display *, XErrorEvent *)
     return 0;
 }
 
-// Whether a window holds that property, of that type, with that text.
+// Whether a window holds that property, a STRING, with that text.
 bool holds(Display *display, unsigned long window, Atom property, const QByteArray &text)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char *data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, window, property, 0, 256, False, XA_STRING, &type, &format, &count, &left, &data)
-            == Success
-        && type == XA_STRING && format == 8 && data) {
-        QByteArray value(reinterpret_cast<const char *>(data), qsizetype(count));
-        while (value.endsWith('\0'))
-            value.chop(1);
-        found = value == text;
-    }
-    if (data)
-        XFree(data);
-    return found;
+    std::optional<QByteArray> value = X11WindowProperty::bytes(display, window, property, XA_STRING, 256);
+    while (value && value->endsWith('\0'))
+        value->chop(1);
+    return value == text;
 }
 
 // The windows that Tk's registry names, one a line: "hexadecimal id name". A program that was
@@ -50,25 +38,21 @@ QList<unsigned long> tkWindows(Display *display)
 {
     QList<unsigned long> windows;
     const Atom application = XInternAtom(display, "TK_APPLICATION", True);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "InterpRegistry", True), 0,
-                           kRegistryWordsAtMost, False, XA_STRING, &type, &format, &count, &left, &data) == Success
-        && type == XA_STRING && format == 8 && data) {
-        const QByteArray registry(reinterpret_cast<const char *>(data), qsizetype(count));
-        for (const QByteArray &line : registry.split('\0')) {
-            const qsizetype space = line.indexOf(' ');
-            bool ok = false;
-            const unsigned long id = line.left(space).toULong(&ok, 16);
-            if (ok && id && space > 0 && application != None && holds(display, id, application, line.mid(space + 1)))
-                windows.append(id);
-        }
+    // No Tk program has run on this display where the server knows neither name.
+    const Atom registryName = XInternAtom(display, "InterpRegistry", True);
+    if (application == None || registryName == None)
+        return windows;
+    const std::optional<QByteArray> registry =
+        X11WindowProperty::bytes(display, DefaultRootWindow(display), registryName, XA_STRING, kRegistryWordsAtMost);
+    if (!registry)
+        return windows;
+    for (const QByteArray &line : registry->split('\0')) {
+        const qsizetype space = line.indexOf(' ');
+        bool ok = false;
+        const unsigned long id = line.left(space).toULong(&ok, 16);
+        if (ok && id && space > 0 && holds(display, id, application, line.mid(space + 1)))
+            windows.append(id);
     }
-    if (data)
-        XFree(data);
     return windows;
 }
 } // namespace
