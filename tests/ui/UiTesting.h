@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDebug>
+#include <QScrollBar>
 #include <QImage>
 #include <QScrollArea>
 #include <QStringList>
@@ -11,6 +13,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QWidget>
+
+#include <cstdlib>
 
 namespace vantrel::testing {
 
@@ -54,13 +58,19 @@ inline QString manyLines(int count)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Whether the caret of a text drawn whole inside a scrolling page is where the page shows it.
-inline bool caretInSight(QTextEdit *text)
+// The scrolling page that holds a text drawn whole; none when it stands in none.
+inline QScrollArea *pageOf(QTextEdit *text)
 {
     QWidget *above = text->parentWidget();
     while (above && !qobject_cast<QScrollArea *>(above))
         above = above->parentWidget();
-    auto *page = qobject_cast<QScrollArea *>(above);
+    return qobject_cast<QScrollArea *>(above);
+}
+
+// Whether the caret of a text drawn whole inside a scrolling page is where the page shows it.
+inline bool caretInSight(QTextEdit *text)
+{
+    QScrollArea *page = pageOf(text);
     if (!page)
         return false;
     const QRect caret = text->cursorRect();
@@ -80,6 +90,54 @@ inline bool moveCaretToLine(QTextEdit *text, int line, bool byReader)
             QTest::keyClick(text, Qt::Key_Down);
     }
     return text->textCursor().blockNumber() == line;
+}
+
+// Page Down twice and Page Up once in a focused long text, from where its caret is: empty when the
+// caret moved a page each time (more than a line, far less than the text) and stayed in sight,
+// else the paragraphs it stood at, for the failure's message.
+inline QString pageKeysFault(QTextEdit *text)
+{
+    QList<int> lines{text->textCursor().blockNumber()};
+    bool inSight = true;
+    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp}) {
+        QTest::keyClick(text, key);
+        lines << text->textCursor().blockNumber();
+        inSight = inSight && caretInSight(text);
+    }
+    const int page = lines.at(1) - lines.at(0);
+    const bool byPages = page > 1 && page < 60 && std::abs(lines.at(2) - lines.at(1) - page) <= 1
+        && std::abs(lines.at(3) - lines.at(1)) <= 1;
+    if (byPages && inSight)
+        return {};
+    return QStringLiteral("caret at paragraphs %1%2")
+        .arg(QDebug::toString(lines), inSight ? QString() : QStringLiteral(", out of sight"));
+}
+
+// Another window activated, then the text's own again: empty when the text has the focus back, its
+// page stands where it stood and the caret is in sight; else what was seen.
+inline QString comingBackFault(QTextEdit *text)
+{
+    QScrollArea *page = pageOf(text);
+    if (!page)
+        return QStringLiteral("the text stands in no scrolling page");
+    const int scrolled = page->verticalScrollBar()->value();
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    if (!QTest::qWaitForWindowActive(&elsewhere))
+        return QStringLiteral("the other window did not become active");
+    text->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(text->window()))
+        return QStringLiteral("the text's window did not become active again");
+    if (!QTest::qWaitFor([&] { return text->hasFocus(); }))
+        return QStringLiteral("the text did not get the focus back");
+    QCoreApplication::processEvents();
+    if (!caretInSight(text) || page->verticalScrollBar()->value() != scrolled)
+        return QStringLiteral("scrolled to %1, was %2%3")
+            .arg(page->verticalScrollBar()->value())
+            .arg(scrolled)
+            .arg(caretInSight(text) ? QString() : QStringLiteral(", the caret out of sight"));
+    return {};
 }
 
 } // namespace vantrel::testing

@@ -539,32 +539,10 @@ void HistoryWindowTest::aLongOutputByKeyboard()
     text->setFocus(Qt::TabFocusReason);
     QVERIFY(moveCaretToLine(text, 8, false));
 
-    QList<int> lines{8};
-    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp}) {
-        QTest::keyClick(text, key);
-        lines << text->textCursor().blockNumber();
-        QVERIFY2(caretInSight(text), qPrintable(QDebug::toString(lines)));
-    }
-    const int page = lines.at(1) - lines.at(0);
-    QVERIFY2(page > 1 && page < 60 && std::abs(lines.at(2) - lines.at(1) - page) <= 1 && std::abs(lines.at(3) - lines.at(1)) <= 1,
-             qPrintable(QDebug::toString(lines)));
-
-    QScrollBar *bar = nullptr;
-    for (QWidget *above = text->parentWidget(); above && !bar; above = above->parentWidget())
-        if (auto *area = qobject_cast<QScrollArea *>(above))
-            bar = area->verticalScrollBar();
-    QVERIFY(bar);
-    const int scrolled = bar->value();
-    QWidget elsewhere;
-    elsewhere.show();
-    elsewhere.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
-    detail->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(detail->window()));
-    QVERIFY(waitUntil([&] { return text->hasFocus(); }));
-    QCoreApplication::processEvents();
-    QVERIFY2(caretInSight(text), qPrintable(QStringLiteral("scrolled to %1, was %2").arg(bar->value()).arg(scrolled)));
-    QCOMPARE(bar->value(), scrolled);
+    const QString pages = pageKeysFault(text);
+    QVERIFY2(pages.isEmpty(), qPrintable(pages));
+    const QString comingBack = comingBackFault(text);
+    QVERIFY2(comingBack.isEmpty(), qPrintable(comingBack));
 }
 
 void HistoryWindowTest::detailsOpenAndEscapeClosesThem()

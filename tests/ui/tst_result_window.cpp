@@ -103,6 +103,24 @@ QStringList markupLabels(QWidget *window)
     return out;
 }
 
+// The answer's text in the active window, laid out whole (as it is by the time anyone reads it)
+// and with the keyboard focus; none when any of that did not come.
+MessageText *answerToRead(AIResultWindow *window, const QString &answer)
+{
+    MessageText *text = nullptr;
+    for (MessageText *each : window->findChildren<MessageText *>())
+        if (each->text() == answer)
+            text = each;
+    if (!text)
+        return nullptr;
+    window->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(window->window())
+        || !waitUntil([&] { return text->height() == text->heightForWidth(text->width()); }))
+        return nullptr;
+    text->setFocus(Qt::TabFocusReason);
+    return text;
+}
+
 } // namespace
 
 class ResultWindowTest : public QObject
@@ -411,16 +429,8 @@ void ResultWindowTest::theTranscriptFollowsTheCaret()
     AIResultWindow *window = f.open();
     const QString answer = manyLines(90);
     f.answer(answer);
-    MessageText *text = nullptr;
-    for (MessageText *each : window->findChildren<MessageText *>())
-        if (each->text() == answer)
-            text = each;
+    MessageText *text = answerToRead(window, answer);
     QVERIFY(text);
-    window->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window->window()));
-    // Once the transcript has laid the answer out whole, as it is by the time anyone reads it.
-    QVERIFY(waitUntil([&] { return text->height() == text->heightForWidth(text->width()); }));
-    text->setFocus(Qt::TabFocusReason);
     QVERIFY(caretInSight(text));
     QVERIFY(moveCaretToLine(text, 60, byReader));
     QVERIFY(caretInSight(text));
@@ -436,29 +446,13 @@ void ResultWindowTest::pageKeysMoveByPages()
     AIResultWindow *window = f.open();
     const QString answer = manyLines(241);
     f.answer(answer);
-    MessageText *text = nullptr;
-    for (MessageText *each : window->findChildren<MessageText *>())
-        if (each->text() == answer)
-            text = each;
+    MessageText *text = answerToRead(window, answer);
     QVERIFY(text);
-    window->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window->window()));
-    QVERIFY(waitUntil([&] { return text->height() == text->heightForWidth(text->width()); }));
-    text->setFocus(Qt::TabFocusReason);
     QVERIFY(moveCaretToLine(text, 8, false));
     QVERIFY(caretInSight(text));
 
-    QList<int> lines{8};
-    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp}) {
-        QTest::keyClick(text, key);
-        lines << text->textCursor().blockNumber();
-        QVERIFY2(caretInSight(text), qPrintable(QStringLiteral("after %1 presses, at line %2").arg(lines.size() - 1).arg(lines.last())));
-    }
-    // A page is more than a line and far less than the answer.
-    const int page = lines.at(1) - lines.at(0);
-    QVERIFY2(page > 1 && page < 60, qPrintable(QDebug::toString(lines)));
-    QVERIFY2(std::abs(lines.at(2) - lines.at(1) - page) <= 1, qPrintable(QDebug::toString(lines)));
-    QVERIFY2(std::abs(lines.at(3) - lines.at(1)) <= 1, qPrintable(QDebug::toString(lines)));
+    const QString fault = pageKeysFault(text);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 // Switching to another window and back hands the focus back to the answer being read: the
@@ -469,31 +463,13 @@ void ResultWindowTest::comingBackKeepsTheCaretInSight()
     AIResultWindow *window = f.open();
     const QString answer = manyLines(90);
     f.answer(answer);
-    MessageText *text = nullptr;
-    for (MessageText *each : window->findChildren<MessageText *>())
-        if (each->text() == answer)
-            text = each;
+    MessageText *text = answerToRead(window, answer);
     QVERIFY(text);
-    window->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window->window()));
-    QVERIFY(waitUntil([&] { return text->height() == text->heightForWidth(text->width()); }));
-    text->setFocus(Qt::TabFocusReason);
     QVERIFY(moveCaretToLine(text, 31, false));
     QVERIFY(caretInSight(text));
-    QScrollBar *bar = window->findChild<ReadingArea *>()->verticalScrollBar();
-    const int scrolled = bar->value();
-    QVERIFY(scrolled > 0);
-
-    QWidget elsewhere;
-    elsewhere.show();
-    elsewhere.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
-    window->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window->window()));
-    QVERIFY(waitUntil([&] { return text->hasFocus(); }));
-    QCoreApplication::processEvents();
-    QVERIFY2(caretInSight(text), qPrintable(QStringLiteral("scrolled to %1, was %2").arg(bar->value()).arg(scrolled)));
-    QCOMPARE(bar->value(), scrolled);
+    QVERIFY(pageOf(text)->verticalScrollBar()->value() > 0);
+    const QString fault = comingBackFault(text);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void ResultWindowTest::eachArrivalIsAnnouncedOnce_data()
