@@ -137,6 +137,27 @@ Place open(const QString &where, const QString &text)
     return place;
 }
 
+// Puts the text in a line edit, an editable text or a message text, as its user or the answer
+// would; a message text is then drawn whole, as tall as its text, in the page that scrolls it.
+// False when it was not.
+bool showText(QWidget *control, const QString &text)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        edit->setMaxLength(std::max(edit->maxLength(), int(text.size())));
+        edit->setText(text);
+        return edit->text() == text;
+    }
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(control)) {
+        plain->setPlainText(text);
+        return true;
+    }
+    if (auto *message = qobject_cast<MessageText *>(control)) {
+        message->setPlainText(text);
+        return waitUntil([&] { return message->height() >= message->heightForWidth(message->width()); });
+    }
+    return false;
+}
+
 } // namespace
 
 // The history window of a signed-in user with one past run, opened from the main window.
@@ -514,16 +535,9 @@ void TextReaderTest::longTextsAreAnsweredAtOnce()
         text += QLatin1Char('\n');
     }
     text.truncate(100000);
-    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
-        edit->setMaxLength(int(text.size()));
-        edit->setText(text.replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(control)) {
-        plain->setPlainText(text);
-    } else if (auto *message = qobject_cast<MessageText *>(control)) {
-        message->setPlainText(text);
-        // Drawn whole, as tall as its text, in the page that scrolls it.
-        QVERIFY(waitUntil([&] { return message->height() >= message->heightForWidth(message->width()); }));
-    }
+    if (qobject_cast<QLineEdit *>(control))
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QVERIFY(showText(control, text));
     QAccessibleTextInterface *own = QAccessible::queryAccessibleInterface(control)->textInterface();
     // What the control offers: a password field its mask, one character for each unit typed.
     const QString shown = where.endsWith(QLatin1String("password")) ? TextUnits::masked(text.size()) : text;
@@ -619,12 +633,7 @@ void TextReaderTest::linesWithEmojiReadWhole()
     const QStringList lines{QStringLiteral("\U0001F600 Smile line with emoji here"),
                             QStringLiteral("\U0001F44D\U0001F3FD thumbs, \U0001F1EB\U0001F1F7 a flag, \U0001F469\u200D\U0001F469\u200D\U0001F467 a family")};
     const QString text = oneLine ? lines.join(QLatin1Char(' ')) : lines.join(QLatin1Char('\n'));
-    if (auto *edit = qobject_cast<QLineEdit *>(control))
-        edit->setText(text);
-    else if (auto *plain = qobject_cast<QPlainTextEdit *>(control))
-        plain->setPlainText(text);
-    else if (auto *message = qobject_cast<MessageText *>(control))
-        message->setPlainText(text);
+    QVERIFY(showText(control, text));
 
     const QDBusMessage count = m_listener.call(*source, textInterface, QStringLiteral("GetCharacterCount"));
     const QVariant counted = count.arguments().value(0);
