@@ -41,9 +41,4 @@ void AnnouncementWindow::say(const QString &text)
     m_hide->start();
 }
 
-bool AnnouncementWindow::isShown() const
-{
-    return m_window && m_window->isVisible();
-}
-
 } // namespace vantrel

@@ -26,11 +26,11 @@ public:
     ~AnnouncementWindow() override;
 
     void say(const QString &text);
-    bool isShown() const;
-
-    static constexpr std::chrono::seconds shownFor{10};
 
 private:
+    // As long as an announcement's notice that a newer one replaced is kept for a late reader.
+    static constexpr std::chrono::seconds shownFor{10};
+
     std::unique_ptr<QWidget> m_window;
     Announcement *m_announcement = nullptr;
     QTimer *m_hide = nullptr;
