@@ -59,6 +59,8 @@ private Q_SLOTS:
     void theApplicationInFront();
     void aPasswordFieldStaysOne();
     void passwordFieldsOutlastOtherApplicationsFocus();
+    void passwordFactsOutlastFocusMovesAndApplications_data();
+    void passwordFactsOutlastFocusMovesAndApplications();
 };
 
 void AccessibleSelectionTest::whatTheFocusedControlTells_data()
@@ -360,6 +362,57 @@ void AccessibleSelectionTest::passwordFieldsOutlastOtherApplicationsFocus()
     QCOMPARE(int(got.kind), int(Kind::PageUntold));
     QCOMPARE(got.passwordFocus.size(), 1);
     QVERIFY(got.untoldDocumentFocused);
+}
+
+void AccessibleSelectionTest::passwordFactsOutlastFocusMovesAndApplications_data()
+{
+    QTest::addColumn<int>("moves");        // focus moves inside the application after its password field
+    QTest::addColumn<int>("applications"); // other applications after it, each telling one focus change and leaving
+    // A keyboard user Tabs through as many links in minutes.
+    QTest::newRow("64 focus moves") << 64 << 0;
+    QTest::newRow("80 focus moves") << 80 << 0;
+    QTest::newRow("300 focus moves") << 300 << 0;
+    QTest::newRow("70 other applications") << 0 << 70;
+    QTest::newRow("130 other applications") << 0 << 130;
+}
+
+// When a password field had the focus, and that it is one, are kept for as long as its application
+// is on the bus: however often the focus moves on inside it, and however many other applications
+// come and go meanwhile.
+void AccessibleSelectionTest::passwordFactsOutlastFocusMovesAndApplications()
+{
+    QFETCH(int, moves);
+    QFETCH(int, applications);
+    Tree tree = signInForm();
+    // A control with no text of its own: the selection that follows the mouse is weighed there.
+    tree.insert(path("button"), Control{kPushButton, {kShowing}, {}, {}, {}});
+    tree[path("window")].children.append(path("button"));
+    AccessibleStandIn application(tree);
+    platform::AtSpiScreenReaderPresence presence;
+    QVERIFY(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000));
+    QVERIFY(application.embed(AccessibleStandIn::busAddress()));
+    platform::AtSpiSelectedText selected(&presence);
+    QVERIFY(focusHeard(application, "password"));
+    // Ending on the button.
+    for (int i = moves; i > 0; --i)
+        QVERIFY(focusHeard(application, i % 2 ? "button" : "page"));
+    if (moves == 0)
+        QVERIFY(focusHeard(application, "button"));
+    for (int i = 0; i < applications; ++i) {
+        AccessibleStandIn passing(oneWindow({{"field", Control{kEntry, {kShowing, kEditable}, {}, "words", {}}}}));
+        QVERIFY(passing.embed(AccessibleStandIn::busAddress()));
+        QVERIFY2(focusHeard(passing, "field"), qPrintable(QStringLiteral("application %1").arg(i + 1)));
+    }
+    const SelectionReading got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    QCOMPARE(int(got.kind), int(Kind::NoTextOfItsOwn));
+    QCOMPARE(got.passwordFocus.size(), 1);
+    QVERIFY(got.passwordFocus.constFirst().second < std::chrono::steady_clock::now());
+    // Shown as plain text by a "show password" switch, it is still a password field.
+    application.setControl(path("password"), Control{kEntry, {kShowing, kEditable, kFocused}, {}, "Old-Secret-Zz9", std::pair{0, 14}});
+    QVERIFY(focusHeard(application, "password"));
+    const SelectionReading shown = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    QCOMPARE(int(shown.kind), int(Kind::Withheld));
+    QCOMPARE(shown.text, QString());
 }
 
 QTEST_GUILESS_MAIN(AccessibleSelectionTest)

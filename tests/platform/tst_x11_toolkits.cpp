@@ -6,6 +6,8 @@
 
 #include "core/platform/ScreenReaderPresence.h"
 #include "platform/QtAccessibilitySwitch.h"
+#include "platform/x11/X11Display.h"
+#include "platform/x11/X11WindowToolkit.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -16,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace vantrel;
 using vantrel::testing::CaptureShortcut;
@@ -266,6 +269,8 @@ private Q_SLOTS:
     void gvimKeepsItsMode();
     void selectionsAfterAClickWithAReader_data();
     void selectionsAfterAClickWithAReader();
+    void tkProgramsKnownByTheirNames_data();
+    void tkProgramsKnownByTheirNames();
 
 private:
     void startWorld();
@@ -397,6 +402,40 @@ void X11ToolkitsTest::selectionsAfterAClickWithAReader()
         QVERIFY(cleared);
         QVERIFY2(cleared->isEmpty(), qPrintable(QStringLiteral("round %1: captured \"%2\"").arg(round).arg(*cleared)));
     }
+}
+
+void X11ToolkitsTest::tkProgramsKnownByTheirNames_data()
+{
+    QTest::addColumn<QString>("name");  // as the program is started
+    QTest::addColumn<int>("namesakes"); // programs of that name started before it
+    QTest::newRow("a name of its own") << "tkwindow" << 0;
+    // Tk names it "tkwindow #2", and its window holds the list "{tkwindow #2}".
+    QTest::newRow("the second program of a name") << "tkwindow" << 1;
+    // Held as "a\\ b\\{c" and "{x\\y}".
+    QTest::newRow("a name with a space and a brace") << "a b{c" << 0;
+    QTest::newRow("a name with a backslash") << "x\\y" << 0;
+}
+
+// A Tk program is known as one whatever name Tk gave it, however its window's property writes it.
+void X11ToolkitsTest::tkProgramsKnownByTheirNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, namesakes);
+    QTemporaryDir dir;
+    QFile script(dir.filePath("window.tcl"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("label .l -text words\npack .l\n");
+    script.close();
+    // Tk's class is its name with a capital.
+    const QString className = name.left(1).toUpper() + name.mid(1);
+    std::vector<std::unique_ptr<desktop::ForeignApp>> programs;
+    for (int i = 0; i <= namesakes; ++i) {
+        programs.push_back(std::make_unique<desktop::ForeignApp>("wish", QStringList{script.fileName(), "-name", name}));
+        QVERIFY2(programs.back()->waitForWindow(className), qPrintable(QStringLiteral("program %1 showed no window").arg(i + 1)));
+    }
+    desktop::ForeignApp &last = *programs.back();
+    QCOMPARE(int(platform::X11WindowToolkit::of(platform::x11::qtDisplay(), last.window(), last.process().processId())),
+             int(platform::WindowFocus::Toolkit::Tk));
 }
 
 int main(int argc, char **argv)
