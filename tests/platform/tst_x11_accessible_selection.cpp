@@ -385,7 +385,7 @@ void AccessibleSelectionTest::passwordFactsOutlastFocusMovesAndApplications()
     QFETCH(int, applications);
     Tree tree = signInForm();
     // A control with no text of its own: the selection that follows the mouse is weighed there.
-    tree.insert(path("button"), Control{kPushButton, {kShowing}, {}, {}, {}});
+    tree.insert(path("button"), Control{kPushButton, {kShowing, kFocused}, {}, {}, {}});
     tree[path("window")].children.append(path("button"));
     AccessibleStandIn application(tree);
     platform::AtSpiScreenReaderPresence presence;
@@ -408,6 +408,7 @@ void AccessibleSelectionTest::passwordFactsOutlastFocusMovesAndApplications()
     QCOMPARE(got.passwordFocus.size(), 1);
     QVERIFY(got.passwordFocus.constFirst().second < std::chrono::steady_clock::now());
     // Shown as plain text by a "show password" switch, it is still a password field.
+    application.setControl(path("button"), Control{kPushButton, {kShowing}, {}, {}, {}});
     application.setControl(path("password"), Control{kEntry, {kShowing, kEditable, kFocused}, {}, "Old-Secret-Zz9", std::pair{0, 14}});
     QVERIFY(focusHeard(application, "password"));
     const SelectionReading shown = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));

@@ -424,18 +424,24 @@ void X11ToolkitsTest::tkProgramsKnownByTheirNames()
     QTemporaryDir dir;
     QFile script(dir.filePath("window.tcl"));
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("label .l -text words\npack .l\n");
+    // Its window says which it is: a namesake's window is of the same class and names no process.
+    script.write("label .l -text words\npack .l\nupdate\nputs [winfo id .]\nflush stdout\n");
     script.close();
-    // Tk's class is its name with a capital.
-    const QString className = name.left(1).toUpper() + name.mid(1);
     std::vector<std::unique_ptr<desktop::ForeignApp>> programs;
+    unsigned long window = 0;
+    // Each started once the one before it has taken its name.
     for (int i = 0; i <= namesakes; ++i) {
         programs.push_back(std::make_unique<desktop::ForeignApp>("wish", QStringList{script.fileName(), "-name", name}));
-        QVERIFY2(programs.back()->waitForWindow(className), qPrintable(QStringLiteral("program %1 showed no window").arg(i + 1)));
+        QProcess &process = programs.back()->process();
+        QVERIFY2(process.waitForReadyRead(15000) || process.canReadLine(),
+                 qPrintable(QStringLiteral("program %1 showed no window").arg(i + 1)));
+        bool ok = false;
+        window = process.readLine().trimmed().toULong(&ok, 0);
+        QVERIFY(ok && window);
     }
-    desktop::ForeignApp &last = *programs.back();
-    QCOMPARE(int(platform::X11WindowToolkit::of(platform::x11::qtDisplay(), last.window(), last.process().processId())),
-             int(platform::WindowFocus::Toolkit::Tk));
+    const platform::WindowFocus::Toolkit toolkit =
+        platform::X11WindowToolkit::of(platform::x11::qtDisplay(), window, programs.back()->process().processId());
+    QCOMPARE(int(toolkit), int(platform::WindowFocus::Toolkit::Tk));
 }
 
 int main(int argc, char **argv)
