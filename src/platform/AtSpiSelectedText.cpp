@@ -645,12 +645,13 @@ void AtSpiSelectedText::onStateChanged(const QDBusMessage &event)
     const quint64 join = m_joins;
     connect(answer, &QDBusPendingCallWatcher::finished, this, [this, bus, path = event.path(), gain, join](QDBusPendingCallWatcher *watcher) {
         watcher->deleteLater();
-        const std::optional<uint> role = roleOf(watcher->reply());
-        if (!role || join != m_joins)
+        if (join != m_joins)
             return;
-        if (*role == kRolePasswordText)
+        // Unanswered, it stays one.
+        const std::optional<uint> role = roleOf(watcher->reply());
+        if (role && *role == kRolePasswordText)
             m_memory.rememberPasswordField(bus, path);
-        m_memory.roleTold(bus, gain, *role == kRolePasswordText);
+        m_memory.roleTold(bus, gain, !role || *role == kRolePasswordText);
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace vantrel::platform {
 
 quint64 FocusMemory::gained(const QString &application, const QString &path, Moment at)
@@ -15,18 +17,33 @@ quint64 FocusMemory::gained(const QString &application, const QString &path, Mom
     // The control that had the focus lost it.
     if (!spans.isEmpty() && spans.constLast().until == Moment::max())
         spans.last().until = at;
-    spans.append(PasswordSpan{at, Moment::max(), gain, path});
-    if (spans.size() > kSpansKept) {
-        qsizetype closest = 0;
-        for (qsizetype i = 1; i + 1 < spans.size(); ++i) {
-            if (spans.at(i + 1).from - spans.at(i).until < spans.at(closest + 1).from - spans.at(closest).until)
+    // A control known to be a password field is one, whatever its role says now.
+    const bool passwordField = known.passwordFields.contains(path);
+    spans.append(PasswordSpan{at, Moment::max(), passwordField ? 0 : gain, passwordField ? QString() : path});
+    keepBounded(spans);
+    return gain;
+}
+
+void FocusMemory::keepBounded(QList<PasswordSpan> &spans)
+{
+    // Only spans whose control is told a password field: one that waits for its role is dropped
+    // once told it is none, and counts whole till then.
+    const auto told = [](const PasswordSpan &span) { return span.gain == 0; };
+    qsizetype count = std::count_if(spans.cbegin(), spans.cend(), told);
+    for (; count > kSpansKept; --count) {
+        std::optional<qsizetype> closest;
+        for (qsizetype i = 0; i + 1 < spans.size(); ++i) {
+            if (!told(spans.at(i)) || !told(spans.at(i + 1)))
+                continue;
+            const auto gap = spans.at(i + 1).from - spans.at(i).until;
+            if (!closest || gap < spans.at(*closest + 1).from - spans.at(*closest).until)
                 closest = i;
         }
-        // One told no password field later is still in the span the two make.
-        spans[closest] = PasswordSpan{spans.at(closest).from, spans.at(closest + 1).until, 0, QString()};
-        spans.removeAt(closest + 1);
+        if (!closest)
+            return;
+        spans[*closest].until = spans.at(*closest + 1).until;
+        spans.removeAt(*closest + 1);
     }
-    return gain;
 }
 
 void FocusMemory::roleTold(const QString &application, quint64 gain, bool passwordField)
@@ -45,6 +62,7 @@ void FocusMemory::roleTold(const QString &application, quint64 gain, bool passwo
         } else {
             spans.removeAt(i);
         }
+        keepBounded(spans);
         return;
     }
 }

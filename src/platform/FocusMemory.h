@@ -29,7 +29,9 @@ public:
     };
 
     // The spans of each application past which the two closest together become one: the time
-    // between them then counts as a password field's too, which refuses more, never less.
+    // between them then counts as a password field's too, which refuses more, never less. Spans
+    // whose role is not told yet are not counted; each is told, or counted a password field's,
+    // within the time its question is given.
     static constexpr qsizetype kSpansKept = 16;
     // Password fields of each application. A page's fields are new controls each time it loads:
     // past this many, the one learnt first is dropped.
@@ -38,8 +40,8 @@ public:
     // A control of that application gained the focus. Until its role is told (roleTold()), it
     // counts as a password field. Gives the gain's number.
     quint64 gained(const QString &application, const QString &path, Moment at);
-    // What the control of that gain is, as its application answered. One that is no password
-    // field, and never was one, leaves nothing behind.
+    // What the control of that gain is, as its application answered (a password field, where it
+    // did not answer). One that is no password field, and never was one, leaves nothing behind.
     void roleTold(const QString &application, quint64 gain, bool passwordField);
 
     void rememberPasswordField(const QString &application, const QString &path);
@@ -64,8 +66,8 @@ private:
     struct PasswordSpan {
         Moment from;
         Moment until; // Moment::max() while it has the focus
-        quint64 gain = 0; // the gain that opened it, while its role is not told; 0 once two are one
-        QString path;
+        quint64 gain = 0; // the gain that opened it, while its role is not told
+        QString path;     // its control, while its role is not told
     };
     struct Application {
         quint64 firstHeard = 0;
@@ -73,6 +75,8 @@ private:
         QList<PasswordSpan> spans;     // oldest first
         QList<QString> passwordFields; // oldest first
     };
+
+    static void keepBounded(QList<PasswordSpan> &spans);
 
     QHash<QString, Application> m_applications;
     quint64 m_serial = 0;
