@@ -611,8 +611,8 @@ void AtSpiSelectedText::askWhoIsOnTheBus()
         const QDBusMessage reply = watcher->reply();
         if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("as"))
             m_memory.forgetAllBut(reply.arguments().constFirst().toStringList(), heardBy);
-        // Asked again once the applications remembered have doubled: however many stay on the
-        // bus, the bus is asked about once for each application that comes, failed answers too.
+        // Asked again once twice as many are remembered: however many stay on the bus, and
+        // whether it answered or not, it is asked no more often than new applications come.
         m_askAt = std::max(kApplicationsBeforeAsking, 2 * m_memory.applications());
     });
 }

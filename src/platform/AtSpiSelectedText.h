@@ -41,14 +41,14 @@ public:
 
     QCoro::Task<SelectionReading> selectedText(Front front, std::chrono::milliseconds deadline) override;
 
-    // Past this many applications remembered, the bus is asked which of them are still on it.
-    static constexpr qsizetype kApplicationsBeforeAsking = 64;
-
 private Q_SLOTS:
     void onStateChanged(const QDBusMessage &event);
 
 private:
     using FocusGain = FocusMemory::Gain;
+
+    // Past this many applications remembered, the bus is asked which of them are still on it.
+    static constexpr qsizetype kApplicationsBeforeAsking = 64;
 
     void followFocus();
     // What applications that left the bus told goes with them.

@@ -411,7 +411,7 @@ void X11ToolkitsTest::tkProgramsKnownByTheirNames_data()
     QTest::newRow("a name of its own") << "tkwindow" << 0;
     // Tk names it "tkwindow #2", and its window holds the list "{tkwindow #2}".
     QTest::newRow("the second program of a name") << "tkwindow" << 1;
-    // Held as "a\\ b\\{c" and "{x\\y}".
+    // Their windows hold "a\ b\{c" and "{x\y}".
     QTest::newRow("a name with a space and a brace") << "a b{c" << 0;
     QTest::newRow("a name with a backslash") << "x\\y" << 0;
 }
