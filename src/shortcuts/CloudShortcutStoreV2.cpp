@@ -701,10 +701,17 @@ void CloudShortcutStoreV2::additionMade(const QString &email, const QString &id,
     const auto row = std::find_if(list.begin(), list.end(), [&](const Shortcut &s) { return s.id == id; });
     if (row == list.end())
         return;
-    if (std::any_of(list.cbegin(), list.cend(), [&](const Shortcut &s) { return s.id == record.id; }))
+    // The row holds the user's latest edit of the addition. One the record lacks (made while the
+    // settling sent the edit before it, or whose sending was refused) goes to the record now.
+    std::optional<Shortcut> edit;
+    if (std::any_of(list.cbegin(), list.cend(), [&](const Shortcut &s) { return s.id == record.id; })) {
         list.erase(row);
-    else
+    } else if (record.hasSameContentAs(*row)) {
         *row = record.toLegacyShortcut();
+    } else {
+        row->id = record.id;
+        edit = *row;
+    }
     setShortcuts(list);
     const auto cloud = std::find_if(m_cloudShortcuts.begin(), m_cloudShortcuts.end(), [&](const ShortcutV2 &s) { return s.id == record.id; });
     if (cloud != m_cloudShortcuts.end())
@@ -712,6 +719,8 @@ void CloudShortcutStoreV2::additionMade(const QString &email, const QString &id,
     else
         m_cloudShortcuts.append(record);
     m_localCopy.save(m_shortcuts);
+    if (edit)
+        startChange({UnsyncedChanges::Change::Kind::Edit, *edit});
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)

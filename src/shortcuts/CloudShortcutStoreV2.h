@@ -180,8 +180,9 @@ private:
     QCoro::Task<void> trackListOperation(QString id, QCoro::Task<void> job);
     // Sends the edit or deletion now, or once the shortcut's request under way is answered.
     void startChange(const UnsyncedChanges::Change &change);
-    // A settling got the account's waiting addition made: its row becomes the record at once, and
-    // a change begun on the row as it was goes to the record.
+    // A settling got the account's waiting addition made: its row becomes the record at once. The
+    // user's latest edit of it goes to the record when the record lacks it, and so does a change
+    // begun on the row as it was.
     void additionMade(const QString &email, const QString &id, const ShortcutV2 &record);
     // Whether the session an answer was asked for in (its epoch and account) is over: what it
     // brings belongs to no one on show now. A sign-out moves the epoch.
