@@ -664,9 +664,8 @@ void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
     startChange({UnsyncedChanges::Change::Kind::Edit, shortcut});
 }
 
-void CloudShortcutStoreV2::startChange(const UnsyncedChanges::Change &original)
+void CloudShortcutStoreV2::startChange(UnsyncedChanges::Change change)
 {
-    UnsyncedChanges::Change change = original;
     // Begun on the row of an addition while it waited (its editor open as it was made): the
     // backend knows it under the record's id only.
     change.shortcut.id = m_madeAs.value(change.shortcut.id, change.shortcut.id);

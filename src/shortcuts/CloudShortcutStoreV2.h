@@ -179,7 +179,7 @@ private:
     // next.
     QCoro::Task<void> trackListOperation(QString id, QCoro::Task<void> job);
     // Sends the edit or deletion now, or once the shortcut's request under way is answered.
-    void startChange(const UnsyncedChanges::Change &change);
+    void startChange(UnsyncedChanges::Change change);
     // A settling got the account's waiting addition made: its row becomes the record at once. The
     // user's latest edit of it goes to the record when the record lacks it, and so does a change
     // begun on the row as it was.
