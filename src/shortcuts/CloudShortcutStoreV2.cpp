@@ -103,6 +103,7 @@ CloudShortcutStoreV2::CloudShortcutStoreV2(Collaborators collaborators, QSetting
     , m_migration(new LocalShortcutMigration(collaborators.client, settings, m_clock, this))
     , m_localCopy(settings)
 {
+    connect(m_pending, &PendingShortcutAdditions::made, this, &CloudShortcutStoreV2::additionMade);
 }
 
 void CloudShortcutStoreV2::start()
@@ -203,6 +204,7 @@ void CloudShortcutStoreV2::onAuthenticationAssigned(bool value)
     if (!value) {
         ++m_sessionEpoch;
         m_unsynced.clear();
+        m_madeAs.clear();
         if (std::exchange(m_listOperationsInFlight, 0) > 0)
             Q_EMIT listOperationsSettled();
     }
@@ -662,8 +664,11 @@ void CloudShortcutStoreV2::updateShortcut(const Shortcut &shortcut)
     startChange({UnsyncedChanges::Change::Kind::Edit, shortcut});
 }
 
-void CloudShortcutStoreV2::startChange(const UnsyncedChanges::Change &change)
+void CloudShortcutStoreV2::startChange(UnsyncedChanges::Change change)
 {
+    // Begun on the row of an addition while it waited (its editor open as it was made): the
+    // backend knows it under the record's id only.
+    change.shortcut.id = m_madeAs.value(change.shortcut.id, change.shortcut.id);
     const QString id = change.shortcut.id;
     // The shortcut's request under way is answered first: a backend that carries out requests in
     // another order than they came can then never apply this change before it. Only the latest
@@ -681,6 +686,40 @@ void CloudShortcutStoreV2::startChange(const UnsyncedChanges::Change &change)
         launch(trackListOperation(id, removeJob(change.shortcut)), this);
         break;
     }
+}
+
+void CloudShortcutStoreV2::additionMade(const QString &email, const QString &id, const ShortcutV2 &record)
+{
+    // Another account's addition, made by a settling its session started: nothing on show is it.
+    if (!m_auth || m_auth->currentUserEmail() != email)
+        return;
+    m_madeAs.insert(id, record.id);
+    // The settling's outcome shows the record once every addition it sends is answered; until then
+    // the row must not stay under an id the backend does not know, or a change of it would go there.
+    QList<Shortcut> list = m_shortcuts;
+    const auto row = std::find_if(list.begin(), list.end(), [&](const Shortcut &s) { return s.id == id; });
+    if (row == list.end())
+        return;
+    // The row holds the user's latest edit of the addition. One the record lacks (made while the
+    // settling sent the edit before it, or whose sending was refused) goes to the record now.
+    std::optional<Shortcut> edit;
+    if (std::any_of(list.cbegin(), list.cend(), [&](const Shortcut &s) { return s.id == record.id; })) {
+        list.erase(row);
+    } else if (record.hasSameContentAs(*row)) {
+        *row = record.toLegacyShortcut();
+    } else {
+        row->id = record.id;
+        edit = *row;
+    }
+    setShortcuts(list);
+    const auto cloud = std::find_if(m_cloudShortcuts.begin(), m_cloudShortcuts.end(), [&](const ShortcutV2 &s) { return s.id == record.id; });
+    if (cloud != m_cloudShortcuts.end())
+        *cloud = record;
+    else
+        m_cloudShortcuts.append(record);
+    m_localCopy.save(m_shortcuts);
+    if (edit)
+        startChange({UnsyncedChanges::Change::Kind::Edit, *edit});
 }
 
 QCoro::Task<void> CloudShortcutStoreV2::updateJob(Shortcut shortcut)

@@ -179,7 +179,11 @@ private:
     // next.
     QCoro::Task<void> trackListOperation(QString id, QCoro::Task<void> job);
     // Sends the edit or deletion now, or once the shortcut's request under way is answered.
-    void startChange(const UnsyncedChanges::Change &change);
+    void startChange(UnsyncedChanges::Change change);
+    // A settling got the account's waiting addition made: its row becomes the record at once. The
+    // user's latest edit of it goes to the record when the record lacks it, and so does a change
+    // begun on the row as it was.
+    void additionMade(const QString &email, const QString &id, const ShortcutV2 &record);
     // Whether the session an answer was asked for in (its epoch and account) is over: what it
     // brings belongs to no one on show now. A sign-out moves the epoch.
     bool sessionEnded(quint64 epoch, const std::optional<QString> &email) const;
@@ -221,6 +225,9 @@ private:
     std::optional<FailureOnShow> m_failure;
     // While a change waits, the failure on show is never taken away: it shows in its place.
     UnsyncedChanges m_unsynced;
+    // Of the session's additions a settling got made: the backend's id for the id each had while
+    // it waited.
+    QHash<QString, QString> m_madeAs;
     quint64 m_failuresShown = 0;        // the number of the last failure that came on show
     quint64 m_failuresBeforeChange = 0; // that number when the user's latest change started
     MigrationStatus m_migrationStatus;

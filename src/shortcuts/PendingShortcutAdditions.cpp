@@ -192,7 +192,7 @@ QList<QPair<ShortcutV2, Shortcut>> PendingShortcutAdditions::adoptLost(const QSt
     QList<Shortcut> pending = of(email);
     QSet<QString> claimed;
     QList<QPair<ShortcutV2, Shortcut>> edited;
-    const qsizetype before = pending.size();
+    QList<QPair<QString, ShortcutV2>> taken;
     pending.removeIf([&](const Shortcut &p) {
         if (m_inFlight.contains(p.id))
             return false;
@@ -206,13 +206,16 @@ QList<QPair<ShortcutV2, Shortcut>> PendingShortcutAdditions::adoptLost(const QSt
                     return false;
                 }
                 m_sent.remove(p.id);
+                taken.append({p.id, record});
                 return true;
             }
         }
         return false;
     });
-    if (pending.size() != before)
+    if (!taken.isEmpty())
         write(email, pending);
+    for (const auto &[id, record] : std::as_const(taken))
+        Q_EMIT made(email, id, record);
     return edited;
 }
 
@@ -338,10 +341,13 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
             continue;
         }
         // Edited again meanwhile: the next settling sends that edit to the same record.
-        if (*current == addition)
+        const bool settled = *current == addition;
+        if (settled)
             remove(email, addition.id);
         outcome.updated.append(*updated);
         m_lastSending.insert(addition.id, {updated, {}});
+        if (settled)
+            Q_EMIT made(email, addition.id, *updated);
         Q_EMIT sendingEnded();
     }
     // Every request goes out with the token of whoever is signed in at that moment: once this
@@ -427,6 +433,7 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         remove(email, p.id);
         outcome.created.append(*created);
         m_lastSending.insert(p.id, {created, {}});
+        Q_EMIT made(email, p.id, *created);
         Q_EMIT sendingEnded();
     }
     co_return outcome;

@@ -85,6 +85,9 @@ public:
 Q_SIGNALS:
     // A settling ended the sending of an addition.
     void sendingEnded();
+    // The backend holds the account's addition as the record: it waits no more. Told as it
+    // happens, before the settling's outcome is in.
+    void made(const QString &email, const QString &id, const vantrel::ShortcutV2 &record);
     // A settling found an addition another one is sending, and waits for its outcome.
     void waitsForSending();
 

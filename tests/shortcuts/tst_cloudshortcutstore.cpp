@@ -122,6 +122,8 @@ private Q_SLOTS:
     void pendingRetryStopsWhenTheSessionEnds();
     void anAdditionSentByAnOverlappingRead_data();
     void anAdditionSentByAnOverlappingRead();
+    void anEditWhileTheAdditionIsSentReachesItsRecord_data();
+    void anEditWhileTheAdditionIsSentReachesItsRecord();
     void lateAnswersOfAnEndedSessionAreDropped_data();
     void lateAnswersOfAnEndedSessionAreDropped();
     void lateAdditionOfAnEndedSessionStaysWithItsAccount_data();
@@ -604,6 +606,70 @@ void CloudShortcutStoreTest::anAdditionSentByAnOverlappingRead()
     const QList<QJsonObject> onBackend = world.backend().module<StandInShortcuts>().shortcutsOf("u1");
     QCOMPARE(onBackend.size(), 1);
     QCOMPARE(store->shortcuts().at(0).id, onBackend.at(0).value("id").toString());
+}
+
+void CloudShortcutStoreTest::anEditWhileTheAdditionIsSentReachesItsRecord_data()
+{
+    QTest::addColumn<bool>("editedAgain"); // edited again while the first edit is sent; else that sending is refused
+    QTest::addColumn<QString>("kept");     // the prompt the backend must end with
+    QTest::newRow("edited again while the edit is sent") << true << "Second edit";
+    QTest::newRow("the edit sent after the creation refused") << false << "First edit";
+}
+
+// A refused addition is sent again by a read, and edited while its creation is under way: the edit
+// follows the creation to the record. Whatever becomes of that edit's sending, the user's latest
+// edit is what the backend ends with, on one record, and what the list shows.
+void CloudShortcutStoreTest::anEditWhileTheAdditionIsSentReachesItsRecord()
+{
+    QFETCH(bool, editedAgain);
+    QFETCH(QString, kept);
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    world.backend().overrideRoute("POST", "/v2/shortcuts", {500, QByteArray()});
+    store->addShortcut(newShortcut("Mine"));
+    QVERIFY(waitUntil([&] { return store->syncError().has_value(); }));
+
+    RouteOverride held;
+    held.held = true;
+    held.actOnRelease = true;
+    world.backend().overrideRoute("POST", "/v2/shortcuts", held);
+    RouteOverride followUp;
+    followUp.times = 1;
+    if (editedAgain) {
+        followUp.held = true;
+        followUp.actOnRelease = true;
+    } else {
+        followUp.status = 500;
+        followUp.body = QByteArray(R"({"error":"internal","message":"Database unavailable"})");
+    }
+    world.backend().overrideRoute("PUT", "/v2/shortcuts/:id", followUp);
+    bool done = false;
+    auto refresh = refreshAndMark(store, &done);
+    QVERIFY(waitUntil([&] { return world.backend().heldAnswers() == 1; }));
+    Shortcut edited = store->shortcuts().at(0);
+    edited.promptTemplate = QStringLiteral("First edit");
+    store->updateShortcut(edited);
+    QVERIFY(waitUntil([&] { return store->shortcuts().at(0).promptTemplate == "First edit"; }));
+    world.backend().releaseHeldAnswers();
+    if (editedAgain) {
+        QVERIFY(waitUntil([&] { return world.backend().countOf("PUT", "/v2/shortcuts") == 1 && world.backend().heldAnswers() == 1; }));
+        edited.promptTemplate = QStringLiteral("Second edit");
+        store->updateShortcut(edited);
+        QVERIFY(waitUntil([&] { return store->shortcuts().at(0).promptTemplate == "Second edit"; }));
+        world.backend().releaseHeldAnswers();
+    }
+    QVERIFY(waitUntil([&] { return done; }));
+    await(store->refreshShortcuts());
+
+    const QList<QJsonObject> onBackend = world.backend().module<StandInShortcuts>().shortcutsOf("u1");
+    QCOMPARE(onBackend.size(), 1);
+    QCOMPARE(onBackend.at(0).value("promptTemplate").toString(), kept);
+    QCOMPARE(store->shortcuts().size(), 1);
+    QCOMPARE(store->shortcuts().at(0).id, onBackend.at(0).value("id").toString());
+    QCOMPARE(store->shortcuts().at(0).promptTemplate, kept);
+    QCOMPARE(world.backend().countOf("PUT", "/v2/shortcuts"), 2);
+    QVERIFY(!store->syncError());
+    QVERIFY(!world.env().settings()->contains("pending_shortcuts"));
 }
 
 void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped_data()

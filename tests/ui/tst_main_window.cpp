@@ -85,6 +85,8 @@ private Q_SLOTS:
     void oneRequestPerShortcutAtATime();
     void aChangeAfterALostAnswerReachesTheRecord_data();
     void aChangeAfterALostAnswerReachesTheRecord();
+    void aChangeWhileTheNextAdditionIsSentReachesTheRecord_data();
+    void aChangeWhileTheNextAdditionIsSentReachesTheRecord();
     void syncIndicatorStates();
     void quietReloadOfAnUnchangedListDrawsNothing();
     void historyButtonBringsTheOpenWindowToTheFront();
@@ -220,18 +222,32 @@ void MainWindowTest::failedRefreshShowsTheBannerAndRetryClearsIt()
 }
 
 namespace {
-// The row's editor, its prompt changed, saved; false when the editor did not open or close.
-bool editPrompt(MainWindowFixture &w, int row, const QString &prompt)
+// The row's editor, opened and filled in; none when it did not open.
+QPointer<AddShortcutView> openRowEditor(MainWindowFixture &w, int row)
 {
     w.clickRowButton(row, Button::Edit);
     QPointer<AddShortcutView> editor = w.view->editor();
     if (!editor || !waitUntil([&] { return !editor->nameField()->text().isEmpty(); }))
+        return nullptr;
+    return editor;
+}
+
+// The editor's prompt changed, saved; false when the editor did not close.
+bool savePrompt(QPointer<AddShortcutView> editor, const QString &prompt)
+{
+    if (!editor)
         return false;
     editor->promptField()->setPlainText(prompt);
     if (!waitUntil([&] { return editor->saveButton()->isAvailable(); }))
         return false;
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     return waitUntil([&] { return editor.isNull(); });
+}
+
+// The row's editor, its prompt changed, saved; false when the editor did not open or close.
+bool editPrompt(MainWindowFixture &w, int row, const QString &prompt)
+{
+    return savePrompt(openRowEditor(w, row), prompt);
 }
 
 // A new shortcut saved from the editor; false when the editor did not open or close.
@@ -1426,6 +1442,93 @@ void MainWindowTest::aChangeAfterALostAnswerReachesTheRecord()
     QCOMPARE(shown(w), expected);
     QCOMPARE(backend.requestsMatching("POST", "/v2/shortcuts").size(), posts + 1);
     QVERIFY(!w.view->syncBanner()->isVisible());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+}
+
+void MainWindowTest::aChangeWhileTheNextAdditionIsSentReachesTheRecord_data()
+{
+    QTest::addColumn<bool>("bySync");    // the periodic sync sends the additions; else Retry
+    QTest::addColumn<QString>("change"); // what the user does to the first addition once it is made
+    QTest::newRow("Retry, an edit") << false << "edit";
+    QTest::newRow("periodic sync, an edit") << true << "edit";
+    QTest::newRow("Retry, an edit begun before the first was made") << false << "early edit";
+    QTest::newRow("Retry, a deletion") << false << "deletion";
+    QTest::newRow("Retry, an edit of a record deleted elsewhere") << false << "gone";
+}
+
+// Two refused additions are sent again one after the other. The first is made; while the second
+// is on its way, the user changes the first. The change goes to the record the backend made, and
+// the list shows each shortcut once. Only a record the backend says it no longer has is told gone.
+void MainWindowTest::aChangeWhileTheNextAdditionIsSentReachesTheRecord()
+{
+    QFETCH(bool, bySync);
+    QFETCH(QString, change);
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    QVERIFY(w.open(1, MainWindowFixture::Host::MainWindow));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    backend.overrideRoute("POST", "/v2/shortcuts", {.status = 500, .body = databaseDown});
+    QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
+    QVERIFY(addThroughEditor(w, QStringLiteral("Four"), 21, QStringLiteral("⌘+4")));
+    QVERIFY(w.settle());
+    QCOMPARE(shown(w), (QStringList{"One: Fix this: One", "Three: Fix this:", "Four: Fix this:"}));
+
+    // Sent again, an addition is made only when the test lets the backend act.
+    backend.overrideRoute("POST", "/v2/shortcuts", {.held = true, .actOnRelease = true});
+    const qsizetype posts = backend.requestsMatching("POST", "/v2/shortcuts").size();
+    if (bySync)
+        launch(w.store()->refreshShortcuts(CloudShortcutStoreV2::Reload::Quiet), &app.hotKeys); // what each sync runs
+    else
+        QTest::mouseClick(w.view->syncBanner()->retryButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return backend.heldAnswers() == 1; }));
+    QPointer<AddShortcutView> early;
+    if (change == QLatin1String("early edit")) {
+        early = openRowEditor(w, 1);
+        QVERIFY(early);
+    }
+    backend.releaseHeldAnswers();
+    QVERIFY(waitUntil([&] { return backend.requestsMatching("POST", "/v2/shortcuts").size() == posts + 2 && backend.heldAnswers() == 1; }));
+    const QList<QJsonObject> made = backend.module<StandInShortcuts>().shortcutsOf(w.user);
+    QCOMPARE(made.size(), 2);
+    const QString record = made.at(1).value(QStringLiteral("id")).toString();
+    if (change == QLatin1String("gone"))
+        await(w.store()->shortcutsClient()->deleteShortcut(record));
+
+    NotificationWatch watch;
+    const bool deletion = change == QLatin1String("deletion");
+    const bool gone = change == QLatin1String("gone");
+    const QByteArray method = deletion ? "DELETE" : "PUT";
+    const qsizetype sent = backend.requestsMatching(method, "/v2/shortcuts/:id").size();
+    if (deletion)
+        w.clickRowButton(1, Button::Delete);
+    else
+        QVERIFY(savePrompt(early ? early : openRowEditor(w, 1), QStringLiteral("Changed prompt")));
+    QVERIFY(waitUntil([&] { return backend.requestsMatching(method, "/v2/shortcuts/:id").size() == sent + 1; }));
+    const QStringList expected = deletion || gone ? QStringList{"One: Fix this: One", "Four: Fix this:"}
+                                                  : QStringList{"One: Fix this: One", "Three: Changed prompt", "Four: Fix this:"};
+    // What the backend answered shows while the second addition still waits for its answer.
+    if (!gone)
+        QVERIFY(waitUntil([&] { return shown(w) == expected; }));
+    backend.releaseHeldAnswers();
+    QVERIFY(w.settle());
+
+    const QList<RecordedRequest> changes = backend.requestsMatching(method, "/v2/shortcuts/:id").mid(sent);
+    QCOMPARE(changes.size(), 1);
+    QVERIFY2(changes.at(0).path.endsWith("/" + record.toUtf8()), changes.at(0).path.constData());
+    QCOMPARE(backend.requestsMatching("POST", "/v2/shortcuts").size(), posts + 2);
+    QCOMPARE(backendHolds(w), expected);
+    QCOMPARE(shown(w), expected);
+    SyncErrorBanner *strip = w.view->syncBanner();
+    if (gone) {
+        const QString dropped = QStringLiteral("Your change to \"Three\" was not saved: the shortcut no longer exists in the cloud.");
+        QCOMPARE(strip->text(), dropped);
+        QVERIFY(watch.said.contains(dropped));
+        return;
+    }
+    QVERIFY2(watch.said.isEmpty(), qPrintable(watch.said.join(QLatin1Char('\n'))));
+    QVERIFY(!strip->isVisible());
     QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
 }
 
