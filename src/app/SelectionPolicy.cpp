@@ -77,8 +77,8 @@ bool SelectionPolicy::knownOffBus(const std::optional<platform::WindowFocus::Win
         return true;
     if (!windowClass)
         return false;
-    // Every terminal and vi-like editor in the table: the ones with a copy key are asked on the
-    // bus first, like anyone.
+    // Every terminal and vi-like editor in the table. The terminals with a copy key are sent
+    // Ctrl+Shift+C, with a reader as without one, and never reach the bus.
     using platform::CopyMethod;
     if (platform::TerminalTable::copyMethodFor(windowClass, platform::ScreenReader::Absent) != CopyMethod::CopyKeystroke)
         return true;

@@ -73,6 +73,9 @@ QCoro::Task<void> ShortcutDispatcher::executeShortcut(Shortcut shortcut)
     if (!self)
         co_return;
     if (ExecutionText::trimmed(selection).isEmpty()) {
+        Q_EMIT self->nothingSelected();
+        if (!self)
+            co_return;
         Q_EMIT self->beepRequested();
         co_return;
     }

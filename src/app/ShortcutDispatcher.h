@@ -63,6 +63,8 @@ public:
 Q_SIGNALS:
     // The run ended with nothing to see: no selection, or a sink that shows no answer.
     void beepRequested();
+    // The press found nothing selected, and nothing was sent; a beep is asked for as well.
+    void nothingSelected();
 
 private:
     // The run goes to the sink of its action.

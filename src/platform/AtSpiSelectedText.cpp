@@ -750,7 +750,10 @@ void AtSpiSelectedText::followFocus()
     if (connection.isEmpty())
         return;
     // What was told on an earlier connection is of applications that may have gone.
-    m_heard.clear();
+    m_memory.clear();
+    ++m_joins;
+    m_asking = false;
+    m_askAt = kApplicationsBeforeAsking;
     m_following.clear();
     m_followedSince.reset();
     // Every application tells the focus while a reader listens for it; nothing is asked of them.
@@ -768,44 +771,42 @@ void AtSpiSelectedText::forgetDeparted(const QStringList &onTheBus)
 {
     // Watching the bus for every connection that leaves costs each key press a reader hears a
     // round trip on a busy bus: the registry's list, asked at every reading anyway, tells it.
-    for (auto known = m_heard.begin(); known != m_heard.end();) {
-        if (onTheBus.contains(known.key()))
-            ++known;
-        else
-            known = m_heard.erase(known);
-    }
+    m_memory.forgetAllBut(onTheBus);
 }
 
-AtSpiSelectedText::Heard &AtSpiSelectedText::heardOf(const QString &bus)
+void AtSpiSelectedText::askWhoIsOnTheBus()
 {
-    if (!m_heard.contains(bus) && m_heard.size() >= kApplicationsKept) {
-        // The application told nothing for the longest goes; what it told last is the oldest.
-        auto quietest = m_heard.begin();
-        for (auto known = m_heard.begin(); known != m_heard.end(); ++known) {
-            if (known->lastTold < quietest->lastTold)
-                quietest = known;
-        }
-        m_heard.erase(quietest);
-    }
-    Heard &heard = m_heard[bus];
-    heard.lastTold = ++m_serial;
-    return heard;
+    constexpr int kNamesAnswerMs = 2000;
+    if (m_asking || m_following.isEmpty())
+        return;
+    m_asking = true;
+    // An application heard of after the question was sent may be missing from the answer.
+    const quint64 heardBy = m_memory.mark();
+    const quint64 join = m_joins;
+    QDBusMessage ask = QDBusMessage::createMethodCall(kBusDaemon, kBusDaemonPath, kBusDaemon, QStringLiteral("ListNames"));
+    auto *answer = new QDBusPendingCallWatcher(QDBusConnection(m_following).asyncCall(ask, kNamesAnswerMs), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, heardBy, join](QDBusPendingCallWatcher *watcher) {
+        watcher->deleteLater();
+        if (join != m_joins)
+            return;
+        m_asking = false;
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("as"))
+            m_memory.forgetAllBut(reply.arguments().constFirst().toStringList(), heardBy);
+        // Asked again once twice as many are remembered: however many stay on the bus, and
+        // whether it answered or not, it is asked no more often than new applications come.
+        m_askAt = std::max(kApplicationsBeforeAsking, 2 * m_memory.applications());
+    });
 }
 
 void AtSpiSelectedText::rememberPasswordField(const QString &bus, const QString &path)
 {
-    QList<QString> &fields = heardOf(bus).passwordFields;
-    if (fields.contains(path))
-        return;
-    fields.append(path);
-    if (fields.size() > kPasswordFieldsKept)
-        fields.removeFirst();
+    m_memory.rememberPasswordField(bus, path);
 }
 
 bool AtSpiSelectedText::wasPasswordField(const QString &bus, const QString &path) const
 {
-    const auto heard = m_heard.constFind(bus);
-    return heard != m_heard.cend() && heard->passwordFields.contains(path);
+    return m_memory.wasPasswordField(bus, path);
 }
 
 void AtSpiSelectedText::onStateChanged(const QDBusMessage &event)
@@ -815,65 +816,43 @@ void AtSpiSelectedText::onStateChanged(const QDBusMessage &event)
         || event.service().isEmpty())
         return;
     const QString bus = event.service();
-    Heard &heard = heardOf(bus);
-    const quint64 serial = heard.lastTold;
-    heard.gains.append(FocusGain{std::chrono::steady_clock::now(), event.path(), std::nullopt, serial});
-    if (heard.gains.size() > kFocusGainsKept)
-        heard.gains.removeFirst();
-    // Its role tells a password field; asked now, while the control is there.
+    const quint64 gain = m_memory.gained(bus, event.path(), std::chrono::steady_clock::now());
+    if (m_memory.applications() >= m_askAt)
+        askWhoIsOnTheBus();
+    // Its role tells a password field; asked now, while the control is there. Until it is told,
+    // the control counts as one.
     QDBusMessage ask = QDBusMessage::createMethodCall(bus, event.path(), kAtSpiAccessible, kGetRole);
     ask.setAutoStartService(false);
     auto *answer = new QDBusPendingCallWatcher(QDBusConnection(m_following).asyncCall(ask, kRoleAnswerMs), this);
-    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, bus, path = event.path(), serial](QDBusPendingCallWatcher *watcher) {
+    const quint64 join = m_joins;
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, bus, path = event.path(), gain, join](QDBusPendingCallWatcher *watcher) {
         watcher->deleteLater();
-        const std::optional<uint> role = roleOf(watcher->reply());
-        if (!role || !m_heard.contains(bus))
+        if (join != m_joins)
             return;
-        if (*role == kRolePasswordText)
-            rememberPasswordField(bus, path);
-        for (FocusGain &known : m_heard[bus].gains) {
-            if (known.serial == serial)
-                known.role = role;
-        }
+        // Unanswered, it stays one.
+        const std::optional<uint> role = roleOf(watcher->reply());
+        if (role && *role == kRolePasswordText)
+            m_memory.rememberPasswordField(bus, path);
+        m_memory.roleTold(bus, gain, !role || *role == kRolePasswordText);
     });
 }
 
 std::optional<AtSpiSelectedText::FocusGain> AtSpiSelectedText::lastFocusOf(const QString &bus) const
 {
-    const auto heard = m_heard.constFind(bus);
-    if (heard == m_heard.cend() || heard->gains.isEmpty())
-        return std::nullopt;
-    return heard->gains.constLast();
+    return m_memory.lastGain(bus);
 }
 
 std::optional<SelectionReading::Moment> AtSpiSelectedText::lastFocusGainOf(const QString &bus, const QString &path) const
 {
-    const auto heard = m_heard.constFind(bus);
-    if (heard == m_heard.cend())
+    const std::optional<FocusGain> last = m_memory.lastGain(bus);
+    if (!last || last->path != path)
         return std::nullopt;
-    for (auto gain = heard->gains.crbegin(); gain != heard->gains.crend(); ++gain) {
-        if (gain->path == path)
-            return gain->at;
-    }
-    return std::nullopt;
+    return last->at;
 }
 
 QList<SelectionReading::Span> AtSpiSelectedText::passwordFocusOf(const QString &bus) const
 {
-    QList<SelectionReading::Span> spans;
-    const auto heard = m_heard.constFind(bus);
-    if (heard == m_heard.cend())
-        return spans;
-    const QList<FocusGain> &gains = heard->gains;
-    for (qsizetype i = 0; i < gains.size(); ++i) {
-        const FocusGain &gain = gains.at(i);
-        if (gain.role && *gain.role != kRolePasswordText && !heard->passwordFields.contains(gain.path))
-            continue;
-        // Until the application's next control gained the focus.
-        const auto until = i + 1 < gains.size() ? gains.at(i + 1).at : SelectionReading::Moment::max();
-        spans.append({gain.at, until});
-    }
-    return spans;
+    return m_memory.passwordFocus(bus);
 }
 
 QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::chrono::milliseconds deadlineIn)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/platform/AccessibleSelection.h"
+#include "platform/FocusMemory.h"
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -30,7 +30,7 @@ class AtSpiScreenReaderPresence;
 // instead. A password field is never read, and a control that was one once stays one for the
 // run (a "show password" switch makes it a plain field). Every call is asynchronous and the
 // whole read keeps to the deadline and to a bounded number of controls, however large the
-// application's tree; what it remembers is bounded per application and forgotten once the
+// application's tree; what it remembers of an application's focus is bounded, and kept until the
 // application has left the bus.
 class AtSpiSelectedText : public AccessibleSelection
 {
@@ -41,37 +41,26 @@ public:
 
     QCoro::Task<SelectionReading> selectedText(Front front, std::chrono::milliseconds deadline) override;
 
-    // What is remembered of each application, at most.
-    static constexpr qsizetype kFocusGainsKept = 64;
-    static constexpr qsizetype kPasswordFieldsKept = 256;
-    static constexpr qsizetype kApplicationsKept = 64;
-
 private Q_SLOTS:
     void onStateChanged(const QDBusMessage &event);
 
 private:
-    // A control that gained the focus, as its application told the bus.
-    struct FocusGain {
-        SelectionReading::Moment at;
-        QString path;
-        std::optional<uint> role; // none until the application told it
-        quint64 serial = 0;
-    };
-    // What one application told, by its connection's name.
-    struct Heard {
-        QList<FocusGain> gains;       // oldest first
-        QList<QString> passwordFields; // paths, oldest first
-        quint64 lastTold = 0;
-    };
+    using FocusGain = FocusMemory::Gain;
+
+    // Past this many applications remembered, the bus is asked which of them are still on it.
+    static constexpr qsizetype kApplicationsBeforeAsking = 64;
 
     void followFocus();
-    Heard &heardOf(const QString &bus);
     // What applications that left the bus told goes with them.
     void forgetDeparted(const QStringList &onTheBus);
+    // Asks the bus which connections are on it, and forgets the applications that left; one
+    // question at a time.
+    void askWhoIsOnTheBus();
     void rememberPasswordField(const QString &bus, const QString &path);
     bool wasPasswordField(const QString &bus, const QString &path) const;
     std::optional<FocusGain> lastFocusOf(const QString &bus) const;
-    // When that control last gained the focus, as its application told it; none when not told.
+    // When that control gained the focus, where it is the one that gained it last, as its
+    // application told it; none when not told.
     std::optional<SelectionReading::Moment> lastFocusGainOf(const QString &bus, const QString &path) const;
     // The spans in which a password field of that application had the focus. A control whose
     // role is not known (yet) counts as one.
@@ -80,8 +69,10 @@ private:
     QPointer<AtSpiScreenReaderPresence> m_bus;
     QString m_following; // the connection whose focus events are followed; empty while none
     std::optional<SelectionReading::Moment> m_followedSince;
-    QHash<QString, Heard> m_heard;
-    quint64 m_serial = 0;
+    FocusMemory m_memory;
+    quint64 m_joins = 0; // answers to a question asked on an earlier connection are stale
+    bool m_asking = false;
+    qsizetype m_askAt = kApplicationsBeforeAsking;
 };
 
 } // namespace vantrel::platform

@@ -68,6 +68,7 @@ struct Desk {
     // The requests under way when each window was asked for.
     QList<QStringList> requestsOutAtWindow;
     int beeps = 0;
+    int nothingSelected = 0;
     int clipboardRuns = 0;          // running now
     int clipboardRunsStarted = 0;
     QObject observer;
@@ -103,6 +104,7 @@ struct Desk {
                              requestsOutAtWindow << out;
                          });
         QObject::connect(dispatcher.get(), &ShortcutDispatcher::beepRequested, &observer, [this] { ++beeps; });
+        QObject::connect(dispatcher.get(), &ShortcutDispatcher::nothingSelected, &observer, [this] { ++nothingSelected; });
         QObject::connect(clipboard.get(), &ClipboardSink::processingStarted, &observer, [this] {
             ++clipboardRuns;
             ++clipboardRunsStarted;
@@ -345,6 +347,8 @@ void ShortcutDispatchTest::clipboardRunReplacesTheClipboard()
     QCOMPARE(desk.clipboardRuns, 0);
     QCOMPARE(desk.pasteboard->text(), StandInGeneration::answerFor("Fix this:\n\nthe selected words"));
     QCOMPARE(desk.pasteboard->contents().formats.size(), 1);
+    // Its end beeps, and is no press on nothing.
+    QCOMPARE(desk.nothingSelected, 0);
     QVERIFY(desk.windows.isEmpty());
     QVERIFY(desk.results.isEmpty());
     const auto generate = desk.world.backend().requestsTo("POST", "/v2/ai/generate").first().json();
@@ -362,6 +366,7 @@ void ShortcutDispatchTest::failedClipboardRunLeavesTheClipboard()
     QVERIFY(testing::waitUntil([&] { return desk.beeps == 1; }, 10000));
     QCOMPARE(desk.clipboardRuns, 0);
     QCOMPARE(desk.pasteboard->text(), QStringLiteral("the user's own clipboard"));
+    QCOMPARE(desk.nothingSelected, 0);
 }
 
 void ShortcutDispatchTest::nothingSelectedSendsNothing()
@@ -374,6 +379,8 @@ void ShortcutDispatchTest::nothingSelectedSendsNothing()
         const int beeps = desk.beeps;
         QVERIFY(desk.hotKeys->press(K, cmd));
         QVERIFY(testing::waitUntil([&] { return desk.beeps == beeps + 1; }));
+        // Told as what it is, once a press.
+        QCOMPARE(desk.nothingSelected, beeps + 1);
     }
     QVERIFY(steps(desk.world.backend()).isEmpty());
     QVERIFY(desk.windows.isEmpty());

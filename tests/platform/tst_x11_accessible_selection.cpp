@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -124,6 +125,8 @@ private Q_SLOTS:
     void theApplicationInFront();
     void aPasswordFieldStaysOne();
     void passwordFieldsOutlastOtherApplicationsFocus();
+    void passwordFactsOutlastFocusMovesAndApplications_data();
+    void passwordFactsOutlastFocusMovesAndApplications();
 };
 
 void AccessibleSelectionTest::whatTheFocusedControlTells_data()
@@ -487,6 +490,77 @@ void AccessibleSelectionTest::passwordFieldsOutlastOtherApplicationsFocus()
     QCOMPARE(int(got.kind), int(Kind::PageUntold));
     QCOMPARE(got.passwordFocus.size(), 1);
     QVERIFY(got.untoldDocumentFocused);
+}
+
+void AccessibleSelectionTest::passwordFactsOutlastFocusMovesAndApplications_data()
+{
+    QTest::addColumn<int>("visits");       // times the password field gained the focus and lost it again
+    QTest::addColumn<int>("moves");        // focus moves inside the application after that
+    QTest::addColumn<int>("applications"); // other applications after it, each telling one focus change and leaving
+    // A keyboard user Tabs through as many links in minutes.
+    QTest::newRow("64 focus moves") << 1 << 64 << 0;
+    QTest::newRow("80 focus moves") << 1 << 80 << 0;
+    QTest::newRow("300 focus moves") << 1 << 300 << 0;
+    QTest::newRow("70 other applications") << 1 << 0 << 70;
+    QTest::newRow("130 other applications") << 1 << 0 << 130;
+    QTest::newRow("40 visits to the password field") << 40 << 0 << 0;
+}
+
+// When a password field had the focus, and that it is one, are kept for as long as its application
+// is on the bus: however often the focus moves on inside it, and however many other applications
+// come and go meanwhile.
+void AccessibleSelectionTest::passwordFactsOutlastFocusMovesAndApplications()
+{
+    QFETCH(int, visits);
+    QFETCH(int, moves);
+    QFETCH(int, applications);
+    Tree tree = signInForm();
+    // A control with no text of its own: the selection that follows the mouse is weighed there.
+    tree.insert(path("button"), Control{kPushButton, {kShowing, kFocused}, {}, {}, {}});
+    tree[path("window")].children.append(path("button"));
+    AccessibleStandIn application(tree);
+    platform::AtSpiScreenReaderPresence presence;
+    QVERIFY(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000));
+    QVERIFY(application.embed(AccessibleStandIn::busAddress()));
+    platform::AtSpiSelectedText selected(&presence);
+    // A moment in each visit: what the application put in the selection that follows the mouse
+    // then is the password field's.
+    QList<SelectionReading::Moment> inPasswordField;
+    const SelectionReading::Moment before = std::chrono::steady_clock::now();
+    for (int i = 0; i < visits; ++i) {
+        QVERIFY(focusHeard(application, "password"));
+        inPasswordField.append(std::chrono::steady_clock::now());
+        QVERIFY(focusHeard(application, "page"));
+    }
+    // Ending on the button.
+    for (int i = moves; i > 0; --i)
+        QVERIFY(focusHeard(application, i % 2 ? "button" : "page"));
+    if (moves == 0)
+        QVERIFY(focusHeard(application, "button"));
+    const SelectionReading::Moment after = std::chrono::steady_clock::now();
+    for (int i = 0; i < applications; ++i) {
+        AccessibleStandIn passing(oneWindow({{"field", Control{kEntry, {kShowing, kEditable}, {}, "words", {}}}}));
+        QVERIFY(passing.embed(AccessibleStandIn::busAddress()));
+        QVERIFY2(focusHeard(passing, "field"), qPrintable(QStringLiteral("application %1").arg(i + 1)));
+    }
+    const SelectionReading got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    QCOMPARE(int(got.kind), int(Kind::NoTextOfItsOwn));
+    // In a span itself: the visits come closer together than the margin around each.
+    const auto inASpan = [&got](SelectionReading::Moment at) {
+        return std::any_of(got.passwordFocus.cbegin(), got.passwordFocus.cend(),
+                           [at](const SelectionReading::Span &span) { return span.first <= at && at < span.second; });
+    };
+    for (qsizetype i = 0; i < inPasswordField.size(); ++i)
+        QVERIFY2(inASpan(inPasswordField.at(i)), qPrintable(QStringLiteral("visit %1").arg(i + 1)));
+    QVERIFY(!inASpan(before));
+    QVERIFY(!inASpan(after));
+    // Shown as plain text by a "show password" switch, it is still a password field.
+    application.setControl(path("button"), Control{kPushButton, {kShowing}, {}, {}, {}});
+    application.setControl(path("password"), Control{kEntry, {kShowing, kEditable, kFocused}, {}, "Old-Secret-Zz9", std::pair{0, 14}});
+    QVERIFY(focusHeard(application, "password"));
+    const SelectionReading shown = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    QCOMPARE(int(shown.kind), int(Kind::Withheld));
+    QCOMPARE(shown.text, QString());
 }
 
 void AccessibleSelectionTest::anApplicationThatLeavesTellsNothing_data()

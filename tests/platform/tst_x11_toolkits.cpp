@@ -6,6 +6,8 @@
 
 #include "core/platform/ScreenReaderPresence.h"
 #include "platform/QtAccessibilitySwitch.h"
+#include "platform/x11/X11Display.h"
+#include "platform/x11/X11WindowToolkit.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -16,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace vantrel;
 using vantrel::testing::CaptureShortcut;
@@ -266,6 +269,8 @@ private Q_SLOTS:
     void gvimKeepsItsMode();
     void selectionsAfterAClickWithAReader_data();
     void selectionsAfterAClickWithAReader();
+    void tkProgramsKnownByTheirNames_data();
+    void tkProgramsKnownByTheirNames();
 
 private:
     void startWorld();
@@ -397,6 +402,46 @@ void X11ToolkitsTest::selectionsAfterAClickWithAReader()
         QVERIFY(cleared);
         QVERIFY2(cleared->isEmpty(), qPrintable(QStringLiteral("round %1: captured \"%2\"").arg(round).arg(*cleared)));
     }
+}
+
+void X11ToolkitsTest::tkProgramsKnownByTheirNames_data()
+{
+    QTest::addColumn<QString>("name");  // as the program is started
+    QTest::addColumn<int>("namesakes"); // programs of that name started before it
+    QTest::newRow("a name of its own") << "tkwindow" << 0;
+    // Tk names it "tkwindow #2", and its window holds the list "{tkwindow #2}".
+    QTest::newRow("the second program of a name") << "tkwindow" << 1;
+    // Their windows hold "a\ b\{c" and "{x\y}".
+    QTest::newRow("a name with a space and a brace") << "a b{c" << 0;
+    QTest::newRow("a name with a backslash") << "x\\y" << 0;
+}
+
+// A Tk program is known as one whatever name Tk gave it, however its window's property writes it.
+void X11ToolkitsTest::tkProgramsKnownByTheirNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, namesakes);
+    QTemporaryDir dir;
+    QFile script(dir.filePath("window.tcl"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    // Its window says which it is: a namesake's window is of the same class and names no process.
+    script.write("label .l -text words\npack .l\nupdate\nputs [winfo id .]\nflush stdout\n");
+    script.close();
+    std::vector<std::unique_ptr<desktop::ForeignApp>> programs;
+    unsigned long window = 0;
+    // Each started once the one before it has taken its name.
+    for (int i = 0; i <= namesakes; ++i) {
+        programs.push_back(std::make_unique<desktop::ForeignApp>("wish", QStringList{script.fileName(), "-name", name}));
+        QProcess &process = programs.back()->process();
+        QVERIFY2(process.waitForReadyRead(15000) || process.canReadLine(),
+                 qPrintable(QStringLiteral("program %1 showed no window").arg(i + 1)));
+        bool ok = false;
+        window = process.readLine().trimmed().toULong(&ok, 0);
+        QVERIFY(ok && window);
+    }
+    const platform::WindowFocus::Toolkit toolkit =
+        platform::X11WindowToolkit::of(platform::x11::qtDisplay(), window, programs.back()->process().processId());
+    QCOMPARE(int(toolkit), int(platform::WindowFocus::Toolkit::Tk));
 }
 
 int main(int argc, char **argv)

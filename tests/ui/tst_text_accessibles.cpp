@@ -173,8 +173,15 @@ void TextAccessiblesTest::whatEachControlIs()
     QCOMPARE(accessible(date)->role(), QAccessible::SpinBox);
     QCOMPARE(accessible(date)->text(QAccessible::Value), date->text());
     QCOMPARE(offered(date), date->text());
-    QVERIFY(accessible(date)->valueInterface());
-    QVERIFY(!accessible(date)->valueInterface()->currentValue().isValid());
+    // Its value is its date as a number, yyyymmdd; a reader's number sets the date it stands for,
+    // and one that stands for none changes nothing.
+    QAccessibleValueInterface *value = accessible(date)->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->currentValue().toDouble(), 20261217.0);
+    value->setCurrentValue(20270105.0);
+    QCOMPARE(date->date(), QDate(2027, 1, 5));
+    value->setCurrentValue(20271305.0);
+    QCOMPARE(date->date(), QDate(2027, 1, 5));
 
     QCOMPARE(accessible(message)->text(QAccessible::Name), QStringLiteral("AI Response"));
     QVERIFY(accessible(message)->state().readOnly);

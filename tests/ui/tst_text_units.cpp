@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <limits>
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void piecesAreAsReadersSayThem_data();
     void piecesAreAsReadersSayThem();
     void linesAreTheDrawnOnes();
+    void insertsAreWholeCharacters_data();
+    void insertsAreWholeCharacters();
 };
 
 void TextUnitsTest::everyQuestionIsAnswered_data()
@@ -154,6 +157,8 @@ void TextUnitsTest::everyQuestionIsAnswered()
     }
     QCOMPARE(units.toCodePoints(-1), -1);
     QCOMPARE(units.toUnits(-1), -1);
+    // The largest offset, a reader's "all of it", is beyond the end however many pairs come first.
+    QVERIFY(units.toUnits(std::numeric_limits<int>::max()) > length);
 }
 
 void TextUnitsTest::piecesAreAsReadersSayThem_data()
@@ -212,4 +217,30 @@ void TextUnitsTest::linesAreTheDrawnOnes()
 }
 
 QTEST_GUILESS_MAIN(TextUnitsTest)
+void TextUnitsTest::insertsAreWholeCharacters_data()
+{
+    QTest::addColumn<QString>("fromBus"); // as Qt's bridge hands it on, cut or padded to the length
+    QTest::addColumn<QString>("inserted");
+
+    const QChar nul(0);
+    const QChar highHalf(0xD83D);
+    // The length in UTF-8 bytes: padded, with NULs as a rule, with whatever the memory held at worst.
+    QTest::newRow("accent, bytes") << QStringLiteral("é") + nul << QStringLiteral("é");
+    QTest::newRow("emoji, bytes") << QStringLiteral("😀") + nul + nul << QStringLiteral("😀");
+    QTest::newRow("ideographs, bytes") << QStringLiteral("中文") + QString(4, nul) << QStringLiteral("中文");
+    QTest::newRow("padded with more than NULs") << QStringLiteral("😀x") + nul << QStringLiteral("😀");
+    // The length in code points: cut, inside the last pair.
+    QTest::newRow("emoji, code points") << QStringLiteral("x") + highHalf << QStringLiteral("x");
+    // A length that was right, or ASCII whatever the count: the text as it came.
+    QTest::newRow("accents, whole") << QStringLiteral("éa中") << QStringLiteral("éa中");
+    QTest::newRow("plain") << QStringLiteral("plain") << QStringLiteral("plain");
+}
+
+void TextUnitsTest::insertsAreWholeCharacters()
+{
+    QFETCH(QString, fromBus);
+    QFETCH(QString, inserted);
+    QCOMPARE(TextUnits::insertable(fromBus), inserted);
+}
+
 #include "tst_text_units.moc"

@@ -5,12 +5,16 @@
 #include "WaitUntil.h"
 
 #include "platform/QtAccessibilitySwitch.h"
+#include "platform/fake/FakeScreenReaderPresence.h"
 #include "ui/design/Announcement.h"
+#include "ui/shell/NothingSelectedNotice.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -24,6 +28,8 @@ private Q_SLOTS:
     void heardAsANotificationThatShows_data();
     void heardAsANotificationThatShows();
     void saidOnceThoughTheWindowShowsAgain();
+    void nothingSelectedIsSaidWhileAReaderRuns_data();
+    void nothingSelectedIsSaidWhileAReaderRuns();
 
 private:
     AccessibilityBusListener m_listener;
@@ -124,6 +130,55 @@ void AnnouncementsTest::saidOnceThoughTheWindowShowsAgain()
     QVERIFY(m_listener.waitFor([&](const AccessibilityBusEvent &event) {
         return event.kind == QLatin1String("object:state-changed:showing") && event.detail1 == 1 && event.name == text;
     }));
+}
+
+void AnnouncementsTest::nothingSelectedIsSaidWhileAReaderRuns_data()
+{
+    QTest::addColumn<bool>("readerRuns");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<int>("said");
+
+    QTest::newRow("reader running") << true << 1 << 1;
+    QTest::newRow("pressed again") << true << 2 << 2;
+    // Without a reader the beep is all.
+    QTest::newRow("no reader") << false << 1 << 0;
+}
+
+// A press on nothing comes while the user works in another application, with no window of ours
+// on show: the words reach the bus as a notification that shows, which a reader speaks by itself,
+// and nothing of ours takes the keyboard.
+void AnnouncementsTest::nothingSelectedIsSaidWhileAReaderRuns()
+{
+    QFETCH(bool, readerRuns);
+    QFETCH(int, presses);
+    QFETCH(int, said);
+
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(windows.begin(), windows.end(), [](QWidget *window) { return window->isVisible(); }));
+    platform::FakeScreenReaderPresence presence;
+    presence.set(readerRuns ? platform::ScreenReader::Running : platform::ScreenReader::Absent);
+    NothingSelectedNotice notice(&presence);
+    const QString text = NothingSelectedNotice::text();
+    QList<AccessibilityBusEvent> spoken;
+    for (int press = 0; press < presses; ++press) {
+        m_listener.clear();
+        notice.tell();
+        if (said > 0)
+            QVERIFY2(m_listener.waitFor([&](const AccessibilityBusEvent &event) {
+                return event.kind == QLatin1String("object:state-changed:showing") && event.detail1 == 1 && event.name == text;
+            }),
+                     qPrintable(QStringLiteral("not heard:\n") + m_listener.describe()));
+        else
+            QTest::qWait(500);
+        m_listener.settle();
+        for (const AccessibilityBusEvent &event : m_listener.spoken())
+            if (event.name == text)
+                spoken.append(event);
+    }
+    QVERIFY2(spoken.size() == said, qPrintable(m_listener.describe()));
+    for (const AccessibilityBusEvent &event : spoken)
+        QCOMPARE(event.role, QStringLiteral("notification"));
+    QCOMPARE(QApplication::activeWindow(), nullptr);
 }
 
 int main(int argc, char **argv)

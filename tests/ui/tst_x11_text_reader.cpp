@@ -35,6 +35,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <limits>
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -195,6 +196,10 @@ private Q_SLOTS:
     void linesWithEmojiReadWhole();
     void dateChangesAreHeard_data();
     void dateChangesAreHeard();
+    void offsetsPastTheEndMeanTheEnd_data();
+    void offsetsPastTheEndMeanTheEnd();
+    void insertsAreWholeCharacters_data();
+    void insertsAreWholeCharacters();
 
 private:
     // The control of a row: a field of a window, or the output of a past run in the history.
@@ -228,6 +233,27 @@ std::optional<AccessibilityBusEvent> TextReaderTest::reach(QWidget *control)
         return event.kind == QLatin1String("object:state-changed:focused") && event.detail1 == 1 && event.name == name;
     });
 }
+
+namespace {
+
+// A number in an answer, as the bus gives it: plain, or in a variant (a property's value).
+double number(const QDBusMessage &answer, int at = 0)
+{
+    const QVariant value = answer.arguments().value(at);
+    return value.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(value).variant().toDouble() : value.toDouble();
+}
+
+// The text a control holds, as its own widget has it.
+QString heldText(QWidget *control)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        return edit->text();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(control))
+        return plain->toPlainText();
+    return QString();
+}
+
+} // namespace
 
 Piece TextReaderTest::ask(const AccessibilityBusEvent &source, const QString &method, int offset, int boundary)
 {
@@ -694,6 +720,11 @@ void TextReaderTest::dateChangesAreHeard()
     const auto source = reach(field);
     QVERIFY2(source.has_value(), qPrintable(QStringLiteral("the focus on the date field was not heard:\n%1").arg(m_listener.describe())));
     field->setCurrentSection(section);
+    const auto value = [&](const char *property) {
+        return number(m_listener.call(*source, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                      {QStringLiteral("org.a11y.atspi.Value"), QString::fromLatin1(property)}));
+    };
+    const double before = value("CurrentValue");
     QVERIFY(m_listener.catchUp());
     m_listener.clear();
     QTest::keyClick(field, key);
@@ -702,9 +733,99 @@ void TextReaderTest::dateChangesAreHeard()
         return event.kind.startsWith(QLatin1String("object:property-change:accessible-value")) && event.path == source->path;
     });
     QVERIFY2(heard.has_value(), qPrintable(QStringLiteral("no change of the value was heard:\n%1").arg(m_listener.describe())));
+    // A reader takes a change to the value it had for none: the value is the date, yyyymmdd, in
+    // the field's range.
+    const auto asNumber = [](QDate date) { return double(date.year() * 10000 + date.month() * 100 + date.day()); };
+    QCOMPARE(before, asNumber(QDate(2024, 12, 17)));
+    QCOMPARE(value("CurrentValue"), asNumber(changed));
+    QCOMPARE(value("MinimumValue"), asNumber(field->minimumDate()));
+    QCOMPARE(value("MaximumValue"), asNumber(field->maximumDate()));
     // What a reader says of it: the field's text, the new date.
     const QDBusMessage said = m_listener.call(*source, textInterface, QStringLiteral("GetText"), {0, -1});
     QCOMPARE(said.arguments().value(0).toString(), field->text());
+}
+
+void TextReaderTest::offsetsPastTheEndMeanTheEnd_data()
+{
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("line edit") << "sign-in e-mail";
+    QTest::newRow("editable text of several lines") << "shortcut prompt";
+}
+
+// A reader asks for all of a text, or puts the caret or a selection at its end, with the largest
+// offset there is; in a text with emoji before that end, each of these means the end.
+void TextReaderTest::offsetsPastTheEndMeanTheEnd()
+{
+    QFETCH(QString, where);
+    MainWindowFixture main;
+    Place place;
+    QWidget *control = this->control(where, main, place);
+    QVERIFY2(control, "the control is not on show");
+    const auto source = reach(control);
+    QVERIFY2(source.has_value(), qPrintable(QStringLiteral("the focus on the control was not heard:\n%1").arg(m_listener.describe())));
+    const QString text = QStringLiteral("\U0001F600a\U0001F44D\U0001F3FDb\U0001F1EB\U0001F1F7@vantrel.test");
+    QVERIFY(showText(control, text));
+    const int length = codePointCount(text);
+    constexpr int largest = std::numeric_limits<int>::max();
+
+    QCOMPARE(m_listener.call(*source, textInterface, QStringLiteral("GetText"), {0, largest}).arguments().value(0).toString(), text);
+    QCOMPARE(m_listener.call(*source, textInterface, QStringLiteral("GetText"), {length - 4, largest}).arguments().value(0).toString(),
+             QStringLiteral("test"));
+    m_listener.call(*source, textInterface, QStringLiteral("SetCaretOffset"), {largest});
+    QCOMPARE(number(m_listener.call(*source, textInterface, QStringLiteral("GetCaretOffset"))), length);
+    m_listener.call(*source, textInterface, QStringLiteral("SetSelection"), {0, 1, largest});
+    const QDBusMessage selection = m_listener.call(*source, textInterface, QStringLiteral("GetSelection"), {0});
+    QCOMPARE(number(selection, 0), 1);
+    QCOMPARE(number(selection, 1), length);
+    // (Qt's bridge does not pass this question on: asked of the text itself.)
+    QAccessibleTextInterface *own = QAccessible::queryAccessibleInterface(control)->textInterface();
+    own->setCursorPosition(0);
+    own->scrollToSubstring(largest, largest);
+    QCOMPARE(own->cursorPosition(), length);
+    m_listener.call(*source, QStringLiteral("org.a11y.atspi.EditableText"), QStringLiteral("DeleteText"), {length - 5, largest});
+    QCOMPARE(heldText(control), text.chopped(5));
+}
+
+void TextReaderTest::insertsAreWholeCharacters_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<int>("length"); // as the reader counts it
+    QTest::addColumn<QString>("result");
+
+    for (const char *where : {"shortcut name", "shortcut prompt"}) {
+        // In UTF-8 bytes, as AT-SPI counts it.
+        QTest::addRow("%s: accent, bytes", where) << where << QStringLiteral("é") << 2 << QStringLiteral("helloé world");
+        QTest::addRow("%s: emoji, bytes", where) << where << QStringLiteral("😀") << 4 << QStringLiteral("hello😀 world");
+        QTest::addRow("%s: ideographs, bytes", where) << where << QStringLiteral("中文") << 6 << QStringLiteral("hello中文 world");
+        // In code points, as a reader's own strings count: the bridge keeps as many UTF-16 units, and
+        // what is cut of the emoji does not go in.
+        QTest::addRow("%s: emoji, code points", where) << where << QStringLiteral("x😀") << 2 << QStringLiteral("hellox world");
+    }
+}
+
+// Text a reader inserts over the bus goes into the field as whole characters, however the reader
+// counted its length: no NUL, no half of a pair, and the rest of the text stays readable.
+void TextReaderTest::insertsAreWholeCharacters()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, inserted);
+    QFETCH(int, length);
+    QFETCH(QString, result);
+    MainWindowFixture main;
+    Place place;
+    QWidget *control = this->control(where, main, place);
+    QVERIFY2(control, "the control is not on show");
+    const auto source = reach(control);
+    QVERIFY2(source.has_value(), qPrintable(QStringLiteral("the focus on the control was not heard:\n%1").arg(m_listener.describe())));
+    QVERIFY(showText(control, QStringLiteral("hello world")));
+
+    const QDBusMessage answer =
+        m_listener.call(*source, QStringLiteral("org.a11y.atspi.EditableText"), QStringLiteral("InsertText"), {5, inserted, length});
+    QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(heldText(control), result);
+    QCOMPARE(m_listener.call(*source, textInterface, QStringLiteral("GetText"), {0, -1}).arguments().value(0).toString(), result);
 }
 
 int main(int argc, char **argv)

@@ -22,18 +22,91 @@ int ignoreErrors(Display *, XErrorEvent *)
     return 0;
 }
 
-// Whether a window holds that property, a STRING, with that text.
-bool holds(Display *display, unsigned long window, Atom property, const QByteArray &text)
+// The elements of a Tcl list, as Tcl reads one: words apart by white space, each in braces (kept
+// as written inside, nested braces counted), in quotes or bare (a backslash escapes the next
+// character in both). None where the text is no list.
+std::optional<QList<QByteArray>> tclListElements(const QByteArray &list)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const auto escaped = [](char c) {
+        switch (c) {
+        case 'a': return '\a';
+        case 'b': return '\b';
+        case 'f': return '\f';
+        case 'n': return '\n';
+        case 'r': return '\r';
+        case 't': return '\t';
+        case 'v': return '\v';
+        default: return c;
+        }
+    };
+    QList<QByteArray> elements;
+    qsizetype at = 0;
+    const qsizetype end = list.size();
+    for (;;) {
+        while (at < end && space(list.at(at)))
+            ++at;
+        if (at == end)
+            return elements;
+        QByteArray element;
+        if (list.at(at) == '{') {
+            int depth = 1;
+            for (++at; at < end; ++at) {
+                const char c = list.at(at);
+                if (c == '\\' && at + 1 < end) {
+                    element += c;
+                    element += list.at(++at);
+                    continue;
+                }
+                if (c == '{')
+                    ++depth;
+                else if (c == '}' && --depth == 0)
+                    break;
+                element += c;
+            }
+            if (at == end)
+                return std::nullopt;
+            ++at;
+        } else {
+            const bool quoted = list.at(at) == '"';
+            if (quoted)
+                ++at;
+            for (; at < end; ++at) {
+                const char c = list.at(at);
+                if (quoted ? c == '"' : space(c))
+                    break;
+                if (c == '\\' && at + 1 < end)
+                    element += escaped(list.at(++at));
+                else
+                    element += c;
+            }
+            if (quoted) {
+                if (at == end)
+                    return std::nullopt;
+                ++at;
+            }
+        }
+        // A closing brace or quote ends the element.
+        if (at < end && !space(list.at(at)))
+            return std::nullopt;
+        elements.append(element);
+    }
+}
+
+// Whether a window's program goes by that name in Tk's own property of it: a Tcl list of the names
+// of the program's interpreters ("{tkwindow #2}" for the second program started as "tkwindow").
+bool namedSo(Display *display, unsigned long window, Atom property, const QByteArray &name)
 {
     std::optional<QByteArray> value = X11WindowProperty::bytes(display, window, property, XA_STRING, 256);
     while (value && value->endsWith('\0'))
         value->chop(1);
-    return value == text;
+    const std::optional<QList<QByteArray>> names = value ? tclListElements(*value) : std::nullopt;
+    return names && names->contains(name);
 }
 
 // The windows that Tk's registry names, one a line: "hexadecimal id name". A program that was
 // killed leaves its line behind, and the server gives its ids to the next client: only a window
-// that still names itself so (Tk 8.6 in "TK_APPLICATION") is a Tk program's.
+// that still goes by that name (Tk 8.6 in "TK_APPLICATION") is a Tk program's.
 QList<unsigned long> tkWindows(Display *display)
 {
     QList<unsigned long> windows;
@@ -50,7 +123,7 @@ QList<unsigned long> tkWindows(Display *display)
         const qsizetype space = line.indexOf(' ');
         bool ok = false;
         const unsigned long id = line.left(space).toULong(&ok, 16);
-        if (ok && id && space > 0 && holds(display, id, application, line.mid(space + 1)))
+        if (ok && id && space > 0 && namedSo(display, id, application, line.mid(space + 1)))
             windows.append(id);
     }
     return windows;

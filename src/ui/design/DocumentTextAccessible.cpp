@@ -199,7 +199,12 @@ public:
 
     // Editable text ------------------------------------------------------------------------
     void deleteText(int startOffset, int endOffset) override { change(startOffset, endOffset, QString()); }
-    void insertText(int offset, const QString &text) override { change(offset, offset, text); }
+    void insertText(int offset, const QString &text) override
+    {
+        const QString whole = TextUnits::insertable(text);
+        if (!whole.isEmpty())
+            change(offset, offset, whole);
+    }
     void replaceText(int startOffset, int endOffset, const QString &text) override { change(startOffset, endOffset, text); }
 
 private:

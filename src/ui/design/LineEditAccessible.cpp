@@ -248,7 +248,12 @@ public:
     // Editable text: the user's own editing, as if typed, so the field's validator, its length
     // and its read-only state hold for a reader's edits too.
     void deleteText(int startOffset, int endOffset) override { edit(startOffset, endOffset, QString()); }
-    void insertText(int offset, const QString &text) override { edit(offset, offset, text); }
+    void insertText(int offset, const QString &text) override
+    {
+        const QString whole = TextUnits::insertable(text);
+        if (!whole.isEmpty())
+            edit(offset, offset, whole);
+    }
     void replaceText(int startOffset, int endOffset, const QString &text) override { edit(startOffset, endOffset, text); }
 
 protected:
@@ -402,8 +407,9 @@ protected:
 // A date field: a spin box whose value is the date its text shows. Its text, caret and selection
 // are its line edit's. It offers a value, so that each step of the arrows (a day, a month, a year)
 // reaches readers as a change of it (Qt's bridge forwards a value's change only from a control that
-// has one); but no number for it, as Qt's own date field offers none: a date is not one, and a
-// reader says the field's text.
+// has one). The value is the date as the number yyyymmdd: a reader says the field's text, but
+// takes a change whose number equals the last one's for no change and says nothing (Orca does),
+// so every date has a number of its own, in the date's order.
 class DateEditInterface : public FieldText, public QAccessibleValueInterface
 {
 public:
@@ -435,21 +441,35 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.readOnly = static_cast<QDateEdit *>(widget())->isReadOnly();
+        state.readOnly = box()->isReadOnly();
         state.editable = !state.readOnly;
         state.selectableText = true;
         return state;
     }
 
-    // Value: changes told, no number.
-    QVariant currentValue() const override { return QVariant(); }
-    void setCurrentValue(const QVariant &value) override { Q_UNUSED(value); }
-    QVariant maximumValue() const override { return QVariant(); }
-    QVariant minimumValue() const override { return QVariant(); }
+    // Value ---------------------------------------------------------------------------------
+    QVariant currentValue() const override { return number(box()->date()); }
+    // A number that is no date changes nothing; a date outside the field's range is brought into
+    // it, as typing one is.
+    void setCurrentValue(const QVariant &value) override
+    {
+        bool isNumber = false;
+        const qint64 given = value.toLongLong(&isNumber);
+        const QDate date(int(given / 10000), int(given / 100 % 100), int(given % 100));
+        if (isNumber && date.isValid() && !box()->isReadOnly())
+            box()->setDate(date);
+    }
+    QVariant maximumValue() const override { return number(box()->maximumDate()); }
+    QVariant minimumValue() const override { return number(box()->minimumDate()); }
+    // From one number to the next is a day, or a month's or a year's turn: no step fits them all.
     QVariant minimumStepSize() const override { return QVariant(); }
 
 protected:
     QLineEdit *field() const override { return widget()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly); }
+
+private:
+    QDateEdit *box() const { return static_cast<QDateEdit *>(widget()); }
+    static QVariant number(QDate date) { return double(date.year()) * 10000 + date.month() * 100 + date.day(); }
 };
 
 QAccessibleInterface *lineEditFactory(const QString &key, QObject *object)

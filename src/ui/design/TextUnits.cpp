@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace vantrel {
@@ -117,7 +118,10 @@ int TextUnits::toUnits(int codePointOffset) const
         return codePointOffset;
     pairUnits();
     const QList<int> &pairs = m_found->pairCodePoints;
-    return codePointOffset + int(std::lower_bound(pairs.begin(), pairs.end(), codePointOffset) - pairs.begin());
+    const qsizetype pairsBefore = std::lower_bound(pairs.begin(), pairs.end(), codePointOffset) - pairs.begin();
+    // A reader asks for "all of it" with the largest offset there is: beyond the text it stays,
+    // at most at that largest offset.
+    return int(std::min<qint64>(qint64(codePointOffset) + pairsBefore, std::numeric_limits<int>::max()));
 }
 
 TextUnit TextUnits::inCodePoints(TextUnit unit) const
@@ -125,6 +129,40 @@ TextUnit TextUnits::inCodePoints(TextUnit unit) const
     unit.start = toCodePoints(unit.start);
     unit.end = toCodePoints(unit.end);
     return unit;
+}
+
+QString TextUnits::insertable(const QString &fromBus)
+{
+    const auto pairAt = [&](qsizetype at) {
+        return fromBus.at(at).isHighSurrogate() && at + 1 < fromBus.size() && fromBus.at(at + 1).isLowSurrogate();
+    };
+    qsizetype end = fromBus.indexOf(QChar(0));
+    if (end < 0) {
+        end = fromBus.size();
+    } else {
+        qsizetype bytes = 0;
+        for (qsizetype at = 0; at < end;) {
+            if (bytes == fromBus.size()) {
+                end = at;
+                break;
+            }
+            const char16_t unit = fromBus.at(at).unicode();
+            const int units = pairAt(at) ? 2 : 1;
+            bytes += units == 2 ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+            at += units;
+        }
+    }
+    QString whole;
+    whole.reserve(end);
+    for (qsizetype at = 0; at < end; ++at) {
+        if (pairAt(at) && at + 1 < end) {
+            whole += fromBus.at(at);
+            whole += fromBus.at(++at);
+        } else if (!fromBus.at(at).isSurrogate()) {
+            whole += fromBus.at(at);
+        }
+    }
+    return whole;
 }
 
 QString TextUnits::masked(qsizetype length)

@@ -65,11 +65,20 @@ public:
     // UTF-16 units (an emoji outside the first plane is two), and Qt's bridge passes offsets
     // through as they are: a text answers the bus in code points. These turn an offset of this
     // text one way and the other; -1 (the text's end, in a question) stays -1, and an offset
-    // beyond the text stays beyond it by as much.
+    // beyond the text stays beyond it by as much (as far as an int goes).
     int toCodePoints(int unitOffset) const;
     int toUnits(int codePointOffset) const;
     // The piece with its range in code points.
     TextUnit inCodePoints(TextUnit unit) const;
+
+    // What of a text a reader inserts goes in: whole characters only. The bus carries neither a
+    // NUL nor half a surrogate pair, but Qt's bridge cuts or pads the string to the length the
+    // reader gave, which readers count in UTF-8 bytes (as AT-SPI has it), in code points or in
+    // UTF-16 units. A cut may leave half an emoji at its end; a pad adds characters that nobody
+    // sent (NULs as a rule) from where the string's UTF-8 bytes reach that length. So a string
+    // with a NUL ends where its bytes reach its length (else at the NUL), and no lone half of a
+    // pair goes in.
+    static QString insertable(const QString &fromBus);
 
     // What a password field offers for its text: one mask character for each of its text's
     // characters (UTF-16 units, so that every offset and the caret mean the same place in both).

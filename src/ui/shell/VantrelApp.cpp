@@ -15,6 +15,7 @@
 #include "ui/main/MainWindowServices.h"
 #include "ui/result/ResultWindowPresenter.h"
 #include "ui/shell/DesktopShell.h"
+#include "ui/shell/NothingSelectedNotice.h"
 #include "ui/shell/TrayArtwork.h"
 #include "ui/shell/VantrelWindow.h"
 #include "ui/shell/WindowManager.h"
@@ -43,10 +44,12 @@ VantrelApp::VantrelApp(AppServices &services, RootView::Places places, QObject *
     core.intervals = intervals;
     m_delegate = new AppDelegate(core, m_shell, this);
     // Text actions: hot keys run shortcuts, whose popup runs open result windows; a run that
-    // ends with nothing to see beeps.
+    // ends with nothing to see beeps, and one that found nothing selected says so to a reader.
     auto hotkeys = std::make_unique<GlobalHotkeys>(services, m_delegate);
     new ResultWindowPresenter(hotkeys->popupSink(), m_delegate, AIResultWindowServices::from(services), this);
     connect(hotkeys->dispatcher(), &ShortcutDispatcher::beepRequested, this, [] { QApplication::beep(); });
+    auto *nothingSelected = new NothingSelectedNotice(services.environment().platform.screenReader, this);
+    connect(hotkeys->dispatcher(), &ShortcutDispatcher::nothingSelected, nothingSelected, &NothingSelectedNotice::tell);
     m_shell->setFocusReturn([focus = QPointer<platform::FocusReturn>(services.environment().platform.focusReturn)] {
         if (focus)
             focus->returnFocus();
