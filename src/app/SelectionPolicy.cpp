@@ -1,5 +1,6 @@
 #include "app/SelectionPolicy.h"
 
+#include "platform/ListMarker.h"
 #include "platform/TerminalTable.h"
 
 #include <QStringView>
@@ -63,11 +64,20 @@ bool SelectionPolicy::standsOnPage(const QString &text, const QString &page)
 
 bool SelectionPolicy::runsBetween(const QString &text, const QString &first, const QString &last)
 {
+    // A list item's marker stands in the text the page tells, and the browser leaves it out of
+    // what it hands over; a paragraph that starts with such a word keeps it there.
+    const auto ways = [](const QString &piece) {
+        return std::array<QString, 2>{withoutSpaces(piece), withoutSpaces(QStringView(piece).mid(platform::ListMarker::length(piece)))};
+    };
     const QString bare = withoutSpaces(text);
-    const QString from = withoutSpaces(first);
-    const QString to = withoutSpaces(last);
-    return !from.isEmpty() && !to.isEmpty() && bare.size() >= from.size() + to.size() && bare.startsWith(from)
-        && bare.endsWith(to);
+    for (const QString &from : ways(first)) {
+        for (const QString &to : ways(last)) {
+            if (!from.isEmpty() && !to.isEmpty() && bare.size() >= from.size() + to.size() && bare.startsWith(from)
+                && bare.endsWith(to))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool SelectionPolicy::knownOffBus(const std::optional<platform::WindowFocus::WindowClass> &windowClass,

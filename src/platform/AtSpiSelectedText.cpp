@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/SignalWait.h"
 #include "platform/AtSpiScreenReaderPresence.h"
+#include "platform/ListMarker.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -11,6 +12,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -76,12 +79,16 @@ struct AtSpiObject {
     QString path;
 };
 
+// Every question sent on the bus, for the log of what a reading cost. Readings take turns.
+quint64 questionsSent = 0;
+
 // One call sent, to be answered within what is left of the deadline; none when no time is left.
 std::optional<QDBusPendingCall> sendWithin(QDBusConnection bus, QDBusMessage call, QDeadlineTimer deadline)
 {
     const qint64 left = deadline.remainingTime();
     if (left <= 0)
         return std::nullopt;
+    ++questionsSent;
     // Nothing is started for our question: an application that left is no application.
     call.setAutoStartService(false);
     return bus.asyncCall(call, int(left));
@@ -526,7 +533,13 @@ constexpr int kPartsDeepAtMost = 256;
 
 // What a part a selection is followed into says: its selection, or why it is not read.
 struct Followed {
-    enum class Answer { Told, PasswordField, Field, Untold };
+    enum class Answer {
+        Told,
+        None, // it tells a selection that holds nothing: the selection stops at its edge
+        PasswordField,
+        Field,
+        Untold,
+    };
     Answer answer = Answer::Untold;
     SelectedRange range;
 };
@@ -558,6 +571,8 @@ QCoro::Task<Followed> followInto(QDBusConnection bus, AtSpiObject holder, int of
     // evidence of it.
     else if (range && range->to > range->from)
         followed = Followed{Followed::Answer::Told, *range};
+    else if (range)
+        followed.answer = Followed::Answer::None;
     co_return followed;
 }
 
@@ -572,15 +587,41 @@ QCoro::Task<std::optional<QString>> wordsAtEnd(QDBusConnection bus, SelectedRang
         const QChar placeholder(kEmbeddedObject);
         if (at.words.isEmpty())
             co_return std::nullopt;
+        // Where a list item's marker or space alone stands before the first part (after the
+        // last), the words are in that part.
         if (end == End::First && at.words.front() != placeholder) {
             const qsizetype part = at.words.indexOf(placeholder);
-            co_return part < 0 ? at.words : at.words.left(part);
+            const QString piece = part < 0 ? at.words : at.words.left(part);
+            if (part < 0 || !ListMarker::holdsNoWords(piece))
+                co_return piece;
+            at.from += int(piece.toUcs4().size());
+            at.words.remove(0, part);
+            continue;
         }
-        if (end == End::Last && at.words.back() != placeholder)
-            co_return at.words.mid(at.words.lastIndexOf(placeholder) + 1);
+        if (end == End::Last && at.words.back() != placeholder) {
+            const qsizetype part = at.words.lastIndexOf(placeholder);
+            const QString piece = at.words.mid(part + 1);
+            if (part < 0 || !ListMarker::holdsNoWords(piece))
+                co_return piece;
+            at.to -= int(piece.toUcs4().size());
+            at.words.truncate(part + 1);
+            continue;
+        }
         const Followed next = co_await followInto(bus, at.part, end == End::First ? at.from : at.to - 1, deadline);
         if (next.answer == Followed::Answer::PasswordField)
             passwordFields->append(next.range.part.path);
+        if (next.answer == Followed::Answer::None) {
+            // A drag past a paragraph's end reaches the start of the next one, which then holds
+            // none of it: the selection ends before that part.
+            if (end == End::First) {
+                at.words.remove(0, 1);
+                ++at.from;
+            } else {
+                at.words.chop(1);
+                --at.to;
+            }
+            continue;
+        }
         if (next.answer != Followed::Answer::Told)
             co_return std::nullopt;
         at = next.range;
@@ -862,6 +903,13 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::
     const QString connection = m_bus ? m_bus->busConnectionName() : QString();
     if (connection.isEmpty())
         co_return SelectionReading{};
+    QElapsedTimer took;
+    took.start();
+    const quint64 sentBefore = questionsSent;
+    const auto logged = qScopeGuard([&] {
+        qCDebug(Log::platform) << "AtSpiSelectedText: read in" << took.elapsed() << "ms with" << (questionsSent - sentBefore)
+                               << "questions";
+    });
     const QDBusConnection bus(connection);
 
     const Applications applications = co_await applicationInFront(bus, front, deadline);
