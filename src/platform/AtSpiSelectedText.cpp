@@ -504,8 +504,8 @@ std::optional<AtSpiObject> objectIn(const std::optional<QDBusMessage> &reply)
 }
 
 // The part whose placeholder stands at that offset of a part's text: the one its hypertext links
-// there; where it offers no hypertext, its child of the same rank among the placeholders (a text
-// leaf of a browser stands in no placeholder, so the links come first). None when neither told.
+// there (a browser's text leaves are children that stand in no placeholder); where it offers no
+// hypertext, its child of the same rank among the placeholders. None when neither told.
 QCoro::Task<std::optional<AtSpiObject>> partAt(QDBusConnection bus, AtSpiObject holder, int offset, QDeadlineTimer deadline)
 {
     const auto index = co_await askObject(bus, holder, kAtSpiHypertext, kGetLinkIndex, oneNumber(offset), deadline);
