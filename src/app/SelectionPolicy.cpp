@@ -1,5 +1,6 @@
 #include "app/SelectionPolicy.h"
 
+#include "platform/ListMarker.h"
 #include "platform/TerminalTable.h"
 
 #include <QStringView>
@@ -61,6 +62,24 @@ bool SelectionPolicy::standsOnPage(const QString &text, const QString &page)
     return any;
 }
 
+bool SelectionPolicy::runsBetween(const QString &text, const QString &first, const QString &last)
+{
+    // A list item's marker stands in the text the page tells, and the browser leaves it out of
+    // what it hands over; a paragraph that starts with such a word keeps it there.
+    const auto ways = [](const QString &piece) {
+        return std::array<QString, 2>{withoutSpaces(piece), withoutSpaces(QStringView(piece).mid(platform::ListMarker::length(piece)))};
+    };
+    const QString bare = withoutSpaces(text);
+    for (const QString &from : ways(first)) {
+        for (const QString &to : ways(last)) {
+            if (!from.isEmpty() && !to.isEmpty() && bare.size() >= from.size() + to.size() && bare.startsWith(from)
+                && bare.endsWith(to))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool SelectionPolicy::knownOffBus(const std::optional<platform::WindowFocus::WindowClass> &windowClass,
                                   platform::WindowFocus::Toolkit toolkit)
 {
@@ -93,6 +112,7 @@ SelectionPolicy::ReaderStep SelectionPolicy::afterReading(const SelectionReading
         return {false, Verdict::refuse(Refusal::PasswordField)};
     case Kind::NoTextOfItsOwn:
     case Kind::PageUntold:
+    case Kind::AcrossParts:
         return {true, {}};
     case Kind::NotOnBus:
     case Kind::Untold:
@@ -143,6 +163,11 @@ SelectionPolicy::Verdict SelectionPolicy::primaryText(const QString &text, const
     // field's content is), nor what was selected on another page.
     if (reading && reading->kind == Kind::PageUntold && !standsOnPage(text, reading->pageText))
         return Verdict::refuse(Refusal::NotOnThePage);
+    // A page selected over several parts: the application hands the whole of it over only as its
+    // selection that follows the mouse, which holds this selection where it begins and ends as
+    // the page's selection does. Fields' content is never part of a page's selection.
+    if (reading && reading->kind == Kind::AcrossParts && !runsBetween(text, reading->text, reading->lastWords))
+        return Verdict::refuse(Refusal::NotThePagesSelection);
     return Verdict::send(text);
 }
 
@@ -180,6 +205,8 @@ const char *SelectionPolicy::reasonOf(Refusal refusal)
         return "the window's selection is older than the page that has the focus";
     case Refusal::NotOnThePage:
         return "the window's selection is not in the words of the page that has the focus";
+    case Refusal::NotThePagesSelection:
+        return "the window's selection does not begin and end as the page's selection does";
     case Refusal::NotHandedOver:
         return "the window did not hand over its selection in time";
     }

@@ -31,6 +31,8 @@ public:
         TakenBeforeFocusFollowed,// taken before any focus of the application was heard
         OlderThanPage,           // taken before the page that has the focus got it
         NotOnThePage,            // the page's own words do not hold it
+        NotThePagesSelection,    // it does not begin and end as the page's selection over several
+                                 // parts does
         NotHandedOver,           // the owner did not hand its selection over in time
     };
     struct Verdict {
@@ -70,6 +72,9 @@ public:
     static bool isPasswordMask(const QString &text);
     // Whether each line of `text` stands in `page`, in order, whatever the white space between.
     static bool standsOnPage(const QString &text, const QString &page);
+    // Whether `text` begins with `first` and ends with `last`, whatever the white space, and both
+    // hold a word.
+    static bool runsBetween(const QString &text, const QString &first, const QString &last);
 
     // Why, in words for the log.
     static const char *reasonOf(Refusal refusal);

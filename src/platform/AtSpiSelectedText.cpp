@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/SignalWait.h"
 #include "platform/AtSpiScreenReaderPresence.h"
+#include "platform/ListMarker.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -11,6 +12,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -22,6 +25,13 @@ const QString kAtSpiRegistry = QStringLiteral("org.a11y.atspi.Registry");
 const QString kAtSpiRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString kAtSpiAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kAtSpiText = QStringLiteral("org.a11y.atspi.Text");
+const QString kAtSpiHypertext = QStringLiteral("org.a11y.atspi.Hypertext");
+const QString kAtSpiHyperlink = QStringLiteral("org.a11y.atspi.Hyperlink");
+const QString kGetInterfaces = QStringLiteral("GetInterfaces");
+const QString kGetChildAtIndex = QStringLiteral("GetChildAtIndex");
+const QString kGetLinkIndex = QStringLiteral("GetLinkIndex");
+const QString kGetLink = QStringLiteral("GetLink");
+const QString kGetObject = QStringLiteral("GetObject");
 const QString kGetChildren = QStringLiteral("GetChildren");
 const QString kGetState = QStringLiteral("GetState");
 const QString kGetRole = QStringLiteral("GetRole");
@@ -69,12 +79,16 @@ struct AtSpiObject {
     QString path;
 };
 
+// Every question sent on the bus, for the log of what a reading cost. Readings take turns.
+quint64 questionsSent = 0;
+
 // One call sent, to be answered within what is left of the deadline; none when no time is left.
 std::optional<QDBusPendingCall> sendWithin(QDBusConnection bus, QDBusMessage call, QDeadlineTimer deadline)
 {
     const qint64 left = deadline.remainingTime();
     if (left <= 0)
         return std::nullopt;
+    ++questionsSent;
     // Nothing is started for our question: an application that left is no application.
     call.setAutoStartService(false);
     return bus.asyncCall(call, int(left));
@@ -374,13 +388,14 @@ struct Part {
 // What the walk inside the focused control found.
 struct Walk {
     enum class End {
-        Selection,   // a part tells its selection: `selected`
-        Placeholders,// a selection was told only as placeholders of parts that did not tell theirs
+        Selection,   // one part holds the selection: `selected`
+        AcrossParts, // it runs over several parts: its first words in `selected`, its last in `lastWords`
         Walked,      // no part tells a selection
-        PastBound,   // the deadline or the bound on controls came first
+        Untold,      // the deadline or the bound on the search came first, or an answer was missing
     };
     End end = End::Walked;
     QString selected;
+    QString lastWords;
     bool offersText = false; // the focused control itself offers text
     QHash<QString, Part> parts; // by path, where the page's words are read
     QStringList passwordFields; // met on the way
@@ -400,8 +415,16 @@ QVariantList firstSelection()
     return first;
 }
 
+QVariantList oneNumber(int number)
+{
+    QVariantList arguments;
+    arguments << number;
+    return arguments;
+}
+
 // What is asked of each part, all at once.
 struct PartQuestions {
+    std::optional<QDBusPendingCall> interfaces;
     std::optional<QDBusPendingCall> selections;
     std::optional<QDBusPendingCall> children;
     std::optional<QDBusPendingCall> role;
@@ -437,40 +460,241 @@ QString wordsOf(const Walk &walk, const QString &path, int depth = 0)
     return words;
 }
 
-// The text of a control's first selection; none when it did not tell.
-QCoro::Task<std::optional<QString>> firstSelectionOf(QDBusConnection bus, AtSpiObject control, QDeadlineTimer deadline)
+// Where a part's selection runs, in its text's offsets, and the text there.
+struct SelectedRange {
+    AtSpiObject part;
+    int from = 0;
+    int to = 0;
+    QString words;
+};
+
+// A part's first selection; none when it did not tell.
+QCoro::Task<std::optional<SelectedRange>> firstSelectionOf(QDBusConnection bus, AtSpiObject part, QDeadlineTimer deadline)
 {
-    const auto range = co_await askObject(bus, control, kAtSpiText, kGetSelection, firstSelection(), deadline);
-    if (!range || range->arguments().size() < 2)
+    const auto range = co_await askObject(bus, part, kAtSpiText, kGetSelection, firstSelection(), deadline);
+    if (!range || range->signature() != QLatin1String("ii"))
         co_return std::nullopt;
+    SelectedRange selected{part, range->arguments().at(0).toInt(), range->arguments().at(1).toInt(), QString()};
+    if (selected.to <= selected.from)
+        co_return selected;
     QVariantList offsets;
-    offsets << range->arguments().at(0) << range->arguments().at(1);
-    const auto selected = co_await askObject(bus, control, kAtSpiText, kGetText, offsets, deadline);
-    if (!selected)
+    offsets << selected.from << selected.to;
+    const auto words = co_await askObject(bus, part, kAtSpiText, kGetText, offsets, deadline);
+    if (!words || words->signature() != QLatin1String("s"))
         co_return std::nullopt;
-    co_return selected->arguments().value(0).toString();
+    selected.words = words->arguments().constFirst().toString();
+    co_return selected;
+}
+
+// The control an answer names by itself ((so)); none when it names none.
+std::optional<AtSpiObject> objectIn(const std::optional<QDBusMessage> &reply)
+{
+    if (!reply || reply->signature() != QLatin1String("(so)"))
+        return std::nullopt;
+    const auto argument = reply->arguments().constFirst().value<QDBusArgument>();
+    AtSpiObject object;
+    QDBusObjectPath path;
+    argument.beginStructure();
+    argument >> object.bus >> path;
+    argument.endStructure();
+    object.path = path.path();
+    if (object.bus.isEmpty() || object.path.isEmpty() || object.path == QLatin1String("/org/a11y/atspi/null"))
+        return std::nullopt;
+    return object;
+}
+
+// The part whose placeholder stands at that offset of a part's text: the one its hypertext links
+// there (a browser's text leaves are children that stand in no placeholder); where it offers no
+// hypertext, its child of the same rank among the placeholders. None when neither told.
+QCoro::Task<std::optional<AtSpiObject>> partAt(QDBusConnection bus, AtSpiObject holder, int offset, QDeadlineTimer deadline)
+{
+    const auto index = co_await askObject(bus, holder, kAtSpiHypertext, kGetLinkIndex, oneNumber(offset), deadline);
+    if (index && index->signature() == QLatin1String("i")) {
+        const int link = index->arguments().constFirst().toInt();
+        if (link < 0)
+            co_return std::nullopt;
+        const auto linked = co_await askObject(bus, holder, kAtSpiHypertext, kGetLink, oneNumber(link), deadline);
+        const std::optional<AtSpiObject> hyperlink = objectIn(linked);
+        if (!hyperlink)
+            co_return std::nullopt;
+        co_return objectIn(co_await askObject(bus, *hyperlink, kAtSpiHyperlink, kGetObject, oneNumber(0), deadline));
+    }
+    QVariantList before;
+    before << 0 << offset;
+    const auto text = co_await askObject(bus, holder, kAtSpiText, kGetText, before, deadline);
+    if (!text || text->signature() != QLatin1String("s"))
+        co_return std::nullopt;
+    const auto rank = int(text->arguments().constFirst().toString().count(QChar(kEmbeddedObject)));
+    co_return objectIn(co_await askObject(bus, holder, kAtSpiAccessible, kGetChildAtIndex, oneNumber(rank), deadline));
+}
+
+// How deep a selection is followed through parts inside parts; a page nests far less.
+constexpr int kPartsDeepAtMost = 256;
+
+// What a part a selection is followed into says: its selection, or why it is not read.
+struct Followed {
+    enum class Answer {
+        Told,
+        None, // it tells a selection that holds nothing: the selection stops at its edge
+        PasswordField,
+        Field,
+        Untold,
+    };
+    Answer answer = Answer::Untold;
+    SelectedRange range;
+};
+
+// The selection of the part whose placeholder stands at that offset of `holder`'s text. Its role,
+// state and selection are asked at once; a field's content is never read (the user typed it, a
+// password maybe), nor a part another application serves.
+QCoro::Task<Followed> followInto(QDBusConnection bus, AtSpiObject holder, int offset, QDeadlineTimer deadline)
+{
+    const std::optional<AtSpiObject> part = co_await partAt(bus, holder, offset, deadline);
+    if (!part || part->bus != holder.bus)
+        co_return Followed{};
+    const auto roleCall = sendTo(bus, *part, kAtSpiAccessible, kGetRole, QVariantList(), deadline);
+    const auto stateCall = sendTo(bus, *part, kAtSpiAccessible, kGetState, QVariantList(), deadline);
+    // Named: g++ 12 destroys a temporary passed to a coroutine inside co_await twice.
+    const AtSpiObject asked = *part;
+    const std::optional<SelectedRange> range = co_await firstSelectionOf(bus, asked, deadline);
+    const std::optional<uint> role = roleOf(co_await answerOf(roleCall, deadline));
+    const auto state = co_await answerOf(stateCall, deadline);
+    Followed followed;
+    followed.range.part = *part;
+    if (role && *role == kRolePasswordText)
+        followed.answer = Followed::Answer::PasswordField;
+    else if (!role || !state)
+        followed.answer = Followed::Answer::Untold;
+    else if (hasState(*state, kStateEditable))
+        followed.answer = Followed::Answer::Field;
+    // A part inside a selection tells what of it is selected; one that tells nothing is no
+    // evidence of it.
+    else if (range && range->to > range->from)
+        followed = Followed{Followed::Answer::Told, *range};
+    else if (range)
+        followed.answer = Followed::Answer::None;
+    co_return followed;
+}
+
+enum class End { First, Last };
+
+// The words a selection over several parts begins (or ends) with: down through the parts whose
+// placeholders stand at that end, to the text there, up to the next part of its own.
+QCoro::Task<std::optional<QString>> wordsAtEnd(QDBusConnection bus, SelectedRange at, End end, QDeadlineTimer deadline,
+                                               QStringList *passwordFields)
+{
+    for (int depth = 0; depth < kPartsDeepAtMost; ++depth) {
+        const QChar placeholder(kEmbeddedObject);
+        if (at.words.isEmpty())
+            co_return std::nullopt;
+        // Where a list item's marker or space alone stands before the first part (after the
+        // last), the words are in that part.
+        if (end == End::First && at.words.front() != placeholder) {
+            const qsizetype part = at.words.indexOf(placeholder);
+            const QString piece = part < 0 ? at.words : at.words.left(part);
+            if (part < 0 || !ListMarker::holdsNoWords(piece))
+                co_return piece;
+            at.from += int(piece.toUcs4().size());
+            at.words.remove(0, part);
+            continue;
+        }
+        if (end == End::Last && at.words.back() != placeholder) {
+            const qsizetype part = at.words.lastIndexOf(placeholder);
+            const QString piece = at.words.mid(part + 1);
+            if (part < 0 || !ListMarker::holdsNoWords(piece))
+                co_return piece;
+            at.to -= int(piece.toUcs4().size());
+            at.words.truncate(part + 1);
+            continue;
+        }
+        const Followed next = co_await followInto(bus, at.part, end == End::First ? at.from : at.to - 1, deadline);
+        if (next.answer == Followed::Answer::PasswordField)
+            passwordFields->append(next.range.part.path);
+        if (next.answer == Followed::Answer::None) {
+            // A drag past a paragraph's end reaches the start of the next one, which then holds
+            // none of it: the selection ends before that part.
+            if (end == End::First) {
+                at.words.remove(0, 1);
+                ++at.from;
+            } else {
+                at.words.chop(1);
+                --at.to;
+            }
+            continue;
+        }
+        if (next.answer != Followed::Answer::Told)
+            co_return std::nullopt;
+        at = next.range;
+    }
+    co_return std::nullopt;
+}
+
+// A selection told as placeholders of parts, followed down to where the page puts it: through
+// the one part it stands for at each step, to the text that holds it; where it runs over several
+// parts, to the words at its two ends. What is asked is the selection's depth, whatever the
+// page's size.
+QCoro::Task<Walk> followSelection(QDBusConnection bus, SelectedRange at, QDeadlineTimer deadline)
+{
+    Walk walk;
+    walk.end = Walk::End::Untold;
+    const QString onePart{QChar(kEmbeddedObject)};
+    for (int depth = 0; depth < kPartsDeepAtMost; ++depth) {
+        if (!at.words.contains(QChar(kEmbeddedObject))) {
+            walk.end = Walk::End::Selection;
+            walk.selected = at.words;
+            co_return walk;
+        }
+        if (at.words != onePart) {
+            // Both ends at once: each costs its own depth.
+            QStringList firstFields;
+            QStringList lastFields;
+            QCoro::Task<std::optional<QString>> firstCall = wordsAtEnd(bus, at, End::First, deadline, &firstFields);
+            QCoro::Task<std::optional<QString>> lastCall = wordsAtEnd(bus, at, End::Last, deadline, &lastFields);
+            const std::optional<QString> first = co_await std::move(firstCall);
+            const std::optional<QString> last = co_await std::move(lastCall);
+            walk.passwordFields << firstFields << lastFields;
+            if (first && last) {
+                walk.end = Walk::End::AcrossParts;
+                walk.selected = *first;
+                walk.lastWords = *last;
+            }
+            co_return walk;
+        }
+        const Followed next = co_await followInto(bus, at.part, at.from, deadline);
+        if (next.answer == Followed::Answer::PasswordField)
+            walk.passwordFields.append(next.range.part.path);
+        if (next.answer != Followed::Answer::Told)
+            co_return walk;
+        at = next.range;
+    }
+    co_return walk;
+}
+
+// Whether the interfaces a control offers (as) include the one named.
+bool offers(const QDBusMessage &reply, const QString &interface)
+{
+    return reply.signature() == QLatin1String("as") && reply.arguments().constFirst().toStringList().contains(interface);
 }
 
 // The selection inside the focused control, or the parts of a page that reports none. Each
-// generation of parts is asked at once; the first that tells a selection ends the walk. A
-// selection told as placeholders of parts is read where those parts tell theirs, when it stands
-// within one part at each step.
+// generation of parts is asked at once; the first that tells a selection ends the search, and a
+// selection it tells as placeholders of parts is followed down to them.
 QCoro::Task<Walk> walkInside(QDBusConnection bus, AtSpiObject focused, bool readWords, QDeadlineTimer deadline)
 {
     Walk walk;
     int visited = 0;
-    bool onePartEachStep = true;
-    bool placeholders = false;
     QList<AtSpiObject> generation{focused};
     while (!generation.isEmpty()) {
         if (visited + generation.size() > kControlsAtMost) {
-            walk.end = Walk::End::PastBound;
+            walk.end = Walk::End::Untold;
             co_return walk;
         }
         visited += int(generation.size());
         QList<PartQuestions> asked;
         for (const AtSpiObject &control : std::as_const(generation)) {
             PartQuestions calls;
+            if (control.path == focused.path)
+                calls.interfaces = sendTo(bus, control, kAtSpiAccessible, kGetInterfaces, QVariantList(), deadline);
             calls.selections = sendTo(bus, control, kAtSpiText, kGetNSelections, QVariantList(), deadline);
             calls.children = sendTo(bus, control, kAtSpiAccessible, kGetChildren, QVariantList(), deadline);
             calls.role = sendTo(bus, control, kAtSpiAccessible, kGetRole, QVariantList(), deadline);
@@ -484,14 +708,24 @@ QCoro::Task<Walk> walkInside(QDBusConnection bus, AtSpiObject focused, bool read
         qsizetype characters = 0;
         for (qsizetype i = 0; i < generation.size(); ++i) {
             const AtSpiObject &control = generation.at(i);
+            const auto interfaces = co_await answerOf(asked.at(i).interfaces, deadline);
             const auto count = co_await answerOf(asked.at(i).selections, deadline);
             const auto children = co_await answerOf(asked.at(i).children, deadline);
             const std::optional<uint> role = roleOf(co_await answerOf(asked.at(i).role, deadline));
             const auto state = co_await answerOf(asked.at(i).state, deadline);
             const auto text = co_await answerOf(asked.at(i).text, deadline);
             if (deadline.hasExpired()) {
-                walk.end = Walk::End::PastBound;
+                walk.end = Walk::End::Untold;
                 co_return walk;
+            }
+            if (control.path == focused.path) {
+                // Only the control's own word that it offers no text says so: an application that
+                // left the bus in the middle of the question told nothing.
+                if (!interfaces || (offers(*interfaces, kAtSpiText) && !count)) {
+                    walk.end = Walk::End::Untold;
+                    co_return walk;
+                }
+                walk.offersText = offers(*interfaces, kAtSpiText);
             }
             Part part;
             part.passwordField = role && *role == kRolePasswordText;
@@ -509,44 +743,33 @@ QCoro::Task<Walk> walkInside(QDBusConnection bus, AtSpiObject focused, bool read
                 part.text = text->arguments().value(0).toString();
                 characters += part.text->size();
             }
-            if (count && control.path == focused.path)
-                walk.offersText = true;
-            // Once a selection ran over several parts, no one part's is all of it: the page's
-            // words are read on, and what they hold decides.
-            const bool tells = count && count->arguments().value(0).toInt() > 0 && !part.passwordField
-                && (!placeholders || onePartEachStep);
-            if (tells) {
-                const std::optional<QString> selected = co_await firstSelectionOf(bus, control, deadline);
+            if (count && count->arguments().value(0).toInt() > 0 && !part.passwordField && !part.field) {
+                const std::optional<SelectedRange> selected = co_await firstSelectionOf(bus, control, deadline);
                 if (!selected) {
-                    walk.end = Walk::End::PastBound;
+                    walk.end = Walk::End::Untold;
                     co_return walk;
                 }
-                const QString &words = *selected;
-                if (!words.contains(QChar(kEmbeddedObject))) {
-                    // A range that holds nothing is a caret, not a selection. A part inside a
-                    // selection told as its placeholder tells what of it is selected; where the
-                    // selection ran over several parts, one part's is not all of it.
-                    if (!placeholders || !words.isEmpty()) {
-                        walk.end = Walk::End::Selection;
-                        walk.selected = words;
-                        co_return walk;
-                    }
-                } else {
-                    // Parts of their own stand as placeholders here; the parts may tell theirs.
-                    placeholders = true;
-                    onePartEachStep = onePartEachStep && words == QString(QChar(kEmbeddedObject));
+                // A range that holds nothing is a caret, not a selection.
+                if (!selected->words.contains(QChar(kEmbeddedObject))) {
+                    walk.end = Walk::End::Selection;
+                    walk.selected = selected->words;
+                    co_return walk;
                 }
+                Walk followed = co_await followSelection(bus, *selected, deadline);
+                followed.offersText = walk.offersText;
+                followed.passwordFields << walk.passwordFields;
+                co_return followed;
             }
             walk.parts.insert(control.path, part);
             next.append(part.children);
         }
         if (characters > kPageCharactersAtMost) {
-            walk.end = Walk::End::PastBound;
+            walk.end = Walk::End::Untold;
             co_return walk;
         }
         generation = next;
     }
-    walk.end = placeholders ? Walk::End::Placeholders : Walk::End::Walked;
+    walk.end = Walk::End::Walked;
     co_return walk;
 }
 } // namespace
@@ -680,6 +903,13 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::
     const QString connection = m_bus ? m_bus->busConnectionName() : QString();
     if (connection.isEmpty())
         co_return SelectionReading{};
+    QElapsedTimer took;
+    took.start();
+    const quint64 sentBefore = questionsSent;
+    const auto logged = qScopeGuard([&] {
+        qCDebug(Log::platform) << "AtSpiSelectedText: read in" << took.elapsed() << "ms with" << (questionsSent - sentBefore)
+                               << "questions";
+    });
     const QDBusConnection bus(connection);
 
     const Applications applications = co_await applicationInFront(bus, front, deadline);
@@ -725,9 +955,13 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::
     case Walk::End::Selection:
         // A range that holds nothing is a caret, not a selection.
         co_return walk.selected.isEmpty() ? reading(Kind::NothingSelected) : reading(Kind::Selected, walk.selected);
-    case Walk::End::PastBound:
+    case Walk::End::AcrossParts: {
+        SelectionReading across = reading(Kind::AcrossParts, walk.selected);
+        across.lastWords = walk.lastWords;
+        co_return across;
+    }
+    case Walk::End::Untold:
         co_return reading(Kind::Untold);
-    case Walk::End::Placeholders:
     case Walk::End::Walked:
         break;
     }
@@ -737,17 +971,17 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::
         co_return reading(Kind::NoTextOfItsOwn);
     // A text field or an editor tells its own selection.
     if (!page)
-        co_return walk.end == Walk::End::Placeholders ? reading(Kind::Untold) : reading(Kind::NothingSelected);
+        co_return reading(Kind::NothingSelected);
     // A page selected whole, or from one paragraph into the next, is reported by no part of it:
     // such a page puts its caret nowhere. A page whose caret is somewhere has had its selection
     // cleared (a caret move, a click, Escape) or has none yet.
-    if (walk.end == Walk::End::Walked) {
-        const std::optional<int> caret = co_await caretOf(bus, focused->control, deadline);
-        if (!self)
-            co_return SelectionReading{};
-        if (caret && *caret >= 0)
-            co_return reading(Kind::NothingSelected);
-    }
+    const std::optional<int> caret = co_await caretOf(bus, focused->control, deadline);
+    if (!self)
+        co_return SelectionReading{};
+    if (!caret)
+        co_return reading(Kind::Untold);
+    if (*caret >= 0)
+        co_return reading(Kind::NothingSelected);
     // A page that puts its caret nowhere and reports nothing may also have nothing selected: a
     // new page says the same, while its browser still holds what was selected on the one before.
     // Its own words tell what of it may be selected.

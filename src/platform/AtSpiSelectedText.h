@@ -26,12 +26,14 @@ class AtSpiScreenReaderPresence;
 // focused (a reader has every application tell that), else the one with the focus, searched in
 // the application's active window first, then in its other shown windows, until the keys are
 // let go or the deadline passes. In a document the selection may sit in a part inside the
-// focused control, which is searched too; a page that reports none hands its own words over
-// instead. A password field is never read, and a control that was one once stays one for the
-// run (a "show password" switch makes it a plain field). Every call is asynchronous and the
-// whole read keeps to the deadline and to a bounded number of controls, however large the
-// application's tree; what it remembers of an application's focus is bounded, and kept until the
-// application has left the bus.
+// focused control: a page tells it as the placeholders of the parts that hold it, and it is
+// followed down through those parts alone, to the text that holds it or, where it runs over
+// several parts, to the words at its two ends; what is asked is the selection's depth, however
+// large the page. A page that reports none is searched for one, up to a bounded number of
+// controls, and hands its own words over instead. A password field is never read, and a control
+// that was one once stays one for the run (a "show password" switch makes it a plain field).
+// Every call is asynchronous and the whole read keeps to the deadline; what it remembers of an
+// application's focus is bounded, and kept until the application has left the bus.
 class AtSpiSelectedText : public AccessibleSelection
 {
     Q_OBJECT

@@ -410,6 +410,20 @@ void SelectionServiceTest::whatTheFocusedControlTells_data()
     QTest::newRow("a page whose words hold it") << page << "in the window" << true;
     page.pageText = "words of another page";
     QTest::newRow("a page whose words do not hold it") << page << "" << true;
+    // A page selected over several parts: the window's own selection goes where it begins and ends
+    // as the page's does. A list item's marker is in the page's words and not in what the browser
+    // hands over; two ends that overlap in it are not its two ends.
+    const auto across = [](const QString &first, const QString &last) {
+        SelectionReading reading{Kind::AcrossParts, first};
+        reading.lastWords = last;
+        return reading;
+    };
+    QTest::newRow("across parts, its two ends") << across("in the", " window") << "in the window" << true;
+    QTest::newRow("across parts, list markers at both ends") << across("\u2022 in", "2. the window") << "in the window" << true;
+    QTest::newRow("across parts, another start") << across("words", "window") << "" << true;
+    QTest::newRow("across parts, another end") << across("in the", "page") << "" << true;
+    QTest::newRow("across parts, ends that overlap") << across("in the wind", "the window") << "" << true;
+    QTest::newRow("across parts, an end without words") << across(" ", "window") << "" << true;
     // The browser's window was not found on the bus, or did not tell in time: whatever it holds
     // may be a password.
     QTest::newRow("not found on the bus") << SelectionReading{Kind::NotOnBus} << "" << false;

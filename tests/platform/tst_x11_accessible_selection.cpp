@@ -6,6 +6,7 @@
 #include "WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTest>
 
@@ -42,6 +43,66 @@ Tree oneWindow(const QList<std::pair<QString, Control>> &controls)
     return tree;
 }
 
+// Where parts tell their selection, by path.
+using Selections = QHash<QString, std::pair<int, int>>;
+
+// A selection over several parts, as the reading tells it: its first words and its last.
+SelectionReading acrossParts(const QString &first, const QString &last)
+{
+    SelectionReading reading{Kind::AcrossParts, first};
+    reading.lastWords = last;
+    return reading;
+}
+
+// A long article as a browser serves it: a page of sections, each a heading and paragraphs; each
+// part stands as a placeholder in the text of what holds it, found through its hypertext, and
+// each text stands again in text leaves that no placeholder stands for. Every other paragraph
+// holds a link. `selections`: where each part tells its selection, by path.
+Tree article(int sections, int paragraphs, const Selections &selections)
+{
+    const QChar embedded(0xFFFC);
+    Tree tree = oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {}, QString(), {}, -1}}});
+    const auto add = [&](const QString &name, Control control, const QString &holder) {
+        control.selection = selections.contains(path(name)) ? std::optional(selections.value(path(name))) : std::nullopt;
+        tree.insert(path(name), control);
+        Control &held = tree[path(holder)];
+        held.children.append(path(name));
+        held.links.append(path(name));
+        held.text = held.text.value_or(QString()) + embedded;
+    };
+    const auto leaf = [&](const QString &holder, const QString &text) {
+        const QString name = holder + QStringLiteral("-leaf%1").arg(tree[path(holder)].children.size());
+        tree.insert(path(name), Control{kParagraph, {kShowing}, {}, text, {}});
+        tree[path(holder)].children.append(path(name));
+    };
+    for (int s = 0; s < sections; ++s) {
+        const QString section = QStringLiteral("s%1").arg(s);
+        add(section, Control{kParagraph, {kShowing}, {}, QString(), {}}, "page");
+        const QString heading = section + "h";
+        add(heading, Control{kParagraph, {kShowing}, {}, QStringLiteral("Heading %1").arg(s), {}}, section);
+        leaf(heading, QStringLiteral("Heading %1").arg(s));
+        for (int p = 0; p < paragraphs; ++p) {
+            const QString paragraph = section + QStringLiteral("p%1").arg(p);
+            const QString said = QStringLiteral("Section %1 paragraph %2 says ").arg(s).arg(p);
+            if (p % 2) {
+                add(paragraph, Control{kParagraph, {kShowing}, {}, said + "quarterly words here.", {}}, section);
+                leaf(paragraph, said + "quarterly words here.");
+                continue;
+            }
+            add(paragraph, Control{kParagraph, {kShowing}, {}, said, {}}, section);
+            leaf(paragraph, said);
+            add(paragraph + "a", Control{kParagraph, {kShowing}, {}, QStringLiteral("link %1.%2").arg(s).arg(p), {}}, paragraph);
+            leaf(paragraph + "a", QStringLiteral("link %1.%2").arg(s).arg(p));
+            Control &held = tree[path(paragraph)];
+            held.text = *held.text + " and some quarterly words here.";
+            leaf(paragraph, " and some quarterly words here.");
+        }
+    }
+    if (selections.contains(path("page")))
+        tree[path("page")].selection = selections.value(path("page"));
+    return tree;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Control)
@@ -53,6 +114,10 @@ class AccessibleSelectionTest : public QObject
 private Q_SLOTS:
     void whatTheFocusedControlTells_data();
     void whatTheFocusedControlTells();
+    void aLongPagesSelectionIsFollowed_data();
+    void aLongPagesSelectionIsFollowed();
+    void anApplicationThatLeavesTellsNothing_data();
+    void anApplicationThatLeavesTellsNothing();
     void theActiveWindowIsSearchedFirst();
     void theControlThatHadTheFocus_data();
     void theControlThatHadTheFocus();
@@ -77,7 +142,7 @@ void AccessibleSelectionTest::whatTheFocusedControlTells_data()
     // each part's where its placeholder stands; a field's content is none of them.
     QTest::newRow("page selected across its paragraphs")
         << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1"), path("p2"), path("field")},
-                                       embedded + embedded + embedded, {}}},
+                                       embedded + embedded + embedded, {}, -1}},
                       {"p1", Control{kParagraph, {kShowing}, {path("link")}, "See " + embedded + " now.", {}}},
                       {"link", Control{kParagraph, {kShowing}, {}, "the report", {}}},
                       {"p2", Control{kParagraph, {kShowing}, {}, paragraphText, {}}},
@@ -91,13 +156,13 @@ void AccessibleSelectionTest::whatTheFocusedControlTells_data()
                       {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{4, 13}}},
                       {"p2", Control{kParagraph, {kShowing}, {}, paragraphText, {}}}})
         << SelectionReading{Kind::Selected, "quarterly"} << QString();
-    // Over two paragraphs: one paragraph's part is not all of it.
+    // Over two paragraphs: what the first holds of it and what the last does are its two ends.
     QTest::newRow("a selection over two paragraphs told as placeholders")
         << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1"), path("p2")}, embedded + embedded,
                                        std::pair{0, 2}}},
                       {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{4, 29}}},
                       {"p2", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{0, 3}}}})
-        << pageUntold << QString();
+        << acrossParts("quarterly report is late.", "The") << QString();
     // Chromium after Ctrl+A: the document tells its selection as its parts' placeholders, each
     // part tells its own, and each part's text stands again in a text leaf inside it.
     QTest::newRow("page selected whole, as Chromium tells it")
@@ -107,7 +172,7 @@ void AccessibleSelectionTest::whatTheFocusedControlTells_data()
                       {"hText", Control{kParagraph, {kShowing}, {}, "Report", std::pair{0, 6}, -1}},
                       {"p1", Control{kParagraph, {kShowing}, {path("p1Text")}, paragraphText, std::pair{0, 29}, -1}},
                       {"p1Text", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{0, 29}, -1}}})
-        << pageUntold << "Report" + paragraphText;
+        << acrossParts("Report", paragraphText) << QString();
     // Past the bound on controls nothing is told, however the page was selected.
     Tree large = oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {}, QString(), {}, -1}}});
     for (int i = 0; i < 450; ++i) {
@@ -176,8 +241,70 @@ void AccessibleSelectionTest::whatTheFocusedControlTells()
     const SelectionReading &read = *got;
     QCOMPARE(int(read.kind), int(reading.kind));
     QCOMPARE(read.text, reading.text);
+    QCOMPARE(read.lastWords, reading.lastWords);
     if (!words.isEmpty())
         QCOMPARE(QString(read.pageText).remove('\n'), words);
+}
+
+void AccessibleSelectionTest::aLongPagesSelectionIsFollowed_data()
+{
+    QTest::addColumn<Selections>("selections");
+    QTest::addColumn<SelectionReading>("reading");
+    // 20 sections of a heading and 80 paragraphs: 5,663 parts. The selection is deep in the page,
+    // as a word in view halfway down a long article is.
+    const QString said = "Section 12 paragraph 30 says ";
+    const int quarterly = int(QString(" and some ").size()) + int(said.size()) + 1;
+    QTest::newRow("a double-clicked word")
+        << Selections{{path("page"), {12, 13}},
+                                               {path("s12"), {31, 32}},
+                                               {path("s12p30"), {quarterly, quarterly + 9}}}
+        << SelectionReading{Kind::Selected, "quarterly"};
+    const QString paragraph = "Section 12 paragraph 31 says quarterly words here.";
+    QTest::newRow("a triple-clicked paragraph")
+        << Selections{{path("page"), {12, 13}},
+                                               {path("s12"), {32, 33}},
+                                               {path("s12p31"), {0, int(paragraph.size())}}}
+        << SelectionReading{Kind::Selected, paragraph};
+    // From a word after a paragraph's link into the next paragraph.
+    QTest::newRow("a drag across two paragraphs")
+        << Selections{{path("page"), {12, 13}},
+                                               {path("s12"), {31, 33}},
+                                               {path("s12p30"), {quarterly, quarterly + 21}},
+                                               {path("s12p31"), {0, 7}}}
+        << acrossParts("quarterly words here.", "Section");
+    // Ctrl+A: every part tells its selection; the two ends are the first heading and the last
+    // paragraph, four parts down each.
+    const QString last = "Section 19 paragraph 79 says quarterly words here.";
+    Selections whole{{path("page"), {0, 20}}};
+    for (int s = 0; s < 20; ++s)
+        whole.insert(path(QStringLiteral("s%1").arg(s)), {0, 81});
+    whole.insert(path("s0h"), {0, 9});
+    whole.insert(path("s19p79"), {0, int(last.size())});
+    QTest::newRow("the whole page") << whole << acrossParts("Heading 0", last);
+}
+
+// A selection on a page of thousands of parts is followed down to where the page puts it: what is
+// asked is the selection's depth and what it holds, never the page's size, within the copy's time.
+void AccessibleSelectionTest::aLongPagesSelectionIsFollowed()
+{
+    QFETCH(Selections, selections);
+    QFETCH(SelectionReading, reading);
+    AccessibleStandIn application(article(20, 80, selections));
+    QVERIFY(application.tree().size() > 5000);
+    platform::AtSpiScreenReaderPresence presence;
+    QVERIFY(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000));
+    QVERIFY(application.embed(AccessibleStandIn::busAddress()));
+    platform::AtSpiSelectedText selected(&presence);
+    QElapsedTimer took;
+    took.start();
+    const SelectionReading got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    const qint64 elapsed = took.elapsed();
+    QCOMPARE(int(got.kind), int(reading.kind));
+    QCOMPARE(got.text, reading.text);
+    QCOMPARE(got.lastWords, reading.lastWords);
+    QVERIFY2(application.asked() < 100, qPrintable(QStringLiteral("%1 questions").arg(application.asked())));
+    // The copy's deadline, which a busy machine's answers must also keep to.
+    QVERIFY2(elapsed < 750, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 // The focus is in the active window: another window of the application, however full of
@@ -434,6 +561,34 @@ void AccessibleSelectionTest::passwordFactsOutlastFocusMovesAndApplications()
     const SelectionReading shown = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
     QCOMPARE(int(shown.kind), int(Kind::Withheld));
     QCOMPARE(shown.text, QString());
+}
+
+void AccessibleSelectionTest::anApplicationThatLeavesTellsNothing_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::newRow("asked its role") << "GetRole";
+    QTest::newRow("asked what it offers") << "GetInterfaces";
+    QTest::newRow("asked how many selections") << "GetNSelections";
+    QTest::newRow("asked where its caret is") << "Get";
+}
+
+// An application that quits while it is asked told nothing: no word of it says its control has no
+// text of its own, which would let the selection that follows the mouse go.
+void AccessibleSelectionTest::anApplicationThatLeavesTellsNothing()
+{
+    QFETCH(QString, member);
+    const QString embedded(QChar(0xFFFC));
+    AccessibleStandIn application(oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1")}, embedded, {}, -1}},
+                                             {"p1", Control{kParagraph, {kShowing}, {}, "words on the page", {}, -1}}}));
+    platform::AtSpiScreenReaderPresence presence;
+    QVERIFY(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000));
+    QVERIFY(application.embed(AccessibleStandIn::busAddress()));
+    platform::AtSpiSelectedText selected(&presence);
+    // The window and the page are found first: the application leaves at the question about the page.
+    QVERIFY(focusHeard(application, "page"));
+    application.leaveWhenAsked(member);
+    const SelectionReading got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    QCOMPARE(int(got.kind), int(Kind::Untold));
 }
 
 QTEST_GUILESS_MAIN(AccessibleSelectionTest)

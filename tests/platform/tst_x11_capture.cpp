@@ -157,7 +157,8 @@ int runQtEditor(int argc, char **argv)
 // instead: not on the bus, its process the Java launcher's, and it does not tell when it took its
 // selection; "paragraphs=N", a page of N paragraphs more; "revealed", the password field shown by
 // a "show password" switch: a plain field, the password in it; "page-focused", the page has the
-// focus (the shortcut's keys do not take it away).
+// focus (the shortcut's keys do not take it away); "selected-across", the page selected from "on
+// the page" into the word "more" of the paragraph after it.
 int runAccessiblePage(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -176,6 +177,15 @@ int runAccessiblePage(int argc, char **argv)
     Control document{kDocumentWeb, {kShowing}, {path("paragraph")}, QString(QChar(0xFFFC)), {}, QByteArray(argv[2]).toInt()};
     if (options.contains("page-focused"))
         document.states.append(kFocused);
+    // Selected from the first paragraph into the next, told as a browser tells it: the page's
+    // selection as the paragraphs' placeholders, each paragraph's as its own.
+    const bool across = options.contains("selected-across");
+    if (across) {
+        document.children.append(path("next"));
+        document.text = *document.text + QChar(0xFFFC);
+        document.selection = std::pair{0, 2};
+        tree.insert(path("next"), Control{kParagraph, {kShowing}, {}, QStringLiteral("more words after it"), std::pair{0, 4}, -1});
+    }
     for (const QString &option : std::as_const(options)) {
         if (!option.startsWith("paragraphs="))
             continue;
@@ -187,7 +197,8 @@ int runAccessiblePage(int argc, char **argv)
         }
     }
     tree.insert(path("page"), document);
-    tree.insert(path("paragraph"), Control{kParagraph, {kShowing}, {}, QStringLiteral("words on the page"), {}, -1});
+    tree.insert(path("paragraph"), Control{kParagraph, {kShowing}, {}, QStringLiteral("words on the page"),
+                                           across ? std::optional(std::pair{6, 17}) : std::nullopt, -1});
     tree.insert(path("field"), Control{kEntry, {kShowing, kEditable}, {}, QStringLiteral("selected in the field"), std::pair{0, 8}});
     if (options.contains("revealed"))
         tree.insert(path("password"), Control{kEntry, {kShowing, kEditable}, {}, QStringLiteral("Old-Secret-Zz9"), {}});
@@ -1902,6 +1913,15 @@ void X11CaptureTest::whatAPageTellsAReader_data()
         << "";
     QTest::newRow("a large page selected whole") << -1 << large
                                                  << QByteArrayList{"focus page", "primary words on the page"} << "";
+    // A page of thousands of parts selected from one paragraph into the next: the selection that
+    // follows the mouse goes where it begins and ends as the page's selection does.
+    const QStringList largeAcross{"paragraphs=5000", "selected-across"};
+    QTest::newRow("a large page selected across two paragraphs")
+        << -1 << largeAcross << QByteArrayList{"focus page", "primary on the page more"} << "on the page more";
+    QTest::newRow("a large page selected across two paragraphs, PRIMARY filled in the password field")
+        << -1 << largeAcross << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page"} << "";
+    QTest::newRow("a large page selected across two paragraphs, PRIMARY of another selection")
+        << -1 << largeAcross << QByteArrayList{"focus page", "primary words on the page more"} << "";
     // A shown password on a small page: not among the page's words.
     QTest::newRow("a shown password, then the page")
         << -1 << QStringList{"revealed"} << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page"} << "";

@@ -6,6 +6,8 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -95,8 +97,29 @@ bool AccessibleStandIn::handleMessage(const QDBusMessage &message, const QDBusCo
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
     ++m_asked;
-    const auto control = m_tree.constFind(message.path());
     QDBusConnection bus(connection);
+    if (!m_leaveAt.isEmpty() && message.member() == m_leaveAt) {
+        // Gone before it answered, as an application that quits.
+        m_leaveAt.clear();
+        QTimer::singleShot(0, this, [this] {
+            if (m_connected)
+                QDBusConnection::disconnectFromBus(m_connection);
+            m_connected = false;
+        });
+        return true;
+    }
+    // A hypertext's link, named by its holder and its rank: it stands for one of the holder's parts.
+    static const QRegularExpression linkPath(QStringLiteral("^(.*)/link([0-9]+)$"));
+    const QRegularExpressionMatch link = linkPath.match(message.path());
+    if (link.hasMatch() && m_tree.contains(link.captured(1)) && message.member() == QLatin1String("GetObject")) {
+        const QStringList &links = m_tree.value(link.captured(1)).links;
+        const int rank = link.captured(2).toInt();
+        if (rank < links.size()) {
+            bus.send(message.createReply(QVariantList{QVariant::fromValue(ObjectReference{bus.baseService(), QDBusObjectPath(links.at(rank))})}));
+            return true;
+        }
+    }
+    const auto control = m_tree.constFind(message.path());
     if (control == m_tree.constEnd()) {
         bus.send(message.createErrorReply(QDBusError::UnknownObject, message.path()));
         return true;
@@ -117,6 +140,29 @@ bool AccessibleStandIn::handleMessage(const QDBusMessage &message, const QDBusCo
         } else if (member == QLatin1String("GetRole")) {
             ++m_rolesAsked[message.path()];
             answer << control->role;
+        } else if (member == QLatin1String("GetChildAtIndex")) {
+            const int rank = message.arguments().value(0).toInt();
+            if (rank >= 0 && rank < control->children.size())
+                answer << QVariant::fromValue(ObjectReference{bus.baseService(), QDBusObjectPath(control->children.at(rank))});
+        } else if (member == QLatin1String("GetInterfaces")) {
+            QStringList interfaces{"org.a11y.atspi.Accessible"};
+            if (control->text)
+                interfaces << "org.a11y.atspi.Text";
+            if (!control->links.isEmpty())
+                interfaces << "org.a11y.atspi.Hypertext";
+            answer << interfaces;
+        }
+    } else if (message.interface() == QLatin1String("org.a11y.atspi.Hypertext") && control->text && !control->links.isEmpty()) {
+        if (member == QLatin1String("GetLinkIndex")) {
+            const int offset = message.arguments().value(0).toInt();
+            const QString &text = *control->text;
+            const bool placeholder = offset >= 0 && offset < text.size() && text.at(offset) == QChar(0xFFFC);
+            answer << (placeholder ? int(text.left(offset).count(QChar(0xFFFC))) : -1);
+        } else if (member == QLatin1String("GetLink")) {
+            const int rank = message.arguments().value(0).toInt();
+            if (rank >= 0 && rank < control->links.size())
+                answer << QVariant::fromValue(
+                    ObjectReference{bus.baseService(), QDBusObjectPath(message.path() + QStringLiteral("/link%1").arg(rank))});
         }
     } else if (message.interface() == QLatin1String("org.a11y.atspi.Text") && control->text) {
         if (member == QLatin1String("GetNSelections")) {

@@ -45,6 +45,9 @@ struct AccessibleControl {
     std::optional<QString> text;                  // offers Text
     std::optional<std::pair<int, int>> selection; // its one selection
     std::optional<int> caret;                     // tells where its caret is
+    // Its hypertext, as a browser offers one: the parts its placeholders stand for, in order.
+    // Empty: it offers none, and its placeholders stand for its children in order.
+    QStringList links;
 };
 using AccessibleTree = QHash<QString, AccessibleControl>; // by path
 
@@ -71,6 +74,8 @@ public:
     bool tellFocus(const QString &control);
     // The control changes (a "show password" switch makes a password field a plain one).
     void setControl(const QString &path, AccessibleControl control);
+    // The application leaves the bus when it is next asked this (a method's name), unanswered.
+    void leaveWhenAsked(const QString &member) { m_leaveAt = member; }
     const AccessibleTree &tree() const { return m_tree; }
 
     QString introspect(const QString &) const override { return {}; }
@@ -87,6 +92,7 @@ private:
     bool m_connected = false;
     int m_asked = 0;
     QHash<QString, int> m_rolesAsked;
+    QString m_leaveAt;
 };
 
 } // namespace vantrel::testing

@@ -22,6 +22,8 @@ struct SelectionReading {
                          // read, masked or not
         NoTextOfItsOwn,  // the focused control offers no text (a terminal's or an editor's
                          // drawing, a button): what is selected around it is not told
+        AcrossParts,     // a selection that runs over several parts of a page: what its first
+                         // part holds of it is in text, what its last part holds in lastWords
         PageUntold,      // a page that reports no selection where one may be live (selected whole
                          // or across its parts): its own words are in pageText
         NotOnBus,        // no application on the bus shows the window in front
@@ -55,6 +57,9 @@ struct SelectionReading {
     // A page that told nothing: the text its parts show, read as a reader walks it, without any
     // field's content (a field holds what the user typed, a password maybe).
     QString pageText;
+    // A selection over several parts: the words it ends with, in the last part it reaches, after
+    // any part of that part's own. Its first words, up to such a part, are in text.
+    QString lastWords;
     // When the application was first heard of on the bus while focus news was followed: a
     // selection taken before then was made where no focus was told.
     std::optional<Moment> followedSince;
