@@ -133,6 +133,18 @@ QCoro::Task<std::optional<QDBusMessage>> askObject(QDBusConnection bus, const At
     co_return co_await askWithin(bus, call, deadline);
 }
 
+// A control as the bus names one: (bus name, object path).
+AtSpiObject objectFrom(const QDBusArgument &argument)
+{
+    AtSpiObject object;
+    QDBusObjectPath path;
+    argument.beginStructure();
+    argument >> object.bus >> path;
+    argument.endStructure();
+    object.path = path.path();
+    return object;
+}
+
 // The controls an answer of GetChildren names (a(so)).
 QList<AtSpiObject> objectsIn(const QDBusMessage &reply)
 {
@@ -141,15 +153,8 @@ QList<AtSpiObject> objectsIn(const QDBusMessage &reply)
         return objects;
     const auto argument = reply.arguments().constFirst().value<QDBusArgument>();
     argument.beginArray();
-    while (!argument.atEnd()) {
-        AtSpiObject object;
-        QDBusObjectPath path;
-        argument.beginStructure();
-        argument >> object.bus >> path;
-        argument.endStructure();
-        object.path = path.path();
-        objects.append(object);
-    }
+    while (!argument.atEnd())
+        objects.append(objectFrom(argument));
     argument.endArray();
     return objects;
 }
@@ -491,13 +496,7 @@ std::optional<AtSpiObject> objectIn(const std::optional<QDBusMessage> &reply)
 {
     if (!reply || reply->signature() != QLatin1String("(so)"))
         return std::nullopt;
-    const auto argument = reply->arguments().constFirst().value<QDBusArgument>();
-    AtSpiObject object;
-    QDBusObjectPath path;
-    argument.beginStructure();
-    argument >> object.bus >> path;
-    argument.endStructure();
-    object.path = path.path();
+    const AtSpiObject object = objectFrom(reply->arguments().constFirst().value<QDBusArgument>());
     if (object.bus.isEmpty() || object.path.isEmpty() || object.path == QLatin1String("/org/a11y/atspi/null"))
         return std::nullopt;
     return object;
