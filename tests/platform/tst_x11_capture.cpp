@@ -1914,8 +1914,9 @@ void X11CaptureTest::whatAPageTellsAReader_data()
     QTest::newRow("a large page selected whole") << -1 << large
                                                  << QByteArrayList{"focus page", "primary words on the page"} << "";
     // A page of thousands of parts selected from one paragraph into the next: the selection that
-    // follows the mouse goes where it begins and ends as the page's selection does.
-    const QStringList largeAcross{"paragraphs=5000", "selected-across"};
+    // follows the mouse goes where it begins and ends as the page's selection does. Chromium's
+    // page keeps the focus while the shortcut's keys are held.
+    const QStringList largeAcross{"paragraphs=5000", "selected-across", "page-focused"};
     QTest::newRow("a large page selected across two paragraphs")
         << -1 << largeAcross << QByteArrayList{"focus page", "primary on the page more"} << "on the page more";
     QTest::newRow("a large page selected across two paragraphs, PRIMARY filled in the password field")
