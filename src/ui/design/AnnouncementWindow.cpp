@@ -32,7 +32,6 @@ void AnnouncementWindow::say(const QString &text)
         m_window->setAttribute(Qt::WA_ShowWithoutActivating);
         m_window->setAttribute(Qt::WA_TranslucentBackground);
         m_window->setAttribute(Qt::WA_NoSystemBackground);
-        m_window->setFocusPolicy(Qt::NoFocus);
         m_window->setGeometry(0, 0, 1, 1);
         m_announcement = new Announcement(m_window.get());
     }
