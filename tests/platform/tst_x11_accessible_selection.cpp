@@ -71,7 +71,7 @@ Tree article(int sections, int paragraphs, const Selections &selections)
         held.text = held.text.value_or(QString()) + embedded;
     };
     const auto leaf = [&](const QString &holder, const QString &text) {
-        const QString name = holder + QStringLiteral("-leaf%1").arg(tree[path(holder)].children.size());
+        const QString name = holder + QStringLiteral("_leaf%1").arg(tree[path(holder)].children.size());
         tree.insert(path(name), Control{kParagraph, {kShowing}, {}, text, {}});
         tree[path(holder)].children.append(path(name));
     };

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/AtSpiCalls.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace vantrel::platform {
+
+// The control of an application that had the focus before the shortcut's keys took the keyboard.
+class AtSpiFocusSearch
+{
+public:
+    struct Found {
+        atspi::Object control;
+        bool editable = false;
+    };
+
+    // The one the application told last, when it still has the focus; else the one that has it
+    // (an application may move the focus without telling, as a browser does from its address bar
+    // to the page it opens); else, while the keys hold the keyboard and the toolkit has taken the
+    // focus off its control, the one told last, while it is still shown; else the one that has
+    // the focus once the keys are let go.
+    static QCoro::Task<std::optional<Found>> controlThatHadTheFocus(QDBusConnection bus, atspi::Object application,
+                                                                    std::optional<QString> toldLast,
+                                                                    QDeadlineTimer deadline);
+};
+
+} // namespace vantrel::platform
