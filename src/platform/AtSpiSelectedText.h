@@ -28,10 +28,10 @@ class AtSpiScreenReaderPresence;
 // let go or the deadline passes. In a document the selection may sit in a part inside the
 // focused control: a page tells it as the placeholders of the parts that hold it, and it is
 // followed down through those parts alone, to the text that holds it or, where it runs over
-// several parts, to the words at its two ends; what is asked is the selection's depth, however
-// large the page. A page that reports none is searched for one, up to a bounded number of
-// controls, and hands its own words over instead. A password field is never read, and a control
-// that was one once stays one for the run (a "show password" switch makes it a plain field).
+// several parts, to the words at its two ends. A page that reports none is searched for one, up
+// to a bounded number of controls, and hands its own words over instead. A password field is
+// never read, and a control known as one stays one for the run (a "show password" switch makes
+// it a plain field); a field shown as text before it was heard of is a text field.
 // Every call is asynchronous and the whole read keeps to the deadline; what it remembers of an
 // application's focus is bounded, and kept until the application has left the bus.
 class AtSpiSelectedText : public AccessibleSelection
