@@ -69,7 +69,8 @@ public:
         QList<ShortcutV2> created; // records made by the additions sent now
         // Records of the loaded list as the additions they stand for made them since it was read.
         QList<ShortcutV2> updated;
-        // Ids of records of the loaded list that stood for an addition deleted since: deleted now.
+        // Ids of records that stood for an addition deleted since: the list does not show them.
+        // Deleted now; or by the settling sending that addition; or, refused, by the next settling.
         QStringList removed;
         QString failure;           // the failure that stopped the sending; empty when none did
         // An addition was left to the settling under way beside this one, whose outcome did not
