@@ -179,6 +179,7 @@ private Q_SLOTS:
     void aChangeWhileARefusedAdditionIsSentAgainGoesOnce();
     void aChangeOfAnAdditionWhoseAnswerWasLostGoesOnce_data();
     void aChangeOfAnAdditionWhoseAnswerWasLostGoesOnce();
+    void anAdditionDeletedWhileAnEarlierOneIsSentIsNotSent();
     void lateAnswersOfAnEndedSessionAreDropped_data();
     void lateAnswersOfAnEndedSessionAreDropped();
     void lateAdditionOfAnEndedSessionStaysWithItsAccount_data();
@@ -864,6 +865,40 @@ void CloudShortcutStoreTest::aChangeOfAnAdditionWhoseAnswerWasLostGoesOnce()
     }
     QCOMPARE(world.backend().countOf("POST", "/v2/shortcuts"), 1);
     checkTheLastActHolds(world, store, deletes);
+}
+
+// Two refused additions are sent again by a read, one by one. The user deletes the second while
+// the first is on its way: the second is not sent at all, so nothing has to be deleted.
+void CloudShortcutStoreTest::anAdditionDeletedWhileAnEarlierOneIsSentIsNotSent()
+{
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    world.backend().overrideRoute("POST", "/v2/shortcuts", {500, QByteArray()});
+    store->addShortcut(newShortcut("First"));
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 1; }));
+    store->addShortcut(newShortcut("Second", QStringLiteral("⌘+⇧+2")));
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 2; }));
+
+    RouteOverride held;
+    held.held = true;
+    held.actOnRelease = true;
+    held.times = 1;
+    world.backend().overrideRoute("POST", "/v2/shortcuts", held);
+    const int posts = world.backend().countOf("POST", "/v2/shortcuts");
+    bool done = false;
+    auto refresh = refreshAndMark(store, &done);
+    QVERIFY(waitUntil([&] { return world.backend().heldAnswers() == 1; }));
+    QCOMPARE(names(store->shortcuts()), QStringList({"First", "Second"}));
+    store->deleteAt({1});
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 1; }));
+    QVERIFY(releaseUntil(world, done));
+    await(store->refreshShortcuts());
+
+    QCOMPARE(backendNames(world, "u1"), QStringList({"First"}));
+    QCOMPARE(names(store->shortcuts()), QStringList({"First"}));
+    QCOMPARE(world.backend().countOf("POST", "/v2/shortcuts"), posts + 1);
+    QCOMPARE(world.backend().countOf("DELETE", "/v2/shortcuts/"), 0);
+    QCOMPARE(store->syncError(), std::nullopt);
 }
 
 void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped_data()
