@@ -460,11 +460,17 @@ QCoro::Task<CloudShortcutStoreV2::ReadEnd> CloudShortcutStoreV2::performRefresh(
         if (known)
             continue;
         // One whose creation another read is sending may be carried out already: the backend's
-        // record stands for it (one record for one addition), and the list shows it once.
+        // record stands for it (one record for one addition), and the list shows it once. As the
+        // addition, in the record's place: a change of a row under the record's id would go past
+        // the settling, which knows the record only by what the addition sent it.
         const auto record = std::find_if(list.cbegin(), list.cend(), [&](const ShortcutV2 &r) { return !claimed.contains(r.id) && m_pending->standsFor(r, p); });
         if (record != list.cend()) {
             claimed.insert(record->id);
-            continue;
+            const auto row = std::find_if(converted.begin(), converted.end(), [&](const Shortcut &s) { return s.id == record->id; });
+            if (row != converted.end()) {
+                *row = p;
+                continue;
+            }
         }
         converted.append(p);
     }

@@ -89,8 +89,16 @@ QList<Shortcut> PendingShortcutAdditions::of(const QString &email) const
 
 bool PendingShortcutAdditions::contains(const QString &email, const QString &id) const
 {
+    return entry(email, id).has_value();
+}
+
+std::optional<Shortcut> PendingShortcutAdditions::entry(const QString &email, const QString &id) const
+{
     const QList<Shortcut> pending = of(email);
-    return std::any_of(pending.cbegin(), pending.cend(), [&](const Shortcut &s) { return s.id == id; });
+    const auto it = std::find_if(pending.cbegin(), pending.cend(), [&](const Shortcut &s) { return s.id == id; });
+    if (it == pending.cend())
+        return std::nullopt;
+    return *it;
 }
 
 bool PendingShortcutAdditions::add(const QString &email, const Shortcut &shortcut)
@@ -141,11 +149,22 @@ void PendingShortcutAdditions::remove(const QString &email, const QString &id)
 
 void PendingShortcutAdditions::withdraw(const QString &email, const QString &id)
 {
-    // One whose creation is under way is deleted by the settling sending it, once it is made.
+    // Kept also while a request of it is under way: that request may end without an answer, and
+    // then only the next settling can find the record.
     const QList<Shortcut> sentContents = m_sent.value(id);
-    if (!sentContents.isEmpty() && !m_inFlight.contains(id))
+    if (!sentContents.isEmpty())
         m_withdrawn[email].append({id, sentContents});
     remove(email, id);
+}
+
+void PendingShortcutAdditions::forgetWithdrawal(const QString &email, const QString &id)
+{
+    const auto withdrawn = m_withdrawn.find(email);
+    if (withdrawn == m_withdrawn.end())
+        return;
+    withdrawn->removeIf([&](const Withdrawn &w) { return w.id == id; });
+    if (withdrawn->isEmpty())
+        m_withdrawn.erase(withdrawn);
 }
 
 bool PendingShortcutAdditions::write(const QString &email, const QList<Shortcut> &pending)
@@ -231,11 +250,15 @@ QCoro::Task<void> PendingShortcutAdditions::deleteWithdrawn(QString email, QList
             return !claimed.contains(r.id)
                 && std::any_of(w.sent.cbegin(), w.sent.cend(), [&](const Shortcut &s) { return r.hasSameContentAs(s); });
         });
-        const auto forget = [&] {
-            m_withdrawn[email].removeIf([&](const Withdrawn &x) { return x.id == w.id; });
-            if (m_withdrawn[email].isEmpty())
-                m_withdrawn.remove(email);
-        };
+        const auto forget = [&] { forgetWithdrawal(email, w.id); };
+        if (m_inFlight.contains(w.id)) {
+            // The settling sending it deletes what it gets; until then the list does not show it.
+            if (record != loaded.cend()) {
+                claimed.insert(record->id);
+                outcome->removed.append(record->id);
+            }
+            continue;
+        }
         if (record == loaded.cend()) {
             forget(); // never made: nothing to delete
             continue;
@@ -297,78 +320,63 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
     loaded.removeIf([&](const ShortcutV2 &r) { return outcome.removed.contains(r.id); });
     // An addition made already whose record the user has edited since: the edit goes to the record.
     const QList<QPair<ShortcutV2, Shortcut>> edited = adoptLost(email, loaded);
-    for (const auto &[record, addition] : edited) {
+    for (const auto &[record, adopted] : edited) {
         if (sessionEnded())
             co_return outcome;
-        if (m_inFlight.contains(addition.id))
+        if (m_inFlight.contains(adopted.id))
             continue; // another settling took it up meanwhile
+        // As it is now: edited again, or deleted, while an earlier one was sent.
+        const std::optional<Shortcut> addition = entry(email, adopted.id);
+        m_inFlight.insert(adopted.id);
         std::optional<ShortcutV2> updated;
         std::exception_ptr failure;
-        m_inFlight.insert(addition.id);
-        sent(addition); // the record may hold it even when the answer is lost
-        try {
-            UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(addition, email, m_clock()));
-            updated = co_await client->updateShortcut(record.id, std::move(request));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self || !client)
-            co_return outcome;
-        m_inFlight.remove(addition.id);
-        if (!updated) {
-            // Still pending: the next settling finds the record again and sends the edit again.
-            outcome.failure = errorText(failure);
-            m_lastSending.insert(addition.id, {std::nullopt, outcome.failure});
-            Q_EMIT sendingEnded();
-            co_return outcome;
-        }
-        const QList<Shortcut> pendingNow = of(email);
-        const auto current = std::find_if(pendingNow.cbegin(), pendingNow.cend(), [&](const Shortcut &s) { return s.id == addition.id; });
-        if (current == pendingNow.cend()) {
-            // Deleted locally meanwhile: bring the backend along, as after a creation.
-            if (!sessionEnded()) {
-                try {
-                    co_await client->deleteShortcut(record.id);
-                } catch (...) {
-                }
+        if (addition) {
+            sent(*addition); // the record may hold it even when the answer is lost
+            try {
+                UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(*addition, email, m_clock()));
+                updated = co_await client->updateShortcut(record.id, std::move(request));
+            } catch (...) {
+                failure = std::current_exception();
             }
             if (!self || !client)
                 co_return outcome;
-            m_sent.remove(addition.id);
-            outcome.removed.append(record.id);
-            m_lastSending.insert(addition.id, {});
-            Q_EMIT sendingEnded();
-            continue;
         }
-        // Edited again meanwhile: the next settling sends that edit to the same record.
-        const bool settled = *current == addition;
-        if (settled)
-            remove(email, addition.id);
-        outcome.updated.append(*updated);
-        m_lastSending.insert(addition.id, {updated, {}});
-        if (settled)
-            Q_EMIT made(email, addition.id, *updated);
+        if (addition && !updated && contains(email, adopted.id)) {
+            // Still pending: the next settling finds the record again and sends the edit again.
+            m_inFlight.remove(adopted.id);
+            outcome.failure = errorText(failure);
+            m_lastSending.insert(adopted.id, {std::nullopt, outcome.failure});
+            Q_EMIT sendingEnded();
+            co_return outcome;
+        }
+        // Refused or unanswered, the record is still the one to delete when the user deleted it meanwhile.
+        QCoro::Task<void> concluding = conclude(email, addition.value_or(adopted), updated.value_or(record), false, true,
+                                                sessionEnded, &outcome);
+        co_await concluding;
+        if (!self || !client)
+            co_return outcome;
+        m_inFlight.remove(adopted.id);
         Q_EMIT sendingEnded();
     }
     // Every request goes out with the token of whoever is signed in at that moment: once this
     // account's session has ended, nothing more of its additions may be sent.
-    for (const Shortcut &p : of(email)) {
+    for (const Shortcut &waiting : of(email)) {
         if (sessionEnded())
             co_return outcome;
-        if (m_inFlight.contains(p.id)) {
+        if (m_inFlight.contains(waiting.id)) {
             // Another settling is sending it: only its outcome tells whether the backend has it.
             Q_EMIT waitsForSending();
             QDeadlineTimer deadline(m_patience);
-            while (self && self->m_inFlight.contains(p.id) && !deadline.hasExpired())
+            while (self && self->m_inFlight.contains(waiting.id) && !deadline.hasExpired())
                 co_await waitForSignal(self.data(), &PendingShortcutAdditions::sendingEnded,
                                        std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
             if (!self || !client)
                 co_return outcome;
-            if (m_inFlight.contains(p.id)) {
+            if (m_inFlight.contains(waiting.id)) {
                 outcome.skippedInFlight = true;
                 continue;
             }
-            const Sending ended = m_lastSending.value(p.id);
+            const Sending ended = m_lastSending.value(waiting.id);
             if (!ended.failure.isEmpty()) {
                 outcome.failure = ended.failure;
                 co_return outcome;
@@ -379,14 +387,18 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
             }
             continue;
         }
-        if (std::any_of(edited.cbegin(), edited.cend(), [&](const auto &e) { return e.second.id == p.id; }))
+        if (std::any_of(edited.cbegin(), edited.cend(), [&](const auto &e) { return e.second.id == waiting.id; }))
             continue; // made already: its record is in the list
-        m_inFlight.insert(p.id);
-        sent(p);
+        // As it is now: edited or deleted while an earlier one was sent.
+        const std::optional<Shortcut> p = entry(email, waiting.id);
+        if (!p)
+            continue;
+        m_inFlight.insert(p->id);
+        sent(*p);
         std::optional<ShortcutV2> created;
         std::exception_ptr failure;
         try {
-            CreateShortcutRequest request = CreateShortcutRequest::from(toShortcutV2(p, email, m_clock()));
+            CreateShortcutRequest request = CreateShortcutRequest::from(toShortcutV2(*p, email, m_clock()));
             created = co_await client->createShortcut(std::move(request));
         } catch (...) {
             failure = std::current_exception();
@@ -394,49 +406,86 @@ QCoro::Task<PendingShortcutAdditions::Outcome> PendingShortcutAdditions::settle(
         if (!self || !client)
             co_return outcome;
         if (!created) {
-            m_inFlight.remove(p.id);
+            m_inFlight.remove(p->id);
+            if (!contains(email, p->id)) {
+                // Deleted meanwhile: its withdrawal deletes what this creation may have made.
+                m_lastSending.insert(p->id, {});
+                Q_EMIT sendingEnded();
+                continue;
+            }
             outcome.failure = errorText(failure); // still out of reach: try again on the next refresh
-            m_lastSending.insert(p.id, {std::nullopt, outcome.failure});
+            m_lastSending.insert(p->id, {std::nullopt, outcome.failure});
             Q_EMIT sendingEnded();
             co_return outcome;
         }
-
-        // Changed or deleted locally while the creation was under way: bring the backend along.
-        const QList<Shortcut> pendingNow = of(email);
-        const auto current = std::find_if(pendingNow.cbegin(), pendingNow.cend(), [&](const Shortcut &s) { return s.id == p.id; });
-        if (current == pendingNow.cend()) {
-            if (!sessionEnded()) {
-                try {
-                    co_await client->deleteShortcut(created->id);
-                } catch (...) {
-                }
-            }
-            if (!self || !client)
-                co_return outcome;
-            m_inFlight.remove(p.id);
-            m_lastSending.insert(p.id, {});
-            Q_EMIT sendingEnded();
-            if (sessionEnded())
-                co_return outcome;
-            continue;
-        }
-        if (!(*current == p) && !sessionEnded()) {
-            try {
-                UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(*current, email, m_clock()));
-                created = co_await client->updateShortcut(created->id, std::move(request));
-            } catch (...) {
-            }
-            if (!self || !client)
-                co_return outcome;
-        }
-        m_inFlight.remove(p.id);
-        remove(email, p.id);
-        outcome.created.append(*created);
-        m_lastSending.insert(p.id, {created, {}});
-        Q_EMIT made(email, p.id, *created);
+        QCoro::Task<void> concluding = conclude(email, *p, *created, true, false, sessionEnded, &outcome);
+        co_await concluding;
+        if (!self || !client)
+            co_return outcome;
+        m_inFlight.remove(p->id);
         Q_EMIT sendingEnded();
     }
     co_return outcome;
+}
+
+QCoro::Task<void> PendingShortcutAdditions::conclude(QString email, Shortcut holds, ShortcutV2 record, bool followUp, bool listed,
+                                                     std::function<bool()> sessionEnded, Outcome *outcome)
+{
+    QPointer<PendingShortcutAdditions> self(this);
+    QPointer<ShortcutsClientV2> client = m_client;
+    const QString id = holds.id;
+    // The deletion is looked for after every answer: the user may delete the addition while any
+    // request of it is out, the follow-up edit's too.
+    for (;;) {
+        const std::optional<Shortcut> current = entry(email, id);
+        if (!current) {
+            bool deleted = false;
+            if (!sessionEnded() && client) {
+                try {
+                    co_await client->deleteShortcut(record.id);
+                    deleted = true;
+                } catch (const ShortcutsV2Error &error) {
+                    deleted = error.isBackendNotFound();
+                } catch (...) {
+                }
+                if (!self)
+                    co_return;
+            }
+            // Refused, or the session over: the withdrawal stays, and the account's next settling
+            // deletes the record. Either way the user deleted it: the list does not show it.
+            if (deleted)
+                forgetWithdrawal(email, id);
+            outcome->removed.append(record.id);
+            m_lastSending.insert(id, {});
+            co_return;
+        }
+        if (*current == holds)
+            break;
+        if (sessionEnded()) {
+            // No one of the account is on show to send the edit: it waits for the account's next
+            // settling, which finds the record by what was sent to it.
+            m_lastSending.insert(id, {record, {}});
+            co_return;
+        }
+        if (!followUp || !client)
+            break;
+        followUp = false;
+        sent(*current); // the record may hold it even when the answer is lost
+        try {
+            UpdateShortcutRequest request = UpdateShortcutRequest::from(toShortcutV2(*current, email, m_clock()));
+            record = co_await client->updateShortcut(record.id, std::move(request));
+            holds = *current;
+        } catch (...) {
+            // The record still lacks the edit: the store sends it once the addition is made.
+        }
+        if (!self)
+            co_return;
+    }
+    remove(email, id);
+    (listed ? outcome->updated : outcome->created).append(record);
+    m_lastSending.insert(id, {record, {}});
+    // A later edit the record lacks, the store sends now, as a change of the record.
+    Q_EMIT made(email, id, record);
 }
 
 } // namespace vantrel

@@ -54,7 +54,8 @@ public:
     void remove(const QString &email, const QString &id);
     // The user deleted the addition before the backend confirmed it: it is sent no more. A creation
     // of it may have reached the backend with its answer lost: the next settling deletes the record
-    // that holds what it sent, if the backend has one.
+    // that holds what it sent, if the backend has one. One whose request is under way, the settling
+    // sending it deletes once it has the record; without one (no answer), the next settling does.
     void withdraw(const QString &email, const QString &id);
     // Whether the account's additions are all in the settings; false while some last for this
     // run only.
@@ -68,7 +69,8 @@ public:
         QList<ShortcutV2> created; // records made by the additions sent now
         // Records of the loaded list as the additions they stand for made them since it was read.
         QList<ShortcutV2> updated;
-        // Ids of records of the loaded list that stood for an addition deleted since: deleted now.
+        // Ids of records that stood for an addition deleted since: the list does not show them.
+        // Deleted now; or by the settling sending that addition; or, refused, by the next settling.
         QStringList removed;
         QString failure;           // the failure that stopped the sending; empty when none did
         // An addition was left to the settling under way beside this one, whose outcome did not
@@ -79,7 +81,11 @@ public:
     // (its answer was lost) is taken as it is, brought up to an edit made since; the others are
     // sent, one by one, until one fails or sessionEnded() says the account's session is over. One
     // that another settling is sending is not sent again: its outcome is this one's too.
-    // Bound: one creation request per addition, and one change after it, for each settling.
+    // Once the backend has answered with an addition's record, the addition waits no more (made()),
+    // whatever the user did meanwhile: a deletion deletes the record, an edit goes to it once, and
+    // an edit it still lacks after that is the store's to send, as a change of the record.
+    // Bound: one creation request per addition, one change after it and one deletion, for each
+    // settling.
     QCoro::Task<Outcome> settle(QString email, QList<ShortcutV2> loaded, std::function<bool()> sessionEnded);
 
 Q_SIGNALS:
@@ -103,6 +109,14 @@ private:
     // Takes the additions the list holds already. Returns the records that stand for an addition
     // edited since, each with the addition as it is now.
     QList<QPair<ShortcutV2, Shortcut>> adoptLost(const QString &email, const QList<ShortcutV2> &loaded);
+    // The backend answered with the addition's record, which holds the addition as `holds` was. Checked
+    // against the addition as it is now, after every answer: deleted, the record is deleted; edited
+    // since and followUp, the edit goes to the record; then the addition is made. The record goes
+    // to the outcome's updated (listed: in the loaded list) or created.
+    QCoro::Task<void> conclude(QString email, Shortcut holds, ShortcutV2 record, bool followUp, bool listed,
+                               std::function<bool()> sessionEnded, Outcome *outcome);
+    std::optional<Shortcut> entry(const QString &email, const QString &id) const;
+    void forgetWithdrawal(const QString &email, const QString &id);
     void sent(const Shortcut &shortcut);
 
     struct Sending {

@@ -97,6 +97,57 @@ QCoro::Task<void> refreshAndMark(Store *store, bool *done, Store::Reload reload 
     *done = true;
 }
 
+// The user's last act on the one shortcut there is: it is deleted, or its prompt becomes "Last edit".
+void actOnTheOnlyShortcut(Store *store, bool deletes)
+{
+    if (deletes) {
+        store->deleteAt({0});
+        QVERIFY(waitUntil([&] { return store->shortcuts().isEmpty(); }));
+        return;
+    }
+    Shortcut row = store->shortcuts().at(0);
+    row.promptTemplate = QStringLiteral("Last edit");
+    store->updateShortcut(row);
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 1 && store->shortcuts().at(0).promptTemplate == "Last edit"; }));
+}
+
+// At rest, after that act: the backend holds the shortcut with the last edit, or nothing, and the
+// list shows just that, synced; the act reached the backend once.
+void checkTheLastActHolds(TestEnvironment &world, Store *store, bool deletes)
+{
+    world.backend().clearOverrides();
+    await(store->refreshShortcuts());
+    await(store->refreshShortcuts()); // a second read settles nothing more
+    const QList<QJsonObject> onBackend = world.backend().module<StandInShortcuts>().shortcutsOf("u1");
+    if (deletes) {
+        QCOMPARE(onBackend.size(), 0);
+        QCOMPARE(store->shortcuts().size(), 0);
+        QCOMPARE(world.backend().countOf("DELETE", "/v2/shortcuts/"), 1);
+    } else {
+        QCOMPARE(onBackend.size(), 1);
+        QCOMPARE(onBackend.at(0).value("promptTemplate").toString(), "Last edit");
+        QCOMPARE(store->shortcuts().size(), 1);
+        QCOMPARE(store->shortcuts().at(0).id, onBackend.at(0).value("id").toString());
+        QCOMPARE(store->shortcuts().at(0).promptTemplate, "Last edit");
+        int lastEditSent = 0;
+        for (const RecordedRequest &put : world.backend().requestsTo("PUT", "/v2/shortcuts/"))
+            lastEditSent += put.json().value("promptTemplate").toString() == "Last edit";
+        QCOMPARE(lastEditSent, 1);
+        QCOMPARE(world.backend().countOf("DELETE", "/v2/shortcuts/"), 0);
+    }
+    QCOMPARE(store->syncError(), std::nullopt);
+    QVERIFY(!world.env().settings()->contains("pending_shortcuts"));
+}
+
+// Sends the held answers until the flag is up: each answer may lead to a request held in turn.
+bool releaseUntil(TestEnvironment &world, const bool &done)
+{
+    return waitUntil([&] {
+        world.backend().releaseHeldAnswers();
+        return done;
+    });
+}
+
 } // namespace
 
 class CloudShortcutStoreTest : public QObject
@@ -124,6 +175,11 @@ private Q_SLOTS:
     void anAdditionSentByAnOverlappingRead();
     void anEditWhileTheAdditionIsSentReachesItsRecord_data();
     void anEditWhileTheAdditionIsSentReachesItsRecord();
+    void aChangeWhileARefusedAdditionIsSentAgainGoesOnce_data();
+    void aChangeWhileARefusedAdditionIsSentAgainGoesOnce();
+    void aChangeOfAnAdditionWhoseAnswerWasLostGoesOnce_data();
+    void aChangeOfAnAdditionWhoseAnswerWasLostGoesOnce();
+    void anAdditionDeletedWhileAnEarlierOneIsSentIsNotSent();
     void lateAnswersOfAnEndedSessionAreDropped_data();
     void lateAnswersOfAnEndedSessionAreDropped();
     void lateAdditionOfAnEndedSessionStaysWithItsAccount_data();
@@ -670,6 +726,179 @@ void CloudShortcutStoreTest::anEditWhileTheAdditionIsSentReachesItsRecord()
     QCOMPARE(world.backend().countOf("PUT", "/v2/shortcuts"), 2);
     QVERIFY(!store->syncError());
     QVERIFY(!world.env().settings()->contains("pending_shortcuts"));
+}
+
+void CloudShortcutStoreTest::aChangeWhileARefusedAdditionIsSentAgainGoesOnce_data()
+{
+    QTest::addColumn<bool>("duringFollowUp"); // else while the creation is under way
+    QTest::addColumn<bool>("deletes");        // else the user edits it
+    QTest::addColumn<bool>("lost");           // the backend makes it, but the connection is reset before its answer
+    QTest::newRow("edited while the creation is under way") << false << false << false;
+    QTest::newRow("deleted while the creation is under way") << false << true << false;
+    QTest::newRow("edited while the creation is under way, its answer lost") << false << false << true;
+    QTest::newRow("deleted while the creation is under way, its answer lost") << false << true << true;
+    QTest::newRow("edited while the edit that follows the creation is under way") << true << false << false;
+    QTest::newRow("deleted while the edit that follows the creation is under way") << true << true << false;
+}
+
+// A refused addition is sent again by a read. The user edits or deletes it at some moment of that
+// sending (after an edit made during the creation, whose sending follows the creation): whatever
+// the moment, the backend ends with what the user did, reached once, and the list shows it.
+void CloudShortcutStoreTest::aChangeWhileARefusedAdditionIsSentAgainGoesOnce()
+{
+    QFETCH(bool, duringFollowUp);
+    QFETCH(bool, deletes);
+    QFETCH(bool, lost);
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    world.backend().overrideRoute("POST", "/v2/shortcuts", {500, QByteArray()});
+    store->addShortcut(newShortcut("Mine"));
+    QVERIFY(waitUntil([&] { return store->syncError().has_value(); }));
+
+    RouteOverride held;
+    held.held = true;
+    held.actOnRelease = true;
+    world.backend().overrideRoute("PUT", "/v2/shortcuts/:id", held);
+    held.resetAfterHandling = lost;
+    held.times = 1;
+    world.backend().overrideRoute("POST", "/v2/shortcuts", held);
+    bool done = false;
+    auto refresh = refreshAndMark(store, &done);
+    QVERIFY(waitUntil([&] { return world.backend().heldAnswers() == 1; }));
+    if (duringFollowUp) {
+        Shortcut edited = store->shortcuts().at(0);
+        edited.promptTemplate = QStringLiteral("First edit");
+        store->updateShortcut(edited);
+        QVERIFY(waitUntil([&] { return store->shortcuts().at(0).promptTemplate == "First edit"; }));
+        world.backend().releaseHeldAnswers();
+        QVERIFY(waitUntil([&] { return world.backend().countOf("PUT", "/v2/shortcuts/") == 1 && world.backend().heldAnswers() == 1; }));
+    }
+    actOnTheOnlyShortcut(store, deletes);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(releaseUntil(world, done));
+    checkTheLastActHolds(world, store, deletes);
+}
+
+void CloudShortcutStoreTest::aChangeOfAnAdditionWhoseAnswerWasLostGoesOnce_data()
+{
+    QTest::addColumn<int>("moment");
+    QTest::addColumn<bool>("deletes"); // else the user edits it
+    // 0: before any read; 1: while a read sends an edit of it to its record; 2: once that sending
+    // was refused; 3: once its record shows, a later edit having waited for that sending, while
+    // the next read is under way.
+    const char *moments[] = {"before any read", "while a read sends an earlier edit", "once the earlier edit was refused",
+                             "while the next read is under way, its record on show"};
+    for (int moment = 0; moment < 4; ++moment) {
+        QTest::addRow("edited %s", moments[moment]) << moment << false;
+        QTest::addRow("deleted %s", moments[moment]) << moment << true;
+    }
+}
+
+// The backend makes an addition, but its answer is lost. The user edits or deletes it at some
+// moment of its settling: whatever the moment, the backend ends with what the user did, reached
+// once, on one record, and the list shows it.
+void CloudShortcutStoreTest::aChangeOfAnAdditionWhoseAnswerWasLostGoesOnce()
+{
+    QFETCH(int, moment);
+    QFETCH(bool, deletes);
+    TestEnvironment world;
+    world.env().intervals.requestTimeout = 300ms;
+    Store *store = loadedStore(world);
+    RouteOverride lost;
+    lost.delayMs = 1500;
+    lost.times = 1;
+    world.backend().overrideRoute("POST", "/v2/shortcuts", lost);
+    store->addShortcut(newShortcut("Mine"));
+    QVERIFY(waitUntil([&] { return store->syncError().has_value(); }));
+    QCOMPARE(backendNames(world, "u1"), QStringList({"Mine"}));
+    const QString recordId = world.backend().module<StandInShortcuts>().shortcutsOf("u1").at(0).value("id").toString();
+    const auto edit = [&](const QString &prompt) {
+        Shortcut row = store->shortcuts().at(0);
+        row.promptTemplate = prompt;
+        store->updateShortcut(row);
+        return waitUntil([&] { return store->shortcuts().at(0).promptTemplate == prompt; });
+    };
+
+    if (moment == 0) {
+        actOnTheOnlyShortcut(store, deletes);
+        if (QTest::currentTestFailed())
+            return;
+        await(store->refreshShortcuts());
+    } else if (moment == 2) {
+        QVERIFY(edit(QStringLiteral("First edit")));
+        world.backend().overrideRoute("PUT", "/v2/shortcuts/:id", {.status = 500, .times = 1});
+        await(store->refreshShortcuts());
+        QVERIFY(store->syncError().has_value());
+        actOnTheOnlyShortcut(store, deletes);
+        if (QTest::currentTestFailed())
+            return;
+        await(store->refreshShortcuts());
+    } else {
+        QVERIFY(edit(QStringLiteral("First edit")));
+        RouteOverride held;
+        held.held = true;
+        held.actOnRelease = true;
+        held.times = 1;
+        world.backend().overrideRoute("PUT", "/v2/shortcuts/:id", held);
+        bool done = false;
+        bool otherDone = true;
+        launch(refreshAndMark(store, &done), store);
+        QVERIFY(waitUntil([&] { return world.backend().heldAnswers() == 1; }));
+        if (moment == 3) {
+            // Edited again, and another read waits for the edit under way; the next read's answer
+            // is held, and the user acts once the list shows the record.
+            QVERIFY(edit(QStringLiteral("Second edit")));
+            QSignalSpy waits(store->findChild<PendingShortcutAdditions *>(), &PendingShortcutAdditions::waitsForSending);
+            otherDone = false;
+            launch(refreshAndMark(store, &otherDone), store);
+            QVERIFY(waitUntil([&] { return waits.count() == 1; }));
+            world.backend().overrideRoute("GET", "/v2/shortcuts", held);
+            world.backend().releaseHeldAnswers();
+            QVERIFY(waitUntil([&] { return store->shortcuts().size() == 1 && store->shortcuts().at(0).id == recordId; }));
+        }
+        actOnTheOnlyShortcut(store, deletes);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(releaseUntil(world, done));
+        QVERIFY(releaseUntil(world, otherDone));
+    }
+    QCOMPARE(world.backend().countOf("POST", "/v2/shortcuts"), 1);
+    checkTheLastActHolds(world, store, deletes);
+}
+
+// Two refused additions are sent again by a read, one by one. The user deletes the second while
+// the first is on its way: the second is not sent at all, so nothing has to be deleted.
+void CloudShortcutStoreTest::anAdditionDeletedWhileAnEarlierOneIsSentIsNotSent()
+{
+    TestEnvironment world;
+    Store *store = loadedStore(world);
+    world.backend().overrideRoute("POST", "/v2/shortcuts", {500, QByteArray()});
+    store->addShortcut(newShortcut("First"));
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 1; }));
+    store->addShortcut(newShortcut("Second", QStringLiteral("⌘+⇧+2")));
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 2; }));
+
+    RouteOverride held;
+    held.held = true;
+    held.actOnRelease = true;
+    held.times = 1;
+    world.backend().overrideRoute("POST", "/v2/shortcuts", held);
+    const int posts = world.backend().countOf("POST", "/v2/shortcuts");
+    bool done = false;
+    auto refresh = refreshAndMark(store, &done);
+    QVERIFY(waitUntil([&] { return world.backend().heldAnswers() == 1; }));
+    QCOMPARE(names(store->shortcuts()), QStringList({"First", "Second"}));
+    store->deleteAt({1});
+    QVERIFY(waitUntil([&] { return store->shortcuts().size() == 1; }));
+    QVERIFY(releaseUntil(world, done));
+    await(store->refreshShortcuts());
+
+    QCOMPARE(backendNames(world, "u1"), QStringList({"First"}));
+    QCOMPARE(names(store->shortcuts()), QStringList({"First"}));
+    QCOMPARE(world.backend().countOf("POST", "/v2/shortcuts"), posts + 1);
+    QCOMPARE(world.backend().countOf("DELETE", "/v2/shortcuts/"), 0);
+    QCOMPARE(store->syncError(), std::nullopt);
 }
 
 void CloudShortcutStoreTest::lateAnswersOfAnEndedSessionAreDropped_data()

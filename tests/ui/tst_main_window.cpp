@@ -87,6 +87,8 @@ private Q_SLOTS:
     void aChangeAfterALostAnswerReachesTheRecord();
     void aChangeWhileTheNextAdditionIsSentReachesTheRecord_data();
     void aChangeWhileTheNextAdditionIsSentReachesTheRecord();
+    void aChangeWhileTheEditAfterACreationIsSentHolds_data();
+    void aChangeWhileTheEditAfterACreationIsSentHolds();
     void syncIndicatorStates();
     void quietReloadOfAnUnchangedListDrawsNothing();
     void historyButtonBringsTheOpenWindowToTheFront();
@@ -1238,6 +1240,63 @@ void MainWindowTest::aRefusedAdditionSentAgainWhileTwoReadsRun()
     // The backend's record, not the one kept while it waited.
     QCOMPARE(w.model()->shortcutAt(1).id, backend.module<StandInShortcuts>().shortcutsOf(w.user).at(1).value(QStringLiteral("id")).toString());
     QVERIFY(!strip->isVisible());
+    QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
+}
+
+void MainWindowTest::aChangeWhileTheEditAfterACreationIsSentHolds_data()
+{
+    QTest::addColumn<bool>("deletes"); // else the user edits the row again
+    QTest::newRow("deleted") << true;
+    QTest::newRow("edited again") << false;
+}
+
+// A refused addition is sent again by Retry and edited while its creation is under way: the edit
+// follows the creation to the record. While that edit is under way, the user deletes the row or
+// edits it again: the backend ends with what the user did, reached once, and the window shows
+// just that, synced.
+void MainWindowTest::aChangeWhileTheEditAfterACreationIsSentHolds()
+{
+    QFETCH(bool, deletes);
+    MainWindowFixture w;
+    RunningApplication app(w);
+    w.add(QStringLiteral("One"), QStringLiteral("⌘+1"));
+    QVERIFY(w.open(1, MainWindowFixture::Host::MainWindow));
+    QVERIFY(w.settle());
+    StandInBackend &backend = w.world.backend();
+    backend.overrideRoute("POST", "/v2/shortcuts", {.status = 500, .body = databaseDown});
+    QVERIFY(addThroughEditor(w, QStringLiteral("Three")));
+    QVERIFY(w.settle());
+    QCOMPARE(shown(w), (QStringList{"One: Fix this: One", "Three: Fix this:"}));
+
+    const qsizetype posts = backend.requestsMatching("POST", "/v2/shortcuts").size();
+    backend.overrideRoute("POST", "/v2/shortcuts", {.held = true, .actOnRelease = true});
+    backend.overrideRoute("PUT", "/v2/shortcuts/:id", {.held = true, .actOnRelease = true});
+    QTest::mouseClick(w.view->syncBanner()->retryButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return backend.heldAnswers() == 1; }));
+    QVERIFY(editPrompt(w, 1, QStringLiteral("First edit")));
+    backend.releaseHeldAnswers();
+    QVERIFY(waitUntil([&] { return backend.requestsMatching("PUT", "/v2/shortcuts/:id").size() == 1 && backend.heldAnswers() == 1; }));
+    if (deletes)
+        w.clickRowButton(1, Button::Delete);
+    else
+        QVERIFY(editPrompt(w, 1, QStringLiteral("Last edit")));
+    QVERIFY(waitUntil([&] { return w.rows() == (deletes ? 1 : 2); }));
+    backend.clearOverrides();
+    backend.releaseHeldAnswers();
+    QVERIFY(w.settle());
+    QTest::mouseClick(w.view->toolbar()->refreshButton(), Qt::LeftButton);
+    QVERIFY(w.settle());
+
+    const QStringList expected = deletes ? QStringList{"One: Fix this: One"} : QStringList{"One: Fix this: One", "Three: Last edit"};
+    QCOMPARE(backendHolds(w), expected);
+    QCOMPARE(shown(w), expected);
+    QCOMPARE(backend.requestsMatching("POST", "/v2/shortcuts").size(), posts + 1);
+    QCOMPARE(backend.requestsMatching("DELETE", "/v2/shortcuts/:id").size(), deletes ? 1 : 0);
+    int lastEditSent = 0;
+    for (const RecordedRequest &put : backend.requestsMatching("PUT", "/v2/shortcuts/:id"))
+        lastEditSent += put.json().value(QStringLiteral("promptTemplate")).toString() == QLatin1String("Last edit");
+    QCOMPARE(lastEditSent, deletes ? 0 : 1);
+    QVERIFY(!w.view->syncBanner()->isVisible());
     QCOMPARE(w.view->header()->syncIndicator()->state(), SyncIndicator::State::Synced);
 }
 
