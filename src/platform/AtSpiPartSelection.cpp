@@ -3,6 +3,7 @@
 #include "platform/AtSpiProperties.h"
 #include "platform/AtSpiTextUnits.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vantrel::platform {
@@ -78,7 +79,10 @@ QCoro::Task<std::optional<AtSpiPartSelection::Range>> AtSpiPartSelection::firstO
         co_return std::nullopt;
     const QString text = whole->arguments().constFirst().toString();
     if (!AtSpiTextUnits::holdsWideCharacters(text) || AtSpiTextUnits::padded(text)) {
-        const std::optional<QString> words = AtSpiTextUnits::cut(text, selected.from, selected.to);
+        // Every count agrees here. A range past the text's end holds what the text holds, as the
+        // part's own GetText answers it.
+        const int end = int(AtSpiTextUnits::codePoints(text));
+        const std::optional<QString> words = AtSpiTextUnits::cut(text, selected.from, std::min(selected.to, end));
         if (!words)
             co_return std::nullopt;
         selected.padded = AtSpiTextUnits::padded(text);
