@@ -4,6 +4,7 @@
 #include "platform/AtSpiCalls.h"
 #include "platform/AtSpiFocusSearch.h"
 #include "platform/AtSpiFrontApplication.h"
+#include "platform/AtSpiHoldingPage.h"
 #include "platform/AtSpiPageWalk.h"
 #include "platform/AtSpiScreenReaderPresence.h"
 
@@ -193,9 +194,18 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::
     if (wasPasswordField(application->bus, focused->control.path))
         co_return reading(Kind::Withheld);
 
+    // A focused part of a page (a link, a summary) tells only its own share of the page's
+    // selection: the page is read instead. A field keeps its own.
+    std::optional<atspi::Object> holding;
+    if (!focused->editable && !atspi::isDocument(*role))
+        holding = co_await AtSpiHoldingPage::of(bus, focused->control, deadline);
+    if (!self)
+        co_return SelectionReading{};
+    const atspi::Object control = holding.value_or(focused->control);
+
     // Its selection, or one inside it: a page's selection sits in the paragraph, not the document.
-    const bool page = atspi::isDocument(*role) && !focused->editable;
-    const AtSpiPageWalk::Walk walk = co_await AtSpiPageWalk::walkInside(bus, focused->control, page, deadline);
+    const bool page = (holding || atspi::isDocument(*role)) && !focused->editable;
+    const AtSpiPageWalk::Walk walk = co_await AtSpiPageWalk::walkInside(bus, control, page, deadline);
     if (!self)
         co_return SelectionReading{};
     for (const QString &field : walk.passwordFields)
@@ -224,7 +234,7 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::
     // A page selected whole, or from one paragraph into the next, is reported by no part of it:
     // such a page puts its caret nowhere. A page whose caret is somewhere has had its selection
     // cleared (a caret move, a click, Escape) or has none yet.
-    const std::optional<int> caret = co_await atspi::caretOf(bus, focused->control, deadline);
+    const std::optional<int> caret = co_await atspi::caretOf(bus, control, deadline);
     if (!self)
         co_return SelectionReading{};
     if (!caret)
@@ -236,7 +246,7 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::
     // Its own words tell what of it may be selected.
     SelectionReading untold = reading(Kind::PageUntold);
     untold.untoldDocumentFocused = lastFocusGainOf(focused->control.bus, focused->control.path);
-    untold.pageText = AtSpiPageWalk::wordsOf(walk, focused->control.path);
+    untold.pageText = AtSpiPageWalk::wordsOf(walk, control.path);
     co_return untold;
 }
 

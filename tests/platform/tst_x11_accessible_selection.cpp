@@ -207,6 +207,60 @@ void AccessibleSelectionTest::whatTheFocusedControlTells_data()
     QTest::newRow("text field, a word selected")
         << oneWindow({{"field", Control{kEntry, {kFocused, kShowing, kEditable}, {}, paragraphText, std::pair{24, 28}}}})
         << SelectionReading{Kind::Selected, "late"} << QString();
+    // A focused part of a page (a reader's browse mode gives a link the focus as its caret enters
+    // it) tells only its own share of the page's selection, without a placeholder: the page is read.
+    QTest::newRow("a selection out of a focused link")
+        << oneWindow({{"page", Control{kDocumentWeb, {kShowing}, {path("p1")}, embedded, std::pair{0, 1}, 0}},
+                      {"p1", Control{kParagraph, {kShowing}, {path("link")}, "Some text before " + embedded + " road and on.",
+                                     std::pair{10, 23}, 23}},
+                      {"link", Control{kParagraph, {kFocused, kShowing}, {}, "two for the", std::pair{0, 11}, -1}}})
+        << acrossParts("before ", " road") << QString();
+    QTest::newRow("five lines that end in a focused summary")
+        << oneWindow({{"page", Control{kDocumentWeb, {kShowing}, {path("p1"), path("details")}, embedded + embedded,
+                                       std::pair{0, 2}, 1}},
+                      {"p1", Control{kParagraph, {kShowing}, {}, "Line four of five.", std::pair{0, 18}, -1}},
+                      {"details", Control{kParagraph, {kShowing}, {path("summary")}, embedded, std::pair{0, 1}, 0}},
+                      {"summary", Control{kPushButton, {kFocused, kShowing}, {}, "Second summary words", std::pair{0, 10}, 10}}})
+        << acrossParts("Line four of five.", "Second sum") << QString();
+    // Emoji: characters of two UTF-16 units, told by their code points on the bus. Chromium tells
+    // a selection's offsets counted twice, one character short for each such character before
+    // them, while its text, its character count and its caret count code points; where the caret
+    // cannot tell which count holds, nothing is sent.
+    const QString plain = QString::fromUtf16(u"plain \U0001F600 then papa here");
+    const QString every = QString::fromUtf16(u"all \U0001F600\u2764\uFE0F\U0001F44D\U0001F3FD\U0001F468\u200D\U0001F469\u200D\U0001F467"
+                                             u"\U0001F1EB\U0001F1F7 then papa here");
+    const auto paragraph = [&](const QString &text, std::pair<int, int> selection, int caret, int pageCaret) {
+        return oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1"), path("p2")}, embedded + embedded,
+                                           std::pair{0, 1}, pageCaret}},
+                          {"p1", Control{kParagraph, {kShowing}, {}, text, selection, caret}},
+                          {"p2", Control{kParagraph, {kShowing}, {}, paragraphText, {}, -1}}});
+    };
+    QTest::newRow("a word after an emoji, as Chromium tells it")
+        << paragraph(plain, {12, 16}, 17, 0) << SelectionReading{Kind::Selected, "papa"} << QString();
+    QTest::newRow("that word selected backwards") << paragraph(plain, {12, 16}, 13, 0) << SelectionReading{Kind::Selected, "papa"}
+                                                  << QString();
+    QTest::newRow("a word after emoji of every kind in a field")
+        << oneWindow({{"field", Control{kEntry, {kFocused, kShowing, kEditable}, {},
+                                        QString::fromUtf16(u"field \U0001F600\u2764\uFE0F\U0001F44D\U0001F3FD then papa here"),
+                                        std::pair{14, 18}, 21}}})
+        << SelectionReading{Kind::Selected, "papa"} << QString();
+    // Its caret is in the next paragraph: the page's, past this one, puts its end at its end.
+    QTest::newRow("a triple-clicked paragraph after emoji")
+        << paragraph(every, {0, 23}, -1, 1) << SelectionReading{Kind::Selected, every} << QString();
+    QTest::newRow("a paragraph after emoji, no caret anywhere") << paragraph(every, {0, 23}, -1, -1)
+                                                                << SelectionReading{Kind::Untold} << QString();
+    // Backwards from after the emoji to the paragraph's start: the caret stands at an end that
+    // both counts share.
+    QTest::newRow("backwards over an emoji to the start") << paragraph(plain, {0, 16}, 0, 0) << SelectionReading{Kind::Untold}
+                                                          << QString();
+    // An application whose offsets all count code points: its selection stands as told.
+    QTest::newRow("a word after an emoji, counted alike") << paragraph(plain, {13, 17}, 17, 0)
+                                                          << SelectionReading{Kind::Selected, "papa"} << QString();
+    // Firefox counts UTF-16 units: it puts U+FEFF after each emoji's character so that its offsets
+    // count its text. The padding is no part of what the user selected.
+    QTest::newRow("an emoji and words, as Firefox pads them")
+        << paragraph(QString::fromUtf16(u"plain \U0001F600\uFEFF then papa here"), {6, 13}, 13, 0)
+        << SelectionReading{Kind::Selected, QString::fromUtf16(u"\U0001F600 then")} << QString();
     // A password field's mask is no selection, and neither is its content.
     QTest::newRow("password field, all selected")
         << oneWindow({{"password", Control{kPasswordText, {kFocused, kShowing, kEditable}, {},

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // A control as the bus names it: (bus name, object path).
@@ -57,6 +59,15 @@ AccessibleStandIn::~AccessibleStandIn()
 QString AccessibleStandIn::path(const QString &name)
 {
     return QStringLiteral("/org/a11y/atspi/accessible/") + name;
+}
+
+QString AccessibleStandIn::parentOf(const QString &control) const
+{
+    for (auto holder = m_tree.cbegin(); holder != m_tree.cend(); ++holder) {
+        if (holder->children.contains(control))
+            return holder.key();
+    }
+    return QString();
 }
 
 QString AccessibleStandIn::busAddress()
@@ -154,10 +165,10 @@ bool AccessibleStandIn::handleMessage(const QDBusMessage &message, const QDBusCo
         }
     } else if (message.interface() == QLatin1String("org.a11y.atspi.Hypertext") && control->text && !control->links.isEmpty()) {
         if (member == QLatin1String("GetLinkIndex")) {
-            const int offset = message.arguments().value(0).toInt();
-            const QString &text = *control->text;
-            const bool placeholder = offset >= 0 && offset < text.size() && text.at(offset) == QChar(0xFFFC);
-            answer << (placeholder ? int(text.left(offset).count(QChar(0xFFFC))) : -1);
+            const QList<uint> characters = control->text->toUcs4();
+            const qsizetype offset = message.arguments().value(0).toInt();
+            const bool placeholder = offset >= 0 && offset < characters.size() && characters.at(offset) == 0xFFFC;
+            answer << (placeholder ? int(std::count(characters.cbegin(), characters.cbegin() + offset, 0xFFFCu)) : -1);
         } else if (member == QLatin1String("GetLink")) {
             const int rank = message.arguments().value(0).toInt();
             if (rank >= 0 && rank < control->links.size())
@@ -170,14 +181,42 @@ bool AccessibleStandIn::handleMessage(const QDBusMessage &message, const QDBusCo
         } else if (member == QLatin1String("GetSelection") && control->selection) {
             answer << control->selection->first << control->selection->second;
         } else if (member == QLatin1String("GetText")) {
-            const int from = message.arguments().value(0).toInt();
-            const int to = message.arguments().value(1).toInt();
-            answer << control->text->mid(from, to - from);
+            // Offsets count characters (code points), as the bus does; -1 is the text's end.
+            const QList<uint> characters = control->text->toUcs4();
+            const qsizetype from = std::clamp<qsizetype>(message.arguments().value(0).toInt(), 0, characters.size());
+            const int asked = message.arguments().value(1).toInt();
+            const qsizetype to = asked < 0 ? characters.size() : std::clamp<qsizetype>(asked, from, characters.size());
+            answer << QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()) + from, to - from);
         }
-    } else if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && control->text
-               && control->caret && message.arguments().value(0) == QLatin1String("org.a11y.atspi.Text")
-               && message.arguments().value(1) == QLatin1String("CaretOffset")) {
-        answer << QVariant::fromValue(QDBusVariant(*control->caret));
+    } else if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("Get")) {
+        const QString interface = message.arguments().value(0).toString();
+        const QString property = message.arguments().value(1).toString();
+        const QString parent = parentOf(message.path());
+        if (interface == QLatin1String("org.a11y.atspi.Text") && property == QLatin1String("CaretOffset") && control->text
+            && control->caret) {
+            answer << QVariant::fromValue(QDBusVariant(*control->caret));
+        } else if (interface == QLatin1String("org.a11y.atspi.Text") && property == QLatin1String("CharacterCount")
+                   && control->text) {
+            answer << QVariant::fromValue(QDBusVariant(int(control->text->toUcs4().size())));
+        } else if (interface == QLatin1String("org.a11y.atspi.Accessible") && property == QLatin1String("Parent")) {
+            const ObjectReference reference = parent.isEmpty() ? ObjectReference{QString(), QDBusObjectPath("/org/a11y/atspi/null")}
+                                                               : ObjectReference{bus.baseService(), QDBusObjectPath(parent)};
+            answer << QVariant::fromValue(QDBusVariant(QVariant::fromValue(reference)));
+        } else if (interface == QLatin1String("org.a11y.atspi.Hyperlink") && !parent.isEmpty()
+                   && (property == QLatin1String("StartIndex") || property == QLatin1String("EndIndex"))) {
+            // Where its placeholder stands in its holder's text.
+            const AccessibleControl holder = m_tree.value(parent);
+            const QStringList &parts = holder.links.isEmpty() ? holder.children : holder.links;
+            const qsizetype rank = parts.indexOf(message.path());
+            const QList<uint> characters = holder.text.value_or(QString()).toUcs4();
+            qsizetype seen = -1;
+            for (qsizetype i = 0; rank >= 0 && i < characters.size(); ++i) {
+                if (characters.at(i) == 0xFFFC && ++seen == rank) {
+                    answer << QVariant::fromValue(QDBusVariant(int(property == QLatin1String("StartIndex") ? i : i + 1)));
+                    break;
+                }
+            }
+        }
     }
     bus.send(answer.isEmpty() ? message.createErrorReply(QDBusError::UnknownMethod, member) : message.createReply(answer));
     return true;

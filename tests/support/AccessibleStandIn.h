@@ -42,8 +42,8 @@ struct AccessibleControl {
     uint role = 0;
     QList<int> states;
     QStringList children;                         // paths
-    std::optional<QString> text;                  // offers Text
-    std::optional<std::pair<int, int>> selection; // its one selection
+    std::optional<QString> text;                  // offers Text; its offsets count code points
+    std::optional<std::pair<int, int>> selection; // its one selection, as it tells it
     std::optional<int> caret;                     // tells where its caret is
     // Its hypertext, as a browser offers one: the parts its placeholders stand for, in order.
     // Empty: it offers none, and its placeholders stand for its children in order.
@@ -87,6 +87,9 @@ public:
     static QString busAddress();
 
 private:
+    // The control that holds it among its children; empty for the tree's top.
+    QString parentOf(const QString &control) const;
+
     AccessibleTree m_tree;
     QString m_connection;
     bool m_connected = false;
