@@ -78,6 +78,8 @@ QCoro::Task<AtSpiPageWalk::Walk> AtSpiPageWalk::walkInside(QDBusConnection bus, 
     using namespace atspi;
     Walk walk;
     int visited = 0;
+    // Counted over the whole page: a long page is long however its parts stand.
+    qsizetype characters = 0;
     QList<Object> generation{focused};
     while (!generation.isEmpty()) {
         if (visited + generation.size() > kPartsAtMost) {
@@ -88,27 +90,27 @@ QCoro::Task<AtSpiPageWalk::Walk> AtSpiPageWalk::walkInside(QDBusConnection bus, 
         QList<PartQuestions> asked;
         for (const Object &control : std::as_const(generation)) {
             PartQuestions calls;
-            if (control.path == focused.path)
-                calls.interfaces = sendTo(bus, control, kAccessible, kGetInterfaces, noArguments(), deadline);
             calls.selections = sendTo(bus, control, kText, kGetNSelections, noArguments(), deadline);
-            calls.children = sendTo(bus, control, kAccessible, kGetChildren, noArguments(), deadline);
             calls.role = sendTo(bus, control, kAccessible, kGetRole, noArguments(), deadline);
-            if (readWords) {
-                calls.state = sendTo(bus, control, kAccessible, kGetState, noArguments(), deadline);
-                calls.text = sendTo(bus, control, kText, kGetText, wholeText(), deadline);
+            if (control.path == focused.path) {
+                // Its selection is asked before what else it holds: a page's list of parts, read
+                // whole, costs as much as the page is long, and a selection it tells needs none.
+                calls.interfaces = sendTo(bus, control, kAccessible, kGetInterfaces, noArguments(), deadline);
+            } else {
+                calls.children = sendTo(bus, control, kAccessible, kGetChildren, noArguments(), deadline);
+                if (readWords) {
+                    calls.state = sendTo(bus, control, kAccessible, kGetState, noArguments(), deadline);
+                    calls.text = sendTo(bus, control, kText, kGetText, wholeText(), deadline);
+                }
             }
             asked.append(calls);
         }
         QList<Object> next;
-        qsizetype characters = 0;
         for (qsizetype i = 0; i < generation.size(); ++i) {
             const Object &control = generation.at(i);
             const auto interfaces = co_await answerOf(asked.at(i).interfaces, deadline);
             const auto count = co_await answerOf(asked.at(i).selections, deadline);
-            const auto children = co_await answerOf(asked.at(i).children, deadline);
             const std::optional<uint> role = roleOf(co_await answerOf(asked.at(i).role, deadline));
-            const auto state = co_await answerOf(asked.at(i).state, deadline);
-            const auto text = co_await answerOf(asked.at(i).text, deadline);
             if (deadline.hasExpired()) {
                 walk.end = Walk::End::Untold;
                 co_return walk;
@@ -124,6 +126,19 @@ QCoro::Task<AtSpiPageWalk::Walk> AtSpiPageWalk::walkInside(QDBusConnection bus, 
             }
             Part part;
             part.passwordField = role && *role == kRolePasswordText;
+            const bool tellsSelection = count && count->arguments().value(0).toInt() > 0 && !part.passwordField;
+            if (control.path == focused.path && !tellsSelection) {
+                asked[i].children = sendTo(bus, control, kAccessible, kGetChildren, noArguments(), deadline);
+                if (readWords)
+                    asked[i].text = sendTo(bus, control, kText, kGetText, wholeText(), deadline);
+            }
+            const auto children = co_await answerOf(asked.at(i).children, deadline);
+            const auto state = co_await answerOf(asked.at(i).state, deadline);
+            const auto text = co_await answerOf(asked.at(i).text, deadline);
+            if (deadline.hasExpired()) {
+                walk.end = Walk::End::Untold;
+                co_return walk;
+            }
             part.field = state && hasState(*state, kStateEditable) && control.path != focused.path;
             if (part.passwordField)
                 walk.passwordFields.append(control.path);
@@ -138,7 +153,7 @@ QCoro::Task<AtSpiPageWalk::Walk> AtSpiPageWalk::walkInside(QDBusConnection bus, 
                 part.text = text->arguments().value(0).toString();
                 characters += part.text->size();
             }
-            if (count && count->arguments().value(0).toInt() > 0 && !part.passwordField && !part.field) {
+            if (tellsSelection && !part.field) {
                 const std::optional<AtSpiPartSelection::Range> selected = co_await AtSpiPartSelection::firstOf(bus, control, deadline);
                 if (!selected) {
                     walk.end = Walk::End::Untold;

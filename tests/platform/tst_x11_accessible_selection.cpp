@@ -121,6 +121,9 @@ private Q_SLOTS:
     void theActiveWindowIsSearchedFirst();
     void theControlThatHadTheFocus_data();
     void theControlThatHadTheFocus();
+    void theControlToldLastWhileTheKeysAreHeld_data();
+    void theControlToldLastWhileTheKeysAreHeld();
+    void aFlatPagesSelectionIsAskedBeforeItsParts();
     void theApplicationInFront_data();
     void theApplicationInFront();
     void aPasswordFieldStaysOne();
@@ -182,6 +185,13 @@ void AccessibleSelectionTest::whatTheFocusedControlTells_data()
         large.insert(path(name), Control{kParagraph, {kShowing}, {}, paragraphText, {}});
     }
     QTest::newRow("a page larger than the search") << large << SelectionReading{Kind::Untold} << QString();
+    // The bound on a page's characters holds for the page, however its parts stand: here in two
+    // generations, each within it.
+    const QString half(660000, QChar('w'));
+    QTest::newRow("a page longer than the bound on characters")
+        << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p1")}, half + embedded, {}, -1}},
+                      {"p1", Control{kParagraph, {kShowing}, {}, half, {}, -1}}})
+        << SelectionReading{Kind::Untold} << QString();
     // The caret moved after Ctrl+A (a reader's browse mode, Escape, a click): the page tells where
     // its caret is, and its selection that follows the mouse is an older one.
     QTest::newRow("page whose selection was cleared")
@@ -422,8 +432,12 @@ void AccessibleSelectionTest::theControlThatHadTheFocus()
     tree.insert(path("other"), Control{kEntry, {kShowing, kEditable}, {}, "another field", std::pair{0, 7}});
     tree.insert(path("field"), Control{kEntry, {kShowing, kEditable}, {}, "words in the field", std::pair{0, 5}});
     tree.insert(path("password"), Control{kPasswordText, {kShowing, kEditable}, {}, QString(9, QChar(0x25CF)), std::pair{0, 9}});
-    if (!focusedNow.isEmpty())
+    // Chromium keeps its window active and the page focused while the keys hold the keyboard, and
+    // its address bar, the focus gone from it untold, tells a selection of its own (the address).
+    if (!focusedNow.isEmpty()) {
         tree[path(focusedNow)].states.append(kFocused);
+        tree[path("window")].states.append(kActive);
+    }
     AccessibleStandIn application(tree);
     platform::AtSpiScreenReaderPresence presence;
     QVERIFY(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000));
@@ -502,6 +516,78 @@ bool focusHeard(AccessibleStandIn &application, const QString &control)
         && testing::waitUntil([&] { return application.rolesAsked(path(control)) > before; }, 10000);
 }
 } // namespace
+
+void AccessibleSelectionTest::theControlToldLastWhileTheKeysAreHeld_data()
+{
+    QTest::addColumn<Tree>("tree");
+    QTest::addColumn<SelectionReading>("reading");
+    // A window of many buttons beside a text view, as GTK shows it while the keys are held: the
+    // window no longer active, and no control focused.
+    Tree buttons;
+    buttons.insert(AccessibleStandIn::kRoot, Control{0, {}, {path("window")}, {}, {}});
+    buttons.insert(path("window"), Control{kFrame, {kShowing}, {path("panel"), path("view")}, {}, {}});
+    QStringList panel;
+    for (int i = 0; i < 600; ++i) {
+        panel.append(path(QStringLiteral("button%1").arg(i)));
+        buttons.insert(panel.constLast(), Control{kPushButton, {kShowing}, {}, {}, {}});
+    }
+    buttons.insert(path("panel"), Control{kFrame, {kShowing}, panel, {}, {}});
+    buttons.insert(path("view"), Control{kEntry, {kShowing, kEditable}, {}, "words in the view", std::pair{0, 5}});
+    QTest::newRow("a text view beside 600 buttons") << buttons << SelectionReading{Kind::Selected, "words"};
+    buttons[path("view")].selection.reset();
+    QTest::newRow("nothing selected beside 600 buttons") << buttons << SelectionReading{Kind::NothingSelected, {}};
+    // The long article of a browser whose toolkit takes the focus off its page as GTK does.
+    const QString said = "Section 12 paragraph 30 says ";
+    const int quarterly = int(QString(" and some ").size()) + int(said.size()) + 1;
+    Tree page = article(20, 80, {{path("page"), {12, 13}}, {path("s12"), {31, 32}}, {path("s12p30"), {quarterly, quarterly + 9}}});
+    page[path("page")].states.removeAll(kFocused);
+    page[path("window")].states.removeAll(kActive);
+    QTest::newRow("the article whose page lost the focus") << page << SelectionReading{Kind::Selected, "quarterly"};
+}
+
+// While the shortcut's keys hold the keyboard, GTK takes the focus off its control and the
+// activity off its window: the control told last is read at once, however many controls the
+// window holds.
+void AccessibleSelectionTest::theControlToldLastWhileTheKeysAreHeld()
+{
+    QFETCH(Tree, tree);
+    QFETCH(SelectionReading, reading);
+    const QString told = tree.contains(path("view")) ? QStringLiteral("view") : QStringLiteral("page");
+    AccessibleStandIn application(tree);
+    platform::AtSpiScreenReaderPresence presence;
+    QVERIFY(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000));
+    QVERIFY(application.embed(AccessibleStandIn::busAddress()));
+    platform::AtSpiSelectedText selected(&presence);
+    QVERIFY(focusHeard(application, told));
+    const int before = application.asked();
+    const SelectionReading got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    QCOMPARE(int(got.kind), int(reading.kind));
+    QCOMPARE(got.text, reading.text);
+    const int asked = application.asked() - before;
+    QVERIFY2(asked < 40, qPrintable(QStringLiteral("%1 questions").arg(asked)));
+}
+
+// A page of thousands of paragraphs side by side tells its selection itself: its list of parts,
+// which costs as much as the page is long, is not asked for.
+void AccessibleSelectionTest::aFlatPagesSelectionIsAskedBeforeItsParts()
+{
+    const QChar embedded(0xFFFC);
+    Tree tree = oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {}, QString(), std::pair{1500, 1501}, -1}}});
+    for (int i = 0; i < 2000; ++i) {
+        const QString name = QStringLiteral("p%1").arg(i);
+        tree[path("page")].children.append(path(name));
+        tree[path("page")].text = *tree[path("page")].text + embedded;
+        const QString said = QStringLiteral("Paragraph %1 says quarterly words.").arg(i);
+        const auto word = int(said.indexOf("quarterly"));
+        tree.insert(path(name), Control{kParagraph, {kShowing}, {}, said, i == 1500 ? std::optional(std::pair{word, word + 9}) : std::nullopt});
+    }
+    AccessibleStandIn application(tree);
+    const std::optional<SelectionReading> got = readFrom(application);
+    QVERIFY(got);
+    QCOMPARE(int(got->kind), int(Kind::Selected));
+    QCOMPARE(got->text, QString("quarterly"));
+    QCOMPARE(application.childListsAsked(path("page")), 0);
+}
 
 // A "show password" switch makes the password field a plain one, its text shown and selectable:
 // what it holds is still never read.

@@ -139,6 +139,7 @@ bool AccessibleStandIn::handleMessage(const QDBusMessage &message, const QDBusCo
     QVariantList answer;
     if (message.interface() == QLatin1String("org.a11y.atspi.Accessible")) {
         if (member == QLatin1String("GetChildren")) {
+            ++m_childListsAsked[message.path()];
             QList<ObjectReference> children;
             for (const QString &child : control->children)
                 children.append({bus.baseService(), QDBusObjectPath(child)});

@@ -70,6 +70,8 @@ public:
     int asked() const { return m_asked; }
     // How often the control's role was asked for.
     int rolesAsked(const QString &control) const { return m_rolesAsked.value(control); }
+    // How often the control's list of children was asked for.
+    int childListsAsked(const QString &control) const { return m_childListsAsked.value(control); }
     // The control gained the focus.
     bool tellFocus(const QString &control);
     // The control changes (a "show password" switch makes a password field a plain one).
@@ -95,6 +97,7 @@ private:
     bool m_connected = false;
     int m_asked = 0;
     QHash<QString, int> m_rolesAsked;
+    QHash<QString, int> m_childListsAsked;
     QString m_leaveAt;
 };
 
