@@ -285,7 +285,10 @@ QCoro::Task<QString> SelectionService::copyWithKeystroke(const CaptureStart &sta
             co_return QString();
         }
         seen = board->changeCount();
-        selection = co_await board->readTextContents(timing.snapshotDeadline);
+        // The application that just copied is alive, and may be busy: while a screen reader
+        // runs, a terminal answers the reader's questions about the focus our hot key's grab took
+        // away and gave back, and hands its copy over only after them.
+        selection = co_await board->readTextContents(timing.copyDeadline);
         if (!board || !self)
             co_return QString();
         // A clipboard that emptied (its owner went away; the notice of it can come after the
@@ -298,6 +301,8 @@ QCoro::Task<QString> SelectionService::copyWithKeystroke(const CaptureStart &sta
         if (self)
             self->releaseTurn();
     });
+    if (!selection)
+        co_return outcome(SelectionPolicy::Verdict::refuse(SelectionPolicy::Refusal::NotHandedOver));
     co_return outcome(SelectionPolicy::copied(textOf(selection)));
 }
 

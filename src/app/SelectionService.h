@@ -46,7 +46,8 @@ public:
         // Reading the user's clipboard before the copy: an owner slower than this is taken as hung.
         std::chrono::milliseconds snapshotDeadline;
         // The copy lands within this after the keystroke, and a copy later than this one is
-        // undone for copyWatch after.
+        // undone for copyWatch after. The application that copied is given as long again to hand
+        // its copy over: it is busy, not hung.
         std::chrono::milliseconds copyDeadline;
         std::chrono::milliseconds lateCopyWatch;
         // The longest a capture waits for the one before it.

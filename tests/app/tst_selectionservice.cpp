@@ -76,6 +76,8 @@ private Q_SLOTS:
     void programsOffTheBus();
     void aMaskThroughTheCopyKey_data();
     void aMaskThroughTheCopyKey();
+    void aBusyApplicationHandsItsCopyOver_data();
+    void aBusyApplicationHandsItsCopyOver();
 };
 
 void SelectionServiceTest::selectionIsCopiedAndClipboardRestored_data()
@@ -723,6 +725,55 @@ void SelectionServiceTest::aMaskThroughTheCopyKey()
     QVERIFY(testing::waitUntil([&] { return desk.board->contents() == richContents; }));
     if (selection.isEmpty())
         QVERIFY2(messages.lines().join('\n').contains("password field's mask"), qPrintable(messages.lines().join('\n')));
+}
+
+void SelectionServiceTest::aBusyApplicationHandsItsCopyOver_data()
+{
+    QTest::addColumn<std::optional<WindowClass>>("focused");
+    QTest::addColumn<ScreenReader>("reader");
+    QTest::addColumn<int>("answerMs"); // how long the application that copied is silent before it hands the copy over
+    QTest::addColumn<QString>("selection");
+    const std::optional xfceTerminal(WindowClass{"xfce4-terminal", "Xfce4-terminal"});
+    // While a reader runs, the terminal first answers the reader's questions about the focus the
+    // hot key's grab took away and gave back: its copy comes later than a clipboard owner's
+    // snapshot is waited for, and sooner than the copy itself is.
+    QTest::newRow("Xfce Terminal, reader") << xfceTerminal << ScreenReader::Running << 150 << "copied";
+    QTest::newRow("Xfce Terminal") << xfceTerminal << ScreenReader::Absent << 150 << "copied";
+    QTest::newRow("GTK entry") << std::optional(WindowClass{"zenity", "Zenity"}) << ScreenReader::Absent << 150
+                               << "copied";
+    // Silent for longer than its copy was given: nothing leaves, and the log says why.
+    QTest::newRow("Xfce Terminal, reader, silent after copying") << xfceTerminal << ScreenReader::Running << 2000
+                                                                 << "";
+}
+
+// The application that just copied is alive: a busy one is given the copy's time to hand it over,
+// not the time an unknown owner of the user's clipboard is given.
+void SelectionServiceTest::aBusyApplicationHandsItsCopyOver()
+{
+    QFETCH(std::optional<WindowClass>, focused);
+    QFETCH(ScreenReader, reader);
+    QFETCH(int, answerMs);
+    QFETCH(QString, selection);
+    Desk desk;
+    desk.world.env().intervals.selectionSnapshotDeadline = 50ms;
+    desk.world.env().intervals.selectionCopyDeadline = 300ms;
+    desk.focus->setFocused(focused, false);
+    desk.focus->setFocusedProcess(kFront);
+    desk.world.screenReader()->set(reader);
+    desk.board->setContents(richContents);
+    desk.poster->onCopy = [&] {
+        desk.board->setText("copied");
+        desk.board->setAnswerDelay(std::chrono::milliseconds(answerMs));
+    };
+    testing::MessageCapture messages;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(testing::await(desk.world.desktop().selection()->currentSelection()), selection);
+    QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(desk.poster->count(), 1);
+    QVERIFY(testing::waitUntil([&] { return desk.board->contents() == richContents; }));
+    if (selection.isEmpty())
+        QVERIFY2(messages.lines().join('\n').contains("did not hand over"), qPrintable(messages.lines().join('\n')));
 }
 
 QTEST_MAIN(SelectionServiceTest)

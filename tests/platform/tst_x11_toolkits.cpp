@@ -131,10 +131,7 @@ public:
             qWarning("the window did not show");
             return false;
         }
-        // A Java frame takes the focus the window manager offers in its own time, and on a loaded
-        // machine may be left without it: a click into it gives it, as it gives a user.
-        if (!m_app->waitForFocus() && !(m_toolkit == Toolkit::Java && desktop::click(m_app->window(), 8, 8)
-                                        && m_app->waitForFocus())) {
+        if (!m_app->waitForFocus()) {
             qWarning("the window did not get the focus");
             return false;
         }

@@ -62,10 +62,10 @@ bool isViewable(Window window)
     return XGetWindowAttributes(display(), window, &attributes) && attributes.map_state == IsViewable;
 }
 
-// A mapped window of that class: a child of the root, or of a window manager's frame.
 qint64 pidOf(Window window);
 
-// A viewable window of that class; of that process, when the window tells its process.
+// A viewable top-level window of that class (a child of the root, or of a window manager's frame);
+// of that process, when the window tells its process.
 Window findWindow(const QString &className, qint64 pid)
 {
     Display *d = display();
@@ -79,11 +79,18 @@ Window findWindow(const QString &className, qint64 pid)
         if (!XQueryTree(d, parent, &root, &up, &children, &count))
             return 0;
         for (unsigned int i = 0; i < count && !found; ++i) {
-            const qint64 owner = classOf(children[i]) == className ? pidOf(children[i]) : -1;
-            if ((owner == 0 || owner == pid) && isViewable(children[i]))
-                found = children[i];
-            else if (depth < 2)
+            // A window of the class is an application's top level, and what lies inside it is that
+            // application's own: Java's frame holds a window of the frame's class that names no
+            // process. One not viewable yet (the window manager is still framing it) is waited
+            // for, not searched: a part inside it turns viewable along with it, and would be taken
+            // for it.
+            if (classOf(children[i]) == className) {
+                const qint64 owner = pidOf(children[i]);
+                if ((owner == 0 || owner == pid) && isViewable(children[i]))
+                    found = children[i];
+            } else if (depth < 2) {
                 found = search(children[i], depth + 1);
+            }
         }
         if (children)
             XFree(children);
