@@ -205,8 +205,9 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::
         // A range that holds nothing is a caret, not a selection.
         co_return walk.selected.isEmpty() ? reading(Kind::NothingSelected) : reading(Kind::Selected, walk.selected);
     case AtSpiPageWalk::Walk::End::AcrossParts: {
-        SelectionReading across = reading(Kind::AcrossParts, walk.selected);
-        across.lastWords = walk.lastWords;
+        SelectionReading across = reading(Kind::AcrossParts);
+        across.partWords = walk.partWords;
+        across.untoldDocumentFocused = lastFocusGainOf(focused->control.bus, focused->control.path);
         co_return across;
     }
     case AtSpiPageWalk::Walk::End::Untold:

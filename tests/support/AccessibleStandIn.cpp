@@ -46,6 +46,7 @@ AccessibleStandIn::AccessibleStandIn(AccessibleTree tree)
 {
     qDBusRegisterMetaType<ObjectReference>();
     qDBusRegisterMetaType<QList<ObjectReference>>();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
 }
 
 AccessibleStandIn::~AccessibleStandIn()
@@ -144,6 +145,11 @@ bool AccessibleStandIn::handleMessage(const QDBusMessage &message, const QDBusCo
             const int rank = message.arguments().value(0).toInt();
             if (rank >= 0 && rank < control->children.size())
                 answer << QVariant::fromValue(ObjectReference{bus.baseService(), QDBusObjectPath(control->children.at(rank))});
+        } else if (member == QLatin1String("GetAttributes")) {
+            QMap<QString, QString> attributes;
+            for (auto it = control->attributes.cbegin(); it != control->attributes.cend(); ++it)
+                attributes.insert(it.key(), it.value());
+            answer << QVariant::fromValue(attributes);
         } else if (member == QLatin1String("GetInterfaces")) {
             QStringList interfaces{"org.a11y.atspi.Accessible"};
             if (control->text)

@@ -48,6 +48,8 @@ struct AccessibleControl {
     // Its hypertext, as a browser offers one: the parts its placeholders stand for, in order.
     // Empty: it offers none, and its placeholders stand for its children in order.
     QStringList links;
+    // What it says of itself beside its role (a browser's "tag", "display").
+    QHash<QString, QString> attributes;
 };
 using AccessibleTree = QHash<QString, AccessibleControl>; // by path
 
