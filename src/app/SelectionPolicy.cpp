@@ -114,8 +114,14 @@ QString SelectionPolicy::withoutPlaceholders(const QString &text)
             lines.append(line);
             continue;
         }
-        QString kept = line;
-        kept.remove(placeholder);
+        // One inside a line (an image, a button) leaves one space between the words around it.
+        QString kept;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line.at(i) != placeholder)
+                kept.append(line.at(i));
+            else if (!kept.isEmpty() && kept.back().isSpace() && i + 1 < line.size() && line.at(i + 1).isSpace())
+                ++i;
+        }
         if (!kept.trimmed().isEmpty())
             lines.append(kept);
     }

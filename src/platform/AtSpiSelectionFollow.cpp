@@ -4,6 +4,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace vantrel::platform::atspi {
@@ -11,6 +12,24 @@ namespace vantrel::platform::atspi {
 namespace {
 // Roles, as the bus numbers them, of parts read on the way.
 constexpr uint kRoleListItemPart = 32;
+// Controls and embedded parts, whose words a browser does not hand over as they tell them (a
+// select's options, a check box's nothing, a frame's page): passed over, as fields are.
+constexpr std::array<uint, 14> kRolesPassedOver{
+    6,  // canvas
+    7,  // check box
+    11, // combo box
+    27, // image
+    28, // internal frame
+    33, // menu
+    42, // progress bar
+    44, // radio button
+    48, // scroll bar
+    51, // slider
+    52, // spin button
+    62, // toggle button
+    78, // embedded
+    98, // list box
+};
 
 // The part whose placeholder stands at that offset of a part's text: the one its hypertext links
 // there (a browser's text leaves are children that stand in no placeholder); where it offers no
@@ -119,7 +138,8 @@ QCoro::Task<Followed> followInto(QDBusConnection bus, Object holder, int offset,
     }
     if (!role || !state)
         co_return followed;
-    if (hasState(*state, kStateEditable)) {
+    if (hasState(*state, kStateEditable)
+        || std::find(kRolesPassedOver.cbegin(), kRolesPassedOver.cend(), *role) != kRolesPassedOver.cend()) {
         followed.answer = Followed::Answer::PassedOver;
         co_return followed;
     }
@@ -170,7 +190,9 @@ QList<Piece> piecesOf(const AtSpiPartSelection::Range &range)
 }
 
 // The parts to read next: the first and the last part not read, where no words stand before (after)
-// them yet, then those between while the deadline and the bound afford them.
+// them yet, then those between while the deadline and the bound afford them, spread over the
+// selection where the bound does not afford them all (a sidebar of links first takes no more
+// than its share from the chapter after it).
 QList<qsizetype> partsToRead(const QList<Piece> &line, int *betweenLeft, const QDeadlineTimer &deadline)
 {
     const auto isPart = [](const Piece &piece) { return piece.holder.has_value(); };
@@ -187,12 +209,15 @@ QList<qsizetype> partsToRead(const QList<Piece> &line, int *betweenLeft, const Q
     }
     if (deadline.remainingTime() < kKeptForTheEndsMs)
         return chosen;
-    for (qsizetype i = 0; i < line.size() && *betweenLeft > 0; ++i) {
-        if (isPart(line.at(i)) && !chosen.contains(i)) {
-            chosen.append(i);
-            --*betweenLeft;
-        }
+    QList<qsizetype> between;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (isPart(line.at(i)) && !chosen.contains(i))
+            between.append(i);
     }
+    const qsizetype taken = std::min<qsizetype>(between.size(), *betweenLeft);
+    for (qsizetype k = 0; k < taken; ++k)
+        chosen.append(between.at(k * between.size() / taken));
+    *betweenLeft -= int(taken);
     std::sort(chosen.begin(), chosen.end());
     return chosen;
 }

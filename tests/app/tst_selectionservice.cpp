@@ -651,6 +651,10 @@ void SelectionServiceTest::aPageSelectedOverSeveralParts_data()
         << "";
     QTest::newRow("a part between missing") << page << "Acme Docs\nGetting started\nInstall the package and run it once.\nCopyright 2026 Acme."
                                             << 3 << "";
+    // An image, a button, a select in a paragraph stand as placeholders inside its line.
+    QTest::newRow("placeholders inside lines")
+        << QStringList{"An image ", " sits here.", "Press ", "Apply now", " to apply."}
+        << "An image \uFFFC sits here.\n\nPress \uFFFCApply now to apply." << 3 << "An image sits here.\n\nPress Apply now to apply.";
     QTest::newRow("no words in the parts") << QStringList{"\u2192", " "} << "\u2192" << 3 << "";
 }
 

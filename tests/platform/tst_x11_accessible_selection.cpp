@@ -45,18 +45,27 @@ Tree oneWindow(const QList<std::pair<QString, Control>> &controls)
 
 // Roles a browser gives parts of a page, as the bus numbers them.
 constexpr uint kCheckBox = 7;
+constexpr uint kComboBox = 11;
+constexpr uint kMenu = 33;
+constexpr uint kMenuItem = 35;
 constexpr uint kListItem = 32;
 constexpr uint kStatic = 116;
 
 // A documentation page selected whole (Ctrl+A), as Chromium tells it: a hidden check box and a
-// header with a search field first (neither tells a selection), the chapter, the footer.
+// header with a search field first (neither tells a selection), a language menu whose options
+// tell theirs, the chapter, the footer.
 Tree documentationPage()
 {
     const QString embedded(QChar(0xFFFC));
     return oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("toggle"), path("header"), path("main"), path("footer")},
                                        embedded.repeated(4), std::pair{0, 4}, -1}},
                       {"toggle", Control{kCheckBox, {kShowing}, {}, QString(), {}}},
-                      {"header", Control{kParagraph, {kShowing}, {path("form")}, "Acme Docs" + embedded, std::pair{0, 10}}},
+                      {"header", Control{kParagraph, {kShowing}, {path("form"), path("language")}, "Acme Docs" + embedded + embedded,
+                                         std::pair{0, 11}}},
+                      {"language", Control{kComboBox, {kShowing}, {path("menu")}, embedded, std::pair{0, 1}}},
+                      {"menu", Control{kMenu, {}, {path("english"), path("german")}, embedded + embedded, std::pair{0, 2}}},
+                      {"english", Control{kMenuItem, {}, {}, "English", std::pair{0, 7}}},
+                      {"german", Control{kMenuItem, {kShowing}, {}, "Deutsch", std::pair{0, 7}}},
                       {"form", Control{kParagraph, {kShowing}, {path("search")}, embedded, std::pair{0, 1}}},
                       {"search", Control{kEntry, {kShowing, kEditable}, {}, "typed-Secret-1", std::pair{0, 14}}},
                       {"main", Control{kParagraph, {kShowing}, {path("p1"), path("p2")}, embedded + embedded, std::pair{0, 2}}},

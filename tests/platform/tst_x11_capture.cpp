@@ -151,14 +151,15 @@ int runQtEditor(int argc, char **argv)
 // whose selection was cleared), a text field with a word selected, and a password field. While
 // the shortcut's keys hold the keyboard, no control of it has the focus, as in GTK. Lines on
 // stdin: "focus NAME", answered "heard" once the control's role was asked (the focus was heard);
-// "primary TEXT", answered
+// "primary TEXT" (a line end in it written as a backslash and an n), answered
 // "owned"; "pid elsewhere", answered "changed": the window names a process that is not the one
 // on the bus, as a sandboxed browser's does. Options after the caret: "untold", a Java window
 // instead: not on the bus, its process the Java launcher's, and it does not tell when it took its
 // selection; "paragraphs=N", a page of N paragraphs more; "revealed", the password field shown by
 // a "show password" switch: a plain field, the password in it; "page-focused", the page has the
 // focus (the shortcut's keys do not take it away); "selected-across", the page selected from "on
-// the page" into the word "more" of the paragraph after it.
+// the page" into the word "more" of the paragraph after it; "field-first", with "selected-across",
+// a search field before them in the selection (a header's), whose text is its own.
 int runAccessiblePage(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -185,6 +186,12 @@ int runAccessiblePage(int argc, char **argv)
         document.text = *document.text + QChar(0xFFFC);
         document.selection = std::pair{0, 2};
         tree.insert(path("next"), Control{kParagraph, {kShowing}, {}, QStringLiteral("more words after it"), std::pair{0, 4}, -1});
+        if (options.contains("field-first")) {
+            document.children.prepend(path("search"));
+            document.text = QChar(0xFFFC) + *document.text;
+            document.selection = std::pair{0, 3};
+            tree.insert(path("search"), Control{kEntry, {kShowing, kEditable}, {}, QStringLiteral("typed in the search"), std::pair{0, 19}});
+        }
     }
     for (const QString &option : std::as_const(options)) {
         if (!option.startsWith("paragraphs="))
@@ -274,7 +281,8 @@ int runAccessiblePage(int argc, char **argv)
                 XSync(display, False);
                 answer("changed");
             } else if (line.startsWith("primary ")) {
-                selection.emplace(display, line.mid(8));
+                // A line end in the text is written as a backslash and an n.
+                selection.emplace(display, QByteArray(line.mid(8)).replace("\\n", "\n"));
                 taking = true;
                 // A server time to own the selection with: the time of a property change.
                 XChangeProperty(display, window, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
@@ -1923,6 +1931,15 @@ void X11CaptureTest::whatAPageTellsAReader_data()
         << -1 << largeAcross << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page"} << "";
     QTest::newRow("a large page selected across two paragraphs, PRIMARY of another selection")
         << -1 << largeAcross << QByteArrayList{"focus page", "primary words on the page more"} << "";
+    // Selected in another window or tab of the same site, whose selection begins and ends as this
+    // page's does, then back to this one without a click: the page gained the focus after it.
+    QTest::newRow("a large page selected across two paragraphs, PRIMARY taken before the page gained the focus")
+        << -1 << largeAcross << QByteArrayList{"focus page", "primary on the page more", "pause", "focus page"} << "";
+    // A search field in the selection: passed over, its text never read; the browser hands it over
+    // as a placeholder, which is not sent.
+    QTest::newRow("a large page selected across a search field and two paragraphs")
+        << -1 << (largeAcross + QStringList{"field-first"})
+        << QByteArrayList{"focus page", QStringLiteral("primary \uFFFC\\non the page more").toUtf8()} << "on the page more";
     // A shown password on a small page: not among the page's words.
     QTest::newRow("a shown password, then the page")
         << -1 << QStringList{"revealed"} << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page"} << "";
