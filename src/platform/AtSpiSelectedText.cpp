@@ -207,7 +207,13 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::
     case AtSpiPageWalk::Walk::End::AcrossParts: {
         SelectionReading across = reading(Kind::AcrossParts);
         across.partWords = walk.partWords;
-        across.untoldDocumentFocused = lastFocusGainOf(focused->control.bus, focused->control.path);
+        // Firefox tells its page's focus again as the shortcut's keys let the keyboard go: a gain
+        // heard since this reading began, or as it began (the news and the keys' press race), is
+        // the keys' doing, and no page the user came to.
+        const auto began = std::chrono::steady_clock::now() - std::chrono::milliseconds(took.elapsed());
+        const std::optional<SelectionReading::Moment> gained = lastFocusGainOf(focused->control.bus, focused->control.path);
+        if (gained && *gained < began - SelectionReading::focusNewsMargin)
+            across.untoldDocumentFocused = gained;
         co_return across;
     }
     case AtSpiPageWalk::Walk::End::Untold:

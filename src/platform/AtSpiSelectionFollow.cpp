@@ -64,10 +64,29 @@ constexpr int kPartsBetweenAtMost = 48;
 constexpr qint64 kKeptForTheEndsMs = 350;
 
 // Where in a part's text the character at that index of its selected words stands, in the units
-// the part's offsets count.
+// the part's offsets count, and the other way round.
 int offsetIn(const AtSpiPartSelection::Range &range, qsizetype index)
 {
     return range.from + int(QStringView(range.words).left(index).toUcs4().size());
+}
+
+qsizetype indexIn(const AtSpiPartSelection::Range &range, int offset)
+{
+    qsizetype index = 0;
+    for (int at = range.from; at < offset && index < range.words.size(); ++at)
+        index += range.words.at(index).isHighSurrogate() && index + 1 < range.words.size() ? 2 : 1;
+    return index;
+}
+
+// The selection narrowed to the offsets from, to of the part's text.
+AtSpiPartSelection::Range narrowed(AtSpiPartSelection::Range range, int from, int to)
+{
+    const qsizetype first = indexIn(range, from);
+    const qsizetype last = indexIn(range, to);
+    range.words = range.words.mid(first, last - first);
+    range.from = from;
+    range.to = to;
+    return range;
 }
 
 bool holdsWords(QStringView text)
@@ -107,11 +126,47 @@ QCoro::Task<AtSpiPartSelection::Range> withoutMarker(QDBusConnection bus, AtSpiP
     if (!marker || marker->signature() != QLatin1String("s"))
         co_return item;
     const QString shown = marker->arguments().constFirst().toString();
-    if (!shown.isEmpty() && item.words.startsWith(shown)) {
-        item.from = offsetIn(item, shown.size());
-        item.words.remove(0, shown.size());
-    }
+    if (!shown.isEmpty() && item.words.startsWith(shown))
+        co_return narrowed(item, offsetIn(item, shown.size()), item.to);
     co_return item;
+}
+
+// Where a run of text the page generates (a list marker, a CSS counter or label before or after an
+// element's own text) begins and ends, as the part tells its text's attributes at that offset;
+// none when the text there is the page's own, or the part did not tell.
+std::optional<std::pair<int, int>> generatedRun(const std::optional<QDBusMessage> &run)
+{
+    if (!run || run->signature() != QLatin1String("a{ss}ii") || run->arguments().size() < 3)
+        return std::nullopt;
+    const auto attributes = qdbus_cast<QMap<QString, QString>>(run->arguments().constFirst().value<QDBusArgument>());
+    if (attributes.value(QStringLiteral("auto-generated")) != QLatin1String("true"))
+        return std::nullopt;
+    return std::pair{run->arguments().at(1).toInt(), run->arguments().at(2).toInt()};
+}
+
+// Firefox tells the text a page generates at an element's start or end as a run of its own text
+// attributes ("auto-generated"); the browser hands the element over without it. It is left out
+// of what the part tells as selected.
+QCoro::Task<AtSpiPartSelection::Range> withoutGeneratedText(QDBusConnection bus, AtSpiPartSelection::Range range,
+                                                            QDeadlineTimer deadline)
+{
+    QVariantList first;
+    first << range.from << false;
+    QVariantList last;
+    last << range.to - 1 << false;
+    const auto firstCall = sendTo(bus, range.part, kText, QStringLiteral("GetAttributeRun"), first, deadline);
+    const auto lastCall = sendTo(bus, range.part, kText, QStringLiteral("GetAttributeRun"), last, deadline);
+    const std::optional<std::pair<int, int>> before = generatedRun(co_await answerOf(firstCall, deadline));
+    const std::optional<std::pair<int, int>> after = generatedRun(co_await answerOf(lastCall, deadline));
+    int from = range.from;
+    int to = range.to;
+    if (before && before->first <= from && before->second > from)
+        from = std::min(before->second, to);
+    if (after && after->second >= to && after->first < to)
+        to = std::max(after->first, from);
+    if (from == range.from && to == range.to)
+        co_return range;
+    co_return narrowed(range, from, to);
 }
 
 // The selection of the part whose placeholder stands at that offset of `holder`'s text. Its role
@@ -159,9 +214,10 @@ QCoro::Task<Followed> followInto(QDBusConnection bus, Object holder, int offset,
         co_return followed;
     }
     followed.answer = Followed::Answer::Told;
-    followed.range = *range;
-    if (*role == kRoleListItemPart && range->from == 0)
-        followed.range = co_await withoutMarker(bus, *range, deadline);
+    followed.range = co_await withoutGeneratedText(bus, *range, deadline);
+    // Chromium shows a list item's marker as a part of its own instead.
+    if (*role == kRoleListItemPart && followed.range.from == 0)
+        followed.range = co_await withoutMarker(bus, followed.range, deadline);
     co_return followed;
 }
 
@@ -192,32 +248,41 @@ QList<Piece> piecesOf(const AtSpiPartSelection::Range &range)
 // The parts to read next: the first and the last part not read, where no words stand before (after)
 // them yet, then those between while the deadline and the bound afford them, spread over the
 // selection where the bound does not afford them all (a sidebar of links first takes no more
-// than its share from the chapter after it).
-QList<qsizetype> partsToRead(const QList<Piece> &line, int *betweenLeft, const QDeadlineTimer &deadline)
+// than its share from the chapter after it). In order, each with whether it is at an end.
+struct PartRead {
+    qsizetype at = 0;
+    bool atAnEnd = false;
+    friend bool operator<(const PartRead &a, const PartRead &b) { return a.at < b.at; }
+};
+
+QList<PartRead> partsToRead(const QList<Piece> &line, int *betweenLeft, const QDeadlineTimer &deadline)
 {
     const auto isPart = [](const Piece &piece) { return piece.holder.has_value(); };
     const auto hasWords = [](const Piece &piece) { return !piece.holder && holdsWords(piece.words); };
-    QList<qsizetype> chosen;
+    QList<PartRead> chosen;
     const auto firstPart = std::find_if(line.cbegin(), line.cend(), isPart);
     if (firstPart != line.cend() && std::none_of(line.cbegin(), firstPart, hasWords))
-        chosen.append(firstPart - line.cbegin());
+        chosen.append(PartRead{firstPart - line.cbegin(), true});
     const auto lastPart = std::find_if(line.crbegin(), line.crend(), isPart);
     if (lastPart != line.crend() && std::none_of(line.crbegin(), lastPart, hasWords)) {
         const qsizetype at = line.crend() - lastPart - 1;
-        if (chosen.isEmpty() || chosen.constFirst() != at)
-            chosen.append(at);
+        if (chosen.isEmpty() || chosen.constFirst().at != at)
+            chosen.append(PartRead{at, true});
     }
-    if (deadline.remainingTime() < kKeptForTheEndsMs)
-        return chosen;
-    QList<qsizetype> between;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (isPart(line.at(i)) && !chosen.contains(i))
-            between.append(i);
+    const auto isChosen = [&chosen](qsizetype i) {
+        return std::any_of(chosen.cbegin(), chosen.cend(), [i](const PartRead &read) { return read.at == i; });
+    };
+    if (deadline.remainingTime() >= kKeptForTheEndsMs) {
+        QList<qsizetype> between;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (isPart(line.at(i)) && !isChosen(i))
+                between.append(i);
+        }
+        const qsizetype taken = std::min<qsizetype>(between.size(), *betweenLeft);
+        for (qsizetype k = 0; k < taken; ++k)
+            chosen.append(PartRead{between.at(k * between.size() / taken), false});
+        *betweenLeft -= int(taken);
     }
-    const qsizetype taken = std::min<qsizetype>(between.size(), *betweenLeft);
-    for (qsizetype k = 0; k < taken; ++k)
-        chosen.append(between.at(k * between.size() / taken));
-    *betweenLeft -= int(taken);
     std::sort(chosen.begin(), chosen.end());
     return chosen;
 }
@@ -232,27 +297,26 @@ QCoro::Task<std::optional<QStringList>> wordsInOrder(QDBusConnection bus, const 
     QList<Piece> line = piecesOf(at);
     int betweenLeft = kPartsBetweenAtMost;
     for (int round = 0; round < kPartsDeepAtMost; ++round) {
-        const QList<qsizetype> chosen = partsToRead(line, &betweenLeft, deadline);
+        const QList<PartRead> chosen = partsToRead(line, &betweenLeft, deadline);
         if (chosen.isEmpty())
             break;
         // Each one asked at once: a round costs the deepest of them.
         std::vector<QCoro::Task<Followed>> calls;
         calls.reserve(std::size_t(chosen.size()));
-        for (const qsizetype i : chosen)
-            calls.push_back(followInto(bus, *line.at(i).holder, line.at(i).offset, deadline));
+        for (const PartRead &read : chosen)
+            calls.push_back(followInto(bus, *line.at(read.at).holder, line.at(read.at).offset, deadline));
         QList<Followed> answers;
         for (QCoro::Task<Followed> &call : calls)
             answers.append(co_await std::move(call));
         for (qsizetype k = chosen.size() - 1; k >= 0; --k) {
-            const qsizetype i = chosen.at(k);
+            const qsizetype i = chosen.at(k).at;
             const Followed &next = answers.at(k);
             if (next.answer == Followed::Answer::PasswordField)
                 passwordFields->append(next.range.part.path);
-            if (next.answer == Followed::Answer::Untold) {
-                const bool atAnEnd = k == 0 || k == chosen.size() - 1;
-                if (atAnEnd || deadline.hasExpired())
-                    co_return std::nullopt;
-            }
+            // A part between the ends that did not answer leaves a gap; one at an end leaves the
+            // selection's end unknown.
+            if (next.answer == Followed::Answer::Untold && (chosen.at(k).atAnEnd || deadline.hasExpired()))
+                co_return std::nullopt;
             line.remove(i);
             if (next.answer == Followed::Answer::Told) {
                 const QList<Piece> inside = piecesOf(next.range);

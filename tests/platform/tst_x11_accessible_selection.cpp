@@ -225,6 +225,21 @@ void AccessibleSelectionTest::whatTheFocusedControlTells_data()
     lists[path("m2")].attributes.insert("tag", "::marker");
     QTest::newRow("list items whose markers are parts of their own") << lists << acrossParts({"alpha item words", "alpha entry number 27"})
                                                                       << QString();
+    // Firefox shows a list item's marker, and a label or counter a page's style puts before a
+    // heading or paragraph, in the text of the part, as a run of generated text.
+    Tree generated = oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("list"), path("h"), path("note")},
+                                                 embedded.repeated(3), std::pair{0, 3}, -1}},
+                                {"list", Control{kParagraph, {kShowing}, {path("i1"), path("i2")}, embedded + embedded, std::pair{0, 2}}},
+                                {"i1", Control{kListItem, {kShowing}, {}, "\u03B1. alpha item words", std::pair{0, 19}}},
+                                {"i2", Control{kListItem, {kShowing}, {}, "1. arabic first item", std::pair{0, 20}}},
+                                {"h", Control{kParagraph, {kShowing}, {}, "Step 1. Install", std::pair{0, 15}}},
+                                {"note", Control{kParagraph, {kShowing}, {}, "Note: Closing words here.", std::pair{0, 25}}}});
+    generated[path("i1")].generated = {{0, 3}};
+    generated[path("i2")].generated = {{0, 3}};
+    generated[path("h")].generated = {{0, 8}};
+    generated[path("note")].generated = {{0, 6}};
+    QTest::newRow("generated text told as a run of its own")
+        << generated << acrossParts({"alpha item words", "arabic first item", "Install", "Closing words here."}) << QString();
     // A drag begun right of a line's end: the first block tells a selection that holds nothing,
     // and the words are the next block's alone.
     QTest::newRow("a drag begun right of a line's end")
@@ -540,7 +555,14 @@ void AccessibleSelectionTest::aPagesFocusGainGoesWithItsSelection()
     platform::AtSpiSelectedText selected(&presence);
     const auto before = std::chrono::steady_clock::now();
     QVERIFY(focusHeard(application, "page"));
-    const SelectionReading got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    // The page's focus told as the reading begins is the shortcut's keys' doing (Firefox tells it
+    // again as they let the keyboard go): no page the user came to.
+    SelectionReading got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    QCOMPARE(int(got.kind), int(Kind::AcrossParts));
+    QVERIFY(!got.untoldDocumentFocused);
+    // A moment later, it is the page's.
+    QTest::qWait(int(2 * SelectionReading::focusNewsMargin.count()));
+    got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
     QCOMPARE(int(got.kind), int(Kind::AcrossParts));
     QVERIFY(got.untoldDocumentFocused);
     QVERIFY(*got.untoldDocumentFocused >= before);

@@ -159,7 +159,9 @@ int runQtEditor(int argc, char **argv)
 // a "show password" switch: a plain field, the password in it; "page-focused", the page has the
 // focus (the shortcut's keys do not take it away); "selected-across", the page selected from "on
 // the page" into the word "more" of the paragraph after it; "field-first", with "selected-across",
-// a search field before them in the selection (a header's), whose text is its own.
+// a search field before them in the selection (a header's), whose text is its own;
+// "refocus-at-grab", the page's focus told again whenever its window gets the keyboard back, as
+// Firefox does when the shortcut's keys are let go.
 int runAccessiblePage(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -223,7 +225,8 @@ int runAccessiblePage(int argc, char **argv)
     const long pid = long(::getpid());
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(&pid), 1);
-    XSelectInput(display, window, PropertyChangeMask);
+    const bool refocus = options.contains("refocus-at-grab");
+    XSelectInput(display, window, PropertyChangeMask | (refocus ? FocusChangeMask : NoEventMask));
     XMapWindow(display, window);
     XFlush(display);
     const Atom stamp = XInternAtom(display, "_PAGE_STAMP", False);
@@ -246,6 +249,8 @@ int runAccessiblePage(int argc, char **argv)
                 answer(XGetSelectionOwner(display, XA_PRIMARY) == window ? "owned" : "refused");
             } else if (event.type == SelectionRequest && selection) {
                 selection->answer(event.xselectionrequest);
+            } else if (event.type == FocusIn && refocus) {
+                page.tellFocus(AccessibleStandIn::path(QStringLiteral("page")));
             }
         }
         XFlush(display);
@@ -1874,7 +1879,9 @@ void X11CaptureTest::whatAPageTellsAReader_data()
     QTest::addColumn<QStringList>("options");  // what the page is (runAccessiblePage)
     QTest::addColumn<QByteArrayList>("steps"); // what the user did, in order ("pause": a moment;
                                                // "elsewhere N": N focus moves in another
-                                               // application; "reader": the reader starts only now)
+                                               // application; "reader": the reader starts only now;
+                                               // "let go at once": the shortcut's keys are let go
+                                               // as soon as they are pressed)
     QTest::addColumn<QString>("captured");
     const QStringList plain;
     // Selected, then cleared by a caret move: the browser keeps the selection that follows the
@@ -1932,9 +1939,15 @@ void X11CaptureTest::whatAPageTellsAReader_data()
     QTest::newRow("a large page selected across two paragraphs, PRIMARY of another selection")
         << -1 << largeAcross << QByteArrayList{"focus page", "primary words on the page more"} << "";
     // Selected in another window or tab of the same site, whose selection begins and ends as this
-    // page's does, then back to this one without a click: the page gained the focus after it.
+    // page's does, then back to this one without a click, and a moment later the shortcut: the
+    // page gained the focus after it.
     QTest::newRow("a large page selected across two paragraphs, PRIMARY taken before the page gained the focus")
-        << -1 << largeAcross << QByteArrayList{"focus page", "primary on the page more", "pause", "focus page"} << "";
+        << -1 << largeAcross << QByteArrayList{"focus page", "primary on the page more", "pause", "focus page", "pause"} << "";
+    // Firefox tells its page's focus again as the shortcut's keys let the keyboard go: no page the
+    // user came to after selecting.
+    QTest::newRow("a large page selected across two paragraphs, its focus told again at the press")
+        << -1 << (largeAcross + QStringList{"refocus-at-grab"})
+        << QByteArrayList{"focus page", "primary on the page more", "pause", "let go at once"} << "on the page more";
     // A search field in the selection: passed over, its text never read; the browser hands it over
     // as a placeholder, which is not sent.
     QTest::newRow("a large page selected across a search field and two paragraphs")
@@ -1991,7 +2004,9 @@ void X11CaptureTest::whatAPageTellsAReader()
     std::optional<testing::AccessibleStandIn> elsewhere;
     for (const QByteArray &step : std::as_const(steps)) {
         // As a user takes a moment from one control to a selection in another.
-        if (step == "pause") {
+        if (step == "let go at once") {
+            continue;
+        } else if (step == "pause") {
             QTest::qWait(int(2 * platform::SelectionReading::focusNewsMargin.count()));
         } else if (step == "reader") {
             QVERIFY(joinReader());
@@ -2017,7 +2032,7 @@ void X11CaptureTest::whatAPageTellsAReader()
             QVERIFY2(page.step(step), step.constData());
         }
     }
-    QVERIFY(pressShortcut(1));
+    QVERIFY(pressShortcut(1, steps.contains("let go at once")));
     QCOMPARE(m_captures.at(0).text, captured);
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
 }

@@ -175,6 +175,17 @@ bool AccessibleStandIn::handleMessage(const QDBusMessage &message, const QDBusCo
             answer << (control->selection ? 1 : 0);
         } else if (member == QLatin1String("GetSelection") && control->selection) {
             answer << control->selection->first << control->selection->second;
+        } else if (member == QLatin1String("GetAttributeRun")) {
+            const int offset = message.arguments().value(0).toInt();
+            QMap<QString, QString> attributes;
+            std::pair<int, int> run{offset, offset + 1};
+            for (const auto &generated : control->generated) {
+                if (generated.first <= offset && offset < generated.second) {
+                    attributes.insert("auto-generated", "true");
+                    run = generated;
+                }
+            }
+            answer << QVariant::fromValue(attributes) << run.first << run.second;
         } else if (member == QLatin1String("GetText")) {
             const int from = message.arguments().value(0).toInt();
             const int to = message.arguments().value(1).toInt();

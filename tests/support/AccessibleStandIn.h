@@ -50,6 +50,9 @@ struct AccessibleControl {
     QStringList links;
     // What it says of itself beside its role (a browser's "tag", "display").
     QHash<QString, QString> attributes;
+    // Runs of its text that the page generates (from, to), as Firefox tells them in its text's
+    // attributes ("auto-generated").
+    QList<std::pair<int, int>> generated;
 };
 using AccessibleTree = QHash<QString, AccessibleControl>; // by path
 
