@@ -19,7 +19,8 @@ namespace {
 // process.
 constexpr std::array<QStringView, 3> kOffBusClasses{u"Gvim", u"Emacs", u"FocusProxy"};
 
-// The letters and numbers of a text, without anything between them.
+// The letters and numbers of a text, without anything between them, whatever their case: Firefox
+// tells a heading its style shows in capitals in capitals, and hands it over as the page wrote it.
 QString wordsOf(QStringView text)
 {
     QString words;
@@ -28,7 +29,7 @@ QString wordsOf(QStringView text)
         if (QChar::isLetterOrNumber(c))
             words.append(QChar::fromUcs4(c));
     }
-    return words;
+    return words.toCaseFolded();
 }
 
 QString withoutSpaces(QStringView text)

@@ -13,8 +13,9 @@ namespace {
 // Roles, as the bus numbers them, of parts read on the way.
 constexpr uint kRoleListItemPart = 32;
 // Controls and embedded parts, whose words a browser does not hand over as they tell them (a
-// select's options, a check box's nothing, a frame's page): passed over, as fields are.
-constexpr std::array<uint, 14> kRolesPassedOver{
+// select's options, a check box's nothing, a frame's page; Firefox hands a button over without
+// its words): passed over, as fields are.
+constexpr std::array<uint, 15> kRolesPassedOver{
     6,  // canvas
     7,  // check box
     11, // combo box
@@ -22,6 +23,7 @@ constexpr std::array<uint, 14> kRolesPassedOver{
     28, // internal frame
     33, // menu
     42, // progress bar
+    43, // push button
     44, // radio button
     48, // scroll bar
     51, // slider

@@ -640,6 +640,10 @@ void SelectionServiceTest::aPageSelectedOverSeveralParts_data()
     QTest::newRow("generated text in the parts")
         << QStringList{"Read the ", "external guide \u2192", "She said \u201Cthe build is green\u201D"}
         << "Read the external guide\nShe said the build is green" << 3 << "Read the external guide\nShe said the build is green";
+    // Firefox tells a heading in capitals where the page's style shows it so, and hands it over as
+    // the page wrote it.
+    QTest::newRow("a heading shown in capitals") << QStringList{"RELEASE NOTES", "Last paragraph."}
+                                                 << "Release notes\nLast paragraph." << 3 << "Release notes\nLast paragraph.";
     // A drag begun right of a line's end: the first block holds none of it, and the selection's
     // words are the next block's alone.
     QTest::newRow("one part's words at both ends") << QStringList{"Second block of w"} << "\nSecond block of w" << 3
@@ -651,9 +655,10 @@ void SelectionServiceTest::aPageSelectedOverSeveralParts_data()
         << "";
     QTest::newRow("a part between missing") << page << "Acme Docs\nGetting started\nInstall the package and run it once.\nCopyright 2026 Acme."
                                             << 3 << "";
-    // An image, a button, a select in a paragraph stand as placeholders inside its line.
+    // An image, a button, a select in a paragraph stand as placeholders inside its line; a button's
+    // words are not read (Firefox leaves them out), and Chromium hands them over.
     QTest::newRow("placeholders inside lines")
-        << QStringList{"An image ", " sits here.", "Press ", "Apply now", " to apply."}
+        << QStringList{"An image ", " sits here.", "Press ", " to apply."}
         << "An image \uFFFC sits here.\n\nPress \uFFFCApply now to apply." << 3 << "An image sits here.\n\nPress Apply now to apply.";
     QTest::newRow("no words in the parts") << QStringList{"\u2192", " "} << "\u2192" << 3 << "";
 }
