@@ -395,8 +395,9 @@ void AccessibleSelectionTest::aLongPagesSelectionIsFollowed()
     QCOMPARE(int(got.kind), int(reading.kind));
     QCOMPARE(got.text, reading.text);
     QCOMPARE(got.partWords, reading.partWords);
-    // Over several parts, the parts between its ends are read too, as far as the bound on them.
-    const int questionsAtMost = reading.kind == Kind::AcrossParts ? 100 + 48 * 8 : 100;
+    // Over several parts, the parts between its ends are read too, as far as the bound on them
+    // (48 parts, some ten questions each).
+    const int questionsAtMost = reading.kind == Kind::AcrossParts ? 100 + 48 * 10 : 100;
     QVERIFY2(application.asked() < questionsAtMost, qPrintable(QStringLiteral("%1 questions").arg(application.asked())));
     // The copy's deadline, which a busy machine's answers must also keep to.
     QVERIFY2(elapsed < 750, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
