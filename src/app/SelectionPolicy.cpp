@@ -1,6 +1,5 @@
 #include "app/SelectionPolicy.h"
 
-#include "platform/ListMarker.h"
 #include "platform/TerminalTable.h"
 
 #include <QStringView>
@@ -19,6 +18,19 @@ namespace {
 // windows hand the keyboard focus to a window of their own that names itself "FocusProxy" and no
 // process.
 constexpr std::array<QStringView, 3> kOffBusClasses{u"Gvim", u"Emacs", u"FocusProxy"};
+
+// The letters and numbers of a text, without anything between them, whatever their case: Firefox
+// tells a heading its style shows in capitals in capitals, and hands it over as the page wrote it.
+QString wordsOf(QStringView text)
+{
+    QString words;
+    words.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::isLetterOrNumber(c))
+            words.append(QChar::fromUcs4(c));
+    }
+    return words.toCaseFolded();
+}
 
 QString withoutSpaces(QStringView text)
 {
@@ -62,22 +74,67 @@ bool SelectionPolicy::standsOnPage(const QString &text, const QString &page)
     return any;
 }
 
-bool SelectionPolicy::runsBetween(const QString &text, const QString &first, const QString &last)
+bool SelectionPolicy::holdsPartsInOrder(const QString &text, const QStringList &parts)
 {
-    // A list item's marker stands in the text the page tells, and the browser leaves it out of
-    // what it hands over; a paragraph that starts with such a word keeps it there.
-    const auto ways = [](const QString &piece) {
-        return std::array<QString, 2>{withoutSpaces(piece), withoutSpaces(QStringView(piece).mid(platform::ListMarker::length(piece)))};
-    };
-    const QString bare = withoutSpaces(text);
-    for (const QString &from : ways(first)) {
-        for (const QString &to : ways(last)) {
-            if (!from.isEmpty() && !to.isEmpty() && bare.size() >= from.size() + to.size() && bare.startsWith(from)
-                && bare.endsWith(to))
-                return true;
-        }
+    // A browser hands a page over without its list markers and generated text (quotation marks,
+    // arrows), with line ends between blocks and a placeholder for each field, where its parts tell
+    // them otherwise: the words alone are the same. A control at an end (a placeholder there) is
+    // handed over its own way (a placeholder, a button's label, a text area's text): the words
+    // there need not begin or end it.
+    const QString control(QChar(0xFFFC));
+    const bool openStart = !parts.isEmpty() && parts.constFirst() == control;
+    const bool openEnd = !parts.isEmpty() && parts.constLast() == control;
+    QStringList words;
+    for (const QString &part : parts) {
+        const QString bare = wordsOf(part);
+        if (!bare.isEmpty())
+            words.append(bare);
     }
-    return false;
+    const QString bare = wordsOf(text);
+    if (words.isEmpty())
+        return false;
+    if (words.size() == 1 && !openStart && !openEnd)
+        return bare == words.constFirst();
+    if (!openStart && !bare.startsWith(words.constFirst()))
+        return false;
+    if (!openEnd && !bare.endsWith(words.constLast()))
+        return false;
+    qsizetype from = openStart ? 0 : words.constFirst().size();
+    const qsizetype end = openEnd ? bare.size() : bare.size() - words.constLast().size();
+    const qsizetype last = openEnd ? words.size() : words.size() - 1;
+    for (qsizetype i = openStart ? 0 : 1; i < last; ++i) {
+        const qsizetype at = bare.indexOf(words.at(i), from);
+        if (at < 0 || at + words.at(i).size() > end)
+            return false;
+        from = at + words.at(i).size();
+    }
+    return from <= end;
+}
+
+QString SelectionPolicy::withoutPlaceholders(const QString &text)
+{
+    const QChar placeholder(0xFFFC);
+    if (!text.contains(placeholder))
+        return text;
+    // A field that stands alone on its line leaves no empty line behind.
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.contains(placeholder)) {
+            lines.append(line);
+            continue;
+        }
+        // One inside a line (an image, a button) leaves one space between the words around it.
+        QString kept;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line.at(i) != placeholder)
+                kept.append(line.at(i));
+            else if (!kept.isEmpty() && kept.back().isSpace() && i + 1 < line.size() && line.at(i + 1).isSpace())
+                ++i;
+        }
+        if (!kept.trimmed().isEmpty())
+            lines.append(kept);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool SelectionPolicy::knownOffBus(const std::optional<platform::WindowFocus::WindowClass> &windowClass,
@@ -148,9 +205,11 @@ std::optional<SelectionPolicy::Refusal> SelectionPolicy::primaryAgeRefusal(const
     if (reading->kind == Kind::NoTextOfItsOwn && age.takenAt && reading->followedSince
         && *age.takenAt < *reading->followedSince)
         return Refusal::TakenBeforeFocusFollowed;
-    // A page that tells nothing of its selection took the focus after this was selected: it was
-    // selected on the page before (a link followed from the keyboard).
-    if (reading->kind == Kind::PageUntold && reading->olderThanUntoldDocument(age.takenAt))
+    // A page that does not tell its selection's text took the focus after this was selected: it
+    // was selected on the page before (a link followed from the keyboard), or in another window or
+    // tab that showed the same site, whose selection begins and ends as this page's does.
+    if ((reading->kind == Kind::PageUntold || reading->kind == Kind::AcrossParts)
+        && reading->olderThanUntoldDocument(age.takenAt))
         return Refusal::OlderThanPage;
     return std::nullopt;
 }
@@ -164,10 +223,13 @@ SelectionPolicy::Verdict SelectionPolicy::primaryText(const QString &text, const
     if (reading && reading->kind == Kind::PageUntold && !standsOnPage(text, reading->pageText))
         return Verdict::refuse(Refusal::NotOnThePage);
     // A page selected over several parts: the application hands the whole of it over only as its
-    // selection that follows the mouse, which holds this selection where it begins and ends as
-    // the page's selection does. Fields' content is never part of a page's selection.
-    if (reading && reading->kind == Kind::AcrossParts && !runsBetween(text, reading->text, reading->lastWords))
+    // selection that follows the mouse, which is this selection where it holds the words of the
+    // page's parts in order. What a field holds is not read from the page (Chromium hands a field
+    // over as a placeholder; Firefox puts a text area's text there, between the parts' words).
+    if (reading && reading->kind == Kind::AcrossParts && !holdsPartsInOrder(text, reading->partWords))
         return Verdict::refuse(Refusal::NotThePagesSelection);
+    if (reading && (reading->kind == Kind::AcrossParts || reading->kind == Kind::PageUntold))
+        return Verdict::send(withoutPlaceholders(text));
     return Verdict::send(text);
 }
 
@@ -206,7 +268,7 @@ const char *SelectionPolicy::reasonOf(Refusal refusal)
     case Refusal::NotOnThePage:
         return "the window's selection is not in the words of the page that has the focus";
     case Refusal::NotThePagesSelection:
-        return "the window's selection does not begin and end as the page's selection does";
+        return "the window's selection does not hold the words of the page's selection in order";
     case Refusal::NotHandedOver:
         return "the window did not hand over its selection in time";
     }

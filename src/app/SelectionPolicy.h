@@ -4,6 +4,7 @@
 #include "core/platform/WindowFocus.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -31,8 +32,9 @@ public:
         TakenBeforeFocusFollowed,// taken before any focus of the application was heard
         OlderThanPage,           // taken before the page that has the focus got it
         NotOnThePage,            // the page's own words do not hold it
-        NotThePagesSelection,    // it does not begin and end as the page's selection over several
-                                 // parts does
+        NotThePagesSelection,    // it does not hold the words of the page's selection over several
+                                 // parts: its first at its start, its last at its end, those between
+                                 // in order
         NotHandedOver,           // the owner did not hand its selection over in time
     };
     struct Verdict {
@@ -72,9 +74,14 @@ public:
     static bool isPasswordMask(const QString &text);
     // Whether each line of `text` stands in `page`, in order, whatever the white space between.
     static bool standsOnPage(const QString &text, const QString &page);
-    // Whether `text` begins with `first` and ends with `last`, whatever the white space, and both
-    // hold a word.
-    static bool runsBetween(const QString &text, const QString &first, const QString &last);
+    // Whether `text` holds each of `parts`' words in order, the first at its start and the last at
+    // its end; words only, whatever the punctuation, space and placeholders around them. A part
+    // that is a placeholder alone, first or last, is a control at that end: there `text` may run
+    // on past the words.
+    static bool holdsPartsInOrder(const QString &text, const QStringList &parts);
+    // A page's selection as the page gives it: a field it holds stands in it as a placeholder,
+    // which is no text of the user's.
+    static QString withoutPlaceholders(const QString &text);
 
     // Why, in words for the log.
     static const char *reasonOf(Refusal refusal);

@@ -30,13 +30,13 @@ public:
     struct Walk {
         enum class End {
             Selection,   // one part holds the selection: `selected`
-            AcrossParts, // it runs over several parts: its first words in `selected`, its last in `lastWords`
+            AcrossParts, // it runs over several parts: their words in order in `partWords`
             Walked,      // no part tells a selection
             Untold,      // the deadline or the bound on the search came first, or an answer was missing
         };
         End end = End::Walked;
         QString selected;
-        QString lastWords;
+        QStringList partWords;
         bool offersText = false; // the focused control itself offers text
         QHash<QString, Part> parts; // by path, where the page's words are read
         QStringList passwordFields; // met on the way

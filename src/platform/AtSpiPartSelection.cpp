@@ -63,6 +63,19 @@ int AtSpiPartSelection::Range::offsetAt(qsizetype index) const
     return int(offset);
 }
 
+qsizetype AtSpiPartSelection::Range::indexAt(int offset) const
+{
+    // Counted as offsetAt counts: a character beyond one UTF-16 unit is one offset, and one more
+    // for its padding where the application pads.
+    qsizetype index = 0;
+    for (qsizetype at = from; at < offset && index < words.size();) {
+        const bool wide = words.at(index).isHighSurrogate() && index + 1 < words.size();
+        index += wide ? 2 : 1;
+        at += wide && padded ? 2 : 1;
+    }
+    return index;
+}
+
 QCoro::Task<std::optional<AtSpiPartSelection::Range>> AtSpiPartSelection::firstOf(QDBusConnection bus, atspi::Object part,
                                                                                 QDeadlineTimer deadline)
 {

@@ -30,6 +30,9 @@ public:
         // where the index is the size of `words`). An offset of the part is counted with this,
         // never with the words' own length.
         int offsetAt(qsizetype index) const;
+        // The other way round: the index in `words` of the first character at or past that offset
+        // (the size of `words` past its end).
+        qsizetype indexAt(int offset) const;
     };
 
     // A part's first selection; none when it did not tell, or when what it holds cannot be told

@@ -215,8 +215,15 @@ QCoro::Task<SelectionReading> AtSpiSelectedText::selectedText(Front front, std::
         // A range that holds nothing is a caret, not a selection.
         co_return walk.selected.isEmpty() ? reading(Kind::NothingSelected) : reading(Kind::Selected, walk.selected);
     case AtSpiPageWalk::Walk::End::AcrossParts: {
-        SelectionReading across = reading(Kind::AcrossParts, walk.selected);
-        across.lastWords = walk.lastWords;
+        SelectionReading across = reading(Kind::AcrossParts);
+        across.partWords = walk.partWords;
+        // Firefox tells its page's focus again as the shortcut's keys let the keyboard go: a gain
+        // heard since this reading began, or as it began (the news and the keys' press race), is
+        // the keys' doing, and no page the user came to.
+        const auto began = std::chrono::steady_clock::now() - std::chrono::milliseconds(took.elapsed());
+        const std::optional<SelectionReading::Moment> gained = lastFocusGainOf(focused->control.bus, focused->control.path);
+        if (gained && *gained < began - SelectionReading::focusNewsMargin)
+            across.untoldDocumentFocused = gained;
         co_return across;
     }
     case AtSpiPageWalk::Walk::End::Untold:

@@ -12,8 +12,11 @@ namespace vantrel::platform {
 class AtSpiSelectionFollow
 {
 public:
-    // Through the one part it stands for at each step, to the text that holds it; where it runs
-    // over several parts, to the words at its two ends. What is asked is the selection's depth.
+    // Through the one part it stands for at each step, to the text that holds it. Where it runs
+    // over several parts, the words of its parts in order: down to the words at its two ends
+    // (past a field, a check box, an image or any part without words there), and of the parts
+    // between as many as the deadline affords. What is asked is the selection's depth and the
+    // parts read.
     static QCoro::Task<AtSpiPageWalk::Walk> follow(QDBusConnection bus, AtSpiPartSelection::Range at,
                                                    QDeadlineTimer deadline);
 };

@@ -70,6 +70,8 @@ private Q_SLOTS:
     void aSelectionFromBeforeTheUntoldPage_data();
     void aSelectionFromBeforeTheUntoldPage();
     void primaryHasTimeAfterASlowBus();
+    void aPageSelectedOverSeveralParts_data();
+    void aPageSelectedOverSeveralParts();
     void aPageConfirmsWhatItsBrowserHolds_data();
     void aPageConfirmsWhatItsBrowserHolds();
     void programsOffTheBus_data();
@@ -412,16 +414,18 @@ void SelectionServiceTest::whatTheFocusedControlTells_data()
     QTest::newRow("a page whose words hold it") << page << "in the window" << true;
     page.pageText = "words of another page";
     QTest::newRow("a page whose words do not hold it") << page << "" << true;
-    // A page selected over several parts: the window's own selection goes where it begins and ends
-    // as the page's does. A list item's marker is in the page's words and not in what the browser
-    // hands over; two ends that overlap in it are not its two ends.
+    // A page selected over several parts: the window's own selection goes where it holds the
+    // words of the page's parts in order, the first at its start and the last at its end; two
+    // ends that overlap in it are not its two ends. A list marker is left out by the reading,
+    // from the part that holds it: one left in the parts' words is not in what the browser hands
+    // over.
     const auto across = [](const QString &first, const QString &last) {
-        SelectionReading reading{Kind::AcrossParts, first};
-        reading.lastWords = last;
+        SelectionReading reading{Kind::AcrossParts};
+        reading.partWords = QStringList{first, last};
         return reading;
     };
     QTest::newRow("across parts, its two ends") << across("in the", " window") << "in the window" << true;
-    QTest::newRow("across parts, list markers at both ends") << across("\u2022 in", "2. the window") << "in the window" << true;
+    QTest::newRow("across parts, list markers at both ends") << across("\u2022 in", "2. the window") << "" << true;
     QTest::newRow("across parts, another start") << across("words", "window") << "" << true;
     QTest::newRow("across parts, another end") << across("in the", "page") << "" << true;
     QTest::newRow("across parts, ends that overlap") << across("in the wind", "the window") << "" << true;
@@ -606,6 +610,92 @@ void SelectionServiceTest::primaryHasTimeAfterASlowBus()
     QCOMPARE(desk.world.accessibleSelection()->reads(), 1);
     QCOMPARE(desk.focus->primaryAgeAsks(), 1);
     QVERIFY(desk.focus->primaryAgeDeadlines().constFirst() >= SelectionService::primaryReadFloor - 50ms);
+}
+
+void SelectionServiceTest::aPageSelectedOverSeveralParts_data()
+{
+    using platform::SelectionReading;
+    QTest::addColumn<QStringList>("partWords");
+    QTest::addColumn<QString>("primary");
+    QTest::addColumn<int>("takenSecondsAgo"); // when the window took PRIMARY
+    QTest::addColumn<QString>("selection");
+    // Ctrl+A on a documentation page as Chromium tells it and hands it over: a hidden check box and
+    // a search field first (each a placeholder in PRIMARY, and no part of the page's words), a
+    // sidebar of links, the chapter, the footer.
+    const QStringList page{"Acme Docs", "Getting started", "Configuration", "Install the package and run it once.",
+                           "Copyright 2026 Acme."};
+    const QString handedOver = "\uFFFC\nAcme Docs\n\uFFFC\nGetting started\nConfiguration\nInstall the package and run it "
+                               "once.\n\nCopyright 2026 Acme.";
+    const QString sent = "Acme Docs\nGetting started\nConfiguration\nInstall the package and run it once.\n\nCopyright 2026 Acme.";
+    QTest::newRow("a page whose fields stand as placeholders") << page << handedOver << 3 << sent;
+    // The same site's other page, selected whole in another window or tab: its header and footer
+    // are this page's, its chapter is not.
+    QTest::newRow("another page of the same site")
+        << page << "\uFFFC\nAcme Docs\n\uFFFC\nGetting started\nConfiguration\nThe configuration file lives at home.\n\nCopyright 2026 Acme."
+        << 3 << "";
+    // Selected before this page last gained the focus: in another window or tab of the same site,
+    // back to this one without a click.
+    QTest::newRow("taken before the page gained the focus") << page << handedOver << 20 << "";
+    QTest::newRow("taken as the page gained the focus") << page << handedOver << 10 << sent;
+    // Generated text (a link's arrow, a quotation's marks) is in the parts' words and not in what
+    // the browser hands over: words are compared, not punctuation.
+    QTest::newRow("generated text in the parts")
+        << QStringList{"Read the ", "external guide \u2192", "She said \u201Cthe build is green\u201D"}
+        << "Read the external guide\nShe said the build is green" << 3 << "Read the external guide\nShe said the build is green";
+    // Firefox tells a heading in capitals where the page's style shows it so, and hands it over as
+    // the page wrote it.
+    QTest::newRow("a heading shown in capitals") << QStringList{"RELEASE NOTES", "Last paragraph."}
+                                                 << "Release notes\nLast paragraph." << 3 << "Release notes\nLast paragraph.";
+    // A drag begun right of a line's end: the first block holds none of it, and the selection's
+    // words are the next block's alone.
+    QTest::newRow("one part's words at both ends") << QStringList{"Second block of w"} << "\nSecond block of w" << 3
+                                                   << "\nSecond block of w";
+    QTest::newRow("one part's words, and more") << QStringList{"Second block of w"} << "Short line one.\nSecond block of w"
+                                                << 3 << "";
+    QTest::newRow("the parts between in another order")
+        << page << "Acme Docs\nConfiguration\nGetting started\nInstall the package and run it once.\nCopyright 2026 Acme." << 3
+        << "";
+    QTest::newRow("a part between missing") << page << "Acme Docs\nGetting started\nInstall the package and run it once.\nCopyright 2026 Acme."
+                                            << 3 << "";
+    // An image, a button, a select in a paragraph stand as placeholders inside its line; a button's
+    // words are not read (Firefox leaves them out), and Chromium hands them over.
+    QTest::newRow("placeholders inside lines")
+        << QStringList{"An image ", " sits here.", "Press ", " to apply."}
+        << "An image \uFFFC sits here.\n\nPress \uFFFCApply now to apply." << 3 << "An image sits here.\n\nPress Apply now to apply.";
+    QTest::newRow("no words in the parts") << QStringList{"\u2192", " "} << "\u2192" << 3 << "";
+    // A control at an end (a details summary, a button) is handed over by Chromium with its label,
+    // and by Firefox without: the words at that end need not end the selection, and the others
+    // still stand in order.
+    const QStringList summaryLast{"Line four of five.", "Line five.", "\uFFFC"};
+    QTest::newRow("a control at the end, its label handed over")
+        << summaryLast << "Line four of five.\nLine five.\nSecond sum" << 3 << "Line four of five.\nLine five.\nSecond sum";
+    QTest::newRow("a control at the end, nothing handed over for it")
+        << summaryLast << "Line four of five.\nLine five." << 3 << "Line four of five.\nLine five.";
+    QTest::newRow("a control at the start, its label handed over")
+        << QStringList{"\uFFFC", "Line five."} << "Menu\nLine five." << 3 << "Menu\nLine five.";
+    QTest::newRow("a control at the end, the words before it out of order")
+        << summaryLast << "Line five.\nLine four of five.\nSecond sum" << 3 << "";
+    QTest::newRow("a control at the end, the first words not at the start")
+        << summaryLast << "Another page.\nLine four of five.\nLine five.\nSecond sum" << 3 << "";
+}
+
+// While a reader runs, a page selected over several parts gives its browser's selection that
+// follows the mouse where that holds the words of the page's parts in order and was taken after
+// the page last gained the focus; without the placeholders of the fields it holds.
+void SelectionServiceTest::aPageSelectedOverSeveralParts()
+{
+    QFETCH(QStringList, partWords);
+    QFETCH(QString, primary);
+    QFETCH(int, takenSecondsAgo);
+    QFETCH(QString, selection);
+    platform::SelectionReading reading{platform::SelectionReading::Kind::AcrossParts};
+    reading.partWords = partWords;
+    reading.untoldDocumentFocused = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+    testing::MessageCapture messages;
+    captureUnderAReader(reading, primary, takenSecondsAgo, selection);
+    // The reason is logged, never the text.
+    if (selection.isEmpty())
+        QVERIFY(!messages.lines().join('\n').contains(primary.trimmed()));
 }
 
 void SelectionServiceTest::aPageConfirmsWhatItsBrowserHolds_data()

@@ -43,14 +43,46 @@ Tree oneWindow(const QList<std::pair<QString, Control>> &controls)
     return tree;
 }
 
+// Roles a browser gives parts of a page, as the bus numbers them.
+constexpr uint kCheckBox = 7;
+constexpr uint kComboBox = 11;
+constexpr uint kMenu = 33;
+constexpr uint kMenuItem = 35;
+constexpr uint kListItem = 32;
+constexpr uint kStatic = 116;
+
+// A documentation page selected whole (Ctrl+A), as Chromium tells it: a hidden check box and a
+// header with a search field first (neither tells a selection), a language menu whose options
+// tell theirs, the chapter, the footer.
+Tree documentationPage()
+{
+    const QString embedded(QChar(0xFFFC));
+    return oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("toggle"), path("header"), path("main"), path("footer")},
+                                       embedded.repeated(4), std::pair{0, 4}, -1}},
+                      {"toggle", Control{kCheckBox, {kShowing}, {}, QString(), {}}},
+                      {"header", Control{kParagraph, {kShowing}, {path("form"), path("language")}, "Acme Docs" + embedded + embedded,
+                                         std::pair{0, 11}}},
+                      {"language", Control{kComboBox, {kShowing}, {path("menu")}, embedded, std::pair{0, 1}}},
+                      {"menu", Control{kMenu, {}, {path("english"), path("german")}, embedded + embedded, std::pair{0, 2}}},
+                      {"english", Control{kMenuItem, {}, {}, "English", std::pair{0, 7}}},
+                      {"german", Control{kMenuItem, {kShowing}, {}, "Deutsch", std::pair{0, 7}}},
+                      {"form", Control{kParagraph, {kShowing}, {path("search")}, embedded, std::pair{0, 1}}},
+                      {"search", Control{kEntry, {kShowing, kEditable}, {}, "typed-Secret-1", std::pair{0, 14}}},
+                      {"main", Control{kParagraph, {kShowing}, {path("p1"), path("p2")}, embedded + embedded, std::pair{0, 2}}},
+                      {"p1", Control{kParagraph, {kShowing}, {}, "Install the package.", std::pair{0, 20}}},
+                      {"p2", Control{kParagraph, {kShowing}, {}, "Then open the settings.", std::pair{0, 23}}},
+                      {"footer", Control{kParagraph, {kShowing}, {path("copyright")}, embedded, std::pair{0, 1}}},
+                      {"copyright", Control{kParagraph, {kShowing}, {}, "Copyright 2026 Acme.", std::pair{0, 20}}}});
+}
+
 // Where parts tell their selection, by path.
 using Selections = QHash<QString, std::pair<int, int>>;
 
-// A selection over several parts, as the reading tells it: its first words and its last.
-SelectionReading acrossParts(const QString &first, const QString &last)
+// A selection over several parts, as the reading tells it: the words of its parts, in order.
+SelectionReading acrossParts(const QStringList &words)
 {
-    SelectionReading reading{Kind::AcrossParts, first};
-    reading.lastWords = last;
+    SelectionReading reading{Kind::AcrossParts};
+    reading.partWords = words;
     return reading;
 }
 
@@ -126,6 +158,7 @@ private Q_SLOTS:
     void aFlatPagesSelectionIsAskedBeforeItsParts();
     void theApplicationInFront_data();
     void theApplicationInFront();
+    void aPagesFocusGainGoesWithItsSelection();
     void aPasswordFieldStaysOne();
     void passwordFieldsOutlastOtherApplicationsFocus();
     void passwordFactsOutlastFocusMovesAndApplications_data();
@@ -165,7 +198,7 @@ void AccessibleSelectionTest::whatTheFocusedControlTells_data()
                                        std::pair{0, 2}}},
                       {"p1", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{4, 29}}},
                       {"p2", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{0, 3}}}})
-        << acrossParts("quarterly report is late.", "The") << QString();
+        << acrossParts({"quarterly report is late.", "The"}) << QString();
     // Chromium after Ctrl+A: the document tells its selection as its parts' placeholders, each
     // part tells its own, and each part's text stands again in a text leaf inside it.
     QTest::newRow("page selected whole, as Chromium tells it")
@@ -175,7 +208,67 @@ void AccessibleSelectionTest::whatTheFocusedControlTells_data()
                       {"hText", Control{kParagraph, {kShowing}, {}, "Report", std::pair{0, 6}, -1}},
                       {"p1", Control{kParagraph, {kShowing}, {path("p1Text")}, paragraphText, std::pair{0, 29}, -1}},
                       {"p1Text", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{0, 29}, -1}}})
-        << acrossParts("Report", paragraphText) << QString();
+        << acrossParts({"Report", paragraphText}) << QString();
+    // A field, a check box at an end: passed over to the nearest words; the field's text is never
+    // read.
+    QTest::newRow("page selected whole past a check box and a search field")
+        << documentationPage() << acrossParts({"\uFFFC", "Acme Docs", "Install the package.", "Then open the settings.", "Copyright 2026 Acme."})
+        << QString();
+    // A list item's marker is a part of its own, inside the item whose text shows it: known from
+    // that part, whatever its style.
+    Tree lists = oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("list")}, embedded, std::pair{0, 1}, -1}},
+                            {"list", Control{kParagraph, {kShowing}, {path("i1"), path("i2")}, embedded + embedded, std::pair{0, 2}}},
+                            {"i1", Control{kListItem, {kShowing}, {path("m1"), path("t1")}, "\u03B1. alpha item words", std::pair{0, 19}}},
+                            {"m1", Control{kStatic, {kShowing}, {}, "\u03B1. ", std::pair{0, 3}}},
+                            {"t1", Control{kStatic, {kShowing}, {}, "alpha item words", std::pair{0, 16}}},
+                            {"i2", Control{kListItem, {kShowing}, {path("m2"), path("t2")}, "aa. alpha entry number 27", std::pair{0, 25}}},
+                            {"m2", Control{kStatic, {kShowing}, {}, "aa. ", std::pair{0, 4}}},
+                            {"t2", Control{kStatic, {kShowing}, {}, "alpha entry number 27", std::pair{0, 21}}}});
+    lists[path("m1")].attributes.insert("tag", "::marker");
+    lists[path("m2")].attributes.insert("tag", "::marker");
+    QTest::newRow("list items whose markers are parts of their own") << lists << acrossParts({"alpha item words", "alpha entry number 27"})
+                                                                      << QString();
+    // Firefox shows a list item's marker, and a label or counter a page's style puts before a
+    // heading or paragraph, in the text of the part, as a run of generated text.
+    Tree generated = oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("list"), path("h"), path("note")},
+                                                 embedded.repeated(3), std::pair{0, 3}, -1}},
+                                {"list", Control{kParagraph, {kShowing}, {path("i1"), path("i2")}, embedded + embedded, std::pair{0, 2}}},
+                                {"i1", Control{kListItem, {kShowing}, {}, "\u03B1. alpha item words", std::pair{0, 19}}},
+                                {"i2", Control{kListItem, {kShowing}, {}, "1. arabic first item", std::pair{0, 20}}},
+                                {"h", Control{kParagraph, {kShowing}, {}, "Step 1. Install", std::pair{0, 15}}},
+                                {"note", Control{kParagraph, {kShowing}, {}, "Note: Closing words here.", std::pair{0, 25}}}});
+    generated[path("i1")].generated = {{0, 3}};
+    generated[path("i2")].generated = {{0, 3}};
+    generated[path("h")].generated = {{0, 8}};
+    generated[path("note")].generated = {{0, 6}};
+    QTest::newRow("generated text told as a run of its own")
+        << generated << acrossParts({"alpha item words", "arabic first item", "Install", "Closing words here."}) << QString();
+    // A drag begun right of a line's end: the first block tells a selection that holds nothing,
+    // and the words are the next block's alone.
+    QTest::newRow("a drag begun right of a line's end")
+        << oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("h"), path("p1"), path("p2")}, embedded.repeated(3),
+                                       std::pair{1, 3}, -1}},
+                      {"h", Control{kParagraph, {kShowing}, {}, "Drag", {}}},
+                      {"p1", Control{kParagraph, {kShowing}, {}, "Short line one.", std::pair{15, 15}}},
+                      {"p2", Control{kParagraph, {kShowing}, {}, paragraphText, std::pair{0, 17}}}})
+        << acrossParts({"The quarterly rep"}) << QString();
+    // A triple-clicked paragraph that holds inline code: each code part read.
+    Tree code = oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {path("p")}, embedded, std::pair{0, 1}, -1}}});
+    QString said = "Call ";
+    QStringList codeWords{"Call "};
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("code%1").arg(i);
+        const QString call = QStringLiteral("f%1()").arg(i);
+        code.insert(path(name), Control{kStatic, {kShowing}, {}, call, std::pair{0, int(call.size())}});
+        said += embedded + (i < 5 ? QStringLiteral(" then ") : QStringLiteral(" at the end."));
+        codeWords << call << (i < 5 ? QStringLiteral(" then ") : QStringLiteral(" at the end."));
+        code[path("p")].children.append(path(name));
+    }
+    code[path("p")].role = kParagraph;
+    code[path("p")].states = {kShowing};
+    code[path("p")].text = said;
+    code[path("p")].selection = std::pair{0, int(said.size())};
+    QTest::newRow("a paragraph with inline code") << code << acrossParts(codeWords) << QString();
     // Past the bound on controls nothing is told, however the page was selected.
     Tree large = oneWindow({{"page", Control{kDocumentWeb, {kFocused, kShowing}, {}, QString(), {}, -1}}});
     for (int i = 0; i < 450; ++i) {
@@ -224,14 +317,14 @@ void AccessibleSelectionTest::whatTheFocusedControlTells_data()
                       {"p1", Control{kParagraph, {kShowing}, {path("link")}, "Some text before " + embedded + " road and on.",
                                      std::pair{10, 23}, 23}},
                       {"link", Control{kParagraph, {kFocused, kShowing}, {}, "two for the", std::pair{0, 11}, -1}}})
-        << acrossParts("before ", " road") << QString();
+        << acrossParts({"before ", "two for the", " road"}) << QString();
     QTest::newRow("five lines that end in a focused summary")
         << oneWindow({{"page", Control{kDocumentWeb, {kShowing}, {path("p1"), path("details")}, embedded + embedded,
                                        std::pair{0, 2}, 1}},
                       {"p1", Control{kParagraph, {kShowing}, {}, "Line four of five.", std::pair{0, 18}, -1}},
                       {"details", Control{kParagraph, {kShowing}, {path("summary")}, embedded, std::pair{0, 1}, 0}},
                       {"summary", Control{kPushButton, {kFocused, kShowing}, {}, "Second summary words", std::pair{0, 10}, 10}}})
-        << acrossParts("Line four of five.", "Second sum") << QString();
+        << acrossParts({"Line four of five.", "\uFFFC"}) << QString();
     // Emoji: characters of two UTF-16 units, told by their code points on the bus. Chromium tells
     // a selection's offsets counted twice, one character short for each such character before
     // them, while its text, its character count and its caret count code points; where the caret
@@ -305,7 +398,7 @@ void AccessibleSelectionTest::whatTheFocusedControlTells()
     const SelectionReading &read = *got;
     QCOMPARE(int(read.kind), int(reading.kind));
     QCOMPARE(read.text, reading.text);
-    QCOMPARE(read.lastWords, reading.lastWords);
+    QCOMPARE(read.partWords, reading.partWords);
     if (!words.isEmpty())
         QCOMPARE(QString(read.pageText).remove('\n'), words);
 }
@@ -335,7 +428,7 @@ void AccessibleSelectionTest::aLongPagesSelectionIsFollowed_data()
                                                {path("s12"), {31, 33}},
                                                {path("s12p30"), {quarterly, quarterly + 21}},
                                                {path("s12p31"), {0, 7}}}
-        << acrossParts("quarterly words here.", "Section");
+        << acrossParts({"quarterly words here.", "Section"});
     // Ctrl+A: every part tells its selection; the two ends are the first heading and the last
     // paragraph, four parts down each.
     const QString last = "Section 19 paragraph 79 says quarterly words here.";
@@ -344,7 +437,7 @@ void AccessibleSelectionTest::aLongPagesSelectionIsFollowed_data()
         whole.insert(path(QStringLiteral("s%1").arg(s)), {0, 81});
     whole.insert(path("s0h"), {0, 9});
     whole.insert(path("s19p79"), {0, int(last.size())});
-    QTest::newRow("the whole page") << whole << acrossParts("Heading 0", last);
+    QTest::newRow("the whole page") << whole << acrossParts({"Heading 0", last});
 }
 
 // A selection on a page of thousands of parts is followed down to where the page puts it: what is
@@ -365,8 +458,11 @@ void AccessibleSelectionTest::aLongPagesSelectionIsFollowed()
     const qint64 elapsed = took.elapsed();
     QCOMPARE(int(got.kind), int(reading.kind));
     QCOMPARE(got.text, reading.text);
-    QCOMPARE(got.lastWords, reading.lastWords);
-    QVERIFY2(application.asked() < 100, qPrintable(QStringLiteral("%1 questions").arg(application.asked())));
+    QCOMPARE(got.partWords, reading.partWords);
+    // Over several parts, the parts between its ends are read too, as far as the bound on them
+    // (48 parts, some ten questions each).
+    const int questionsAtMost = reading.kind == Kind::AcrossParts ? 100 + 48 * 10 : 100;
+    QVERIFY2(application.asked() < questionsAtMost, qPrintable(QStringLiteral("%1 questions").arg(application.asked())));
     // The copy's deadline, which a busy machine's answers must also keep to.
     QVERIFY2(elapsed < 750, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
@@ -587,6 +683,31 @@ void AccessibleSelectionTest::aFlatPagesSelectionIsAskedBeforeItsParts()
     QCOMPARE(int(got->kind), int(Kind::Selected));
     QCOMPARE(got->text, QString("quarterly"));
     QCOMPARE(application.childListsAsked(path("page")), 0);
+}
+
+// A page selected over several parts is weighed against when it last gained the focus: another
+// window or tab of the same site may hold a selection that begins and ends as this one's does.
+void AccessibleSelectionTest::aPagesFocusGainGoesWithItsSelection()
+{
+    AccessibleStandIn application(documentationPage());
+    platform::AtSpiScreenReaderPresence presence;
+    QVERIFY(testing::waitUntil([&] { return !presence.busConnectionName().isEmpty(); }, 10000));
+    QVERIFY(application.embed(AccessibleStandIn::busAddress()));
+    platform::AtSpiSelectedText selected(&presence);
+    const auto before = std::chrono::steady_clock::now();
+    QVERIFY(focusHeard(application, "page"));
+    // The page's focus told as the reading begins is the shortcut's keys' doing (Firefox tells it
+    // again as they let the keyboard go): no page the user came to.
+    SelectionReading got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    QCOMPARE(int(got.kind), int(Kind::AcrossParts));
+    QVERIFY(!got.untoldDocumentFocused);
+    // A moment later, it is the page's.
+    QTest::qWait(int(2 * SelectionReading::focusNewsMargin.count()));
+    got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    QCOMPARE(int(got.kind), int(Kind::AcrossParts));
+    QVERIFY(got.untoldDocumentFocused);
+    QVERIFY(*got.untoldDocumentFocused >= before);
+    QVERIFY(!got.partWords.join(' ').contains("Secret"));
 }
 
 // A "show password" switch makes the password field a plain one, its text shown and selectable:

@@ -151,14 +151,17 @@ int runQtEditor(int argc, char **argv)
 // whose selection was cleared), a text field with a word selected, and a password field. While
 // the shortcut's keys hold the keyboard, no control of it has the focus, as in GTK. Lines on
 // stdin: "focus NAME", answered "heard" once the control's role was asked (the focus was heard);
-// "primary TEXT", answered
+// "primary TEXT" (a line end in it written as a backslash and an n), answered
 // "owned"; "pid elsewhere", answered "changed": the window names a process that is not the one
 // on the bus, as a sandboxed browser's does. Options after the caret: "untold", a Java window
 // instead: not on the bus, its process the Java launcher's, and it does not tell when it took its
 // selection; "paragraphs=N", a page of N paragraphs more; "revealed", the password field shown by
 // a "show password" switch: a plain field, the password in it; "page-focused", the page has the
 // focus (the shortcut's keys do not take it away); "selected-across", the page selected from "on
-// the page" into the word "more" of the paragraph after it.
+// the page" into the word "more" of the paragraph after it; "field-first", with "selected-across",
+// a search field before them in the selection (a header's), whose text is its own;
+// "refocus-at-grab", the page's focus told again whenever its window gets the keyboard back, as
+// Firefox does when the shortcut's keys are let go.
 int runAccessiblePage(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -185,6 +188,12 @@ int runAccessiblePage(int argc, char **argv)
         document.text = *document.text + QChar(0xFFFC);
         document.selection = std::pair{0, 2};
         tree.insert(path("next"), Control{kParagraph, {kShowing}, {}, QStringLiteral("more words after it"), std::pair{0, 4}, -1});
+        if (options.contains("field-first")) {
+            document.children.prepend(path("search"));
+            document.text = QChar(0xFFFC) + *document.text;
+            document.selection = std::pair{0, 3};
+            tree.insert(path("search"), Control{kEntry, {kShowing, kEditable}, {}, QStringLiteral("typed in the search"), std::pair{0, 19}});
+        }
     }
     for (const QString &option : std::as_const(options)) {
         if (!option.startsWith("paragraphs="))
@@ -216,7 +225,8 @@ int runAccessiblePage(int argc, char **argv)
     const long pid = long(::getpid());
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(&pid), 1);
-    XSelectInput(display, window, PropertyChangeMask);
+    const bool refocus = options.contains("refocus-at-grab");
+    XSelectInput(display, window, PropertyChangeMask | (refocus ? FocusChangeMask : NoEventMask));
     XMapWindow(display, window);
     XFlush(display);
     const Atom stamp = XInternAtom(display, "_PAGE_STAMP", False);
@@ -239,6 +249,8 @@ int runAccessiblePage(int argc, char **argv)
                 answer(XGetSelectionOwner(display, XA_PRIMARY) == window ? "owned" : "refused");
             } else if (event.type == SelectionRequest && selection) {
                 selection->answer(event.xselectionrequest);
+            } else if (event.type == FocusIn && refocus) {
+                page.tellFocus(AccessibleStandIn::path(QStringLiteral("page")));
             }
         }
         XFlush(display);
@@ -274,7 +286,8 @@ int runAccessiblePage(int argc, char **argv)
                 XSync(display, False);
                 answer("changed");
             } else if (line.startsWith("primary ")) {
-                selection.emplace(display, line.mid(8));
+                // A line end in the text is written as a backslash and an n.
+                selection.emplace(display, QByteArray(line.mid(8)).replace("\\n", "\n"));
                 taking = true;
                 // A server time to own the selection with: the time of a property change.
                 XChangeProperty(display, window, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
@@ -1866,7 +1879,9 @@ void X11CaptureTest::whatAPageTellsAReader_data()
     QTest::addColumn<QStringList>("options");  // what the page is (runAccessiblePage)
     QTest::addColumn<QByteArrayList>("steps"); // what the user did, in order ("pause": a moment;
                                                // "elsewhere N": N focus moves in another
-                                               // application; "reader": the reader starts only now)
+                                               // application; "reader": the reader starts only now;
+                                               // "let go at once": the shortcut's keys are let go
+                                               // as soon as they are pressed)
     QTest::addColumn<QString>("captured");
     const QStringList plain;
     // Selected, then cleared by a caret move: the browser keeps the selection that follows the
@@ -1923,6 +1938,21 @@ void X11CaptureTest::whatAPageTellsAReader_data()
         << -1 << largeAcross << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page"} << "";
     QTest::newRow("a large page selected across two paragraphs, PRIMARY of another selection")
         << -1 << largeAcross << QByteArrayList{"focus page", "primary words on the page more"} << "";
+    // Selected in another window or tab of the same site, whose selection begins and ends as this
+    // page's does, then back to this one without a click, and a moment later the shortcut: the
+    // page gained the focus after it.
+    QTest::newRow("a large page selected across two paragraphs, PRIMARY taken before the page gained the focus")
+        << -1 << largeAcross << QByteArrayList{"focus page", "primary on the page more", "pause", "focus page", "pause"} << "";
+    // Firefox tells its page's focus again as the shortcut's keys let the keyboard go: no page the
+    // user came to after selecting.
+    QTest::newRow("a large page selected across two paragraphs, its focus told again at the press")
+        << -1 << (largeAcross + QStringList{"refocus-at-grab"})
+        << QByteArrayList{"focus page", "primary on the page more", "pause", "let go at once"} << "on the page more";
+    // A search field in the selection: passed over, its text never read; the browser hands it over
+    // as a placeholder, which is not sent.
+    QTest::newRow("a large page selected across a search field and two paragraphs")
+        << -1 << (largeAcross + QStringList{"field-first"})
+        << QByteArrayList{"focus page", QStringLiteral("primary \uFFFC\\non the page more").toUtf8()} << "on the page more";
     // A shown password on a small page: not among the page's words.
     QTest::newRow("a shown password, then the page")
         << -1 << QStringList{"revealed"} << QByteArrayList{"focus password", "primary Old-Secret-Zz9", "focus page"} << "";
@@ -1974,7 +2004,9 @@ void X11CaptureTest::whatAPageTellsAReader()
     std::optional<testing::AccessibleStandIn> elsewhere;
     for (const QByteArray &step : std::as_const(steps)) {
         // As a user takes a moment from one control to a selection in another.
-        if (step == "pause") {
+        if (step == "let go at once") {
+            continue;
+        } else if (step == "pause") {
             QTest::qWait(int(2 * platform::SelectionReading::focusNewsMargin.count()));
         } else if (step == "reader") {
             QVERIFY(joinReader());
@@ -2000,7 +2032,7 @@ void X11CaptureTest::whatAPageTellsAReader()
             QVERIFY2(page.step(step), step.constData());
         }
     }
-    QVERIFY(pressShortcut(1));
+    QVERIFY(pressShortcut(1, steps.contains("let go at once")));
     QCOMPARE(m_captures.at(0).text, captured);
     QCOMPARE(desktop::selectionTargets(), m_clipboardBefore);
 }

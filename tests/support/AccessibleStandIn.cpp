@@ -48,6 +48,7 @@ AccessibleStandIn::AccessibleStandIn(AccessibleTree tree)
 {
     qDBusRegisterMetaType<ObjectReference>();
     qDBusRegisterMetaType<QList<ObjectReference>>();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
 }
 
 AccessibleStandIn::~AccessibleStandIn()
@@ -156,6 +157,11 @@ bool AccessibleStandIn::handleMessage(const QDBusMessage &message, const QDBusCo
             const int rank = message.arguments().value(0).toInt();
             if (rank >= 0 && rank < control->children.size())
                 answer << QVariant::fromValue(ObjectReference{bus.baseService(), QDBusObjectPath(control->children.at(rank))});
+        } else if (member == QLatin1String("GetAttributes")) {
+            QMap<QString, QString> attributes;
+            for (auto it = control->attributes.cbegin(); it != control->attributes.cend(); ++it)
+                attributes.insert(it.key(), it.value());
+            answer << QVariant::fromValue(attributes);
         } else if (member == QLatin1String("GetInterfaces")) {
             QStringList interfaces{"org.a11y.atspi.Accessible"};
             if (control->text)
@@ -181,6 +187,17 @@ bool AccessibleStandIn::handleMessage(const QDBusMessage &message, const QDBusCo
             answer << (control->selection ? 1 : 0);
         } else if (member == QLatin1String("GetSelection") && control->selection) {
             answer << control->selection->first << control->selection->second;
+        } else if (member == QLatin1String("GetAttributeRun")) {
+            const int offset = message.arguments().value(0).toInt();
+            QMap<QString, QString> attributes;
+            std::pair<int, int> run{offset, offset + 1};
+            for (const auto &generated : control->generated) {
+                if (generated.first <= offset && offset < generated.second) {
+                    attributes.insert("auto-generated", "true");
+                    run = generated;
+                }
+            }
+            answer << QVariant::fromValue(attributes) << run.first << run.second;
         } else if (member == QLatin1String("GetText")) {
             // Offsets count characters (code points), as the bus does; -1 is the text's end.
             const QList<uint> characters = control->text->toUcs4();

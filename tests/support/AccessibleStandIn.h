@@ -48,6 +48,11 @@ struct AccessibleControl {
     // Its hypertext, as a browser offers one: the parts its placeholders stand for, in order.
     // Empty: it offers none, and its placeholders stand for its children in order.
     QStringList links;
+    // What it says of itself beside its role (a browser's "tag", "display").
+    QHash<QString, QString> attributes;
+    // Runs of its text that the page generates (from, to), as Firefox tells them in its text's
+    // attributes ("auto-generated").
+    QList<std::pair<int, int>> generated;
 };
 using AccessibleTree = QHash<QString, AccessibleControl>; // by path
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -22,8 +23,8 @@ struct SelectionReading {
                          // read, masked or not
         NoTextOfItsOwn,  // the focused control offers no text (a terminal's or an editor's
                          // drawing, a button): what is selected around it is not told
-        AcrossParts,     // a selection that runs over several parts of a page: what its first
-                         // part holds of it is in text, what its last part holds in lastWords
+        AcrossParts,     // a selection that runs over several parts of a page: the words of
+                         // its parts, in order, in partWords
         PageUntold,      // a page that reports no selection where one may be live (selected whole
                          // or across its parts): its own words are in pageText
         NotOnBus,        // no application on the bus shows the window in front
@@ -49,17 +50,19 @@ struct SelectionReading {
     // (the far future while it has it). What the application put in the selection that follows
     // the mouse meanwhile is that field's.
     QList<Span> passwordFocus;
-    // Where a document that puts its caret nowhere and reports no selection was read (a page
-    // selected whole, or one that has nothing selected): when it last gained the focus, as the
-    // bus told it; none when it was not told. What the application put in the selection that
-    // follows the mouse before then was selected in what it showed before (the page a link left).
+    // Where a page was read that does not tell its selection's text (one that reports none, or
+    // one selected over several parts): when it last gained the focus, as the bus told it; none
+    // when it was not told. What the application put in the selection that follows the mouse
+    // before then was selected in what it showed before: the page a link left, or another window
+    // or tab of the same site.
     std::optional<Moment> untoldDocumentFocused;
     // A page that told nothing: the text its parts show, read as a reader walks it, without any
     // field's content (a field holds what the user typed, a password maybe).
     QString pageText;
-    // A selection over several parts: the words it ends with, in the last part it reaches, after
-    // any part of that part's own. Its first words, up to such a part, are in text.
-    QString lastWords;
+    // A selection over several parts: the words its parts hold, in order, as far as they were
+    // read. The first begins it and the last ends it (past any field, check box, image or list
+    // marker at its ends); between them stand those of the parts the deadline afforded.
+    QStringList partWords;
     // When the application was first heard of on the bus while focus news was followed: a
     // selection taken before then was made where no focus was told.
     std::optional<Moment> followedSince;
