@@ -454,7 +454,10 @@ void AccessibleSelectionTest::aLongPagesSelectionIsFollowed()
     platform::AtSpiSelectedText selected(&presence);
     QElapsedTimer took;
     took.start();
-    const SelectionReading got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, 2000ms));
+    // The time the capture gives a reading: the parts between a selection's ends are read with what
+    // its ends leave of it, and no more.
+    constexpr std::chrono::milliseconds copyDeadline{750};
+    const SelectionReading got = testing::await(selected.selectedText({QCoreApplication::applicationPid()}, copyDeadline));
     const qint64 elapsed = took.elapsed();
     QCOMPARE(int(got.kind), int(reading.kind));
     QCOMPARE(got.text, reading.text);
@@ -463,8 +466,9 @@ void AccessibleSelectionTest::aLongPagesSelectionIsFollowed()
     // (48 parts, some ten questions each).
     const int questionsAtMost = reading.kind == Kind::AcrossParts ? 100 + 48 * 10 : 100;
     QVERIFY2(application.asked() < questionsAtMost, qPrintable(QStringLiteral("%1 questions").arg(application.asked())));
-    // The copy's deadline, which a busy machine's answers must also keep to.
-    QVERIFY2(elapsed < 750, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    // Within the copy's deadline, which a busy machine's answers must also keep to (an answer is
+    // given up to 100 ms past it to arrive).
+    QVERIFY2(elapsed < copyDeadline.count() + 100, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 // The focus is in the active window: another window of the application, however full of
