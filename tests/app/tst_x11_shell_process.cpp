@@ -217,8 +217,9 @@ void ShellProcessTest::clipboardOutlivesQuitting()
     QString window;
     QVERIFY(waitUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }, 15000));
     QVERIFY(app.waitForLine("AppDelegate: Setting up window management", 15000));
-    // The shortcut is the application's once no other client could grab it.
-    QVERIFY(waitUntil([] { return !keyboard::grabbable("k", superBit); }, 15000));
+    // The shortcut is the application's once no other client could grab it. Where it is not, what
+    // the application said tells how far its start came.
+    QVERIFY2(waitUntil([] { return !keyboard::grabbable("k", superBit); }, 15000), qPrintable(app.lines().join('\n')));
 
     // The user's application in front, with selected text and their clipboard.
     FrontApplication front(QStringLiteral("their going tomorow"));
