@@ -13,6 +13,8 @@
 namespace vantrel::platform::atspi {
 
 namespace {
+// How long past the deadline an answer sent in time may still arrive.
+constexpr qint64 kAnswerGraceMs = 100;
 // Readings take turns: one count serves them all.
 quint64 questionsSentSoFar = 0;
 } // namespace
@@ -40,9 +42,11 @@ QCoro::Task<std::optional<QDBusMessage>> answerOf(std::optional<QDBusPendingCall
     if (!call)
         co_return std::nullopt;
     QDBusPendingCallWatcher answer(*call);
-    if (!answer.isFinished())
-        co_await waitForSignal(&answer, &QDBusPendingCallWatcher::finished,
-                               std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()) + 100));
+    // An answer sent as the deadline passes is still on its way: the reading as a whole waits for
+    // such answers up to a moment past its deadline, however many it awaits one after another.
+    const QDeadlineTimer grace = deadline + kAnswerGraceMs;
+    if (!answer.isFinished() && grace.remainingTime() > 0)
+        co_await waitForSignal(&answer, &QDBusPendingCallWatcher::finished, std::chrono::milliseconds(grace.remainingTime()));
     if (!answer.isFinished() || answer.reply().type() != QDBusMessage::ReplyMessage)
         co_return std::nullopt;
     co_return answer.reply();

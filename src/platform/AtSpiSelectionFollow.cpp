@@ -274,7 +274,9 @@ QList<PartRead> partsToRead(const QList<Piece> &line, int *betweenLeft, const QD
     const auto isChosen = [&chosen](qsizetype i) {
         return std::any_of(chosen.cbegin(), chosen.cend(), [i](const PartRead &read) { return read.at == i; });
     };
-    if (deadline.remainingTime() >= kKeptForTheEndsMs) {
+    // The parts between only once both ends are read down to their words: they confirm more, and
+    // must not slow the ends, without which nothing is confirmed.
+    if (chosen.isEmpty() && deadline.remainingTime() >= kKeptForTheEndsMs) {
         QList<qsizetype> between;
         for (qsizetype i = 0; i < line.size(); ++i) {
             if (isPart(line.at(i)) && !isChosen(i))
