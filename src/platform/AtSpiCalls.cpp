@@ -1,11 +1,12 @@
 #include "platform/AtSpiCalls.h"
 
+#include "platform/AtSpiProperties.h"
+
 #include "core/SignalWait.h"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
-#include <QDBusVariant>
 #include <QTimer>
 
 #include <algorithm>
@@ -156,17 +157,9 @@ bool offers(const QDBusMessage &reply, const QString &interface)
 // Where the control's caret is, as its Text tells it; none when it does not tell.
 QCoro::Task<std::optional<int>> caretOf(QDBusConnection bus, Object control, QDeadlineTimer deadline)
 {
-    QVariantList property;
-    property << kText << kCaretOffset;
-    const auto answer = co_await askObject(bus, control, kProperties, QStringLiteral("Get"), property, deadline);
-    if (!answer || answer->arguments().isEmpty())
-        co_return std::nullopt;
-    const QVariant value = answer->arguments().constFirst().value<QDBusVariant>().variant();
-    bool ok = false;
-    const int offset = value.toInt(&ok);
-    if (!ok)
-        co_return std::nullopt;
-    co_return offset;
+    // Named: g++ 12 destroys a temporary passed to a coroutine inside co_await twice.
+    const std::optional<QDBusPendingCall> call = propertyCall(bus, control, kText, kCaretOffset, deadline);
+    co_return numberProperty(co_await answerOf(call, deadline));
 }
 
 QCoro::Task<> pause(std::chrono::milliseconds length)

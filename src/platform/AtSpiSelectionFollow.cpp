@@ -60,9 +60,7 @@ QCoro::Task<std::optional<Object>> partAt(QDBusConnection bus, Object holder, in
             co_return std::nullopt;
         co_return object;
     }
-    QVariantList before;
-    before << 0 << offset;
-    const auto text = co_await askObject(bus, holder, kText, kGetText, before, deadline);
+    const auto text = co_await askObject(bus, holder, kText, kGetText, twoNumbers(0, offset), deadline);
     if (!text || text->signature() != QLatin1String("s"))
         co_return std::nullopt;
     const auto rank = int(text->arguments().constFirst().toString().count(QChar(kEmbeddedObject)));
